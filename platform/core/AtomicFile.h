@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kelvo {
+
+// Writes a file beside its target and renames it over the target on commit,
+// so a crash leaves the old file or the new one, never half of one. Without
+// commit() the target stays as it was.
+class AtomicFile
+{
+public:
+    // mode applies to the new file (0600 for files that hold passwords).
+    explicit AtomicFile(QString path, unsigned mode = 0644);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    void write(const QByteArray& bytes);
+    void commit();
+
+private:
+    QString m_path;
+    QString m_tempPath;
+    int m_fd = -1;
+};
+
+// The common case: the whole content at once.
+void writeFileAtomically(const QString& path, const QByteArray& bytes, unsigned mode = 0644);
+
+// Reads a whole file; throws kelvo::Error when it cannot be read.
+QByteArray readWholeFile(const QString& path);
+
+} // namespace kelvo

@@ -1,0 +1,45 @@
+#include "testsupport/TestEnvironment.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace kelvo::test {
+namespace {
+
+struct Folders
+{
+    QTemporaryDir root{QDir::tempPath() + QStringLiteral("/kelvo-root-XXXXXX")};
+    QTemporaryDir runtime{QDir::tempPath() + QStringLiteral("/kelvo-run-XXXXXX")};
+};
+
+Folders& folders()
+{
+    static Folders f; // lives for the whole test process, removed at exit
+    return f;
+}
+
+} // namespace
+
+void isolateProcess()
+{
+    Folders& f = folders();
+    qputenv("KELVO_ROOT", QFile::encodeName(f.root.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(f.runtime.path()));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("KELVO_AUDIO_SINK"))
+        qputenv("KELVO_AUDIO_SINK", "fakesink sync=true");
+}
+
+QString suiteRoot()
+{
+    return folders().root.path();
+}
+
+QString runtimeFolder()
+{
+    return folders().runtime.path();
+}
+
+} // namespace kelvo::test

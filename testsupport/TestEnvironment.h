@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace kelvo::test {
+
+// The suite root and runtime folder this test process was given.
+QString suiteRoot();
+QString runtimeFolder();
+
+// Prepares a fresh KELVO_ROOT and XDG_RUNTIME_DIR for this process and
+// removes them at exit, so tests never share files, locks or settings.
+void isolateProcess();
+
+} // namespace kelvo::test
