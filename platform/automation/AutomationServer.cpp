@@ -1,0 +1,287 @@
+#include "platform/automation/AutomationServer.h"
+
+#include "platform/core/Error.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+
+namespace kelvo {
+namespace {
+
+const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kIntrospectableInterface = QStringLiteral("org.freedesktop.DBus.Introspectable");
+const QString kErrorName = QStringLiteral("org.kelvo.Error");
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QVariant unwrap(const QVariant& value)
+{
+    if (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+        return value.value<QDBusVariant>().variant();
+    return value;
+}
+
+QString argumentsXml(const QString& signature, const QString& direction, const QString& prefix)
+{
+    QString xml;
+    for (qsizetype i = 0; i < signature.size(); ++i)
+        xml += QStringLiteral("      <arg name=\"%1%2\" type=\"%3\" direction=\"%4\"/>\n")
+                   .arg(prefix)
+                   .arg(i)
+                   .arg(signature.at(i))
+                   .arg(direction);
+    return xml;
+}
+
+} // namespace
+
+class AutomationServer::Dispatcher final : public QDBusVirtualObject
+{
+public:
+    explicit Dispatcher(AutomationServer& server) : m_server(server) {}
+    QString introspect(const QString&) const override { return m_server.introspect(); }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        return m_server.handle(message, connection);
+    }
+
+private:
+    AutomationServer& m_server;
+};
+
+AutomationServer::AutomationServer(QDBusConnection bus, QString service, QString path,
+                                   QString interface, QObject* parent)
+    : QObject(parent), m_bus(std::move(bus)), m_service(std::move(service)),
+      m_path(std::move(path)), m_interface(std::move(interface)),
+      m_dispatcher(std::make_unique<Dispatcher>(*this)),
+      m_watcher(new QDBusServiceWatcher(this))
+{
+    m_watcher->setConnection(m_bus);
+    m_watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
+            &AutomationServer::callerVanished);
+}
+
+AutomationServer::~AutomationServer()
+{
+    m_bus.unregisterObject(m_path);
+    m_bus.unregisterService(m_service);
+}
+
+void AutomationServer::addMethod(AutomationMethod method)
+{
+    m_methods.push_back(std::move(method));
+}
+
+void AutomationServer::addProperty(AutomationProperty property)
+{
+    m_properties.push_back(std::move(property));
+}
+
+void AutomationServer::start()
+{
+    if (!m_bus.isConnected())
+        throw Error(QStringLiteral("No session bus: %1").arg(m_bus.lastError().message()));
+    if (!m_bus.registerVirtualObject(m_path, m_dispatcher.get(), QDBusConnection::SingleNode))
+        throw Error(QStringLiteral("Cannot register %1 on the session bus").arg(m_path));
+    if (!m_bus.registerService(m_service))
+        throw Error(QStringLiteral("Cannot own the bus name %1: %2")
+                        .arg(m_service, m_bus.lastError().message()));
+}
+
+const AutomationMethod* AutomationServer::findMethod(const QString& name) const
+{
+    for (const AutomationMethod& m : m_methods)
+        if (sameName(m.name, name))
+            return &m;
+    return nullptr;
+}
+
+const AutomationProperty* AutomationServer::findProperty(const QString& name) const
+{
+    for (const AutomationProperty& p : m_properties)
+        if (sameName(p.name, name))
+            return &p;
+    return nullptr;
+}
+
+bool AutomationServer::handle(const QDBusMessage& message, const QDBusConnection& connection)
+{
+    if (message.type() != QDBusMessage::MethodCallMessage)
+        return false;
+    const QString iface = message.interface();
+    if (iface == kIntrospectableInterface) {
+        connection.send(message.createReply(introspect()));
+        return true;
+    }
+    if (iface == kPropertiesInterface) {
+        handleProperties(message, connection);
+        return true;
+    }
+    if (!iface.isEmpty() && !sameName(iface, m_interface))
+        return false;
+
+    const QString member = message.member();
+    if (sameName(member, QStringLiteral("AddRef"))) {
+        addReference(message.service());
+        connection.send(message.createReply(QVariant(connectedClients())));
+        return true;
+    }
+    if (sameName(member, QStringLiteral("Release"))) {
+        releaseReference(message.service());
+        connection.send(message.createReply(QVariant(connectedClients())));
+        return true;
+    }
+    const AutomationMethod* method = findMethod(member);
+    if (!method) {
+        connection.send(message.createErrorReply(
+            QDBusError::UnknownMethod, QStringLiteral("No member named %1").arg(member)));
+        return true;
+    }
+    QVariantList args;
+    for (const QVariant& a : message.arguments())
+        args.append(unwrap(a));
+    if (args.size() != method->inSignature.size()) {
+        connection.send(message.createErrorReply(
+            QDBusError::InvalidArgs,
+            QStringLiteral("%1 takes %2 arguments").arg(method->name).arg(method->inSignature.size())));
+        return true;
+    }
+
+    const bool bare = !m_references.contains(message.service());
+    if (bare)
+        setTransient(+1);
+    QDBusMessage reply;
+    try {
+        reply = message.createReply(method->call(args));
+    } catch (const Error& e) {
+        reply = message.createErrorReply(kErrorName, e.text());
+    } catch (const std::exception& e) {
+        reply = message.createErrorReply(kErrorName, QString::fromLocal8Bit(e.what()));
+    }
+    connection.send(reply);
+    if (bare)
+        setTransient(-1);
+    return true;
+}
+
+void AutomationServer::handleProperties(const QDBusMessage& message,
+                                        const QDBusConnection& connection)
+{
+    const QVariantList args = message.arguments();
+    const QString member = message.member();
+    auto fail = [&](QDBusError::ErrorType type, const QString& text) {
+        connection.send(message.createErrorReply(type, text));
+    };
+    if (member == QStringLiteral("GetAll")) {
+        QVariantMap all;
+        for (const AutomationProperty& p : m_properties)
+            if (p.get)
+                all.insert(p.name, p.get());
+        connection.send(message.createReply(QVariant::fromValue(all)));
+        return;
+    }
+    if (args.size() < 2) {
+        fail(QDBusError::InvalidArgs, QStringLiteral("Missing property name"));
+        return;
+    }
+    const AutomationProperty* property = findProperty(args.at(1).toString());
+    if (!property) {
+        fail(QDBusError::UnknownProperty,
+             QStringLiteral("No property named %1").arg(args.at(1).toString()));
+        return;
+    }
+    const bool bare = !m_references.contains(message.service());
+    if (bare)
+        setTransient(+1);
+    try {
+        if (member == QStringLiteral("Get")) {
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(property->get()))));
+        } else if (member == QStringLiteral("Set") && args.size() == 3) {
+            if (!property->set)
+                fail(QDBusError::PropertyReadOnly,
+                     QStringLiteral("%1 is read-only").arg(property->name));
+            else {
+                property->set(unwrap(args.at(2)));
+                connection.send(message.createReply());
+            }
+        } else {
+            fail(QDBusError::UnknownMethod, QStringLiteral("No member named %1").arg(member));
+        }
+    } catch (const Error& e) {
+        connection.send(message.createErrorReply(kErrorName, e.text()));
+    } catch (const std::exception& e) {
+        connection.send(message.createErrorReply(kErrorName, QString::fromLocal8Bit(e.what())));
+    }
+    if (bare)
+        setTransient(-1);
+}
+
+QString AutomationServer::introspect() const
+{
+    QString xml = QStringLiteral("  <interface name=\"%1\">\n").arg(m_interface);
+    xml += QStringLiteral("    <method name=\"AddRef\"><arg type=\"i\" direction=\"out\"/></method>\n");
+    xml += QStringLiteral("    <method name=\"Release\"><arg type=\"i\" direction=\"out\"/></method>\n");
+    for (const AutomationMethod& m : m_methods)
+        xml += QStringLiteral("    <method name=\"%1\">\n").arg(m.name)
+               + argumentsXml(m.inSignature, QStringLiteral("in"), QStringLiteral("in"))
+               + argumentsXml(m.outSignature, QStringLiteral("out"), QStringLiteral("out"))
+               + QStringLiteral("    </method>\n");
+    for (const AutomationProperty& p : m_properties)
+        xml += QStringLiteral("    <property name=\"%1\" type=\"%2\" access=\"%3\"/>\n")
+                   .arg(p.name, p.signature,
+                        p.set ? QStringLiteral("readwrite") : QStringLiteral("read"));
+    xml += QStringLiteral("  </interface>\n");
+    return xml;
+}
+
+void AutomationServer::addReference(const QString& caller)
+{
+    if (!m_references.contains(caller))
+        m_watcher->addWatchedService(caller);
+    ++m_references[caller];
+    ++m_held;
+    emit clientsChanged(connectedClients());
+    // A caller that left before the watch was set would otherwise hold its
+    // references for ever.
+    if (!m_bus.interface()->isServiceRegistered(caller).value())
+        callerVanished(caller);
+}
+
+void AutomationServer::releaseReference(const QString& caller)
+{
+    auto it = m_references.find(caller);
+    if (it == m_references.end())
+        return; // a release without a reference must not take another client's
+    --m_held;
+    if (--it.value() == 0) {
+        m_references.erase(it);
+        m_watcher->removeWatchedService(caller);
+    }
+    emit clientsChanged(connectedClients());
+}
+
+void AutomationServer::callerVanished(const QString& caller)
+{
+    const int held = m_references.take(caller);
+    m_watcher->removeWatchedService(caller);
+    if (held > 0) {
+        m_held -= held;
+        emit clientsChanged(connectedClients());
+    }
+}
+
+void AutomationServer::setTransient(int delta)
+{
+    m_transient += delta;
+    emit clientsChanged(connectedClients());
+}
+
+} // namespace kelvo

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/automation/AutomationMember.h"
+
+#include <QDBusConnection>
+#include <QHash>
+#include <QObject>
+#include <memory>
+#include <vector>
+
+class QDBusServiceWatcher;
+
+namespace kelvo {
+
+// Serves one automation object on the session bus. Member names match
+// without regard to case, because clients spell some of them differently.
+// Clients take references with AddRef/Release; a caller that vanishes from
+// the bus loses its references, and a call from a caller holding none counts
+// as create-call-release.
+class AutomationServer : public QObject
+{
+    Q_OBJECT
+public:
+    AutomationServer(QDBusConnection bus, QString service, QString path, QString interface,
+                     QObject* parent = nullptr);
+    ~AutomationServer() override;
+
+    void addMethod(AutomationMethod method);
+    void addProperty(AutomationProperty property);
+
+    // Registers the object and claims the bus name; throws kelvo::Error.
+    void start();
+
+    // References held by all clients, plus calls in progress from callers
+    // that hold none.
+    int connectedClients() const { return m_held + m_transient; }
+
+signals:
+    void clientsChanged(int connectedClients);
+
+private:
+    class Dispatcher;
+    friend class Dispatcher;
+
+    bool handle(const QDBusMessage& message, const QDBusConnection& connection);
+    QString introspect() const;
+    void handleProperties(const QDBusMessage& message, const QDBusConnection& connection);
+    void addReference(const QString& caller);
+    void releaseReference(const QString& caller);
+    void callerVanished(const QString& caller);
+    void setTransient(int delta);
+    const AutomationMethod* findMethod(const QString& name) const;
+    const AutomationProperty* findProperty(const QString& name) const;
+
+    QDBusConnection m_bus;
+    QString m_service;
+    QString m_path;
+    QString m_interface;
+    std::vector<AutomationMethod> m_methods;
+    std::vector<AutomationProperty> m_properties;
+    std::unique_ptr<Dispatcher> m_dispatcher;
+    QDBusServiceWatcher* m_watcher;
+    QHash<QString, int> m_references;
+    int m_held = 0;
+    int m_transient = 0;
+};
+
+} // namespace kelvo
