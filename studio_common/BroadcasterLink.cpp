@@ -1,0 +1,97 @@
+#include "studio_common/BroadcasterLink.h"
+
+#include "platform/core/LineFile.h"
+#include "studio_common/SongInfoMini.h"
+#include "studio_common/TimeText.h"
+
+#include <QFileInfo>
+
+namespace kelvo {
+
+BroadcasterLink::BroadcasterLink(Settings settings) : m_settings(std::move(settings)) {}
+
+bool BroadcasterLink::switchLineOn(const QString& switchFile, int line)
+{
+    if (line < 1 || !QFileInfo::exists(switchFile))
+        return false;
+    try {
+        return linefile::read(switchFile).value(line - 1) == QStringLiteral("TRUE");
+    } catch (...) {
+        return false;
+    }
+}
+
+void BroadcasterLink::connectBroadcaster()
+{
+    m_on = switchLineOn(m_settings.switchFile, m_settings.switchLine)
+           && QFileInfo(m_settings.sendrixProgram).isFile();
+    if (!m_on)
+        return;
+    m_api = m_settings.createApi();
+    // Song changes queue behind the creation and go out once it succeeded.
+    m_api->create([this](bool ok, const QString& error) {
+        if (!ok) {
+            linkFailed(error);
+            return;
+        }
+        if (m_settings.linkChanged)
+            m_settings.linkChanged(true);
+    });
+}
+
+void BroadcasterLink::linkFailed(const QString& error)
+{
+    if (!m_on)
+        return;
+    m_on = false;
+    if (m_settings.linkChanged)
+        m_settings.linkChanged(false);
+    if (m_settings.reportError)
+        m_settings.reportError(error);
+}
+
+void BroadcasterLink::sendSongChange(const QString& artist, const QString& title,
+                                     const QString& type, const QString& durationText)
+{
+    if (!m_on || !m_api)
+        return;
+    if (artist == m_lastArtist && title == m_lastTitle && type == m_lastType)
+        return;
+    const std::optional<int> seconds = timeTextToSeconds(durationText);
+    if (!seconds)
+        return; // an unreadable cue-out point sends nothing; playout goes on
+    SongInfoMini info;
+    info.setValue(QStringLiteral("artist"), artist);
+    info.setValue(QStringLiteral("title"), title);
+    info.setValue(QStringLiteral("album"), type);
+    info.setValue(QStringLiteral("duration"), static_cast<qlonglong>(*seconds) * 1000);
+    info.setValue(QStringLiteral("filename"), QStringLiteral("n/a"));
+    m_api->songChange(info.queryString(), [this, artist, title, type](bool ok, const QString&) {
+        // Failures are swallowed; the song counts as sent only when it arrived.
+        if (ok) {
+            m_lastArtist = artist;
+            m_lastTitle = title;
+            m_lastType = type;
+        }
+    });
+}
+
+void BroadcasterLink::showBroadcaster()
+{
+    if (!m_api)
+        return;
+    m_api->setVisible(true, [this](bool ok, const QString& error) {
+        if (!ok && m_settings.reportError)
+            m_settings.reportError(error);
+    });
+}
+
+void BroadcasterLink::release()
+{
+    if (m_api)
+        m_api->release();
+    m_api.reset();
+    m_on = false;
+}
+
+} // namespace kelvo

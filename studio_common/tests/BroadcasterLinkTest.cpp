@@ -1,0 +1,190 @@
+#include "studio_common/BroadcasterLink.h"
+
+#include "platform/core/LineFile.h"
+#include "testsupport/TestEnvironment.h"
+
+#include <QFile>
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+// Records what the link sends; results are given by the test when it likes.
+struct FakeSendrix
+{
+    QStringList calls;
+    std::deque<ISendrixApi::Result> pending;
+
+    void answer(bool ok, const QString& error = {})
+    {
+        ASSERT_FALSE(pending.empty());
+        auto done = std::move(pending.front());
+        pending.pop_front();
+        if (done)
+            done(ok, error);
+    }
+};
+
+class FakeApi final : public ISendrixApi
+{
+public:
+    explicit FakeApi(FakeSendrix& sendrix) : m_sendrix(sendrix) {}
+    void create(Result done) override { record("create", std::move(done)); }
+    void songChange(const QString& text, Result done) override { record(text, std::move(done)); }
+    void setVisible(bool, Result done) override { record("visible", std::move(done)); }
+    void release() override { m_sendrix.calls.append("release"); }
+
+private:
+    void record(const QString& call, Result done)
+    {
+        m_sendrix.calls.append(call);
+        m_sendrix.pending.push_back(std::move(done));
+    }
+    FakeSendrix& m_sendrix;
+};
+
+class BroadcasterLinkTest : public ::testing::Test
+{
+protected:
+    BroadcasterLinkTest()
+    {
+        sendrixProgram = test::suiteRoot() + "/sendrix";
+        QFile program(sendrixProgram);
+        program.open(QIODevice::WriteOnly);
+    }
+
+    std::unique_ptr<BroadcasterLink> makeLink(int line = 19)
+    {
+        BroadcasterLink::Settings s;
+        s.switchFile = switchFile;
+        s.switchLine = line;
+        s.sendrixProgram = sendrixProgram;
+        s.createApi = [this] { return std::make_unique<FakeApi>(sendrix); };
+        s.reportError = [this](const QString& e) { errors.append(e); };
+        s.linkChanged = [this](bool on) { linkStates.push_back(on); };
+        return std::make_unique<BroadcasterLink>(s);
+    }
+
+    void writeSwitchLine(int line, const QString& value)
+    {
+        QStringList lines;
+        for (int i = 1; i <= 21; ++i)
+            lines.append(i == line ? value : "FALSE");
+        linefile::write(switchFile, lines);
+    }
+
+    std::unique_ptr<BroadcasterLink> connectedLink()
+    {
+        writeSwitchLine(19, "TRUE");
+        auto link = makeLink();
+        link->connectBroadcaster();
+        sendrix.answer(true);
+        sendrix.calls.clear();
+        return link;
+    }
+
+    QString switchFile = test::suiteRoot() + "/Plugins.ini";
+    QString sendrixProgram;
+    FakeSendrix sendrix;
+    QStringList errors;
+    std::vector<bool> linkStates;
+};
+
+TEST_F(BroadcasterLinkTest, LinksOnlyWhenItsSwitchLineIsTrueAndTheProgramIsThere)
+{
+    struct Case
+    {
+        const char* what;
+        QStringList file; // empty: no file
+        bool programThere;
+        bool linked;
+    };
+    QStringList trueAt19;
+    for (int i = 1; i <= 21; ++i)
+        trueAt19.append(i == 19 ? "TRUE" : "FALSE");
+    QStringList lowerCase = trueAt19;
+    lowerCase[18] = "true";
+    QStringList trailingBlank = trueAt19;
+    trailingBlank[18] = "TRUE ";
+    const Case cases[] = {
+        {"no switch file", {}, true, false},
+        {"line 19 TRUE", trueAt19, true, true},
+        {"line 19 lower case", lowerCase, true, false},
+        {"line 19 with a blank", trailingBlank, true, false},
+        {"file shorter than 19 lines", trueAt19.mid(0, 18), true, false},
+        {"program absent", trueAt19, false, false},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(switchFile);
+        if (!c.file.isEmpty())
+            linefile::write(switchFile, c.file);
+        if (!c.programThere)
+            QFile::remove(sendrixProgram);
+        sendrix.calls.clear();
+        auto link = makeLink();
+        link->connectBroadcaster();
+        EXPECT_EQ(link->broadcasterOn(), c.linked) << c.what;
+        EXPECT_EQ(sendrix.calls, c.linked ? QStringList{"create"} : QStringList{}) << c.what;
+    }
+}
+
+TEST_F(BroadcasterLinkTest, SendsEachDifferentSongOnceWithItsDuration)
+{
+    auto link = connectedLink();
+    EXPECT_EQ(linkStates, std::vector<bool>{true});
+
+    link->sendSongChange("Any Band", "Rain", "Music", "00:03:45");
+    sendrix.answer(true);
+    link->sendSongChange("Any Band", "Rain", "Music", "00:03:45");
+    link->sendSongChange("", "Station ID", "Jingle", "00:00:00");
+    sendrix.answer(true);
+    link->sendSongChange("", "Station ID", "Jingle", "00:00:07"); // same artist, title, type
+    EXPECT_EQ(sendrix.calls,
+              (QStringList{"&artist=Any%20Band&title=Rain&album=Music&duration=225000&filename=n%2Fa",
+                           "&title=Station%20ID&album=Jingle&duration=0&filename=n%2Fa"}));
+}
+
+TEST_F(BroadcasterLinkTest, FailedSongChangeIsSwallowedAndSentAgainNextTime)
+{
+    auto link = connectedLink();
+    link->sendSongChange("A", "T", "Music", "00:01:00");
+    sendrix.answer(false, "Sendrix is gone");
+    link->sendSongChange("A", "T", "Music", "00:01:00");
+    EXPECT_EQ(sendrix.calls.size(), 2);
+    EXPECT_TRUE(errors.isEmpty());
+
+    link->sendSongChange("B", "T", "Music", "not a time");
+    EXPECT_EQ(sendrix.calls.size(), 2) << "an unreadable cue-out point sends nothing";
+}
+
+TEST_F(BroadcasterLinkTest, FailedCreationIsReportedOnceAndTheLinkStaysOff)
+{
+    writeSwitchLine(19, "TRUE");
+    auto link = makeLink();
+    link->connectBroadcaster();
+    link->sendSongChange("A", "T", "Music", "00:01:00"); // queued behind the creation
+    sendrix.answer(false, "The name org.kelvo.Sendrix was not provided by any .service files");
+    sendrix.answer(false, "not connected");
+    EXPECT_EQ(errors, QStringList{"The name org.kelvo.Sendrix was not provided by any .service files"});
+    EXPECT_FALSE(link->broadcasterOn());
+    EXPECT_EQ(linkStates, std::vector<bool>{false});
+
+    sendrix.calls.clear();
+    link->sendSongChange("B", "T", "Music", "00:01:00");
+    EXPECT_TRUE(sendrix.calls.isEmpty());
+}
+
+TEST_F(BroadcasterLinkTest, ShowAndReleaseGoToTheBroadcaster)
+{
+    auto link = connectedLink();
+    link->showBroadcaster();
+    sendrix.answer(false, "Access denied");
+    EXPECT_EQ(errors, QStringList{"Access denied"}) << "a failed show reaches the operator";
+    link->release();
+    EXPECT_EQ(sendrix.calls, (QStringList{"visible", "release"}));
+    EXPECT_FALSE(link->broadcasterOn());
+}
+
+} // namespace
+} // namespace kelvo
