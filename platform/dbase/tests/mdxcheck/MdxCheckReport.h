@@ -39,7 +39,7 @@ struct MdxTagSummary
     bool unique = false;
     bool descending = false;
     qint64 keyCount = 0;
-    int depth = 0; // levels from the root to the leaves; 1 is a lone leaf
+    int depth = 0;     // levels from the root to the leaves; 1 is a lone leaf
     int pageCount = 0; // B-tree blocks reached from the root
 };
 

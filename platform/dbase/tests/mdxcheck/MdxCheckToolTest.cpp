@@ -1,5 +1,4 @@
 #include "platform/dbase/tests/mdxcheck/HandBuiltFiles.h"
-
 #include "testsupport/TestEnvironment.h"
 
 #include <QDir>
@@ -30,7 +29,8 @@ TEST(MdxCheckTool, PrintsTagsAndProblemsWithMatchingExitStatus)
     const QString dbfPath = root.filePath("LyoDat.dbf");
     test::HandMdx mdx("LYODAT");
     const quint32 tag = mdx.addTag({"ARTIST", "ARTIST", 'C', 10});
-    mdx.setRoot(tag, mdx.addLeaf({{2, test::charKey("Abba", 10)}, {1, test::charKey("Zappa", 10)}}));
+    mdx.setRoot(tag,
+                mdx.addLeaf({{2, test::charKey("Abba", 10)}, {1, test::charKey("Zappa", 10)}}));
     test::writeFile(mdxPath, mdx.bytes());
     const QList<test::HandField> fields = {{"ARTIST", 'C', 10, 0, true}};
 
@@ -43,7 +43,8 @@ TEST(MdxCheckTool, PrintsTagsAndProblemsWithMatchingExitStatus)
     test::writeFile(dbfPath, test::handDbf(fields, {{{"Zappa"}}, {{"Abba"}}, {{"Cream"}}}));
     const ToolRun missing = runTool({mdxPath, dbfPath});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_TRUE(missing.output.contains("live record 3 has no key")) << missing.output.toStdString();
+    EXPECT_TRUE(missing.output.contains("live record 3 has no key"))
+        << missing.output.toStdString();
 
     EXPECT_EQ(runTool({mdxPath}).exitCode, 2);
 }

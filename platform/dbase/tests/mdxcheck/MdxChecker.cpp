@@ -71,8 +71,7 @@ struct Span
 class Checker
 {
 public:
-    Checker(const QString& mdxPath, const QString& dbfPath)
-        : m_mdxPath(mdxPath), m_dbfPath(dbfPath)
+    Checker(const QString& mdxPath, const QString& dbfPath) : m_mdxPath(mdxPath), m_dbfPath(dbfPath)
     {
     }
 
@@ -137,9 +136,10 @@ MdxCheckReport Checker::run()
     }
     checkDataFileFlags(tags);
     if (m_unlistedProblems > 0) {
-        m_report.problems.append({MdxProblemKind::File, {},
-                                  QStringLiteral("%1 further problems not listed")
-                                      .arg(m_unlistedProblems)});
+        m_report.problems.append(
+            {MdxProblemKind::File,
+             {},
+             QStringLiteral("%1 further problems not listed").arg(m_unlistedProblems)});
     }
     return m_report;
 }
@@ -220,8 +220,8 @@ QList<Tag> Checker::readTagTable()
     const int inUse = le::u16(h + 28);
     const int fits = (kTagTableEnd - kTagTableOffset) / kTagEntryLength;
     if (inUse < 1 || inUse > fits) {
-        problem(MdxProblemKind::TagTable,
-                {}, QStringLiteral("%1 tags in use; the table holds 1 to %2").arg(inUse).arg(fits));
+        problem(MdxProblemKind::TagTable, {},
+                QStringLiteral("%1 tags in use; the table holds 1 to %2").arg(inUse).arg(fits));
         if (inUse < 1)
             return tags;
     }
@@ -298,7 +298,8 @@ bool Checker::readTagHeader(Tag& tag)
     if (tag.tableKeyType != tag.keyType) {
         problem(MdxProblemKind::TagTable, tag.name,
                 QStringLiteral("tag table says key type '%1', the tag header '%2'")
-                    .arg(QLatin1Char(tag.tableKeyType)).arg(QLatin1Char(tag.keyType)));
+                    .arg(QLatin1Char(tag.tableKeyType))
+                    .arg(QLatin1Char(tag.keyType)));
     }
     const int expectedSecondary = tag.keyType == 'D' ? 1 : 0;
     if (secondaryType != expectedSecondary) {
@@ -382,7 +383,8 @@ void Checker::resolveExpression(Tag& tag)
     if (type != tag.keyType) {
         problem(MdxProblemKind::TagHeader, tag.name,
                 QStringLiteral("key type '%1' does not match the expression's type '%2'")
-                    .arg(QLatin1Char(tag.keyType)).arg(QLatin1Char(type)));
+                    .arg(QLatin1Char(tag.keyType))
+                    .arg(QLatin1Char(type)));
         return;
     }
     if (type == 'C' && length != tag.keyLength) {
@@ -463,45 +465,41 @@ Span Checker::walk(const Tag& tag, quint32 page, int level, MdxTagSummary& summa
                         .arg(m_leafDepth));
         }
         for (int i = 0; i < n; ++i) {
-            m_entries.push_back({mdxkey::decodeKey(tag.keyType, item(i) + kPointerBytes,
-                                                   tag.keyLength),
-                                 le::u32(item(i))});
+            m_entries.push_back(
+                {mdxkey::decodeKey(tag.keyType, item(i) + kPointerBytes, tag.keyLength),
+                 le::u32(item(i))});
         }
         if (n > 0)
             span = {false, m_entries.size() - size_t(n), m_entries.size() - 1};
         return span;
     }
 
+    // The separator before a child is no greater than its first key, the one
+    // after it no smaller than its last.
+    auto checkSeparator = [&](int separator, const Span& child, int childIndex, bool before) {
+        const KeyValue key =
+            mdxkey::decodeKey(tag.keyType, item(separator) + kPointerBytes, tag.keyLength);
+        const KeyValue& edge = m_entries[before ? child.first : child.last].value;
+        const int c = tagCompare(tag, edge, key);
+        if (before ? c < 0 : c > 0) {
+            problem(MdxProblemKind::Order, tag.name,
+                    QStringLiteral("page %1 separator %2 is %3 the %4 key %5 of its child %6")
+                        .arg(page)
+                        .arg(keyText(tag, key),
+                             before ? QStringLiteral("above") : QStringLiteral("below"),
+                             before ? QStringLiteral("first") : QStringLiteral("last"),
+                             keyText(tag, edge))
+                        .arg(childIndex));
+        }
+    };
     for (int i = 0; i <= n; ++i) {
         const Span child = walk(tag, le::u32(item(i)), level + 1, summary);
         if (child.empty)
             continue;
-        // The separator before this child is no greater than its first key, the
-        // one after it no smaller than its last.
-        if (i > 0) {
-            const KeyValue before =
-                mdxkey::decodeKey(tag.keyType, item(i - 1) + kPointerBytes, tag.keyLength);
-            if (tagCompare(tag, m_entries[child.first].value, before) < 0) {
-                problem(MdxProblemKind::Order, tag.name,
-                        QStringLiteral("page %1 separator %2 is above the first key %3 of its "
-                                       "child %4")
-                            .arg(page)
-                            .arg(keyText(tag, before), keyText(tag, m_entries[child.first].value))
-                            .arg(i));
-            }
-        }
-        if (i < n) {
-            const KeyValue after =
-                mdxkey::decodeKey(tag.keyType, item(i) + kPointerBytes, tag.keyLength);
-            if (tagCompare(tag, m_entries[child.last].value, after) > 0) {
-                problem(MdxProblemKind::Order, tag.name,
-                        QStringLiteral("page %1 separator %2 is below the last key %3 of its "
-                                       "child %4")
-                            .arg(page)
-                            .arg(keyText(tag, after), keyText(tag, m_entries[child.last].value))
-                            .arg(i));
-            }
-        }
+        if (i > 0)
+            checkSeparator(i - 1, child, i, true);
+        if (i < n)
+            checkSeparator(i, child, i, false);
         if (span.empty)
             span = child;
         else

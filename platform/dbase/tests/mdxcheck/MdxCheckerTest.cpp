@@ -1,6 +1,6 @@
-#include "platform/dbase/tests/mdxcheck/HandBuiltFiles.h"
 #include "platform/dbase/tests/mdxcheck/MdxChecker.h"
 
+#include "platform/dbase/tests/mdxcheck/HandBuiltFiles.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QDir>
@@ -161,81 +161,122 @@ TEST_F(MdxCheckerTest, ReportsEveryKindOfBrokenTree)
     using K = MdxProblemKind;
     const BrokenCase cases[] = {
         {"keys out of order in a leaf",
-         [](TreeParts& p) { std::swap(p.leaves[1][0], p.leaves[1][1]); }, {}, K::Order},
+         [](TreeParts& p) { std::swap(p.leaves[1][0], p.leaves[1][1]); },
+         {},
+         K::Order},
         {"ties in the wrong record order",
          [](TreeParts& p) {
              p.leaves[0][0].pointer = 4;
              p.leaves[1][0].pointer = 2;
          },
-         {}, K::Order},
+         {},
+         K::Order},
         {"separator below its child's last key",
-         [](TreeParts& p) { p.separators[1] = artist("Bee"); }, {}, K::Order},
-        {"live record missing", [](TreeParts& p) { p.leaves[2].removeFirst(); }, {},
+         [](TreeParts& p) { p.separators[1] = artist("Bee"); },
+         {},
+         K::Order},
+        {"live record missing",
+         [](TreeParts& p) { p.leaves[2].removeFirst(); },
+         {},
          K::MissingRecord},
-        {"deleted record present", [](TreeParts& p) { p.records[2].deleted = true; }, {},
+        {"deleted record present",
+         [](TreeParts& p) { p.records[2].deleted = true; },
+         {},
          K::DeletedRecord},
-        {"record present twice", [](TreeParts& p) { p.leaves[2].append({1, artist("Zappa")}); },
-         {}, K::DuplicateRecord},
-        {"key differs from its record",
+        {"record present twice",
          [](TreeParts& p) {
-             p.records[5].values = {"Dylan"};
+             p.leaves[2].append({1, artist("Zappa")});
          },
-         {}, K::KeyMismatch},
-        {"record number past the table", [](TreeParts& p) { p.leaves[2][1].pointer = 9; }, {},
+         {},
+         K::DuplicateRecord},
+        {"key differs from its record",
+         [](TreeParts& p) { p.records[5].values = {"Dylan"}; },
+         {},
+         K::KeyMismatch},
+        {"record number past the table",
+         [](TreeParts& p) { p.leaves[2][1].pointer = 9; },
+         {},
          K::UnknownRecord},
-        {"record number zero", [](TreeParts& p) { p.leaves[2][1].pointer = 0; }, {},
+        {"record number zero",
+         [](TreeParts& p) { p.leaves[2][1].pointer = 0; },
+         {},
          K::UnknownRecord},
-        {"child pointer outside the file", {},
+        {"child pointer outside the file",
+         {},
          [](QByteArray& m, const TreeLayout& l) { test::put32(m, item(l.root, 1), 999); },
          K::PageStructure},
-        {"child pointer into the file header", {},
+        {"child pointer into the file header",
+         {},
          [](QByteArray& m, const TreeLayout& l) { test::put32(m, item(l.root, 1), 2); },
          K::PageStructure},
-        {"child pointer back to the root", {},
+        {"child pointer back to the root",
+         {},
          [](QByteArray& m, const TreeLayout& l) { test::put32(m, item(l.root, 2), l.root); },
          K::PageStructure},
-        {"child pointer to the tag header", {},
+        {"child pointer to the tag header",
+         {},
          [](QByteArray& m, const TreeLayout& l) { test::put32(m, item(l.root, 0), l.tagHeader); },
          K::PageStructure},
-        {"child pointer into the middle of a block", {},
+        {"child pointer into the middle of a block",
+         {},
          [](QByteArray& m, const TreeLayout& l) {
              test::put32(m, item(l.root, 2), l.leaves[1] + 1);
          },
          K::PageStructure},
-        {"two children on one page", {},
-         [](QByteArray& m, const TreeLayout& l) {
-             test::put32(m, item(l.root, 1), l.leaves[0]);
-         },
+        {"two children on one page",
+         {},
+         [](QByteArray& m, const TreeLayout& l) { test::put32(m, item(l.root, 1), l.leaves[0]); },
          K::PageStructure},
-        {"more keys claimed than a page holds", {},
+        {"more keys claimed than a page holds",
+         {},
          [](QByteArray& m, const TreeLayout& l) { test::put32(m, at(l.leaves[0]), 500); },
          K::PageStructure},
-        {"root pointer outside the file", {},
+        {"root pointer outside the file",
+         {},
          [](QByteArray& m, const TreeLayout& l) { test::put32(m, at(l.tagHeader), 4000); },
          K::PageStructure},
-        {"block size fields disagree", {},
-         [](QByteArray& m, const TreeLayout&) { test::put16(m, 22, 512); }, K::Header},
-        {"page count wrong", {}, [](QByteArray& m, const TreeLayout&) { test::put32(m, 32, 7); },
+        {"block size fields disagree",
+         {},
+         [](QByteArray& m, const TreeLayout&) { test::put16(m, 22, 512); },
          K::Header},
-        {"data file name wrong", {},
-         [](QByteArray& m, const TreeLayout&) { m.replace(4, 6, "OTHERS"); }, K::Header},
-        {"key item length wrong", {},
+        {"page count wrong",
+         {},
+         [](QByteArray& m, const TreeLayout&) { test::put32(m, 32, 7); },
+         K::Header},
+        {"data file name wrong",
+         {},
+         [](QByteArray& m, const TreeLayout&) { m.replace(4, 6, "OTHERS"); },
+         K::Header},
+        {"key item length wrong",
+         {},
          [](QByteArray& m, const TreeLayout& l) { test::put16(m, at(l.tagHeader) + 18, 14); },
          K::TagHeader},
-        {"key length differs from the field", {},
+        {"key length differs from the field",
+         {},
          [](QByteArray& m, const TreeLayout& l) { test::put16(m, at(l.tagHeader) + 12, 9); },
          K::TagHeader},
-        {"unique flag without the unique format bit", {},
-         [](QByteArray& m, const TreeLayout& l) { m[at(l.tagHeader) + 23] = 1; }, K::TagHeader},
-        {"expression names no field", {},
-         [](QByteArray& m, const TreeLayout& l) { m.replace(at(l.tagHeader) + 24, 6, QByteArray("TITLE\0", 6)); },
+        {"unique flag without the unique format bit",
+         {},
+         [](QByteArray& m, const TreeLayout& l) { m[at(l.tagHeader) + 23] = 1; },
          K::TagHeader},
-        {"tag table and tag header disagree on the type", {},
-         [](QByteArray& m, const TreeLayout&) { m[544 + 20] = 'N'; }, K::TagTable},
-        {"no tags in use", {}, [](QByteArray& m, const TreeLayout&) { test::put16(m, 28, 0); },
+        {"expression names no field",
+         {},
+         [](QByteArray& m, const TreeLayout& l) {
+             m.replace(at(l.tagHeader) + 24, 6, QByteArray("TITLE\0", 6));
+         },
+         K::TagHeader},
+        {"tag table and tag header disagree on the type",
+         {},
+         [](QByteArray& m, const TreeLayout&) { m[544 + 20] = 'N'; },
          K::TagTable},
-        {"table's production index flag clear", [](TreeParts& p) { p.tableIndexFlag = false; },
-         {}, K::DataFile},
+        {"no tags in use",
+         {},
+         [](QByteArray& m, const TreeLayout&) { test::put16(m, 28, 0); },
+         K::TagTable},
+        {"table's production index flag clear",
+         [](TreeParts& p) { p.tableIndexFlag = false; },
+         {},
+         K::DataFile},
     };
     for (const BrokenCase& c : cases) {
         TreeParts parts;
@@ -346,12 +387,12 @@ TEST_F(MdxCheckerTest, ChecksDateKeysAsJulianDays)
     };
 
     // 1 January 2000 is Julian day 2451545; a blank date keys as zero.
-    const MdxCheckReport ok = run(
-        {{3, test::dateKey(0)}, {2, test::dateKey(2451544)}, {1, test::dateKey(2451545)}});
+    const MdxCheckReport ok =
+        run({{3, test::dateKey(0)}, {2, test::dateKey(2451544)}, {1, test::dateKey(2451545)}});
     EXPECT_TRUE(ok.ok()) << ok.text().toStdString();
 
-    const MdxCheckReport offByOne = run(
-        {{3, test::dateKey(0)}, {2, test::dateKey(2451544)}, {1, test::dateKey(2451546)}});
+    const MdxCheckReport offByOne =
+        run({{3, test::dateKey(0)}, {2, test::dateKey(2451544)}, {1, test::dateKey(2451546)}});
     EXPECT_EQ(offByOne.count(MdxProblemKind::KeyMismatch), 1) << offByOne.text().toStdString();
 }
 
@@ -373,9 +414,8 @@ TEST_F(MdxCheckerTest, UniqueTagKeepsFirstRecordOfEachValue)
     EXPECT_TRUE(ok.ok()) << ok.text().toStdString();
     EXPECT_TRUE(ok.tags.value(0).unique);
 
-    EXPECT_GE(run({{4, artist("Abba")}, cream, doors, zappa})
-                  .count(MdxProblemKind::UniqueViolation),
-              1);
+    EXPECT_GE(
+        run({{4, artist("Abba")}, cream, doors, zappa}).count(MdxProblemKind::UniqueViolation), 1);
     EXPECT_GE(run({{2, artist("Abba")}, {4, artist("Abba")}, cream, doors, zappa})
                   .count(MdxProblemKind::UniqueViolation),
               1);
