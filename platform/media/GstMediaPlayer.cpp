@@ -218,7 +218,6 @@ void GstMediaPlayer::handleMessage(GstMessage* message)
         }
         break;
     case GST_MESSAGE_DURATION_CHANGED:
-        m_duration = 0.0;
         queryDuration();
         break;
     default:
