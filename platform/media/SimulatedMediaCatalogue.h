@@ -16,7 +16,8 @@ struct SimulatedMedia
     QString openError;
     // The length reads 0 until this long after the URL was set.
     std::int64_t durationDelayMs = 0;
-    // play() reports transitioning this long before playing; unset: the catalogue's default.
+    // play() reports transitioning this long before playing; unset: the catalogue's setting
+    // at the time of play().
     std::optional<std::int64_t> startLatencyMs;
 };
 

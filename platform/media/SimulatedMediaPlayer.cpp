@@ -24,7 +24,7 @@ void SimulatedMediaPlayer::setUrl(const QString& url)
     m_anchorPosition = 0.0;
     m_length = 0.0;
     m_lengthKnownAtMs = m_clock.nowMs();
-    m_startLatencyMs = m_catalogue.startLatencyMs();
+    m_scriptedStartLatencyMs.reset();
     if (url.isEmpty())
         return;
 
@@ -35,7 +35,7 @@ void SimulatedMediaPlayer::setUrl(const QString& url)
             return;
         }
         m_lengthKnownAtMs += scripted->durationDelayMs;
-        m_startLatencyMs = scripted->startLatencyMs.value_or(m_startLatencyMs);
+        m_scriptedStartLatencyMs = scripted->startLatencyMs;
     }
     if (scripted && scripted->durationSeconds) {
         m_length = *scripted->durationSeconds;
@@ -62,6 +62,7 @@ void SimulatedMediaPlayer::play()
         return;
     m_motion = Motion::Starting;
     m_playCalledAtMs = m_clock.nowMs();
+    m_startLatencyMs = m_scriptedStartLatencyMs.value_or(m_catalogue.startLatencyMs());
     catchUp();
 }
 

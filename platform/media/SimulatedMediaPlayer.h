@@ -5,6 +5,7 @@
 #include "platform/media/SimulatedMediaLog.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace kelvo {
 
@@ -52,6 +53,8 @@ private:
     int m_volume = 100;
     double m_length = 0.0;
     std::int64_t m_lengthKnownAtMs = 0;
+    std::optional<std::int64_t> m_scriptedStartLatencyMs;
+    // Of the current start: the file's own, else the catalogue's at the time of play().
     std::int64_t m_startLatencyMs = 0;
     Motion m_motion = Motion::Still;
     std::int64_t m_playCalledAtMs = 0;
