@@ -117,11 +117,27 @@ std::optional<MpegFrame> parseMpegHeader(const QByteArray& b, qsizetype at)
     frame.bitrate = kBitrates[mpeg1 ? 0 : 1][layer - 1][bitrateIndex] * 1000;
     frame.sampleRate = kRates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
     frame.samplesPerFrame = layer == 1 ? 384 : (layer == 3 && !mpeg1) ? 576 : 1152;
-    frame.length = layer == 1 ? (12 * frame.bitrate / frame.sampleRate + padding) * 4
-                              : frame.samplesPerFrame / 8 * frame.bitrate / frame.sampleRate +
-                                    padding;
+    frame.length = layer == 1
+                       ? (12 * frame.bitrate / frame.sampleRate + padding) * 4
+                       : frame.samplesPerFrame / 8 * frame.bitrate / frame.sampleRate + padding;
     frame.sideInfoSize = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
     return frame.length > 4 ? std::optional(frame) : std::nullopt;
+}
+
+// Stray sync patterns abound in other data: a frame counts only when two more of the same
+// kind follow where the lengths say.
+bool followedByFrames(const QByteArray& data, qsizetype at, const MpegFrame& first)
+{
+    MpegFrame frame = first;
+    for (int more = 0; more < 2; ++more) {
+        at += frame.length;
+        const auto next = parseMpegHeader(data, at);
+        if (!next || next->sampleRate != first.sampleRate ||
+            next->samplesPerFrame != first.samplesPerFrame)
+            return false;
+        frame = *next;
+    }
+    return true;
 }
 
 std::optional<double> mpegDuration(QFile& file)
@@ -136,10 +152,9 @@ std::optional<double> mpegDuration(QFile& file)
     file.seek(start);
     const QByteArray data = file.read(65536);
 
-    // A frame counts only when the next one follows where its length says.
     for (qsizetype at = 0; at + 4 <= data.size(); ++at) {
         const auto frame = parseMpegHeader(data, at);
-        if (!frame || !parseMpegHeader(data, at + frame->length))
+        if (!frame || !followedByFrames(data, at, *frame))
             continue;
         const qsizetype xing = at + 4 + frame->sideInfoSize;
         if (xing + 12 <= data.size() &&

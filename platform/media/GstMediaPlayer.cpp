@@ -43,8 +43,8 @@ GstMediaPlayer::GstMediaPlayer(const QString& sinkDescription)
     if (!gst_init_check(nullptr, nullptr, &error))
         throw Error(QStringLiteral("GStreamer cannot start: %1").arg(takeErrorText(error)));
 
-    GstElement* sink = gst_parse_bin_from_description(sinkDescription.toUtf8().constData(), TRUE,
-                                                      &error);
+    GstElement* sink =
+        gst_parse_bin_from_description(sinkDescription.toUtf8().constData(), TRUE, &error);
     if (!sink)
         throw Error(QStringLiteral("The audio output \"%1\" cannot be created: %2")
                         .arg(sinkDescription, takeErrorText(error)));
@@ -98,8 +98,8 @@ void GstMediaPlayer::play()
     if (!usable() || m_wantPlaying)
         return;
     m_wantPlaying = true;
-    if (m_prerolled && gst_element_set_state(m_playbin, GST_STATE_PLAYING) ==
-                           GST_STATE_CHANGE_FAILURE) {
+    if (m_prerolled &&
+        gst_element_set_state(m_playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         pollBus();
         if (!m_failed)
             fail(QStringLiteral("The file cannot be played: %1").arg(m_url));

@@ -5,7 +5,13 @@
 namespace kelvo {
 
 // The numbers the studios test; a player that is undefined or stopped counts as free.
-enum class PlayState : int { Undefined = 0, Stopped = 1, Playing = 3, Transitioning = 9 };
+enum class PlayState : int
+{
+    Undefined = 0,
+    Stopped = 1,
+    Playing = 3,
+    Transitioning = 9
+};
 
 // One audio player as the studio programs drive it. No call waits for the audio: the owner
 // asks again at its next 100 ms tick, and state changes only inside these calls, on the

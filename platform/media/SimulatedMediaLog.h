@@ -10,7 +10,14 @@ namespace kelvo {
 // One command given to a simulated player, stamped with the clock's time.
 struct SimulatedMediaCall
 {
-    enum class Kind { SetUrl, Play, Stop, SetPosition, SetVolume };
+    enum class Kind
+    {
+        SetUrl,
+        Play,
+        Stop,
+        SetPosition,
+        SetVolume
+    };
 
     int player = 0; // numbered from 1 in order of creation
     std::int64_t atMs = 0;
@@ -31,7 +38,6 @@ public:
     std::vector<SimulatedMediaCall> callsOf(int player) const;
     // (time, volume) of each volume command the player received.
     std::vector<std::pair<std::int64_t, int>> volumeTrace(int player) const;
-    void clear() { m_calls.clear(); }
 
 private:
     std::vector<SimulatedMediaCall> m_calls;

@@ -35,7 +35,12 @@ public:
     int number() const { return m_number; }
 
 private:
-    enum class Motion { Still, Starting, Running };
+    enum class Motion
+    {
+        Still,
+        Starting,
+        Running
+    };
 
     // Brings the simulation up to the clock's time: a start that has waited its latency plays,
     // a file that has played to its length ends.

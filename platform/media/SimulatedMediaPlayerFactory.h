@@ -19,7 +19,6 @@ public:
 
     SimulatedMediaCatalogue& catalogue() { return m_catalogue; }
     const SimulatedMediaLog& log() const { return m_log; }
-    int createdCount() const { return m_created; }
 
 private:
     Clock& m_clock;

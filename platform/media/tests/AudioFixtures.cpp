@@ -19,8 +19,7 @@ QString runTool(const QString& program, const QStringList& arguments)
     process.start(program, arguments);
     const bool finished = process.waitForFinished(60000);
     const QString output = QString::fromLocal8Bit(process.readAll());
-    EXPECT_TRUE(finished && process.exitStatus() == QProcess::NormalExit &&
-                process.exitCode() == 0)
+    EXPECT_TRUE(finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
         << program.toStdString() << " " << arguments.join(' ').toStdString() << ":\n"
         << output.toStdString();
     return output;
@@ -33,16 +32,15 @@ QString AudioFixtures::tone(const QString& format)
         runTool(QStringLiteral("sox"),
                 {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
                  QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
-                 QStringLiteral("16"), wav, QStringLiteral("synth"),
-                 QString::number(kToneSeconds), QStringLiteral("sine"), QStringLiteral("440"),
-                 QStringLiteral("vol"), QString::number(kToneAmplitude)});
+                 QStringLiteral("16"), wav, QStringLiteral("synth"), QString::number(kToneSeconds),
+                 QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"),
+                 QString::number(kToneAmplitude)});
     const QString path = m_dir.filePath(QStringLiteral("tone.") + format);
     if (QFile::exists(path))
         return path;
     if (format == QLatin1String("mp3"))
-        runTool(QStringLiteral("lame"),
-                {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wav,
-                 path});
+        runTool(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"),
+                                         QStringLiteral("128"), wav, path});
     else if (format == QLatin1String("ogg"))
         runTool(QStringLiteral("sox"), {wav, path});
     return path;

@@ -1,6 +1,7 @@
+#include "platform/media/GstMediaPlayer.h"
+
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
-#include "platform/media/GstMediaPlayer.h"
 #include "platform/media/GstMediaPlayerFactory.h"
 #include "platform/media/tests/AudioFixtures.h"
 #include "platform/media/tests/RealTimeTicks.h"
@@ -118,8 +119,8 @@ TEST(GstMediaPlayer, SeekWhilePlayingKeepsPlaying)
 TEST(GstMediaPlayer, FilesThatCannotBePlayedAreUndefinedWithAnError)
 {
     SystemClock clock;
-    for (const QString& url : {AudioFixtures::instance().damaged(),
-                               AudioFixtures::instance().missing()}) {
+    for (const QString& url :
+         {AudioFixtures::instance().damaged(), AudioFixtures::instance().missing()}) {
         SCOPED_TRACE(url.toStdString());
         GstMediaPlayer player(kPacedSink);
         player.setUrl(url);
@@ -200,14 +201,14 @@ double measuredRms(int volume)
     const qint64 expectedBytes = qint64(AudioFixtures::kToneSeconds * 44100) * 4;
     EXPECT_GE(QFileInfo(raw).size(), expectedBytes * 99 / 100) << "the whole file was written";
 
-    const QString stat = test::runTool(
-        QStringLiteral("sox"),
-        {QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"), QStringLiteral("44100"),
-         QStringLiteral("-e"), QStringLiteral("signed"), QStringLiteral("-b"), QStringLiteral("16"),
-         QStringLiteral("-c"), QStringLiteral("2"), raw, QStringLiteral("-n"),
-         QStringLiteral("stat")});
-    const auto match = QRegularExpression(QStringLiteral("RMS\\s+amplitude:\\s+([0-9.eE+-]+)"))
-                           .match(stat);
+    const QString stat =
+        test::runTool(QStringLiteral("sox"),
+                      {QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
+                       QStringLiteral("44100"), QStringLiteral("-e"), QStringLiteral("signed"),
+                       QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-c"),
+                       QStringLiteral("2"), raw, QStringLiteral("-n"), QStringLiteral("stat")});
+    const auto match =
+        QRegularExpression(QStringLiteral("RMS\\s+amplitude:\\s+([0-9.eE+-]+)")).match(stat);
     EXPECT_TRUE(match.hasMatch()) << stat.toStdString();
     return match.captured(1).toDouble();
 }

@@ -28,8 +28,20 @@ struct Step
 std::map<int, Step> scenario(const QString& url)
 {
     return {
-        {0, {[url](MediaPlayer& p) { p.setUrl(url); p.setPosition(1.0); p.play(); }, 1.0}},
-        {8, {[](MediaPlayer& p) { p.stop(); p.setPosition(0.5); p.play(); }, 0.5}},
+        {0,
+         {[url](MediaPlayer& p) {
+              p.setUrl(url);
+              p.setPosition(1.0);
+              p.play();
+          },
+          1.0}},
+        {8,
+         {[](MediaPlayer& p) {
+              p.stop();
+              p.setPosition(0.5);
+              p.play();
+          },
+          0.5}},
         {15, {[](MediaPlayer& p) { p.stop(); }, std::nullopt}},
         {18, {[](MediaPlayer& p) { p.play(); }, 0.0}},
     };

@@ -1,5 +1,6 @@
-#include "platform/core/Clock.h"
 #include "platform/media/SimulatedMediaPlayer.h"
+
+#include "platform/core/Clock.h"
 #include "platform/media/SimulatedMediaPlayerFactory.h"
 #include "platform/media/tests/AudioFixtures.h"
 
@@ -216,6 +217,7 @@ TEST_F(SimulatedMediaPlayerTest, EveryCommandIsRecordedWithItsTimeAndPlayer)
     using Trace = std::vector<std::pair<std::int64_t, int>>;
     EXPECT_EQ(m_factory.log().volumeTrace(1), (Trace{{100, 20}, {200, 40}}));
     EXPECT_EQ(m_factory.log().volumeTrace(2), (Trace{{200, 100}}));
+    EXPECT_EQ(m_factory.log().callsOf(2), (std::vector<SimulatedMediaCall>{expected[3]}));
     EXPECT_EQ(second->volume(), 100);
 }
 
