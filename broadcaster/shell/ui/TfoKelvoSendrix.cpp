@@ -43,8 +43,12 @@ public:
         setText(text);
         setCursor(Qt::PointingHandCursor);
         setFixedWidth(18);
+        setMinimumHeight(fontMetrics().horizontalAdvance(text) + 8);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         setFocusPolicy(Qt::NoFocus);
     }
+
+    QSize sizeHint() const override { return {18, minimumHeight()}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
