@@ -1,4 +1,5 @@
 #include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/VariantUtils.h"
 
 #include "platform/core/AtomicFile.h"
 #include "testsupport/TestEnvironment.h"
@@ -162,6 +163,22 @@ TEST(ConfigDoc, UnreadableFileThrowsAndIsLeftAlone)
     writeFileAtomically(path, "<CONFIG><Qor>");
     EXPECT_THROW(TConfigDoc_XML{path}, ConfigDocUnreadable);
     EXPECT_EQ(readWholeFile(path), QByteArray("<CONFIG><Qor>"));
+}
+
+TEST(VariantUtils, ReadsServerRepliesAndAddsMissingChildren)
+{
+    pugi::xml_document reply;
+    ASSERT_TRUE(reply.load_string("<source><listeners> 12 </listeners><bitrate></bitrate>"
+                                  "<title>Rain</title><peak>lots</peak></source>"));
+    const pugi::xml_node source = reply.document_element();
+    EXPECT_EQ(GetXMLChildInt64(source, QStringLiteral("listeners"), -1), 12);
+    EXPECT_DOUBLE_EQ(GetXMLChildFloat(source, QStringLiteral("bitrate"), 128.5), 128.5);
+    EXPECT_EQ(GetXMLChildString(source, QStringLiteral("title"), QStringLiteral("x")),
+              QStringLiteral("Rain"));
+    EXPECT_EQ(GetXMLChildString(source, QStringLiteral("genre"), QStringLiteral("x")), QString());
+    EXPECT_TRUE(source.child("genre")); // created empty in the reply
+    EXPECT_EQ(GetXMLChildInt64(source, QStringLiteral("max"), 7), 7);
+    EXPECT_THROW(GetXMLChildInt64(source, QStringLiteral("peak"), 0), Error);
 }
 
 } // namespace
