@@ -1,5 +1,6 @@
 #include "broadcaster/shell/SendrixFiles.h"
 #include "broadcaster/shell/SendrixShell.h"
+#include "broadcaster/shell/TerminationSignals.h"
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
@@ -29,6 +30,7 @@ bool hasSwitch(const QStringList& args, const char* name)
 
 int main(int argc, char** argv)
 {
+    TerminationSignals::blockInAllThreads();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("sendrix"));
     app.setApplicationDisplayName(QString::fromLatin1(TfoKelvoSendrix::kTitle));
@@ -54,6 +56,9 @@ int main(int argc, char** argv)
 
     TfoKelvoSendrix window(shell, files.guiIni);
     QObject::connect(&window, &TfoKelvoSendrix::shutDown, &app, &QCoreApplication::quit);
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
+                     &TfoKelvoSendrix::terminate);
     window.show();
     if (!shell.startupNotice().isEmpty()) {
         QTimer::singleShot(0, &window, [&] {

@@ -310,12 +310,25 @@ void TfoKelvoSendrix::closeEvent(QCloseEvent* event)
         QMessageBox::warning(this, QString::fromLatin1(kTitle), kStillConnected);
         return;
     }
+    event->accept();
+    finish();
+}
+
+void TfoKelvoSendrix::terminate()
+{
+    finish();
+    hide();
+}
+
+void TfoKelvoSendrix::finish()
+{
+    if (m_shell.isShutDown())
+        return;
     m_secondsTimer.stop();
     m_shell.ShutDown();
     StorePosition();
     if (m_trayIcon)
         m_trayIcon->hide();
-    event->accept();
     emit shutDown();
 }
 

@@ -30,6 +30,10 @@ public:
     bool broadcasterVisible() const { return isVisible(); }
     void setBroadcasterVisible(bool visible);
 
+    // The system ends the program (log-out, service stop): settings and the
+    // window's place are saved even while modules are connected.
+    void terminate();
+
     // Runs on every change of the seconds: lamps and the running light.
     void UpdateIndicators();
 
@@ -47,6 +51,7 @@ private:
     void ClientsChanged();
     void startStop();
     void hideShow();
+    void finish();
 
     SendrixShell& m_shell;
     QAction* m_alExit;
