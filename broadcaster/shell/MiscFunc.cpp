@@ -31,8 +31,8 @@ QString BytesToText(std::int64_t bytes)
 {
     const bool negative = bytes < 0;
     // The magnitude of the smallest value does not fit; it is far beyond any file.
-    const std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(bytes)
-                                     : static_cast<std::uint64_t>(bytes);
+    const std::uint64_t m =
+        negative ? 0 - static_cast<std::uint64_t>(bytes) : static_cast<std::uint64_t>(bytes);
     QString text;
     if (m < 8192)
         text = QStringLiteral("%1 bytes").arg(m);

@@ -42,8 +42,8 @@ void SendrixShell::StartUp()
 {
     openConfig();
     m_heartBeat = std::make_unique<THeartBeat>(m_clock, m_mainLoop);
-    m_core = std::make_unique<TSendrix>(QString::fromLatin1(kAppName), QString::fromLatin1(kVersion),
-                                        m_clock, m_files.log,
+    m_core = std::make_unique<TSendrix>(QString::fromLatin1(kAppName),
+                                        QString::fromLatin1(kVersion), m_clock, m_files.log,
                                         m_sidesFactory ? m_sidesFactory() : SendrixSides{});
     LoadSettings();
     m_core->Log(QStringLiteral("Sendrix initialized."));
@@ -54,7 +54,8 @@ void SendrixShell::StartUp()
     } catch (const Error& e) {
         // A failed auto start leaves the broadcaster idle; the user is told.
         m_core->Log(e.text());
-        m_startupNotice += (m_startupNotice.isEmpty() ? QString() : QStringLiteral("\n\n")) + e.text();
+        m_startupNotice +=
+            (m_startupNotice.isEmpty() ? QString() : QStringLiteral("\n\n")) + e.text();
     }
     RestoreWindows();
 }

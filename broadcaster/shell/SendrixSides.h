@@ -10,7 +10,7 @@ namespace kelvo {
 
 class THeartBeat;
 
-// The parts the core ties together. Each arrives with its own piece of work;
+// The parts the core ties together. Each arrives with its own change;
 // until then the core runs without it and says so where a user would meet it.
 
 // The main pipeline's sound capture: 16-bit stereo blocks at 44100 Hz,

@@ -45,8 +45,8 @@ TConfigDoc_XML::TConfigDoc_XML(QString fileName)
     Open();
 }
 
-TConfigDoc_XML::TConfigDoc_XML(std::shared_ptr<pugi::xml_document> document,
-                               pugi::xml_node section, bool editMode)
+TConfigDoc_XML::TConfigDoc_XML(std::shared_ptr<pugi::xml_document> document, pugi::xml_node section,
+                               bool editMode)
     : m_editMode(editMode), m_document(std::move(document)), m_section(section)
 {
 }

@@ -44,7 +44,8 @@ void TLogger::Save(IConfigDoc& section)
 
 QString TLogger::cleanText(const QString& text)
 {
-    static const QRegularExpression kUserInfo(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/\\s@]*@"));
+    static const QRegularExpression kUserInfo(
+        QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/\\s@]*@"));
     QString clean = text;
     for (QChar& c : clean) {
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
@@ -94,7 +95,8 @@ void TLogger::Log(const QString& text)
         bytes += (kCreatedOn + stamp(now) + QStringLiteral(" \r\n")).toUtf8();
         bytes += " \r\n";
     }
-    bytes += (stamp(now) + QStringLiteral("> ") + cleanText(text) + QStringLiteral("\r\n")).toUtf8();
+    bytes +=
+        (stamp(now) + QStringLiteral("> ") + cleanText(text) + QStringLiteral("\r\n")).toUtf8();
     QFile file(m_fileName);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append))
         file.write(bytes);

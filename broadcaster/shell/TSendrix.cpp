@@ -119,7 +119,8 @@ void TSendrix::SongChange(const SongInfoPtr& song)
     if (m_sides.relays)
         m_sides.relays->SongChange(*song);
     Log(QStringLiteral("Song change: %1 (%2)")
-            .arg(song->GetValue(QStringLiteral("combine")), song->GetValue(QStringLiteral("mmss"))));
+            .arg(song->GetValue(QStringLiteral("combine")),
+                 song->GetValue(QStringLiteral("mmss"))));
 }
 
 void TSendrix::SoundData(const char* data, int bytes)

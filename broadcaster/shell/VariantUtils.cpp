@@ -18,7 +18,8 @@ QString childText(pugi::xml_node element, const QString& name)
 
 Error notANumber(const QString& text, const QString& name)
 {
-    return Error(QStringLiteral("\"%1\" in the server's reply is not a number (%2)").arg(text, name));
+    return Error(
+        QStringLiteral("\"%1\" in the server's reply is not a number (%2)").arg(text, name));
 }
 
 } // namespace

@@ -61,12 +61,11 @@ TEST(SongInfo, DerivedFieldsOfTheStudiosSong)
     const SongInfoPtr song =
         parse("&artist=Any%20Band&title=Rain&album=Music&duration=225000&filename=n%2Fa");
     AddDerivedSongFields(*song);
-    EXPECT_EQ(lines(*song),
-              (QStringList{"ID=-1", "artist=Any Band", "title=Rain", "album=Music",
-                           "duration=225000", "filename=n/a", "combine=Any Band - Rain",
-                           "hhmm=0:03", "hhmmss=0:03:45", "mmss=3:45", "mmssms=3:45.0", "ss=225",
-                           "filenameonly=n/a", "filebasename=n/a", "basename=n/a",
-                           "filefull=n/a"}));
+    EXPECT_EQ(lines(*song), (QStringList{"ID=-1", "artist=Any Band", "title=Rain", "album=Music",
+                                         "duration=225000", "filename=n/a",
+                                         "combine=Any Band - Rain", "hhmm=0:03", "hhmmss=0:03:45",
+                                         "mmss=3:45", "mmssms=3:45.0", "ss=225", "filenameonly=n/a",
+                                         "filebasename=n/a", "basename=n/a", "filefull=n/a"}));
 }
 
 TEST(SongInfo, DerivedFieldsWithoutDurationAndWithAWindowsPath)

@@ -24,8 +24,15 @@ TEST(UrlEncoding, DecodesPairsAndLeavesTheRest)
         const char* out;
     };
     const Case cases[] = {
-        {"a%20b", "a b"}, {"50%", "50%"},   {"5%2", "5%2"},  {"%41%42", "AB"},
-        {"a+b", "a+b"},   {"%2f%2F", "//"}, {"% 41", "\x04" "1"},   {"AC%2FDC", "AC/DC"},
+        {"a%20b", "a b"},
+        {"50%", "50%"},
+        {"5%2", "5%2"},
+        {"%41%42", "AB"},
+        {"a+b", "a+b"},
+        {"%2f%2F", "//"},
+        {"% 41", "\x04"
+                 "1"},
+        {"AC%2FDC", "AC/DC"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(URLDecode(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;

@@ -1,6 +1,5 @@
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/shell/VariantUtils.h"
-
 #include "platform/core/AtomicFile.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -39,7 +38,9 @@ TEST(ConfigDoc, MissingFileSavesARootWithTheApplicationAttributes)
     ASSERT_TRUE(root.attribute("version"));
     EXPECT_STREQ(root.attribute("version").value(), "");
     EXPECT_TRUE(root.child("Empty"));
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

@@ -1,6 +1,5 @@
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/shell/TLogger.h"
-
 #include "platform/core/AtomicFile.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -47,8 +46,9 @@ TEST_F(LoggerTest, ControlCharactersCannotForgeLines)
 
 TEST_F(LoggerTest, PasswordsInUrlsNeverReachTheLog)
 {
-    EXPECT_EQ(TLogger::cleanText(QStringLiteral("Connecting to http://source:hackme@radio:8000/live")),
-              QStringLiteral("Connecting to http://***@radio:8000/live"));
+    EXPECT_EQ(
+        TLogger::cleanText(QStringLiteral("Connecting to http://source:hackme@radio:8000/live")),
+        QStringLiteral("Connecting to http://***@radio:8000/live"));
     EXPECT_EQ(TLogger::cleanText(QStringLiteral("mail me@example or see http://radio/a@b")),
               QStringLiteral("mail me@example or see http://radio/a@b"));
 }

@@ -2,7 +2,6 @@
 #include "broadcaster/shell/ui/SkinButton.h"
 #include "broadcaster/shell/ui/TfoBaseKelvoSkinSize.h"
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
-
 #include "platform/core/IniFile.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -55,7 +54,8 @@ TEST_F(MainWindowTest, StartsShowsItsControlsAndExitsKeepingItsPlace)
         EXPECT_EQ(child<SkinButton>(window, "btHideExit")->text(), QStringLiteral("Exit"));
         EXPECT_FALSE(child<SkinButton>(window, "btEncoders")->isEnabled());
         EXPECT_FALSE(child<SkinButton>(window, "btConfig")->isEnabled());
-        for (const char* name : {"VrDisplay1", "C1", "C2", "C3", "lbMerrow", "imZorvelLogo", "Label3"})
+        for (const char* name :
+             {"VrDisplay1", "C1", "C2", "C3", "lbMerrow", "imZorvelLogo", "Label3"})
             child<QWidget>(window, name);
         EXPECT_EQ(child<QAction>(window, "alRelays")->text(), QStringLiteral("Relays"));
 
@@ -136,10 +136,12 @@ TEST(SkinnedWindow, ResizeZonesOfTheBorderlessWindow)
     const int w = 400;
     const int h = 300;
     const std::tuple<int, int, HitZone> cases[] = {
-        {3, 10, HitZone::TopLeft},    {3, 150, HitZone::Left},       {398, 150, HitZone::Right},
-        {200, 2, HitZone::Top},       {200, 298, HitZone::Bottom},   {10, 3, HitZone::TopLeft},
-        {397, 10, HitZone::TopRight}, {3, 290, HitZone::BottomLeft}, {390, 298, HitZone::BottomRight},
-        {200, 150, HitZone::Client},  {3, 15, HitZone::Left},        {6, 150, HitZone::Client},
+        {3, 10, HitZone::TopLeft},        {3, 150, HitZone::Left},
+        {398, 150, HitZone::Right},       {200, 2, HitZone::Top},
+        {200, 298, HitZone::Bottom},      {10, 3, HitZone::TopLeft},
+        {397, 10, HitZone::TopRight},     {3, 290, HitZone::BottomLeft},
+        {390, 298, HitZone::BottomRight}, {200, 150, HitZone::Client},
+        {3, 15, HitZone::Left},           {6, 150, HitZone::Client},
     };
     for (const auto& [x, y, zone] : cases)
         EXPECT_EQ(HitTestZone(x, y, w, h), zone) << x << "," << y;

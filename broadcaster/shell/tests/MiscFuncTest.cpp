@@ -1,4 +1,5 @@
 #include "broadcaster/shell/MiscFunc.h"
+
 #include "broadcaster/shell/TimeUtils.h"
 
 #include <QDir>
@@ -12,9 +13,9 @@ namespace {
 TEST(MiscFunc, BytesToTextAtEveryBoundary)
 {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {8191, "8191 bytes"},          {8192, "8KB"},       {614399, "599KB"},
-        {614400, "0.6MB"},             {629145600, "600.0MB"}, {629145601, "0.6GB"},
-        {5LL * 1073741824, "5.0GB"},   {-2048, "-2048 bytes"}, {0, "0 bytes"},
+        {8191, "8191 bytes"},        {8192, "8KB"},          {614399, "599KB"},
+        {614400, "0.6MB"},           {629145600, "600.0MB"}, {629145601, "0.6GB"},
+        {5LL * 1073741824, "5.0GB"}, {-2048, "-2048 bytes"}, {0, "0 bytes"},
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(BytesToText(bytes), QString::fromLatin1(text)) << bytes;
@@ -24,9 +25,11 @@ TEST(MiscFunc, MsToTimeTextStyles)
 {
     const std::int64_t t = 3600000 + 2 * 60000 + 3400;
     const std::tuple<int, std::int64_t, const char*> cases[] = {
-        {0, t, "1:02"},          {1, t, "1:02:03"},       {2, t, "62:03"},
-        {3, t, "62:03.4"},       {4, t, "3723"},          {2, 59999, "0:59"},
-        {1, -1000, "-0:00:01"},  {7, t, "Unknown time format"}, {3, 225000, "3:45.0"},
+        {0, t, "1:02"},         {1, t, "1:02:03"},
+        {2, t, "62:03"},        {3, t, "62:03.4"},
+        {4, t, "3723"},         {2, 59999, "0:59"},
+        {1, -1000, "-0:00:01"}, {7, t, "Unknown time format"},
+        {3, 225000, "3:45.0"},
     };
     for (const auto& [style, ms, text] : cases)
         EXPECT_EQ(MsToTimeText(style, ms), QString::fromLatin1(text)) << style << " " << ms;

@@ -1,5 +1,4 @@
 #include "broadcaster/shell/SendrixShell.h"
-
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Error.h"
 #include "testsupport/TestEnvironment.h"
@@ -24,7 +23,10 @@ class RecordingCapture final : public ICaptureSide
 {
 public:
     explicit RecordingCapture(Calls& calls) : m_calls(calls) {}
-    void Load(IConfigDoc& s) override { m_calls.log << "capture.Load " + s.ReadString("DeviceID", "-"); }
+    void Load(IConfigDoc& s) override
+    {
+        m_calls.log << "capture.Load " + s.ReadString("DeviceID", "-");
+    }
     void Save(IConfigDoc& s) override
     {
         m_calls.log << QStringLiteral("capture.Save");
@@ -145,8 +147,8 @@ TEST_F(SendrixCoreTest, SongChangeRoadGivesTheDerivedFieldsAndTheLogLine)
 {
     SendrixShell shell(m_clock, m_loop, m_files, recordingSides());
     shell.StartUp();
-    shell.SongChange(QStringLiteral(
-        "&artist=Any%20Band&title=Rain&album=Music&duration=225000&filename=n%2Fa"));
+    shell.SongChange(
+        QStringLiteral("&artist=Any%20Band&title=Rain&album=Music&duration=225000&filename=n%2Fa"));
     EXPECT_EQ(m_calls.songs, (QStringList{"encoders Any Band - Rain", "relays 3:45"}));
     EXPECT_TRUE(logText().endsWith("> Song change: Any Band - Rain (3:45)\r\n"));
 

@@ -59,7 +59,9 @@ TEST(SendrixProgram, FreshSuiteRootStartAndTerminateKeepEverythingInTheSuiteRoot
     EXPECT_TRUE(xml.contains("<CONFIG application=\"Qor\" version=\"\">"));
     EXPECT_TRUE(xml.contains("<Qor>"));
     EXPECT_TRUE(xml.contains("<GUI>"));
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(config).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 

@@ -93,7 +93,8 @@ void TfoBaseKelvoSkin::paintEvent(QPaintEvent*)
     title.setColorAt(1, QColor(0x24, 0x24, 0x24));
     p.fillRect(QRect(0, 0, r.width(), kTitleBarHeight), title);
     // Edges and bottom.
-    p.fillRect(QRect(0, kTitleBarHeight, 11, r.height() - kTitleBarHeight), QColor(0x26, 0x26, 0x26));
+    p.fillRect(QRect(0, kTitleBarHeight, 11, r.height() - kTitleBarHeight),
+               QColor(0x26, 0x26, 0x26));
     p.fillRect(QRect(r.width() - 10, kTitleBarHeight, 10, r.height() - kTitleBarHeight),
                QColor(0x26, 0x26, 0x26));
     p.fillRect(QRect(0, r.height() - 11, r.width(), 11), QColor(0x22, 0x22, 0x22));

@@ -14,15 +14,24 @@ bool in(int v, int low, int high)
 Qt::Edges edgesOf(HitZone zone)
 {
     switch (zone) {
-    case HitZone::Left: return Qt::LeftEdge;
-    case HitZone::Right: return Qt::RightEdge;
-    case HitZone::Top: return Qt::TopEdge;
-    case HitZone::Bottom: return Qt::BottomEdge;
-    case HitZone::TopLeft: return Qt::TopEdge | Qt::LeftEdge;
-    case HitZone::TopRight: return Qt::TopEdge | Qt::RightEdge;
-    case HitZone::BottomLeft: return Qt::BottomEdge | Qt::LeftEdge;
-    case HitZone::BottomRight: return Qt::BottomEdge | Qt::RightEdge;
-    case HitZone::Client: break;
+    case HitZone::Left:
+        return Qt::LeftEdge;
+    case HitZone::Right:
+        return Qt::RightEdge;
+    case HitZone::Top:
+        return Qt::TopEdge;
+    case HitZone::Bottom:
+        return Qt::BottomEdge;
+    case HitZone::TopLeft:
+        return Qt::TopEdge | Qt::LeftEdge;
+    case HitZone::TopRight:
+        return Qt::TopEdge | Qt::RightEdge;
+    case HitZone::BottomLeft:
+        return Qt::BottomEdge | Qt::LeftEdge;
+    case HitZone::BottomRight:
+        return Qt::BottomEdge | Qt::RightEdge;
+    case HitZone::Client:
+        break;
     }
     return {};
 }
@@ -31,14 +40,19 @@ Qt::CursorShape cursorOf(HitZone zone)
 {
     switch (zone) {
     case HitZone::Left:
-    case HitZone::Right: return Qt::SizeHorCursor;
+    case HitZone::Right:
+        return Qt::SizeHorCursor;
     case HitZone::Top:
-    case HitZone::Bottom: return Qt::SizeVerCursor;
+    case HitZone::Bottom:
+        return Qt::SizeVerCursor;
     case HitZone::TopLeft:
-    case HitZone::BottomRight: return Qt::SizeFDiagCursor;
+    case HitZone::BottomRight:
+        return Qt::SizeFDiagCursor;
     case HitZone::TopRight:
-    case HitZone::BottomLeft: return Qt::SizeBDiagCursor;
-    case HitZone::Client: break;
+    case HitZone::BottomLeft:
+        return Qt::SizeBDiagCursor;
+    case HitZone::Client:
+        break;
     }
     return Qt::ArrowCursor;
 }

@@ -37,7 +37,8 @@ const QString kNotYet = QStringLiteral("Not available in this version of Sendrix
 class VerticalLink final : public QAbstractButton
 {
 public:
-    VerticalLink(const QString& name, const QString& text, QWidget* parent) : QAbstractButton(parent)
+    VerticalLink(const QString& name, const QString& text, QWidget* parent)
+        : QAbstractButton(parent)
     {
         setObjectName(name);
         setText(text);
@@ -104,23 +105,28 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
     connect(m_alStartStop, &QAction::triggered, this, &TfoKelvoSendrix::startStop);
 
     m_btStart = new SkinButton(QStringLiteral("btStart"), QStringLiteral("Start"), true, this);
-    m_btEncoders = new SkinButton(QStringLiteral("btEncoders"), QStringLiteral("Encoders"), true, this);
-    m_btRelays = new SkinButton(QStringLiteral("btRelays"), QStringLiteral("Statistics"), true, this);
-    auto* btConfig = new SkinButton(QStringLiteral("btConfig"), QStringLiteral("Config"), false, this);
+    m_btEncoders =
+        new SkinButton(QStringLiteral("btEncoders"), QStringLiteral("Encoders"), true, this);
+    m_btRelays =
+        new SkinButton(QStringLiteral("btRelays"), QStringLiteral("Statistics"), true, this);
+    auto* btConfig =
+        new SkinButton(QStringLiteral("btConfig"), QStringLiteral("Config"), false, this);
     auto* btAbout = new SkinButton(QStringLiteral("btAbout"), QStringLiteral("About"), false, this);
     auto* btHelp = new SkinButton(QStringLiteral("btHelp"), QStringLiteral("Help"), false, this);
-    m_btHideExit = new SkinButton(QStringLiteral("btHideExit"), QStringLiteral("Exit"), false, this);
+    m_btHideExit =
+        new SkinButton(QStringLiteral("btHideExit"), QStringLiteral("Exit"), false, this);
 
     connect(m_btStart, &QPushButton::clicked, m_alStartStop, &QAction::trigger);
-    for (auto [button, action] : {std::pair{m_btEncoders, m_alEncoders}, {m_btRelays, m_alRelays},
-                                  {btConfig, m_alConfig}, {btAbout, m_alAbout}}) {
+    for (auto [button, action] : {std::pair{m_btEncoders, m_alEncoders},
+                                  {m_btRelays, m_alRelays},
+                                  {btConfig, m_alConfig},
+                                  {btAbout, m_alAbout}}) {
         button->setEnabled(action->isEnabled());
         button->setToolTip(action->toolTip());
         connect(button, &QPushButton::clicked, action, &QAction::trigger);
     }
-    connect(m_btHideExit, &QPushButton::clicked, this, [this] {
-        (m_shell.ConnectedClients() != 0 ? m_alHideShow : m_alExit)->trigger();
-    });
+    connect(m_btHideExit, &QPushButton::clicked, this,
+            [this] { (m_shell.ConnectedClients() != 0 ? m_alHideShow : m_alExit)->trigger(); });
     const QString helpFile = programFolder() + QStringLiteral("/kelvoibman.chm");
     btHelp->setEnabled(QFileInfo::exists(helpFile));
     connect(btHelp, &QPushButton::clicked, this,
@@ -129,8 +135,9 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
     auto* display = new QFrame(this);
     display->setObjectName(QStringLiteral("VrDisplay1"));
     display->setFixedHeight(34);
-    display->setStyleSheet(QStringLiteral("#VrDisplay1 { background: %1; border: 2px inset #5a6a55; }")
-                               .arg(kDisplayColour.name()));
+    display->setStyleSheet(
+        QStringLiteral("#VrDisplay1 { background: %1; border: 2px inset #5a6a55; }")
+            .arg(kDisplayColour.name()));
     auto* dots = new QHBoxLayout(display);
     dots->addStretch();
     for (int i = 0; i < 3; ++i) {
@@ -141,7 +148,8 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
     }
     dots->addStretch();
 
-    auto* lbMerrow = new VerticalLink(QStringLiteral("lbMerrow"), QStringLiteral("MerrowAudio"), this);
+    auto* lbMerrow =
+        new VerticalLink(QStringLiteral("lbMerrow"), QStringLiteral("MerrowAudio"), this);
     connect(lbMerrow, &QAbstractButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(kMakerSite)); });
 
