@@ -1,0 +1,75 @@
+#pragma once
+
+#include "broadcaster/shell/ConfigDoc.h"
+#include "broadcaster/shell/SendrixFiles.h"
+#include "broadcaster/shell/SendrixSides.h"
+#include "broadcaster/shell/THeartBeat.h"
+#include "broadcaster/shell/TSendrix.h"
+
+#include <functional>
+#include <memory>
+
+namespace kelvo {
+
+// The program's life between the main window's creation and its close:
+// the settings document, the heart beat and the core, started and stopped
+// in a fixed order, and the count of automation references that keeps the
+// broadcaster from closing while a studio program is connected.
+class SendrixShell
+{
+public:
+    static constexpr const char* kAppName = "Kelvo";
+    static constexpr const char* kVersion = "2.6.0";
+
+    using SidesFactory = std::function<SendrixSides()>;
+
+    SendrixShell(Clock& clock, MainLoop& mainLoop, SendrixFiles files, SidesFactory sides);
+    ~SendrixShell();
+    SendrixShell(const SendrixShell&) = delete;
+    SendrixShell& operator=(const SendrixShell&) = delete;
+
+    void StartUp();
+    // Runs once; later calls do nothing.
+    void ShutDown();
+    bool isShutDown() const { return m_config == nullptr; }
+
+    void LoadSettings();
+    void SaveSettings();
+
+    // Set when the settings file could not be read at start-up; the user is told.
+    const QString& startupNotice() const { return m_startupNotice; }
+
+    Clock& clock() { return m_clock; }
+    TSendrix& core() { return *m_core; }
+    THeartBeat& heartBeat() { return *m_heartBeat; }
+    IConfigDoc& config() { return *m_config; }
+
+    // The automation server's song change: "&name=value" pairs, percent-encoded.
+    void SongChange(const QString& songInfoText);
+
+    // Automation references held by studio programs.
+    void ClientConnected();
+    void ClientDisconnected();
+    int ConnectedClients() const { return m_connectedClients; }
+    std::function<void()> OnClientsChanged;
+
+private:
+    void openConfig();
+    void RestoreWindows();
+    void SaveWindows();
+
+    Clock& m_clock;
+    MainLoop& m_mainLoop;
+    SendrixFiles m_files;
+    SidesFactory m_sidesFactory;
+    ConfigDocPtr m_config;
+    std::unique_ptr<THeartBeat> m_heartBeat;
+    std::unique_ptr<TSendrix> m_core;
+    QString m_startupNotice;
+    int m_connectedClients = 0;
+    // Kept as read until the encoders and statistics windows exist.
+    bool m_encodersVisible = false;
+    bool m_relaysVisible = false;
+};
+
+} // namespace kelvo

@@ -1,0 +1,245 @@
+#include "broadcaster/shell/TConfigDoc_XML.h"
+
+#include "platform/core/AtomicFile.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <sstream>
+
+namespace kelvo {
+namespace {
+
+const char* const kRootName = "CONFIG";
+const char* const kSaveRefused =
+    "Can not save a sub-section. You need to save the complete configuration file.";
+const char* const kRawRefused = "Can not work with the raw text within a sub-section. You need "
+                                "to work with the root configuration file.";
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+Error notConvertible(const QString& text, const char* type, const QString& name)
+{
+    return Error(QStringLiteral("ConfigDoc: \"%1\" is not a valid %2 value for \"%3\"")
+                     .arg(text, QLatin1String(type), name));
+}
+
+int hexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+TConfigDoc_XML::TConfigDoc_XML(QString fileName)
+    : m_fileName(std::move(fileName)), m_document(std::make_shared<pugi::xml_document>()),
+      m_isDocument(true)
+{
+    Open();
+}
+
+TConfigDoc_XML::TConfigDoc_XML(std::shared_ptr<pugi::xml_document> document, pugi::xml_node section,
+                               bool editMode)
+    : m_editMode(editMode), m_document(std::move(document)), m_section(section)
+{
+}
+
+void TConfigDoc_XML::requireDocument(const char* refusal) const
+{
+    if (!m_isDocument)
+        throw Error(QString::fromLatin1(refusal));
+}
+
+void TConfigDoc_XML::startEmpty()
+{
+    m_document->reset();
+    m_section = m_document->append_child(kRootName);
+}
+
+void TConfigDoc_XML::Open()
+{
+    if (m_fileName.isEmpty() || !QFileInfo::exists(m_fileName)) {
+        startEmpty();
+        return;
+    }
+    const QByteArray bytes = readWholeFile(m_fileName);
+    const pugi::xml_parse_result result = m_document->load_buffer(bytes.constData(), bytes.size());
+    if (!result || !m_document->document_element()) {
+        startEmpty();
+        throw ConfigDocUnreadable(QStringLiteral("The settings file %1 cannot be read: %2 "
+                                                 "(at byte %3).")
+                                      .arg(m_fileName, QString::fromUtf8(result.description()))
+                                      .arg(result.offset));
+    }
+    m_section = m_document->document_element();
+}
+
+QString TConfigDoc_XML::GetRawText() const
+{
+    requireDocument(kRawRefused);
+    std::ostringstream out;
+    m_document->save(out, "  ");
+    return QString::fromStdString(out.str());
+}
+
+void TConfigDoc_XML::SetRawText(const QString& xml)
+{
+    requireDocument(kRawRefused);
+    const std::string text = utf8(xml);
+    const pugi::xml_parse_result result = m_document->load_buffer(text.data(), text.size());
+    if (!result || !m_document->document_element()) {
+        startEmpty();
+        throw Error(QStringLiteral("ConfigDoc: %1").arg(QString::fromUtf8(result.description())));
+    }
+    m_section = m_document->document_element();
+}
+
+void TConfigDoc_XML::Save()
+{
+    requireDocument(kSaveRefused);
+    pugi::xml_node root = m_document->document_element();
+    for (const char* attribute : {"application", "version"}) {
+        if (!root.attribute(attribute))
+            root.append_attribute(attribute);
+    }
+    root.attribute("application").set_value("Qor");
+    root.attribute("version").set_value("");
+    writeFileAtomically(m_fileName, GetRawText().toUtf8(), 0600);
+}
+
+void TConfigDoc_XML::Clear()
+{
+    while (m_section.first_child())
+        m_section.remove_child(m_section.first_child());
+}
+
+pugi::xml_node TConfigDoc_XML::child(const QString& name) const
+{
+    return m_section.child(utf8(name).c_str());
+}
+
+pugi::xml_node TConfigDoc_XML::childOrNew(const QString& name)
+{
+    pugi::xml_node node = child(name);
+    return node ? node : m_section.append_child(utf8(name).c_str());
+}
+
+ConfigDocPtr TConfigDoc_XML::GetSection(const QString& name)
+{
+    return ConfigDocPtr(new TConfigDoc_XML(m_document, childOrNew(name), m_editMode));
+}
+
+std::optional<QString> TConfigDoc_XML::valueText(const QString& name) const
+{
+    const pugi::xml_node node = child(name);
+    if (!node)
+        return std::nullopt;
+    const QString text = QString::fromUtf8(node.text().get());
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+void TConfigDoc_XML::WriteString(const QString& name, const QString& value)
+{
+    childOrNew(name).text().set(utf8(value).c_str());
+}
+
+void TConfigDoc_XML::WriteInteger(const QString& name, std::int64_t value)
+{
+    WriteString(name, QString::number(value));
+}
+
+void TConfigDoc_XML::WriteFloat(const QString& name, double value)
+{
+    // Written in the user's locale, as the settings always were.
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    WriteString(name, locale.toString(value, 'g', 15));
+}
+
+void TConfigDoc_XML::WriteBool(const QString& name, bool value)
+{
+    WriteString(name, value ? QStringLiteral("-1") : QStringLiteral("0"));
+}
+
+void TConfigDoc_XML::WriteBinary(const QString& name, const QByteArray& bytes)
+{
+    WriteString(name, QString::fromLatin1(bytes.toHex().toUpper()));
+}
+
+QString TConfigDoc_XML::ReadString(const QString& name, const QString& fallback) const
+{
+    const pugi::xml_node node = child(name);
+    return node ? QString::fromUtf8(node.text().get()) : fallback;
+}
+
+std::int64_t TConfigDoc_XML::ReadInteger(const QString& name, std::int64_t fallback) const
+{
+    const auto text = valueText(name);
+    if (!text)
+        return fallback;
+    bool ok = false;
+    const std::int64_t value = text->trimmed().toLongLong(&ok);
+    if (!ok)
+        throw notConvertible(*text, "integer", name);
+    return value;
+}
+
+double TConfigDoc_XML::ReadFloat(const QString& name, double fallback) const
+{
+    const auto text = valueText(name);
+    if (!text)
+        return fallback;
+    // Files written under another locale hold a decimal comma.
+    QString normalised = text->trimmed();
+    normalised.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = QLocale::c().toDouble(normalised, &ok);
+    if (!ok)
+        throw notConvertible(*text, "float", name);
+    return value;
+}
+
+bool TConfigDoc_XML::ReadBool(const QString& name, bool fallback) const
+{
+    const auto text = valueText(name);
+    if (!text)
+        return fallback;
+    const QString trimmed = text->trimmed();
+    bool ok = false;
+    const double number = QLocale::c().toDouble(trimmed, &ok);
+    if (ok)
+        return number != 0;
+    if (trimmed.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (trimmed.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    throw notConvertible(*text, "Boolean", name);
+}
+
+int TConfigDoc_XML::ReadBinary(const QString& name, char* buffer, int maxLength) const
+{
+    QString text = ReadString(name, QString());
+    int stored = 0;
+    while (!text.isEmpty() && stored < maxLength) {
+        if (text.size() < 2)
+            throw Error(QStringLiteral("ConfigDoc: Binary string invalid length"));
+        const int high = hexDigit(text[0].toUpper());
+        const int low = hexDigit(text[1].toUpper());
+        text.remove(0, 2);
+        if (high < 0 || low < 0)
+            throw Error(QStringLiteral("ConfigDoc: Invalid character in binary string"));
+        buffer[stored++] = static_cast<char>(high * 16 + low);
+    }
+    return stored;
+}
+
+} // namespace kelvo

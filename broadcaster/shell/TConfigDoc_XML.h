@@ -1,0 +1,71 @@
+#pragma once
+
+#include "broadcaster/shell/ConfigDoc.h"
+#include "platform/core/Error.h"
+
+#include <optional>
+#include <pugixml.hpp>
+
+namespace kelvo {
+
+// The settings file could not be parsed; the caller decides what to do
+// with the file.
+class ConfigDocUnreadable : public Error
+{
+public:
+    using Error::Error;
+};
+
+// The settings document over pugixml. A sub-section shares the document, so
+// it stays valid as long as anyone holds it.
+class TConfigDoc_XML final : public IConfigDoc
+{
+public:
+    // Opens the file: loads it when it exists, else starts a document with
+    // the root "CONFIG". Throws ConfigDocUnreadable for a file that is not
+    // well-formed XML.
+    explicit TConfigDoc_XML(QString fileName);
+
+    bool GetEditMode() const override { return m_editMode; }
+    void SetEditMode(bool editMode) override { m_editMode = editMode; }
+
+    QString GetRawText() const override;
+    void SetRawText(const QString& xml) override;
+    // Atomically and with mode 0600: the document holds server passwords.
+    void Save() override;
+    void Open() override;
+
+    void Clear() override;
+    ConfigDocPtr GetSection(const QString& name) override;
+
+    void WriteString(const QString& name, const QString& value) override;
+    void WriteInteger(const QString& name, std::int64_t value) override;
+    void WriteFloat(const QString& name, double value) override;
+    void WriteBool(const QString& name, bool value) override;
+    void WriteBinary(const QString& name, const QByteArray& bytes) override;
+
+    QString ReadString(const QString& name, const QString& fallback) const override;
+    std::int64_t ReadInteger(const QString& name, std::int64_t fallback) const override;
+    double ReadFloat(const QString& name, double fallback) const override;
+    bool ReadBool(const QString& name, bool fallback) const override;
+    int ReadBinary(const QString& name, char* buffer, int maxLength) const override;
+
+private:
+    TConfigDoc_XML(std::shared_ptr<pugi::xml_document> document, pugi::xml_node section,
+                   bool editMode);
+
+    void requireDocument(const char* refusal) const;
+    pugi::xml_node child(const QString& name) const;
+    pugi::xml_node childOrNew(const QString& name);
+    // The element's text, or nothing when it is missing or holds no text.
+    std::optional<QString> valueText(const QString& name) const;
+    void startEmpty();
+
+    bool m_editMode = false;
+    QString m_fileName; // empty in a sub-section
+    std::shared_ptr<pugi::xml_document> m_document;
+    pugi::xml_node m_section;
+    bool m_isDocument = false;
+};
+
+} // namespace kelvo

@@ -1,0 +1,143 @@
+#include "broadcaster/shell/TSendrix.h"
+
+#include "broadcaster/engine/SongTemplates.h"
+#include "platform/core/Error.h"
+
+namespace kelvo {
+namespace {
+
+// 50 ms of 44100 Hz 16-bit stereo.
+constexpr int kCaptureBlockBytes = 8820;
+
+} // namespace
+
+TSendrix::TSendrix(const QString& appName, const QString& version, Clock& clock,
+                   const QString& logFile, SendrixSides sides)
+    : m_logger(appName, version, clock, logFile), m_sides(std::move(sides))
+{
+    if (m_sides.capture)
+        m_sides.capture->SetDataHandler(
+            [this](const char* data, int bytes) { SoundData(data, bytes); });
+}
+
+TSendrix::~TSendrix()
+{
+    try {
+        Stop();
+    } catch (const Error& e) {
+        Log(QStringLiteral("Stopping the capture failed: ") + e.text());
+    }
+    m_sides.capture.reset();
+    m_sides.encoders.reset();
+    m_sides.relays.reset();
+}
+
+void TSendrix::Load(IConfigDoc& qorSection)
+{
+    m_autoStart = qorSection.ReadBool(QStringLiteral("AutoStart"), m_autoStart);
+    m_logger.Load(*qorSection.GetSection(QStringLiteral("Log")));
+    if (m_sides.encoders)
+        m_sides.encoders->Load(qorSection);
+    if (m_sides.relays)
+        m_sides.relays->Load(qorSection);
+    if (m_sides.capture)
+        m_sides.capture->Load(*qorSection.GetSection(QStringLiteral("SoundCapture")));
+}
+
+void TSendrix::Save(IConfigDoc& qorSection)
+{
+    qorSection.WriteBool(QStringLiteral("AutoStart"), m_autoStart);
+    m_logger.Save(*qorSection.GetSection(QStringLiteral("Log")));
+    if (m_sides.capture)
+        m_sides.capture->Save(*qorSection.GetSection(QStringLiteral("SoundCapture")));
+    if (m_sides.encoders)
+        m_sides.encoders->Save(qorSection);
+    if (m_sides.relays)
+        m_sides.relays->Save(qorSection);
+}
+
+void TSendrix::Startup(THeartBeat& heartBeat)
+{
+    if (m_sides.encoders)
+        m_sides.encoders->Startup();
+    if (m_sides.relays)
+        m_sides.relays->Startup(heartBeat);
+    if (m_autoStart)
+        Start();
+}
+
+void TSendrix::Start()
+{
+    Stop();
+    if (!m_sides.capture)
+        throw Error(QStringLiteral("Broadcasting needs the sound capture, which this version of "
+                                   "Sendrix does not have yet."));
+    m_sides.capture->SetBlockSize(kCaptureBlockBytes);
+    m_sides.capture->Start();
+    m_active = true;
+    DoStateChange();
+}
+
+void TSendrix::Stop()
+{
+    if (!m_active)
+        return;
+    try {
+        m_sides.capture->Stop();
+    } catch (...) {
+        m_active = false;
+        throw;
+    }
+    m_active = false;
+    DoStateChange();
+}
+
+void TSendrix::SetActive(bool active)
+{
+    if (active == m_active)
+        return;
+    if (active)
+        Start();
+    else
+        Stop();
+}
+
+void TSendrix::Log(const QString& text)
+{
+    m_logger.Log(text);
+    if (OnLog)
+        OnLog(text);
+}
+
+void TSendrix::SongChange(const SongInfoPtr& song)
+{
+    if (!song)
+        return;
+    AddDerivedSongFields(*song);
+    if (m_sides.encoders)
+        m_sides.encoders->SongChange(*song);
+    if (m_sides.relays)
+        m_sides.relays->SongChange(*song);
+    Log(QStringLiteral("Song change: %1 (%2)")
+            .arg(song->GetValue(QStringLiteral("combine")),
+                 song->GetValue(QStringLiteral("mmss"))));
+}
+
+void TSendrix::SoundData(const char* data, int bytes)
+{
+    if (bytes <= 0 || !m_sides.encoders)
+        return;
+    try {
+        m_sides.encoders->PipelineData(data, bytes);
+    } catch (const Error& e) {
+        Log(QStringLiteral("SoundDataEvent error: ") + e.text());
+    }
+}
+
+void TSendrix::DoStateChange()
+{
+    if (OnStateChange)
+        OnStateChange();
+}
+
+} // namespace kelvo

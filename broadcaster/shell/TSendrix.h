@@ -1,0 +1,56 @@
+#pragma once
+
+#include "broadcaster/engine/SongInfo.h"
+#include "broadcaster/shell/ConfigDoc.h"
+#include "broadcaster/shell/SendrixSides.h"
+#include "broadcaster/shell/TLogger.h"
+
+#include <functional>
+
+namespace kelvo {
+
+// The broadcaster core: owns the log, the capture and the encoder and relay
+// sides, starts and stops broadcasting, carries captured blocks to the
+// encoders and passes song changes on. Main thread only.
+class TSendrix
+{
+public:
+    TSendrix(const QString& appName, const QString& version, Clock& clock, const QString& logFile,
+             SendrixSides sides);
+    ~TSendrix();
+    TSendrix(const TSendrix&) = delete;
+    TSendrix& operator=(const TSendrix&) = delete;
+
+    std::function<void(const QString&)> OnLog;
+    std::function<void()> OnStateChange;
+
+    void Load(IConfigDoc& qorSection);
+    void Save(IConfigDoc& qorSection);
+    void Startup(THeartBeat& heartBeat);
+
+    bool Active() const { return m_active; }
+    bool AutoStart() const { return m_autoStart; }
+    // Restarts a running capture; throws kelvo::Error when it cannot start.
+    void Start();
+    void Stop();
+    void SetActive(bool active);
+
+    void Log(const QString& text);
+    // Adds the derived fields, serves the encoders and the directory client,
+    // then logs the change. A null song does nothing.
+    void SongChange(const SongInfoPtr& song);
+    void SoundData(const char* data, int bytes);
+
+    TLogger& logger() { return m_logger; }
+    bool hasCapture() const { return m_sides.capture != nullptr; }
+
+private:
+    void DoStateChange();
+
+    TLogger m_logger;
+    SendrixSides m_sides;
+    bool m_active = false;
+    bool m_autoStart = false;
+};
+
+} // namespace kelvo

@@ -1,0 +1,186 @@
+#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/VariantUtils.h"
+#include "platform/core/AtomicFile.h"
+#include "testsupport/TestEnvironment.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <sys/stat.h>
+
+namespace kelvo {
+namespace {
+
+QString fileIn(const char* name)
+{
+    return test::suiteRoot() + QLatin1Char('/') + QLatin1String(name);
+}
+
+pugi::xml_document parsedFile(const QString& path)
+{
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_file(QFile::encodeName(path).constData()));
+    return doc;
+}
+
+TEST(ConfigDoc, MissingFileSavesARootWithTheApplicationAttributes)
+{
+    const QString path = fileIn("fresh.xml");
+    TConfigDoc_XML doc(path);
+    doc.GetSection(QStringLiteral("Empty"));
+    doc.Save();
+
+    const pugi::xml_document saved = parsedFile(path);
+    const pugi::xml_node root = saved.document_element();
+    EXPECT_STREQ(root.name(), "CONFIG");
+    EXPECT_STREQ(root.attribute("application").value(), "Qor");
+    ASSERT_TRUE(root.attribute("version"));
+    EXPECT_STREQ(root.attribute("version").value(), "");
+    EXPECT_TRUE(root.child("Empty"));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(ConfigDoc, EveryValueTypeRoundTripsThroughTheFile)
+{
+    const QString path = fileIn("types.xml");
+    {
+        TConfigDoc_XML doc(path);
+        ConfigDocPtr s = doc.GetSection(QStringLiteral("Qor"))->GetSection(QStringLiteral("Deep"));
+        s->WriteString(QStringLiteral("Name"), QStringLiteral("Radio \u00e9 <&> \"x\""));
+        s->WriteString(QStringLiteral("Empty"), QString());
+        s->WriteInteger(QStringLiteral("Big"), -9000000000123LL);
+        s->WriteFloat(QStringLiteral("Gain"), 0.125);
+        s->WriteBool(QStringLiteral("On"), true);
+        s->WriteBool(QStringLiteral("Off"), false);
+        s->WriteBinary(QStringLiteral("Key"), QByteArray("\x01\xAB\x00\xFF", 4));
+        s->WriteBinary(QStringLiteral("None"), QByteArray());
+        doc.Save();
+    }
+    const pugi::xml_node deep = parsedFile(path).document_element().child("Qor").child("Deep");
+    EXPECT_STREQ(deep.child("On").text().get(), "-1");
+    EXPECT_STREQ(deep.child("Off").text().get(), "0");
+    EXPECT_STREQ(deep.child("Key").text().get(), "01AB00FF");
+    EXPECT_STREQ(deep.child("Big").text().get(), "-9000000000123");
+
+    TConfigDoc_XML doc(path);
+    ConfigDocPtr s = doc.GetSection(QStringLiteral("Qor"))->GetSection(QStringLiteral("Deep"));
+    EXPECT_EQ(s->ReadString(QStringLiteral("Name"), {}), QStringLiteral("Radio \u00e9 <&> \"x\""));
+    EXPECT_EQ(s->ReadString(QStringLiteral("Empty"), QStringLiteral("dflt")), QString());
+    EXPECT_EQ(s->ReadString(QStringLiteral("Missing"), QStringLiteral("dflt")),
+              QStringLiteral("dflt"));
+    EXPECT_EQ(s->ReadInteger(QStringLiteral("Big"), 0), -9000000000123LL);
+    EXPECT_DOUBLE_EQ(s->ReadFloat(QStringLiteral("Gain"), 0), 0.125);
+    EXPECT_TRUE(s->ReadBool(QStringLiteral("On"), false));
+    EXPECT_FALSE(s->ReadBool(QStringLiteral("Off"), true));
+    char buffer[8] = {};
+    ASSERT_EQ(s->ReadBinary(QStringLiteral("Key"), buffer, 8), 4);
+    EXPECT_EQ(QByteArray(buffer, 4), QByteArray("\x01\xAB\x00\xFF", 4));
+    EXPECT_EQ(s->ReadBinary(QStringLiteral("None"), buffer, 8), 0);
+}
+
+TEST(ConfigDoc, HandEditedValuesConvertLikeTheOriginal)
+{
+    TConfigDoc_XML doc{QString()};
+    doc.SetRawText(QStringLiteral(
+        "<CONFIG><B1>True</B1><B2>false</B2><B3>7</B3><B4></B4><F1>1,5</F1><F2>2.25</F2>"
+        "<I1> 42 </I1><Bad>maybe</Bad><Dup>first</Dup><Dup>second</Dup></CONFIG>"));
+    EXPECT_TRUE(doc.ReadBool(QStringLiteral("B1"), false));
+    EXPECT_FALSE(doc.ReadBool(QStringLiteral("B2"), true));
+    EXPECT_TRUE(doc.ReadBool(QStringLiteral("B3"), false));
+    EXPECT_TRUE(doc.ReadBool(QStringLiteral("B4"), true)); // empty text: the default
+    EXPECT_FALSE(doc.ReadBool(QStringLiteral("B4"), false));
+    EXPECT_DOUBLE_EQ(doc.ReadFloat(QStringLiteral("F1"), 0), 1.5);
+    EXPECT_DOUBLE_EQ(doc.ReadFloat(QStringLiteral("F2"), 0), 2.25);
+    EXPECT_DOUBLE_EQ(doc.ReadFloat(QStringLiteral("B4"), 9.5), 9.5);
+    EXPECT_EQ(doc.ReadInteger(QStringLiteral("I1"), 0), 42);
+    EXPECT_THROW(doc.ReadBool(QStringLiteral("Bad"), false), Error);
+    EXPECT_THROW(doc.ReadInteger(QStringLiteral("Bad"), 0), Error);
+    EXPECT_EQ(doc.ReadString(QStringLiteral("Dup"), {}), QStringLiteral("first"));
+}
+
+TEST(ConfigDoc, ReadBinaryLimitsAndErrors)
+{
+    TConfigDoc_XML doc{QString()};
+    doc.WriteString(QStringLiteral("Six"), QStringLiteral("0A0B0C"));
+    doc.WriteString(QStringLiteral("Odd"), QStringLiteral("0A0"));
+    doc.WriteString(QStringLiteral("Lower"), QStringLiteral("ab"));
+    doc.WriteString(QStringLiteral("Bad"), QStringLiteral("0AZZ"));
+    char buffer[4] = {};
+    EXPECT_EQ(doc.ReadBinary(QStringLiteral("Six"), buffer, 2), 2);
+    EXPECT_EQ(QByteArray(buffer, 2), QByteArray("\x0A\x0B"));
+    buffer[0] = 0;
+    try {
+        doc.ReadBinary(QStringLiteral("Odd"), buffer, 4);
+        FAIL() << "odd length accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("ConfigDoc: Binary string invalid length"));
+        EXPECT_EQ(buffer[0], '\x0A'); // bytes stored before the error stay
+    }
+    EXPECT_EQ(doc.ReadBinary(QStringLiteral("Lower"), buffer, 4), 1);
+    EXPECT_EQ(buffer[0], '\xAB');
+    try {
+        doc.ReadBinary(QStringLiteral("Bad"), buffer, 4);
+        FAIL() << "bad digit accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("ConfigDoc: Invalid character in binary string"));
+    }
+}
+
+TEST(ConfigDoc, SectionsShareTheDocumentAndCarryTheEditMode)
+{
+    TConfigDoc_XML doc{QString()};
+    doc.SetEditMode(true);
+    ConfigDocPtr a = doc.GetSection(QStringLiteral("Qor"));
+    ConfigDocPtr b = doc.GetSection(QStringLiteral("Qor"));
+    EXPECT_TRUE(a->GetEditMode());
+    a->WriteInteger(QStringLiteral("X"), 5);
+    EXPECT_EQ(b->ReadInteger(QStringLiteral("X"), 0), 5);
+    doc.SetEditMode(false);
+    EXPECT_TRUE(a->GetEditMode()); // taken at the time of the fetch
+    EXPECT_FALSE(doc.GetSection(QStringLiteral("Qor"))->GetEditMode());
+
+    a->Clear();
+    EXPECT_EQ(b->ReadInteger(QStringLiteral("X"), -1), -1);
+
+    try {
+        a->Save();
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Can not save a sub-section. You need to save the "
+                                           "complete configuration file."));
+    }
+    EXPECT_THROW(a->GetRawText(), Error);
+    EXPECT_THROW(a->SetRawText(QStringLiteral("<CONFIG/>")), Error);
+}
+
+TEST(ConfigDoc, UnreadableFileThrowsAndIsLeftAlone)
+{
+    const QString path = fileIn("broken.xml");
+    writeFileAtomically(path, "<CONFIG><Qor>");
+    EXPECT_THROW(TConfigDoc_XML{path}, ConfigDocUnreadable);
+    EXPECT_EQ(readWholeFile(path), QByteArray("<CONFIG><Qor>"));
+}
+
+TEST(VariantUtils, ReadsServerRepliesAndAddsMissingChildren)
+{
+    pugi::xml_document reply;
+    ASSERT_TRUE(reply.load_string("<source><listeners> 12 </listeners><bitrate></bitrate>"
+                                  "<title>Rain</title><peak>lots</peak></source>"));
+    const pugi::xml_node source = reply.document_element();
+    EXPECT_EQ(GetXMLChildInt64(source, QStringLiteral("listeners"), -1), 12);
+    EXPECT_DOUBLE_EQ(GetXMLChildFloat(source, QStringLiteral("bitrate"), 128.5), 128.5);
+    EXPECT_EQ(GetXMLChildString(source, QStringLiteral("title"), QStringLiteral("x")),
+              QStringLiteral("Rain"));
+    EXPECT_EQ(GetXMLChildString(source, QStringLiteral("genre"), QStringLiteral("x")), QString());
+    EXPECT_TRUE(source.child("genre")); // created empty in the reply
+    EXPECT_EQ(GetXMLChildInt64(source, QStringLiteral("max"), 7), 7);
+    EXPECT_THROW(GetXMLChildInt64(source, QStringLiteral("peak"), 0), Error);
+}
+
+} // namespace
+} // namespace kelvo

@@ -1,0 +1,120 @@
+#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/TLogger.h"
+#include "platform/core/AtomicFile.h"
+#include "testsupport/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+class LoggerTest : public ::testing::Test
+{
+protected:
+    LoggerTest() : m_clock(QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)))
+    {
+        QFile::remove(m_file);
+    }
+
+    QString m_file = test::suiteRoot() + QStringLiteral("/sendrix.log");
+    ManualClock m_clock;
+    TLogger m_logger{QStringLiteral("Kelvo"), QStringLiteral("2.6.0"), m_clock, m_file};
+};
+
+TEST_F(LoggerTest, NewFileBeginsWithTheHeaderLines)
+{
+    m_logger.Log(QStringLiteral("Sendrix initialized."));
+    m_clock.advance(1000);
+    m_logger.Log(QStringLiteral("Second"));
+    EXPECT_EQ(readWholeFile(m_file), QByteArray("Kelvo v2.6.0\r\n"
+                                                "Log file created on 2026-12-14 09:05:07 \r\n"
+                                                " \r\n"
+                                                "2026-12-14 09:05:07> Sendrix initialized.\r\n"
+                                                "2026-12-14 09:05:08> Second\r\n"));
+}
+
+TEST_F(LoggerTest, ControlCharactersCannotForgeLines)
+{
+    m_logger.Log(QStringLiteral("Song change: A\r\n2026-01-01 00:00:00> forged\tx\x7f"));
+    const QList<QByteArray> lines = readWholeFile(m_file).split('\n');
+    ASSERT_EQ(lines.size(), 5); // three header lines, one entry, the empty rest
+    EXPECT_EQ(lines[3], QByteArray("2026-12-14 09:05:07> Song change: A  2026-01-01 00:00:00> "
+                                   "forged x \r"));
+}
+
+TEST_F(LoggerTest, PasswordsInUrlsNeverReachTheLog)
+{
+    EXPECT_EQ(
+        TLogger::cleanText(QStringLiteral("Connecting to http://source:hackme@radio:8000/live")),
+        QStringLiteral("Connecting to http://***@radio:8000/live"));
+    EXPECT_EQ(TLogger::cleanText(QStringLiteral("mail me@example or see http://radio/a@b")),
+              QStringLiteral("mail me@example or see http://radio/a@b"));
+}
+
+TEST_F(LoggerTest, SettingsAndRelativeNames)
+{
+    TConfigDoc_XML doc{QString()};
+    ConfigDocPtr log = doc.GetSection(QStringLiteral("Log"));
+    log->WriteString(QStringLiteral("Filename"), QStringLiteral("other.log"));
+    log->WriteInteger(QStringLiteral("MaxSize"), 10);
+    m_logger.Load(*log);
+    EXPECT_EQ(m_logger.fileName(), test::suiteRoot() + QStringLiteral("/other.log"));
+    EXPECT_EQ(m_logger.maxSizeKb(), 10);
+    EXPECT_TRUE(m_logger.logToFile());
+
+    log->WriteBool(QStringLiteral("LogToFile"), false);
+    m_logger.Load(*log);
+    m_logger.Log(QStringLiteral("nothing"));
+    EXPECT_FALSE(QFile::exists(m_logger.fileName()));
+
+    TConfigDoc_XML saved{QString()};
+    m_logger.Save(*saved.GetSection(QStringLiteral("Log")));
+    ConfigDocPtr back = saved.GetSection(QStringLiteral("Log"));
+    EXPECT_EQ(back->ReadString(QStringLiteral("LogToFile"), {}), QStringLiteral("0"));
+    EXPECT_EQ(back->ReadString(QStringLiteral("Filename"), {}), m_logger.fileName());
+    EXPECT_EQ(back->ReadString(QStringLiteral("MaxSize"), {}), QStringLiteral("10"));
+}
+
+QByteArray ourLogOfSize(qsizetype size)
+{
+    QByteArray bytes("Kelvo v2.5.9\r\nLog file created on 2025-01-01 00:00:00 \r\n \r\n");
+    bytes.append(size - bytes.size(), 'x');
+    return bytes;
+}
+
+TEST_F(LoggerTest, SizeCheckDeletesOnlyOurOwnOversizedLog)
+{
+    TConfigDoc_XML doc{QString()};
+    doc.WriteInteger(QStringLiteral("MaxSize"), 1);
+    m_logger.Load(doc);
+
+    writeFileAtomically(m_file, ourLogOfSize(1024)); // exactly the limit: kept
+    m_logger.Log(QStringLiteral("a"));
+    EXPECT_TRUE(readWholeFile(m_file).startsWith(ourLogOfSize(1024)));
+
+    writeFileAtomically(m_file, ourLogOfSize(1025));
+    m_logger.Log(QStringLiteral("b")); // no check within 30 minutes
+    EXPECT_TRUE(readWholeFile(m_file).startsWith(ourLogOfSize(1025)));
+
+    m_clock.advance(30 * 60 * 1000 + 1);
+    m_logger.Log(QStringLiteral("c"));
+    EXPECT_TRUE(readWholeFile(m_file).startsWith("Kelvo v2.6.0\r\n"));
+    EXPECT_TRUE(readWholeFile(m_file).endsWith("> c\r\n"));
+}
+
+TEST_F(LoggerTest, SizeCheckNeverDeletesAForeignFile)
+{
+    TConfigDoc_XML doc{QString()};
+    doc.WriteInteger(QStringLiteral("MaxSize"), 1);
+    doc.WriteString(QStringLiteral("Filename"), QStringLiteral("precious.txt"));
+    m_logger.Load(doc);
+    const QByteArray precious(4096, 'p');
+    writeFileAtomically(m_logger.fileName(), precious);
+    m_logger.Log(QStringLiteral("entry"));
+    EXPECT_TRUE(readWholeFile(m_logger.fileName()).startsWith(precious));
+}
+
+} // namespace
+} // namespace kelvo

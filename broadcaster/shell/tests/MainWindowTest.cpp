@@ -1,0 +1,165 @@
+#include "broadcaster/shell/SendrixShell.h"
+#include "broadcaster/shell/ui/SkinButton.h"
+#include "broadcaster/shell/ui/TfoBaseKelvoSkinSize.h"
+#include "broadcaster/shell/ui/TfoKelvoSendrix.h"
+#include "platform/core/IniFile.h"
+#include "testsupport/TestEnvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    MainWindowTest()
+    {
+        for (const QString& f : {m_files.config, m_files.guiIni, m_files.log})
+            QFile::remove(f);
+    }
+
+    template <typename T> T* child(QWidget& window, const char* name)
+    {
+        T* found = window.findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    ManualClock m_clock;
+    QtMainLoop m_loop{qApp};
+    SendrixFiles m_files = SendrixFiles::inFolder(test::suiteRoot());
+};
+
+TEST_F(MainWindowTest, StartsShowsItsControlsAndExitsKeepingItsPlace)
+{
+    {
+        SendrixShell shell(m_clock, m_loop, m_files, {});
+        shell.StartUp();
+        TfoKelvoSendrix window(shell, m_files.guiIni);
+        QSignalSpy ended(&window, &TfoKelvoSendrix::shutDown);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        EXPECT_EQ(child<SkinButton>(window, "btStart")->text(), QStringLiteral("Start"));
+        EXPECT_EQ(child<SkinButton>(window, "btRelays")->text(), QStringLiteral("Statistics"));
+        EXPECT_EQ(child<SkinButton>(window, "btHideExit")->text(), QStringLiteral("Exit"));
+        EXPECT_FALSE(child<SkinButton>(window, "btEncoders")->isEnabled());
+        EXPECT_FALSE(child<SkinButton>(window, "btConfig")->isEnabled());
+        for (const char* name :
+             {"VrDisplay1", "C1", "C2", "C3", "lbMerrow", "imZorvelLogo", "Label3"})
+            child<QWidget>(window, name);
+        EXPECT_EQ(child<QAction>(window, "alRelays")->text(), QStringLiteral("Relays"));
+
+        window.move(123, 77);
+        QTest::mouseClick(child<SkinButton>(window, "btHideExit"), Qt::LeftButton);
+        EXPECT_EQ(ended.count(), 1);
+        EXPECT_TRUE(shell.isShutDown());
+    }
+    EXPECT_TRUE(QFile::exists(m_files.config));
+    IniFile ini(m_files.guiIni);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("foKelvoSendrix"), QStringLiteral("Left"), -1), 123);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("foKelvoSendrix"), QStringLiteral("Top"), -1), 77);
+
+    SendrixShell again(m_clock, m_loop, m_files, {});
+    again.StartUp();
+    TfoKelvoSendrix reopened(again, m_files.guiIni);
+    EXPECT_EQ(reopened.pos(), QPoint(123, 77));
+}
+
+TEST_F(MainWindowTest, ConnectedModulesTurnExitIntoHideAndRefuseTheClose)
+{
+    SendrixShell shell(m_clock, m_loop, m_files, {});
+    shell.StartUp();
+    TfoKelvoSendrix window(shell, m_files.guiIni);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    shell.ClientConnected();
+    auto* hideExit = child<SkinButton>(window, "btHideExit");
+    EXPECT_EQ(hideExit->text(), QStringLiteral("Hide"));
+    EXPECT_FALSE(child<QAction>(window, "alExit")->isEnabled());
+
+    QTest::mouseClick(hideExit, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(child<QAction>(window, "alHideShow")->text(), QStringLiteral("Show"));
+    EXPECT_FALSE(shell.isShutDown());
+
+    window.setBroadcasterVisible(true);
+    QString warning;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            warning = box->text();
+            box->accept();
+        }
+    });
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("There is at least one module still connected")));
+    EXPECT_FALSE(shell.isShutDown());
+
+    shell.ClientDisconnected();
+    EXPECT_EQ(hideExit->text(), QStringLiteral("Exit"));
+    EXPECT_TRUE(child<QAction>(window, "alExit")->isEnabled());
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(shell.isShutDown());
+}
+
+TEST_F(MainWindowTest, StartWithoutCaptureShowsTheReasonAndStaysIdle)
+{
+    SendrixShell shell(m_clock, m_loop, m_files, {});
+    shell.StartUp();
+    TfoKelvoSendrix window(shell, m_files.guiIni);
+    window.show();
+    QString error;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            error = box->text();
+            box->accept();
+        }
+    });
+    QTest::mouseClick(child<SkinButton>(window, "btStart"), Qt::LeftButton);
+    EXPECT_TRUE(error.contains(QStringLiteral("sound capture")));
+    EXPECT_FALSE(shell.core().Active());
+    EXPECT_EQ(child<SkinButton>(window, "btStart")->text(), QStringLiteral("Start"));
+}
+
+TEST(SkinnedWindow, ResizeZonesOfTheBorderlessWindow)
+{
+    const int w = 400;
+    const int h = 300;
+    const std::tuple<int, int, HitZone> cases[] = {
+        {3, 10, HitZone::TopLeft},        {3, 150, HitZone::Left},
+        {398, 150, HitZone::Right},       {200, 2, HitZone::Top},
+        {200, 298, HitZone::Bottom},      {10, 3, HitZone::TopLeft},
+        {397, 10, HitZone::TopRight},     {3, 290, HitZone::BottomLeft},
+        {390, 298, HitZone::BottomRight}, {200, 150, HitZone::Client},
+        {3, 15, HitZone::Left},           {6, 150, HitZone::Client},
+    };
+    for (const auto& [x, y, zone] : cases)
+        EXPECT_EQ(HitTestZone(x, y, w, h), zone) << x << "," << y;
+}
+
+TEST(SkinnedWindow, ResizableWindowKeepsItsSize)
+{
+    const QString ini = test::suiteRoot() + QStringLiteral("/sized.gui.ini");
+    {
+        TfoBaseKelvoSkinSize window(QStringLiteral("foKelvoEncoders"), ini);
+        window.setGeometry(40, 50, 420, 330);
+        window.StorePosition();
+    }
+    TfoBaseKelvoSkinSize window(QStringLiteral("foKelvoEncoders"), ini);
+    window.RestorePosition();
+    EXPECT_EQ(window.pos(), QPoint(40, 50));
+    EXPECT_EQ(window.size(), QSize(420, 330));
+}
+
+} // namespace
+} // namespace kelvo

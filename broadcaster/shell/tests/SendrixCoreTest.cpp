@@ -1,0 +1,269 @@
+#include "broadcaster/shell/SendrixShell.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Error.h"
+#include "testsupport/TestEnvironment.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+namespace kelvo {
+namespace {
+
+// Stand-ins that record what the core asks of its parts.
+struct Calls
+{
+    QStringList log;
+    QByteArray fed;
+    QStringList songs;
+    bool failNextBlock = false;
+};
+
+class RecordingCapture final : public ICaptureSide
+{
+public:
+    explicit RecordingCapture(Calls& calls) : m_calls(calls) {}
+    void Load(IConfigDoc& s) override
+    {
+        m_calls.log << "capture.Load " + s.ReadString("DeviceID", "-");
+    }
+    void Save(IConfigDoc& s) override
+    {
+        m_calls.log << QStringLiteral("capture.Save");
+        s.WriteInteger(QStringLiteral("DeviceID"), -1);
+    }
+    void SetDataHandler(DataHandler handler) override { m_handler = std::move(handler); }
+    void SetBlockSize(int bytes) override { m_calls.log << QStringLiteral("block %1").arg(bytes); }
+    void Start() override { m_calls.log << QStringLiteral("capture.Start"); }
+    void Stop() override { m_calls.log << QStringLiteral("capture.Stop"); }
+    void deliver(const QByteArray& block) { m_handler(block.constData(), int(block.size())); }
+
+private:
+    Calls& m_calls;
+    DataHandler m_handler;
+};
+
+class RecordingEncoders final : public IEncoderSide
+{
+public:
+    explicit RecordingEncoders(Calls& calls) : m_calls(calls) {}
+    void Load(IConfigDoc&) override { m_calls.log << QStringLiteral("encoders.Load"); }
+    void Save(IConfigDoc&) override { m_calls.log << QStringLiteral("encoders.Save"); }
+    void Startup() override { m_calls.log << QStringLiteral("encoders.Startup"); }
+    void PipelineData(const char* data, int bytes) override
+    {
+        if (std::exchange(m_calls.failNextBlock, false))
+            throw Error(QStringLiteral("encoder choked"));
+        m_calls.fed.append(data, bytes);
+    }
+    void SongChange(ISongInfo& song) override
+    {
+        m_calls.songs << "encoders " + song.GetValue(QStringLiteral("combine"));
+    }
+
+private:
+    Calls& m_calls;
+};
+
+class RecordingRelays final : public IRelaySide
+{
+public:
+    explicit RecordingRelays(Calls& calls) : m_calls(calls) {}
+    void Load(IConfigDoc&) override { m_calls.log << QStringLiteral("relays.Load"); }
+    void Save(IConfigDoc&) override { m_calls.log << QStringLiteral("relays.Save"); }
+    void Startup(THeartBeat&) override { m_calls.log << QStringLiteral("relays.Startup"); }
+    void SongChange(ISongInfo& song) override
+    {
+        m_calls.songs << "relays " + song.GetValue(QStringLiteral("mmss"));
+    }
+
+private:
+    Calls& m_calls;
+};
+
+class SendrixCoreTest : public ::testing::Test
+{
+protected:
+    SendrixCoreTest()
+    {
+        for (const char* name : {"sendrix.xml", "sendrix.xml.bad", "sendrix.log"})
+            QFile::remove(test::suiteRoot() + QLatin1Char('/') + QLatin1String(name));
+    }
+
+    SendrixShell::SidesFactory recordingSides()
+    {
+        return [this] {
+            SendrixSides sides;
+            auto capture = std::make_unique<RecordingCapture>(m_calls);
+            m_capture = capture.get();
+            sides.capture = std::move(capture);
+            sides.encoders = std::make_unique<RecordingEncoders>(m_calls);
+            sides.relays = std::make_unique<RecordingRelays>(m_calls);
+            return sides;
+        };
+    }
+
+    QByteArray logText() const { return readWholeFile(m_files.log); }
+
+    Calls m_calls;
+    RecordingCapture* m_capture = nullptr;
+    ManualClock m_clock{QDateTime(QDate(2026, 12, 14), QTime(10, 0))};
+    ManualMainLoop m_loop;
+    SendrixFiles m_files = SendrixFiles::inFolder(test::suiteRoot());
+};
+
+TEST_F(SendrixCoreTest, FreshSuiteRootStartAndExitWritesTheSettingsAndTheLog)
+{
+    {
+        SendrixShell shell(m_clock, m_loop, m_files, {});
+        shell.StartUp();
+        EXPECT_FALSE(shell.core().Active());
+        EXPECT_TRUE(shell.startupNotice().isEmpty());
+        shell.ShutDown();
+        EXPECT_TRUE(shell.isShutDown());
+        shell.ShutDown();
+    }
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(QFile::encodeName(m_files.config).constData()));
+    const pugi::xml_node root = doc.document_element();
+    EXPECT_STREQ(root.name(), "CONFIG");
+    EXPECT_STREQ(root.attribute("application").value(), "Qor");
+    EXPECT_TRUE(root.attribute("version"));
+    EXPECT_STREQ(root.attribute("version").value(), "");
+    EXPECT_STREQ(root.child("Qor").child("AutoStart").text().get(), "0");
+    EXPECT_STREQ(root.child("Qor").child("Log").child("LogToFile").text().get(), "-1");
+    EXPECT_STREQ(root.child("Qor").child("Log").child("MaxSize").text().get(), "5000");
+    EXPECT_STREQ(root.child("GUI").child("EncodersVisible").text().get(), "0");
+    EXPECT_STREQ(root.child("GUI").child("RelaysVisible").text().get(), "0");
+
+    EXPECT_EQ(logText(), QByteArray("Kelvo v2.6.0\r\n"
+                                    "Log file created on 2026-12-14 10:00:00 \r\n"
+                                    " \r\n"
+                                    "2026-12-14 10:00:00> Sendrix initialized.\r\n"
+                                    "2026-12-14 10:00:00> Shutting down...\r\n"));
+}
+
+TEST_F(SendrixCoreTest, SongChangeRoadGivesTheDerivedFieldsAndTheLogLine)
+{
+    SendrixShell shell(m_clock, m_loop, m_files, recordingSides());
+    shell.StartUp();
+    shell.SongChange(
+        QStringLiteral("&artist=Any%20Band&title=Rain&album=Music&duration=225000&filename=n%2Fa"));
+    EXPECT_EQ(m_calls.songs, (QStringList{"encoders Any Band - Rain", "relays 3:45"}));
+    EXPECT_TRUE(logText().endsWith("> Song change: Any Band - Rain (3:45)\r\n"));
+
+    // A text without artist, title or duration still goes all the way.
+    shell.SongChange(QStringLiteral("&album=X"));
+    EXPECT_EQ(m_calls.songs.size(), 4);
+    EXPECT_TRUE(logText().endsWith("> Song change:  (-0:00)\r\n"));
+    shell.core().SongChange(nullptr);
+    EXPECT_EQ(m_calls.songs.size(), 4);
+}
+
+TEST_F(SendrixCoreTest, LoadAndSaveOrderOfTheParts)
+{
+    SendrixShell shell(m_clock, m_loop, m_files, recordingSides());
+    shell.StartUp();
+    EXPECT_EQ(m_calls.log, (QStringList{"encoders.Load", "relays.Load", "capture.Load -",
+                                        "encoders.Startup", "relays.Startup"}));
+    m_calls.log.clear();
+    shell.SaveSettings();
+    EXPECT_EQ(m_calls.log, (QStringList{"capture.Save", "encoders.Save", "relays.Save"}));
+}
+
+TEST_F(SendrixCoreTest, StartStopAndStateEvents)
+{
+    SendrixShell shell(m_clock, m_loop, m_files, recordingSides());
+    shell.StartUp();
+    TSendrix& core = shell.core();
+    int events = 0;
+    core.OnStateChange = [&] { ++events; };
+    m_calls.log.clear();
+
+    core.SetActive(true);
+    core.SetActive(true);
+    EXPECT_TRUE(core.Active());
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(m_calls.log, (QStringList{"block 8820", "capture.Start"}));
+
+    core.Start(); // a direct start restarts the capture
+    EXPECT_EQ(events, 3);
+
+    m_capture->deliver(QByteArray("abcd"));
+    m_capture->deliver(QByteArray());
+    m_calls.failNextBlock = true;
+    m_capture->deliver(QByteArray("lost"));
+    m_capture->deliver(QByteArray("ef"));
+    EXPECT_EQ(m_calls.fed, QByteArray("abcdef"));
+    EXPECT_TRUE(logText().contains("> SoundDataEvent error: encoder choked\r\n"));
+
+    shell.ShutDown(); // stops the capture, once
+    EXPECT_EQ(events, 4);
+    EXPECT_EQ(m_calls.log.count(QStringLiteral("capture.Stop")), 2);
+}
+
+TEST_F(SendrixCoreTest, BroadcastingWithoutACaptureIsRefusedWithAMessage)
+{
+    SendrixShell shell(m_clock, m_loop, m_files, {});
+    shell.StartUp();
+    EXPECT_THROW(shell.core().SetActive(true), Error);
+    EXPECT_FALSE(shell.core().Active());
+}
+
+TEST_F(SendrixCoreTest, AutoStartRunsAtStartUpAndAFailureIsReported)
+{
+    writeFileAtomically(m_files.config, "<CONFIG><Qor><AutoStart>-1</AutoStart></Qor></CONFIG>");
+    {
+        SendrixShell shell(m_clock, m_loop, m_files, recordingSides());
+        shell.StartUp();
+        EXPECT_TRUE(shell.core().Active());
+    }
+    SendrixShell bare(m_clock, m_loop, m_files, {});
+    bare.StartUp();
+    EXPECT_FALSE(bare.core().Active());
+    EXPECT_TRUE(bare.startupNotice().contains(QStringLiteral("sound capture")));
+}
+
+TEST_F(SendrixCoreTest, UnreadableSettingsAreMovedAsideAndReported)
+{
+    writeFileAtomically(m_files.config, "<CONFIG><Qor>half a file");
+    SendrixShell shell(m_clock, m_loop, m_files, {});
+    shell.StartUp();
+    EXPECT_TRUE(shell.startupNotice().contains(QStringLiteral("sendrix.xml.bad")));
+    EXPECT_EQ(readWholeFile(m_files.config + QStringLiteral(".bad")),
+              QByteArray("<CONFIG><Qor>half a file"));
+    shell.ShutDown();
+    EXPECT_TRUE(readWholeFile(m_files.config).contains("application=\"Qor\""));
+    EXPECT_TRUE(logText().contains("cannot be read"));
+}
+
+TEST_F(SendrixCoreTest, SettingsOfPartsNotBuiltYetSurviveARun)
+{
+    writeFileAtomically(m_files.config,
+                        "<CONFIG><Qor><Encoders><E1>keep</E1></Encoders></Qor>"
+                        "<GUI><EncodersVisible>-1</EncodersVisible></GUI></CONFIG>");
+    {
+        SendrixShell shell(m_clock, m_loop, m_files, {});
+        shell.StartUp();
+    }
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(QFile::encodeName(m_files.config).constData()));
+    EXPECT_STREQ(doc.document_element().child("Qor").child("Encoders").child("E1").text().get(),
+                 "keep");
+    EXPECT_STREQ(doc.document_element().child("GUI").child("EncodersVisible").text().get(), "-1");
+}
+
+TEST_F(SendrixCoreTest, ConnectedClientsAreCounted)
+{
+    SendrixShell shell(m_clock, m_loop, m_files, {});
+    int changes = 0;
+    shell.OnClientsChanged = [&] { ++changes; };
+    shell.ClientConnected();
+    shell.ClientConnected();
+    shell.ClientDisconnected();
+    EXPECT_EQ(shell.ConnectedClients(), 1);
+    EXPECT_EQ(changes, 3);
+}
+
+} // namespace
+} // namespace kelvo

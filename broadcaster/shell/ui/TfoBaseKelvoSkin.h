@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/core/IniFile.h"
+
+#include <QPoint>
+#include <QWidget>
+
+namespace kelvo {
+
+// The look every Sendrix window shares: borderless, dark, framed by the
+// skin, dragged by any point; its position is kept in the window settings
+// file under a section named after the window.
+class TfoBaseKelvoSkin : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kTitleBarHeight = 45;
+
+    TfoBaseKelvoSkin(const QString& formName, QString guiIniPath, QWidget* parent = nullptr);
+
+    void RestorePosition();
+    void StorePosition();
+
+protected:
+    virtual void SavePosition(IniFile& ini);
+    virtual void LoadPosition(IniFile& ini);
+
+    void StartDrag(QMouseEvent* event);
+
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    // The caption shown in the title bar.
+    virtual QString skinCaption() const { return windowTitle(); }
+
+private:
+    QString m_guiIniPath;
+    // Where no window manager moves windows, the window follows the mouse itself.
+    bool m_manualDrag = false;
+    QPoint m_dragOffset;
+};
+
+} // namespace kelvo

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "broadcaster/shell/SendrixShell.h"
+#include "broadcaster/shell/ui/TfoBaseKelvoSkin.h"
+
+#include <QAction>
+#include <QTimer>
+
+class QFrame;
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace kelvo {
+
+class SkinButton;
+
+// The main window: shows the broadcaster's state and forwards the buttons,
+// the tray menu and the close to the shell.
+class TfoKelvoSendrix : public TfoBaseKelvoSkin
+{
+    Q_OBJECT
+public:
+    static constexpr const char* kTitle = "Kelvo Internet Broadcaster";
+
+    TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath, QWidget* parent = nullptr);
+    ~TfoKelvoSendrix() override;
+
+    // The automation server's Visible property.
+    bool broadcasterVisible() const { return isVisible(); }
+    void setBroadcasterVisible(bool visible);
+
+    // The system ends the program (log-out, service stop): settings and the
+    // window's place are saved even while modules are connected.
+    void terminate();
+
+    // Runs on every change of the seconds: lamps and the running light.
+    void UpdateIndicators();
+
+signals:
+    // The window closed for good; the program ends.
+    void shutDown();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QAction* makeAction(const char* name, const QString& caption);
+    void buildTray();
+    void CoreStateChanged();
+    void ClientsChanged();
+    void startStop();
+    void hideShow();
+    void finish();
+
+    SendrixShell& m_shell;
+    QAction* m_alExit;
+    QAction* m_alHideShow;
+    QAction* m_alConfig;
+    QAction* m_alEncoders;
+    QAction* m_alRelays;
+    QAction* m_alStartStop;
+    QAction* m_alAbout;
+    SkinButton* m_btStart;
+    SkinButton* m_btEncoders;
+    SkinButton* m_btRelays;
+    SkinButton* m_btHideExit;
+    QFrame* m_indicators[3];
+    QTimer m_secondsTimer;
+    QMenu* m_trayMenu = nullptr;
+    QSystemTrayIcon* m_trayIcon = nullptr;
+};
+
+} // namespace kelvo
