@@ -14,19 +14,27 @@ MdxKeyList::MdxKeyList(const MdxTagDefinition& tag)
 
 void MdxKeyList::reserve(qsizetype count)
 {
-    m_keys.reserve(count * m_keyLength);
+    if (count * m_keyLength > m_keys.size())
+        m_keys.resize(count * m_keyLength);
     m_recordNumbers.reserve(size_t(count));
+}
+
+char* MdxKeyList::grow()
+{
+    const qsizetype at = size() * m_keyLength;
+    if (at + m_keyLength > m_keys.size())
+        m_keys.resize(std::max<qsizetype>(2 * m_keys.size(), at + 64 * m_keyLength));
+    return m_keys.data() + at;
 }
 
 void MdxKeyList::appendField(QByteArrayView fieldBytes, quint32 recordNumber)
 {
     if (m_type == MdxKeyType::Character) {
         // Padding in place keeps the million-row build free of temporary arrays.
-        const qsizetype at = m_keys.size();
-        m_keys.resize(at + m_keyLength);
+        char* at = grow();
         const qsizetype copied = std::min<qsizetype>(m_keyLength, fieldBytes.size());
-        std::memcpy(m_keys.data() + at, fieldBytes.data(), size_t(copied));
-        std::memset(m_keys.data() + at + copied, ' ', size_t(m_keyLength - copied));
+        std::memcpy(at, fieldBytes.data(), size_t(copied));
+        std::memset(at + copied, ' ', size_t(m_keyLength - copied));
         m_recordNumbers.push_back(recordNumber);
         return;
     }
@@ -39,7 +47,7 @@ void MdxKeyList::appendKey(QByteArrayView key, quint32 recordNumber)
         throw Error(QStringLiteral("An index key of %1 bytes does not fit a tag of %2-byte keys.")
                         .arg(key.size())
                         .arg(m_keyLength));
-    m_keys.append(key);
+    std::memcpy(grow(), key.data(), size_t(m_keyLength));
     m_recordNumbers.push_back(recordNumber);
 }
 

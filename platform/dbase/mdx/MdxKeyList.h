@@ -29,8 +29,11 @@ public:
     quint32 recordNumber(qsizetype i) const { return m_recordNumbers[size_t(i)]; }
 
 private:
+    char* grow();
+
     MdxKeyType m_type;
     int m_keyLength;
+    // Sized ahead of the keys in it: growing a QByteArray key by key costs more than the keys.
     QByteArray m_keys;
     std::vector<quint32> m_recordNumbers;
 };

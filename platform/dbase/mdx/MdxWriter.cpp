@@ -7,7 +7,9 @@
 #include "platform/dbase/mdx/MdxLayout.h"
 
 #include <QRegularExpression>
+#include <QtEndian>
 #include <algorithm>
+#include <functional>
 #include <cstring>
 
 namespace kelvo {
@@ -35,6 +37,81 @@ void putDate(char* at, QDate date)
     at[2] = char(date.day());
 }
 
+// Sixteen key bytes as two integers and the record number: sorting these never touches
+// the key buffer. Items that tie on their sixteen bytes load the next sixteen and are
+// sorted again among themselves, so equal keys cost one pass per sixteen bytes.
+struct SortItem
+{
+    quint64 high;
+    quint64 low;
+    quint32 recordNumber;
+    quint32 index;
+};
+
+class KeySorter
+{
+public:
+    KeySorter(const unsigned char* keys, int length, bool descending)
+        : m_keys(keys), m_length(length), m_descending(descending)
+    {
+    }
+
+    void load(SortItem& item, int from) const
+    {
+        const unsigned char* key = m_keys + qsizetype(item.index) * m_length;
+        item.high = word(key, from);
+        item.low = word(key, from + 8);
+    }
+
+    // Sorts items whose keys agree before from and hold the bytes from there on.
+    void sort(std::vector<SortItem>::iterator begin, std::vector<SortItem>::iterator end,
+              int from) const
+    {
+        std::sort(begin, end, [this](const SortItem& a, const SortItem& b) {
+            if (a.high != b.high)
+                return m_descending ? a.high > b.high : a.high < b.high;
+            if (a.low != b.low)
+                return m_descending ? a.low > b.low : a.low < b.low;
+            return a.recordNumber < b.recordNumber;
+        });
+        const int next = from + 16;
+        if (next >= m_length)
+            return;
+        for (auto run = begin; run != end;) {
+            auto runEnd = run + 1;
+            while (runEnd != end && runEnd->high == run->high && runEnd->low == run->low)
+                ++runEnd;
+            if (runEnd - run > 1) {
+                for (auto item = run; item != runEnd; ++item)
+                    load(*item, next);
+                sort(run, runEnd, next);
+            }
+            run = runEnd;
+        }
+    }
+
+    bool sameKey(const SortItem& a, const SortItem& b) const
+    {
+        return std::memcmp(m_keys + qsizetype(a.index) * m_length,
+                           m_keys + qsizetype(b.index) * m_length, size_t(m_length)) == 0;
+    }
+
+private:
+    quint64 word(const unsigned char* key, int from) const
+    {
+        if (from + 8 <= m_length)
+            return qFromBigEndian<quint64>(key + from);
+        quint64 value = 0;
+        for (int b = from; b < from + 8; ++b)
+            value = value << 8 | (b < m_length ? key[b] : 0);
+        return value;
+    }
+
+    const unsigned char* m_keys;
+    int m_length;
+    bool m_descending;
+};
+
 // Sorted positions of a tag's keys: key order (reversed for descending tags), ties by
 // record number, one entry per key for unique tags.
 std::vector<quint32> sortedOrder(const MdxTagDefinition& definition, const MdxKeyList& keys)
@@ -51,42 +128,18 @@ std::vector<quint32> sortedOrder(const MdxTagDefinition& definition, const MdxKe
         sortBytes = out;
     }
 
-    // The first eight bytes as one integer decide most comparisons without touching
-    // the key buffer.
-    struct Item
-    {
-        quint64 prefix;
-        quint32 index;
-    };
-    const int prefixLength = std::min(length, 8);
-    std::vector<Item> items(static_cast<size_t>(count));
+    const KeySorter sorter(sortBytes, length, definition.descending);
+    std::vector<SortItem> items(static_cast<size_t>(count));
     for (qsizetype i = 0; i < count; ++i) {
-        const unsigned char* key = sortBytes + i * length;
-        quint64 prefix = 0;
-        for (int b = 0; b < prefixLength; ++b)
-            prefix |= quint64(key[b]) << (8 * (7 - b));
-        items[size_t(i)] = {prefix, quint32(i)};
+        items[size_t(i)] = {0, 0, keys.recordNumber(i), quint32(i)};
+        sorter.load(items[size_t(i)], 0);
     }
-    const bool descending = definition.descending;
-    auto compareKeys = [&](const Item& a, const Item& b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix ? -1 : 1;
-        if (length <= 8)
-            return 0;
-        return std::memcmp(sortBytes + qsizetype(a.index) * length + 8,
-                           sortBytes + qsizetype(b.index) * length + 8, size_t(length - 8));
-    };
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        const int c = compareKeys(a, b);
-        if (c != 0)
-            return descending ? c > 0 : c < 0;
-        return keys.recordNumber(a.index) < keys.recordNumber(b.index);
-    });
+    sorter.sort(items.begin(), items.end(), 0);
 
     std::vector<quint32> order;
     order.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
-        if (definition.unique && i > 0 && compareKeys(items[i - 1], items[i]) == 0)
+        if (definition.unique && i > 0 && sorter.sameKey(items[i - 1], items[i]))
             continue;
         order.push_back(items[i].index);
     }
@@ -113,17 +166,52 @@ qsizetype shareOf(qsizetype items, qsizetype nodes, qsizetype node)
     return items / nodes + (node < items % nodes ? 1 : 0);
 }
 
+// Hands the file on in slices as it is laid out, page after page, so a large index never
+// sits in memory whole.
+class PageOutput
+{
+public:
+    using Sink = std::function<void(const QByteArray& bytes)>;
+
+    explicit PageOutput(Sink sink) : m_sink(std::move(sink)), m_buffer(kBufferSize, Qt::Uninitialized) {}
+
+    // The next bytes of the file, zeroed.
+    char* take(int bytes)
+    {
+        if (m_used + bytes > m_buffer.size())
+            flush();
+        char* at = m_buffer.data() + m_used;
+        std::memset(at, 0, size_t(bytes));
+        m_used += bytes;
+        return at;
+    }
+
+    void flush()
+    {
+        if (m_used > 0)
+            m_sink(QByteArray::fromRawData(m_buffer.constData(), m_used));
+        m_used = 0;
+    }
+
+private:
+    static constexpr qsizetype kBufferSize = 256 * kBlockSize;
+
+    Sink m_sink;
+    QByteArray m_buffer;
+    qsizetype m_used = 0;
+};
+
 class TreeWriter
 {
 public:
-    TreeWriter(QByteArray& file, const MdxKeyList& keys, const std::vector<quint32>& order,
+    TreeWriter(PageOutput& out, const MdxKeyList& keys, const std::vector<quint32>& order,
                int itemLength)
-        : m_file(file), m_keys(keys), m_order(order), m_itemLength(itemLength)
+        : m_out(out), m_keys(keys), m_order(order), m_itemLength(itemLength)
     {
     }
 
-    // Writes the nodes from firstPage on and returns the root's page.
-    quint32 write(quint32 firstPage, const std::vector<qsizetype>& sizes)
+    // Writes the nodes, leaves first and the root last, from firstPage on.
+    void write(quint32 firstPage, const std::vector<qsizetype>& sizes)
     {
         quint32 page = firstPage;
         // Each node of the level below: its page and the position of its subtree's last key.
@@ -132,7 +220,7 @@ public:
         qsizetype next = 0;
         for (qsizetype node = 0; node < sizes[0]; ++node) {
             const qsizetype share = shareOf(count, sizes[0], node);
-            char* block = blockAt(page);
+            char* block = m_out.take(kBlockSize);
             put32(block + kNodeKeyCountAt, quint32(share));
             put32(block + kNodePreviousAt, node > 0 ? page - kPagesPerBlock : 0);
             for (qsizetype i = 0; i < share; ++i) {
@@ -148,7 +236,7 @@ public:
             qsizetype child = 0;
             for (qsizetype node = 0; node < sizes[level]; ++node) {
                 const qsizetype children = shareOf(qsizetype(below.size()), sizes[level], node);
-                char* block = blockAt(page);
+                char* block = m_out.take(kBlockSize);
                 put32(block + kNodeKeyCountAt, quint32(children - 1));
                 put32(block + kNodePreviousAt, node > 0 ? page - kPagesPerBlock : 0);
                 for (qsizetype i = 0; i < children; ++i) {
@@ -165,12 +253,9 @@ public:
             }
             below = std::move(current);
         }
-        return below.front().first;
     }
 
 private:
-    char* blockAt(quint32 page) { return m_file.data() + qsizetype(page) * kPageSize; }
-
     void putItem(char* block, qsizetype item, quint32 pointer, quint32 keyIndex)
     {
         char* at = block + kNodeItemsAt + item * m_itemLength;
@@ -178,7 +263,7 @@ private:
         std::memcpy(at + 4, m_keys.keyData(keyIndex), size_t(m_keys.keyLength()));
     }
 
-    QByteArray& m_file;
+    PageOutput& m_out;
     const MdxKeyList& m_keys;
     const std::vector<quint32>& m_order;
     int m_itemLength;
@@ -261,13 +346,14 @@ void MdxWriter::addTag(const MdxTagDefinition& definition, MdxKeyList keys)
     m_tags.push_back({stored, std::move(keys)});
 }
 
-QByteArray MdxWriter::build() const
+void MdxWriter::layOut(const std::function<void(const QByteArray& bytes)>& sink) const
 {
     struct Plan
     {
         std::vector<quint32> order;
         std::vector<qsizetype> levels;
         quint32 headerPage = 0;
+        quint32 rootPage = 0;
         int keyLength = 0;
         int maxKeys = 0;
     };
@@ -280,15 +366,17 @@ QByteArray MdxWriter::build() const
         plan.order = sortedOrder(tag.definition, tag.keys);
         plan.levels = levelSizes(qsizetype(plan.order.size()), plan.maxKeys);
         plan.headerPage = pages;
-        qsizetype blocks = 1;
-        for (qsizetype nodes : plan.levels)
-            blocks += nodes;
-        pages += quint32(blocks * kPagesPerBlock);
+        qsizetype nodes = 0;
+        for (qsizetype levelNodes : plan.levels)
+            nodes += levelNodes;
+        // The root is the last node written.
+        plan.rootPage = plan.headerPage + quint32(nodes * kPagesPerBlock);
+        pages = plan.rootPage + kPagesPerBlock;
         plans.push_back(std::move(plan));
     }
 
-    QByteArray file(qsizetype(pages) * kPageSize, '\0');
-    char* header = file.data();
+    PageOutput out(sink);
+    char* header = out.take(int(kHeaderPages) * kPageSize);
     header[kVersionAt] = char(kVersion);
     putDate(header + kCreatedAt, m_date);
     const QByteArray dataName = cp1252::encode(m_dataFileName).left(kDataFileNameLength);
@@ -308,29 +396,26 @@ QByteArray MdxWriter::build() const
     for (const Tag& tag : m_tags)
         names.push_back(tag.definition.name.toLatin1());
     const std::vector<Threads> threads = tagThreads(names);
+    for (size_t t = 0; t < m_tags.size(); ++t) {
+        char* entry = header + kTagTableAt + qsizetype(t) * kTagEntryLength;
+        put32(entry + kEntryHeaderPageAt, plans[t].headerPage);
+        std::memcpy(entry + kEntryNameAt, names[t].constData(), size_t(names[t].size()));
+        entry[kEntryKeyFormatAt] = char(isFieldName(m_tags[t].definition.expression) ? kFormatField : 0);
+        entry[kEntryLeftThreadAt] = char(threads[t].less);
+        entry[kEntryRightThreadAt] = char(threads[t].greater);
+        entry[kEntryBackThreadAt] = char(threads[t].parent);
+        entry[kEntryKeyTypeAt] = char(m_tags[t].definition.keyType);
+    }
 
     for (size_t t = 0; t < m_tags.size(); ++t) {
         const MdxTagDefinition& definition = m_tags[t].definition;
         const Plan& plan = plans[t];
-        const bool fieldKey = isFieldName(definition.expression);
-
-        char* entry = header + kTagTableAt + qsizetype(t) * kTagEntryLength;
-        put32(entry + kEntryHeaderPageAt, plan.headerPage);
-        std::memcpy(entry + kEntryNameAt, names[t].constData(), size_t(names[t].size()));
-        entry[kEntryKeyFormatAt] = char(fieldKey ? kFormatField : 0);
-        entry[kEntryLeftThreadAt] = char(threads[t].less);
-        entry[kEntryRightThreadAt] = char(threads[t].greater);
-        entry[kEntryBackThreadAt] = char(threads[t].parent);
-        entry[kEntryKeyTypeAt] = char(definition.keyType);
-
         const int itemLength = keyItemLength(plan.keyLength);
-        TreeWriter tree(file, m_tags[t].keys, plan.order, itemLength);
-        const quint32 root = tree.write(plan.headerPage + kPagesPerBlock, plan.levels);
 
-        char* tagHeader = file.data() + qsizetype(plan.headerPage) * kPageSize;
-        put32(tagHeader + kRootPageAt, root);
+        char* tagHeader = out.take(kBlockSize);
+        put32(tagHeader + kRootPageAt, plan.rootPage);
         put32(tagHeader + kTagPageCountAt, pages);
-        tagHeader[kKeyFormatAt] = char((fieldKey ? kFormatField : 0) |
+        tagHeader[kKeyFormatAt] = char((isFieldName(definition.expression) ? kFormatField : 0) |
                                        (definition.descending ? kFormatDescending : 0) |
                                        (definition.unique ? kFormatUnique : 0));
         tagHeader[kKeyTypeAt] = char(definition.keyType);
@@ -341,13 +426,25 @@ QByteArray MdxWriter::build() const
         tagHeader[kUniqueFlagAt] = char(definition.unique ? kFormatUnique : 0);
         const QByteArray expression = cp1252::encode(definition.expression.trimmed());
         std::memcpy(tagHeader + kExpressionAt, expression.constData(), size_t(expression.size()));
+
+        TreeWriter(out, m_tags[t].keys, plan.order, itemLength)
+            .write(plan.headerPage + kPagesPerBlock, plan.levels);
     }
+    out.flush();
+}
+
+QByteArray MdxWriter::build() const
+{
+    QByteArray file;
+    layOut([&](const QByteArray& bytes) { file.append(bytes); });
     return file;
 }
 
 void MdxWriter::write(const QString& path) const
 {
-    writeFileAtomically(path, build());
+    AtomicFile file(path);
+    layOut([&](const QByteArray& bytes) { file.write(bytes); });
+    file.commit();
 }
 
 } // namespace kelvo

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace kelvo {
@@ -27,6 +28,9 @@ public:
     void write(const QString& path) const;
 
 private:
+    // Lays the file out from its first page to its last and hands it on in slices.
+    void layOut(const std::function<void(const QByteArray& bytes)>& sink) const;
+
     struct Tag
     {
         MdxTagDefinition definition;
