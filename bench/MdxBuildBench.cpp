@@ -4,7 +4,6 @@
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-
 #include <random>
 
 namespace {
@@ -14,8 +13,12 @@ constexpr int kArtistWidth = 30;
 
 kelvo::MdxTagDefinition artistTag()
 {
-    return {QStringLiteral("ARTIST"), QStringLiteral("ARTIST"), kelvo::MdxKeyType::Character,
-            kArtistWidth, false, false};
+    return {QStringLiteral("ARTIST"),
+            QStringLiteral("ARTIST"),
+            kelvo::MdxKeyType::Character,
+            kArtistWidth,
+            false,
+            false};
 }
 
 // Field bytes as a library holds them: some thousands of artists, each on many rows,
@@ -23,8 +26,8 @@ kelvo::MdxTagDefinition artistTag()
 std::vector<QByteArray> libraryArtists()
 {
     std::mt19937 random(1);
-    const char* words[] = {"The", "Blue", "Caf\xe9", "Night", "Bj\xf6rn", "Radio", "Lights",
-                           "Orchestra", "Band", "\xc4rzte", "Sons", "Moon", "Quartet"};
+    const char* words[] = {"The",       "Blue", "Caf\xe9",  "Night", "Bj\xf6rn", "Radio",  "Lights",
+                           "Orchestra", "Band", "\xc4rzte", "Sons",  "Moon",     "Quartet"};
     std::vector<QByteArray> artists;
     for (int i = 0; i < 20000; ++i) {
         QByteArray name;

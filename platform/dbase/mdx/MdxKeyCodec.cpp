@@ -33,7 +33,8 @@ QByteArray zeroNumeric()
 QByteArray character(QByteArrayView fieldBytes, int keyLength)
 {
     QByteArray key(keyLength, ' ');
-    std::memcpy(key.data(), fieldBytes.data(), size_t(std::min<qsizetype>(keyLength, fieldBytes.size())));
+    std::memcpy(key.data(), fieldBytes.data(),
+                size_t(std::min<qsizetype>(keyLength, fieldBytes.size())));
     return key;
 }
 
@@ -60,21 +61,24 @@ QByteArray numeric(QByteArrayView fieldText)
         }
     }
     // The exponent counts digits before the point once leading zeros are gone; a value
-    // below one has a negative exponent, one per zero right after the point.
+    // below one has a negative exponent, one per zero right after the point. The digit
+    // count runs from the first digit of the integer part so stripped (or the point) to
+    // the last non-zero decimal, as dBASE counts it.
     qsizetype first = 0;
     while (first < digits.size() && digits[first] == '0')
         ++first;
     qsizetype last = digits.size();
-    while (last > first && digits[last - 1] == '0')
+    while (last > integerDigits && digits[last - 1] == '0')
         --last;
-    if (first == last)
+    if (first >= last)
         return zeroNumeric();
     const int exponent = integerDigits - int(first);
+    const int counted = int(last - std::min<qsizetype>(first, integerDigits));
     const int significant = int(std::min<qsizetype>(last - first, kMaxDigits));
 
     QByteArray key(mdxlayout::kNumericKeyLength, '\0');
     key[0] = char(kExponentBias + exponent);
-    key[1] = char((significant << 2) | 0x01 | (negative ? kNegative : 0));
+    key[1] = char((std::min(counted, kMaxDigits) << 2) | 0x01 | (negative ? kNegative : 0));
     for (int i = 0; i < significant; ++i) {
         const int digit = digits[first + i] - '0';
         char& byte = key[2 + i / 2];
@@ -95,6 +99,8 @@ QString numericText(QByteArrayView key)
         const quint8 byte = quint8(key[2 + i / 2]);
         digits.append(QChar('0' + (i % 2 == 0 ? byte >> 4 : byte & 0x0f)));
     }
+    while (digits.endsWith(QChar('0')))
+        digits.chop(1);
     if (digits.isEmpty())
         return QStringLiteral("0");
     QString text;
@@ -122,7 +128,8 @@ QByteArray date(QByteArrayView fieldText)
 {
     if (isBlank(fieldText))
         return date(QDate());
-    return date(QDate::fromString(QString::fromLatin1(fieldText.trimmed()), QStringLiteral("yyyyMMdd")));
+    return date(
+        QDate::fromString(QString::fromLatin1(fieldText.trimmed()), QStringLiteral("yyyyMMdd")));
 }
 
 QDate dateValue(QByteArrayView key)

@@ -25,12 +25,17 @@ constexpr int kProductionFlagAt = 24;
 constexpr int kTagSlotsAt = 25;
 constexpr int kTagEntryLengthAt = 26;
 constexpr int kTagsInUseAt = 28;
+constexpr int kNextTagAt = 30;
+constexpr int kHeaderMarkAt = 31;
+constexpr quint8 kHeaderMark = 0x1b;
 constexpr int kPageCountAt = 32;
 constexpr int kFirstFreePageAt = 36;
 constexpr int kBlocksAvailableAt = 40;
 constexpr int kUpdatedAt = 44;
 
-// Tag table
+// Tag table. The 32 bytes before it anchor the tree of tag names: their greater-than
+// thread names the first tag.
+constexpr int kTagTreeAnchorAt = 512 + 17;
 constexpr int kTagTableAt = 544;
 constexpr int kTagSlots = 48;
 constexpr int kTagEntryLength = 32;
@@ -42,6 +47,8 @@ constexpr int kEntryKeyFormatAt = 15;
 constexpr int kEntryLeftThreadAt = 16;
 constexpr int kEntryRightThreadAt = 17;
 constexpr int kEntryBackThreadAt = 18;
+constexpr int kEntryMarkAt = 19;
+constexpr quint8 kEntryMark = 0x02;
 constexpr int kEntryKeyTypeAt = 20;
 
 // Tag header
@@ -49,15 +56,23 @@ constexpr int kRootPageAt = 0;
 constexpr int kTagPageCountAt = 4;
 constexpr int kKeyFormatAt = 8;
 constexpr int kKeyTypeAt = 9;
+constexpr int kTagMarkAt = 11;
+constexpr quint8 kTagMark = 0x1b;
 constexpr int kKeyLengthAt = 12;
 constexpr int kMaxKeysAt = 14;
 constexpr int kSecondaryKeyTypeAt = 16;
 constexpr int kKeyItemLengthAt = 18;
+constexpr int kSerialNumberAt = 20;
 constexpr int kUniqueFlagAt = 23;
 constexpr int kExpressionAt = 24;
 constexpr int kExpressionLength = 220;
+constexpr int kHasKeysAt = 246;
+constexpr int kFirstLeafAt = 248;
+constexpr int kLastLeafAt = 252;
+constexpr int kTagDateAt = 257;
+constexpr int kFieldKeyAt = 480;
 
-// Key format bits
+// Key format bits; dBASE sets the field bit on every tag.
 constexpr quint8 kFormatDescending = 0x08;
 constexpr quint8 kFormatField = 0x10;
 constexpr quint8 kFormatUnique = 0x40;

@@ -82,7 +82,8 @@ void MdxReader::readHeader()
     m_header.version = quint8(h[kVersionAt]);
     m_header.created = getDate(h + kCreatedAt);
     m_header.updated = getDate(h + kUpdatedAt);
-    m_header.dataFileName = cp1252::decode(zeroTerminated(h + kDataFileNameAt, kDataFileNameLength));
+    m_header.dataFileName =
+        cp1252::decode(zeroTerminated(h + kDataFileNameAt, kDataFileNameLength));
     m_header.pagesPerBlock = int(get16(h + kBlockPagesAt));
     m_header.blockSize = int(get16(h + kBlockBytesAt));
     m_header.production = h[kProductionFlagAt] != 0;
@@ -90,7 +91,8 @@ void MdxReader::readHeader()
     m_header.firstFreePage = get32(h + kFirstFreePageAt);
     m_header.blocksAvailable = get32(h + kBlocksAvailableAt);
     if (m_header.blockSize < kPageSize || m_header.blockSize % kPageSize != 0)
-        damaged(QStringLiteral("its block size %1 is not a multiple of 512").arg(m_header.blockSize));
+        damaged(
+            QStringLiteral("its block size %1 is not a multiple of 512").arg(m_header.blockSize));
     if (quint8(h[kTagEntryLengthAt]) != kTagEntryLength)
         damaged(QStringLiteral("its tag table entries are not 32 bytes long"));
 }
@@ -105,7 +107,8 @@ void MdxReader::readTags()
         const char* entry = h + kTagTableAt + t * kTagEntryLength;
         MdxTagInfo tag;
         tag.headerPage = get32(entry + kEntryHeaderPageAt);
-        tag.definition.name = cp1252::decode(zeroTerminated(entry + kEntryNameAt, kTagNameLength)).trimmed();
+        tag.definition.name =
+            cp1252::decode(zeroTerminated(entry + kEntryNameAt, kTagNameLength)).trimmed();
         const char* tagHeader = blockAt(tag.headerPage);
         const char type = tagHeader[kKeyTypeAt];
         if (type != 'C' && type != 'N' && type != 'D')
@@ -117,7 +120,6 @@ void MdxReader::readTags()
         const quint8 format = quint8(tagHeader[kKeyFormatAt]);
         tag.definition.descending = format & kFormatDescending;
         tag.definition.unique = (format & kFormatUnique) || tagHeader[kUniqueFlagAt] != 0;
-        tag.fieldKey = quint8(entry[kEntryKeyFormatAt]) & kFormatField;
         tag.definition.expression =
             cp1252::decode(zeroTerminated(tagHeader + kExpressionAt, kExpressionLength)).trimmed();
         tag.rootPage = get32(tagHeader + kRootPageAt);
@@ -159,8 +161,7 @@ void MdxReader::forEachKey(
                         .arg(tag.definition.name)
                         .arg(keyCount));
         const int pointerAt = kNodeItemsAt + int(keyCount) * itemLength;
-        const bool interior =
-            pointerAt + 4 <= m_header.blockSize && get32(node + pointerAt) != 0;
+        const bool interior = pointerAt + 4 <= m_header.blockSize && get32(node + pointerAt) != 0;
         if (!interior) {
             for (quint32 i = 0; i < keyCount; ++i) {
                 const char* item = node + kNodeItemsAt + i * itemLength;

@@ -48,8 +48,9 @@ public:
     int tagIndex(const QString& name) const;
 
     // Walks the tag's tree from left to right and hands over every key of its leaves.
-    void forEachKey(int tag, const std::function<void(QByteArrayView key, quint32 recordNumber)>&
-                                 visit) const;
+    void
+    forEachKey(int tag,
+               const std::function<void(QByteArrayView key, quint32 recordNumber)>& visit) const;
     std::vector<MdxKey> keys(int tag) const;
 
 private:

@@ -34,8 +34,6 @@ struct MdxTagInfo
     quint32 rootPage = 0;
     int maxKeysPerNode = 0;
     int keyItemLength = 0;
-    // Indexes a field directly rather than a calculated expression.
-    bool fieldKey = false;
 };
 
 } // namespace kelvo

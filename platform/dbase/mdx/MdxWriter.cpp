@@ -9,8 +9,8 @@
 #include <QRegularExpression>
 #include <QtEndian>
 #include <algorithm>
-#include <functional>
 #include <cstring>
+#include <functional>
 
 namespace kelvo {
 
@@ -173,7 +173,10 @@ class PageOutput
 public:
     using Sink = std::function<void(const QByteArray& bytes)>;
 
-    explicit PageOutput(Sink sink) : m_sink(std::move(sink)), m_buffer(kBufferSize, Qt::Uninitialized) {}
+    explicit PageOutput(Sink sink)
+        : m_sink(std::move(sink)), m_buffer(kBufferSize, Qt::Uninitialized)
+    {
+    }
 
     // The next bytes of the file, zeroed.
     char* take(int bytes)
@@ -340,7 +343,8 @@ void MdxWriter::addTag(const MdxTagDefinition& definition, MdxKeyList keys)
                         .arg(definition.name));
     for (qsizetype i = 0; i < keys.size(); ++i)
         if (keys.recordNumber(i) == 0)
-            throw Error(QStringLiteral("Index tag %1: record numbers start at 1.").arg(definition.name));
+            throw Error(
+                QStringLiteral("Index tag %1: record numbers start at 1.").arg(definition.name));
     MdxTagDefinition stored = definition;
     stored.name = definition.name.toUpper();
     m_tags.push_back({stored, std::move(keys)});
@@ -387,6 +391,8 @@ void MdxWriter::layOut(const std::function<void(const QByteArray& bytes)>& sink)
     header[kTagSlotsAt] = char(kTagSlots);
     header[kTagEntryLengthAt] = char(kTagEntryLength);
     put16(header + kTagsInUseAt, quint32(m_tags.size()));
+    header[kNextTagAt] = char(m_tags.size());
+    header[kHeaderMarkAt] = char(kHeaderMark);
     put32(header + kPageCountAt, pages);
     put32(header + kFirstFreePageAt, 0);
     put32(header + kBlocksAvailableAt, 0);
@@ -396,14 +402,17 @@ void MdxWriter::layOut(const std::function<void(const QByteArray& bytes)>& sink)
     for (const Tag& tag : m_tags)
         names.push_back(tag.definition.name.toLatin1());
     const std::vector<Threads> threads = tagThreads(names);
+    if (!m_tags.empty())
+        header[kTagTreeAnchorAt] = 1;
     for (size_t t = 0; t < m_tags.size(); ++t) {
         char* entry = header + kTagTableAt + qsizetype(t) * kTagEntryLength;
         put32(entry + kEntryHeaderPageAt, plans[t].headerPage);
         std::memcpy(entry + kEntryNameAt, names[t].constData(), size_t(names[t].size()));
-        entry[kEntryKeyFormatAt] = char(isFieldName(m_tags[t].definition.expression) ? kFormatField : 0);
+        entry[kEntryKeyFormatAt] = char(kFormatField);
         entry[kEntryLeftThreadAt] = char(threads[t].less);
         entry[kEntryRightThreadAt] = char(threads[t].greater);
         entry[kEntryBackThreadAt] = char(threads[t].parent);
+        entry[kEntryMarkAt] = char(kEntryMark);
         entry[kEntryKeyTypeAt] = char(m_tags[t].definition.keyType);
     }
 
@@ -414,18 +423,27 @@ void MdxWriter::layOut(const std::function<void(const QByteArray& bytes)>& sink)
 
         char* tagHeader = out.take(kBlockSize);
         put32(tagHeader + kRootPageAt, plan.rootPage);
-        put32(tagHeader + kTagPageCountAt, pages);
-        tagHeader[kKeyFormatAt] = char((isFieldName(definition.expression) ? kFormatField : 0) |
-                                       (definition.descending ? kFormatDescending : 0) |
-                                       (definition.unique ? kFormatUnique : 0));
+        // The pages of the tag's nodes, from after its header to the root's end.
+        put32(tagHeader + kTagPageCountAt, plan.rootPage - plan.headerPage);
+        tagHeader[kKeyFormatAt] =
+            char(kFormatField | (definition.descending ? kFormatDescending : 0) |
+                 (definition.unique ? kFormatUnique : 0));
         tagHeader[kKeyTypeAt] = char(definition.keyType);
+        tagHeader[kTagMarkAt] = char(kTagMark);
         put16(tagHeader + kKeyLengthAt, quint32(plan.keyLength));
         put16(tagHeader + kMaxKeysAt, quint32(plan.maxKeys));
         put16(tagHeader + kSecondaryKeyTypeAt, definition.keyType == MdxKeyType::Date ? 1 : 0);
         put16(tagHeader + kKeyItemLengthAt, quint32(itemLength));
-        tagHeader[kUniqueFlagAt] = char(definition.unique ? kFormatUnique : 0);
+        tagHeader[kSerialNumberAt] = 1;
+        tagHeader[kUniqueFlagAt] = char(definition.unique ? 1 : 0);
         const QByteArray expression = cp1252::encode(definition.expression.trimmed());
         std::memcpy(tagHeader + kExpressionAt, expression.constData(), size_t(expression.size()));
+        tagHeader[kHasKeysAt] = char(plan.order.empty() ? 0 : 1);
+        const quint32 firstLeaf = plan.headerPage + kPagesPerBlock;
+        put32(tagHeader + kFirstLeafAt, firstLeaf);
+        put32(tagHeader + kLastLeafAt, firstLeaf + quint32((plan.levels[0] - 1) * kPagesPerBlock));
+        putDate(tagHeader + kTagDateAt, m_date);
+        tagHeader[kFieldKeyAt] = char(isFieldName(definition.expression) ? 1 : 0);
 
         TreeWriter(out, m_tags[t].keys, plan.order, itemLength)
             .write(plan.headerPage + kPagesPerBlock, plan.levels);

@@ -72,19 +72,21 @@ void applyProductionIndexFlags(QByteArray& header, bool hasIndex, const QStringL
         const void* end = std::memchr(nameBytes, '\0', kFieldNameLength);
         const QString name = QString::fromLatin1(
             nameBytes, end ? static_cast<const char*>(end) - nameBytes : kFieldNameLength);
-        const bool indexed = hasIndex && indexedFields.contains(name.trimmed(), Qt::CaseInsensitive);
+        const bool indexed =
+            hasIndex && indexedFields.contains(name.trimmed(), Qt::CaseInsensitive);
         header[at + kFieldIndexFlagAt] = char(indexed ? 1 : 0);
     }
 }
 
-void writeProductionIndexFlags(const QString& dbfPath, bool hasIndex, const QStringList& indexedFields)
+void writeProductionIndexFlags(const QString& dbfPath, bool hasIndex,
+                               const QStringList& indexedFields)
 {
     Descriptor file(dbfPath);
     const QByteArray start = file.read(kFieldsAt);
     if (start.size() < kFieldsAt)
         throw Error(QStringLiteral("%1 is not a dBASE table.").arg(dbfPath));
-    const qsizetype headerLength =
-        qsizetype(quint8(start[kHeaderLengthAt])) | qsizetype(quint8(start[kHeaderLengthAt + 1])) << 8;
+    const qsizetype headerLength = qsizetype(quint8(start[kHeaderLengthAt])) |
+                                   qsizetype(quint8(start[kHeaderLengthAt + 1])) << 8;
     QByteArray header = file.read(std::max<qsizetype>(headerLength, kFieldsAt + 1));
     applyProductionIndexFlags(header, hasIndex, indexedFields);
     file.write(header);

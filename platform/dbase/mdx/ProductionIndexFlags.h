@@ -15,6 +15,7 @@ namespace kelvo {
 void applyProductionIndexFlags(QByteArray& header, bool hasIndex, const QStringList& indexedFields);
 
 // The same on a table file, rewriting only its header bytes in place.
-void writeProductionIndexFlags(const QString& dbfPath, bool hasIndex, const QStringList& indexedFields);
+void writeProductionIndexFlags(const QString& dbfPath, bool hasIndex,
+                               const QStringList& indexedFields);
 
 } // namespace kelvo

@@ -1,11 +1,9 @@
+#include "platform/core/Error.h"
 #include "platform/dbase/mdx/MdxReader.h"
 #include "platform/dbase/mdx/MdxWriter.h"
 
-#include "platform/core/Error.h"
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace kelvo;
 
@@ -19,8 +17,12 @@ void put32(QByteArray& bytes, qsizetype at, quint32 value)
 
 QByteArray validFile(int rows)
 {
-    const MdxTagDefinition tag{QStringLiteral("ARTIST"), QStringLiteral("ARTIST"),
-                               MdxKeyType::Character, 30, false, false};
+    const MdxTagDefinition tag{QStringLiteral("ARTIST"),
+                               QStringLiteral("ARTIST"),
+                               MdxKeyType::Character,
+                               30,
+                               false,
+                               false};
     MdxKeyList keys(tag);
     for (int row = 1; row <= rows; ++row)
         keys.appendField(QByteArray::number(row), quint32(row));

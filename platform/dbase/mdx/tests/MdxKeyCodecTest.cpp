@@ -1,9 +1,8 @@
 #include "platform/dbase/mdx/MdxKeyCodec.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 using namespace kelvo;
@@ -38,10 +37,11 @@ TEST(MdxKeyCodec, NumericKeysUseTheTwelveByteDecimalForm)
         {"20.50", "360d20500000000000000000", "20.5"},
         {"  -20.50", "368d20500000000000000000", "-20.5"},
         {"1", "350510000000000000000000", "1"},
-        {"100", "370510000000000000000000", "100"},
-        {"0.05", "330550000000000000000000", "0.05"},
+        {"100", "370d10000000000000000000", "100"},
+        {"0.05", "330950000000000000000000", "0.05"},
         {"-0.5", "348550000000000000000000", "-0.5"},
         {"123456", "3a1912345600000000000000", "123456"},
+        {"1500.00", "381115000000000000000000", "1500"},
         {"007.250", "350d72500000000000000000", "7.25"},
         {"0", "340100000000000000000000", "0"},
         {"-0.00", "340100000000000000000000", "0"},
@@ -59,8 +59,9 @@ TEST(MdxKeyCodec, NumericKeysUseTheTwelveByteDecimalForm)
 
 TEST(MdxKeyCodec, NumericKeysSortByValue)
 {
-    const char* ascending[] = {"-1000", "-20.5", "-1.55", "-1.5", "-0.05", "0",
-                               "0.0001", "0.05", "0.5", "1", "1.5", "9", "10", "99.99", "1000"};
+    const char* ascending[] = {"-1000", "-20.5",  "-1.55", "-1.5",  "-0.05",
+                               "0",     "0.0001", "0.05",  "0.5",   "1",
+                               "1.5",   "9",      "10",    "99.99", "1000"};
     std::vector<QByteArray> sortable;
     for (const char* value : ascending)
         sortable.push_back(sortableOf(MdxKeyType::Numeric, mdxkey::numeric(value)));

@@ -1,15 +1,13 @@
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Error.h"
 #include "platform/dbase/mdx/MdxKeyCodec.h"
 #include "platform/dbase/mdx/MdxLayout.h"
 #include "platform/dbase/mdx/MdxReader.h"
 #include "platform/dbase/mdx/MdxWriter.h"
 
-#include "platform/core/AtomicFile.h"
-#include "platform/core/Error.h"
-
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <random>
 #include <set>
 
@@ -21,8 +19,12 @@ const QDate kToday(2026, 12, 14);
 
 MdxTagDefinition artistTag(int width = 30)
 {
-    return {QStringLiteral("ARTIST"), QStringLiteral("ARTIST"), MdxKeyType::Character, width,
-            false, false};
+    return {QStringLiteral("ARTIST"),
+            QStringLiteral("ARTIST"),
+            MdxKeyType::Character,
+            width,
+            false,
+            false};
 }
 
 quint32 get32(const QByteArray& bytes, qsizetype at)
@@ -53,8 +55,9 @@ MdxReader roundTrip(const MdxWriter& writer)
 // The library's artists, many sharing a name, appended in record order.
 MdxKeyList libraryArtists(int rows, unsigned seed)
 {
-    const char* artists[] = {"ABBA", "Abba", "Beatles, The", "Bj\xf6rk", "Caf\xe9 del Mar",
-                             "\x80uro Band", "Zz Top", "", "a-ha", "\xc4rzte, Die"};
+    const char* artists[] = {
+        "ABBA",   "Abba", "Beatles, The", "Bj\xf6rk",     "Caf\xe9 del Mar", "\x80uro Band",
+        "Zz Top", "",     "a-ha",         "\xc4rzte, Die"};
     std::mt19937 random(seed);
     MdxKeyList keys(artistTag());
     for (int row = 1; row <= rows; ++row) {
@@ -98,7 +101,6 @@ TEST(MdxRoundTrip, HeaderAndTagTableComeBackAsWritten)
         MdxTagDefinition expected = tags[i];
         expected.keyLength = mdxkey::storedLength(expected.keyType, expected.keyLength);
         EXPECT_EQ(info.definition, expected) << i;
-        EXPECT_TRUE(info.fieldKey);
         EXPECT_EQ(info.keyItemLength, mdxlayout::keyItemLength(expected.keyLength));
         EXPECT_EQ(info.keyItemLength % 4, 0);
     }
@@ -116,6 +118,75 @@ TEST(MdxRoundTrip, HeaderAndTagTableComeBackAsWritten)
     EXPECT_EQ(entry(0, 18), 0);
 }
 
+TEST(MdxRoundTrip, HeaderBytesAreThoseDBaseToolsExpect)
+{
+    MdxTagDefinition length{
+        QStringLiteral("LENGTH"), QStringLiteral("LENGTH"), MdxKeyType::Numeric, 0, true, false};
+    MdxKeyList artists = libraryArtists(100, 2);
+    MdxWriter writer(QStringLiteral("LYODAT"), kToday);
+    writer.addTag(artistTag(), artists);
+    writer.addTag(length, MdxKeyList(length));
+    const QByteArray file = writer.build();
+    const auto byte = [&](qsizetype at) { return int(quint8(file[at])); };
+
+    EXPECT_EQ(file.mid(1, 3), QByteArray("\x7e\x0c\x0e"));
+    EXPECT_EQ(file.mid(44, 3), QByteArray("\x7e\x0c\x0e"));
+    EXPECT_EQ(file.mid(4, 16), QByteArray("LYODAT").leftJustified(16, '\0'));
+    EXPECT_EQ(get32(file, 20), 2u | 1024u << 16);
+    EXPECT_EQ(byte(24), 1);
+    EXPECT_EQ(byte(25), 48);
+    EXPECT_EQ(byte(26), 32);
+    EXPECT_EQ(byte(28), 2);
+    EXPECT_EQ(byte(30), 2);
+    EXPECT_EQ(byte(31), 0x1b);
+    EXPECT_EQ(get32(file, 36), 0u);
+    EXPECT_EQ(get32(file, 40), 0u);
+    EXPECT_EQ(byte(529), 1);
+    for (int tag = 0; tag < 2; ++tag) {
+        EXPECT_EQ(byte(544 + tag * 32 + 15), 0x10);
+        EXPECT_EQ(byte(544 + tag * 32 + 19), 0x02);
+    }
+    EXPECT_EQ(file.mid(544 + 4, 11), QByteArray("ARTIST").leftJustified(11, '\0'));
+    EXPECT_EQ(byte(544 + 20), 'C');
+    EXPECT_EQ(byte(576 + 20), 'N');
+
+    // ARTIST: 100 keys over 4 leaves at pages 6..12, root at 14.
+    const qsizetype artist = 4 * 512;
+    EXPECT_EQ(get32(file, artist + 0), 14u);
+    EXPECT_EQ(get32(file, artist + 4), 10u);
+    EXPECT_EQ(byte(artist + 8), 0x10);
+    EXPECT_EQ(byte(artist + 9), 'C');
+    EXPECT_EQ(byte(artist + 11), 0x1b);
+    EXPECT_EQ(get32(file, artist + 12), 30u | 28u << 16);
+    EXPECT_EQ(get32(file, artist + 16), 0u | 36u << 16);
+    EXPECT_EQ(byte(artist + 20), 1);
+    EXPECT_EQ(byte(artist + 23), 0);
+    EXPECT_EQ(file.mid(artist + 24, 7), QByteArray("ARTIST\0", 7));
+    EXPECT_EQ(byte(artist + 246), 1);
+    EXPECT_EQ(get32(file, artist + 248), 6u);
+    EXPECT_EQ(get32(file, artist + 252), 12u);
+    EXPECT_EQ(file.mid(artist + 257, 3), QByteArray("\x7e\x0c\x0e"));
+    EXPECT_EQ(byte(artist + 480), 1);
+    // Leaves point back to the leaf before them.
+    EXPECT_EQ(get32(file, 6 * 512 + 4), 0u);
+    EXPECT_EQ(get32(file, 8 * 512 + 4), 6u);
+
+    // LENGTH: unique numeric tag without keys, one empty root right after its header.
+    const qsizetype lengthTag = 16 * 512;
+    EXPECT_EQ(get32(file, 544 + 32), 16u);
+    EXPECT_EQ(get32(file, lengthTag + 0), 18u);
+    EXPECT_EQ(get32(file, lengthTag + 4), 2u);
+    EXPECT_EQ(byte(lengthTag + 8), 0x50);
+    EXPECT_EQ(get32(file, lengthTag + 12), 12u | 63u << 16);
+    EXPECT_EQ(get32(file, lengthTag + 16), 0u | 16u << 16);
+    EXPECT_EQ(byte(lengthTag + 23), 1);
+    EXPECT_EQ(byte(lengthTag + 246), 0);
+    EXPECT_EQ(get32(file, lengthTag + 248), 18u);
+    EXPECT_EQ(get32(file, lengthTag + 252), 18u);
+    EXPECT_EQ(get32(file, 32), 20u);
+    EXPECT_EQ(file.size(), 20 * 512);
+}
+
 TEST(MdxRoundTrip, KeysComeBackInOrderWithTiesByRecordNumber)
 {
     MdxKeyList keys(artistTag(8));
@@ -126,9 +197,9 @@ TEST(MdxRoundTrip, KeysComeBackInOrderWithTiesByRecordNumber)
     MdxWriter writer(QStringLiteral("LYODAT"), kToday);
     writer.addTag(artistTag(8), keys);
 
-    const std::vector<MdxKey> expected = {
-        {"        ", 5}, {"ABBA    ", 2}, {"ABBA    ", 7}, {"ABBA    ", 9},
-        {"Muse    ", 3}, {"Zappa   ", 1}, {"abba    ", 4}};
+    const std::vector<MdxKey> expected = {{"        ", 5}, {"ABBA    ", 2}, {"ABBA    ", 7},
+                                          {"ABBA    ", 9}, {"Muse    ", 3}, {"Zappa   ", 1},
+                                          {"abba    ", 4}};
     EXPECT_EQ(roundTrip(writer).keys(0), expected);
 }
 
@@ -149,13 +220,13 @@ TEST(MdxRoundTrip, WindowsCodePageBytesSortAsUnsignedBytes)
 
 TEST(MdxRoundTrip, NumericAndDateTagsOrderByValue)
 {
-    const MdxTagDefinition length{QStringLiteral("LENGTH"), QStringLiteral("LENGTH"),
-                                  MdxKeyType::Numeric, 0, false, false};
-    const MdxTagDefinition added{QStringLiteral("ADDED"), QStringLiteral("ADDED"),
-                                 MdxKeyType::Date, 0, false, false};
+    const MdxTagDefinition length{
+        QStringLiteral("LENGTH"), QStringLiteral("LENGTH"), MdxKeyType::Numeric, 0, false, false};
+    const MdxTagDefinition added{
+        QStringLiteral("ADDED"), QStringLiteral("ADDED"), MdxKeyType::Date, 0, false, false};
     const char* lengths[] = {" 215.5", "  -3", "   0", "1000", "   9", "  10", "     ", "0.25"};
-    const char* dates[] = {"20261214", "19991231", "        ", "20000101", "20261214", "19700101",
-                           "20250630", "19991231"};
+    const char* dates[] = {"20261214", "19991231", "        ", "20000101",
+                           "20261214", "19700101", "20250630", "19991231"};
     MdxKeyList lengthKeys(length);
     MdxKeyList addedKeys(added);
     for (quint32 i = 0; i < std::size(lengths); ++i) {
@@ -179,10 +250,14 @@ TEST(MdxRoundTrip, NumericAndDateTagsOrderByValue)
     std::vector<std::pair<QDate, quint32>> readDates;
     for (const MdxKey& key : reader.keys(1))
         readDates.emplace_back(mdxkey::dateValue(key.key), key.recordNumber);
-    const std::vector<std::pair<QDate, quint32>> expectedDates = {
-        {QDate(), 3},           {QDate(1970, 1, 1), 6},   {QDate(1999, 12, 31), 2},
-        {QDate(1999, 12, 31), 8}, {QDate(2000, 1, 1), 4}, {QDate(2025, 6, 30), 7},
-        {QDate(2026, 12, 14), 1}, {QDate(2026, 12, 14), 5}};
+    const std::vector<std::pair<QDate, quint32>> expectedDates = {{QDate(), 3},
+                                                                  {QDate(1970, 1, 1), 6},
+                                                                  {QDate(1999, 12, 31), 2},
+                                                                  {QDate(1999, 12, 31), 8},
+                                                                  {QDate(2000, 1, 1), 4},
+                                                                  {QDate(2025, 6, 30), 7},
+                                                                  {QDate(2026, 12, 14), 1},
+                                                                  {QDate(2026, 12, 14), 5}};
     EXPECT_EQ(readDates, expectedDates);
 }
 
@@ -196,7 +271,8 @@ TEST(MdxRoundTrip, UniqueTagsKeepTheFirstRecordAndDescendingTagsRunBackwards)
     descending.descending = true;
     MdxKeyList uniqueKeys(unique);
     MdxKeyList descendingKeys(descending);
-    const std::pair<const char*, quint32> rows[] = {{"Muse", 4}, {"ABBA", 3}, {"Muse", 1}, {"Cher", 2}};
+    const std::pair<const char*, quint32> rows[] = {
+        {"Muse", 4}, {"ABBA", 3}, {"Muse", 1}, {"Cher", 2}};
     for (const auto& [artist, record] : rows) {
         uniqueKeys.appendField(artist, record);
         descendingKeys.appendField(artist, record);
@@ -207,8 +283,8 @@ TEST(MdxRoundTrip, UniqueTagsKeepTheFirstRecordAndDescendingTagsRunBackwards)
     const MdxReader reader = roundTrip(writer);
 
     EXPECT_EQ(reader.keys(0), (std::vector<MdxKey>{{"ABBA  ", 3}, {"Cher  ", 2}, {"Muse  ", 1}}));
-    EXPECT_EQ(reader.keys(1), (std::vector<MdxKey>{
-                                  {"Muse  ", 1}, {"Muse  ", 4}, {"Cher  ", 2}, {"ABBA  ", 3}}));
+    EXPECT_EQ(reader.keys(1),
+              (std::vector<MdxKey>{{"Muse  ", 1}, {"Muse  ", 4}, {"Cher  ", 2}, {"ABBA  ", 3}}));
 }
 
 TEST(MdxRoundTrip, AnEmptyTableHasAnEmptyLeafAsRoot)
