@@ -47,6 +47,14 @@ std::vector<MdxKey> expectedOrder(const MdxKeyList& keys)
     return expected;
 }
 
+// An index of the ARTIST tag alone.
+QByteArray artistIndex(const MdxKeyList& keys)
+{
+    MdxWriter writer(QStringLiteral("LYODAT"), kToday);
+    writer.addTag(artistTag(), keys);
+    return writer.build();
+}
+
 MdxReader roundTrip(const MdxWriter& writer)
 {
     return MdxReader(writer.build(), QStringLiteral("TEST.MDX"));
@@ -206,9 +214,7 @@ TEST(MdxRoundTrip, KeysComeBackInOrderWithTiesByRecordNumber)
 TEST(MdxRoundTrip, WindowsCodePageBytesSortAsUnsignedBytes)
 {
     const MdxKeyList keys = libraryArtists(500, 7);
-    MdxWriter writer(QStringLiteral("LYODAT"), kToday);
-    writer.addTag(artistTag(), keys);
-    const std::vector<MdxKey> read = roundTrip(writer).keys(0);
+    const std::vector<MdxKey> read = MdxReader(artistIndex(keys)).keys(0);
     EXPECT_EQ(read, expectedOrder(keys));
     // Bytes above 0x7f come after every plain ASCII name: the euro sign, then "\xc4".
     const auto firstEuro = std::find_if(read.begin(), read.end(),
@@ -289,9 +295,7 @@ TEST(MdxRoundTrip, UniqueTagsKeepTheFirstRecordAndDescendingTagsRunBackwards)
 
 TEST(MdxRoundTrip, AnEmptyTableHasAnEmptyLeafAsRoot)
 {
-    MdxWriter writer(QStringLiteral("LYODAT"), kToday);
-    writer.addTag(artistTag(), MdxKeyList(artistTag()));
-    const QByteArray file = writer.build();
+    const QByteArray file = artistIndex(MdxKeyList(artistTag()));
     const MdxReader reader(file);
     EXPECT_TRUE(reader.keys(0).empty());
     const quint32 root = reader.tags()[0].rootPage;
@@ -304,9 +308,7 @@ TEST(MdxRoundTrip, AnEmptyTableHasAnEmptyLeafAsRoot)
 TEST(MdxRoundTrip, AFewKeysFitOneLeaf)
 {
     const MdxKeyList keys = libraryArtists(20, 3);
-    MdxWriter writer(QStringLiteral("LYODAT"), kToday);
-    writer.addTag(artistTag(), keys);
-    const QByteArray file = writer.build();
+    const QByteArray file = artistIndex(keys);
     const MdxReader reader(file);
     EXPECT_EQ(reader.keys(0), expectedOrder(keys));
     const quint32 root = reader.tags()[0].rootPage;
@@ -334,34 +336,20 @@ TEST(MdxRoundTrip, TenThousandRowsMakeAThreeLevelTree)
         records.insert(key.recordNumber);
     EXPECT_EQ(records.size(), 10000u);
 
-    // Walk down the leftmost path: 10,000 keys of 28 to a leaf need two interior levels.
+    // Down the leftmost path: 10,000 keys at 28 to a leaf need two interior levels.
     const QByteArray file = readWholeFile(path);
     int interiorLevels = 0;
-    quint32 page = reader.tags()[0].rootPage;
-    for (;;) {
-        const qsizetype node = qsizetype(page) * 512;
-        const quint32 count = get32(file, node);
-        const quint32 after = get32(file, node + 8 + count * 36);
-        if (after == 0)
-            break;
+    for (qsizetype node = qsizetype(reader.tags()[0].rootPage) * 512;
+         get32(file, node + 8 + get32(file, node) * 36) != 0;
+         node = qsizetype(get32(file, node + 8)) * 512)
         ++interiorLevels;
-        // An interior key is the last key of the child it points to.
-        const quint32 child = get32(file, node + 8);
-        const quint32 childCount = get32(file, qsizetype(child) * 512);
-        if (interiorLevels == 1 && get32(file, qsizetype(child) * 512 + 8 + childCount * 36) == 0)
-            ADD_FAILURE() << "expected a second interior level";
-        page = child;
-    }
     EXPECT_EQ(interiorLevels, 2);
     EXPECT_EQ(qsizetype(reader.header().pageCount) * 512, file.size());
 }
 
 TEST(MdxRoundTrip, InteriorKeysAreTheLastKeysOfTheirChildren)
 {
-    const MdxKeyList keys = libraryArtists(200, 5);
-    MdxWriter writer(QStringLiteral("LYODAT"), kToday);
-    writer.addTag(artistTag(), keys);
-    const QByteArray file = writer.build();
+    const QByteArray file = artistIndex(libraryArtists(200, 5));
     const MdxReader reader(file);
     const qsizetype root = qsizetype(reader.tags()[0].rootPage) * 512;
     const quint32 count = get32(file, root);
