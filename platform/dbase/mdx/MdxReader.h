@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/dbase/mdx/MdxTag.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace kelvo {
+
+struct MdxHeader
+{
+    int version = 0;
+    QDate created;
+    QDate updated;
+    QString dataFileName;
+    int pagesPerBlock = 0;
+    int blockSize = 0;
+    bool production = false;
+    quint32 pageCount = 0;
+    quint32 firstFreePage = 0;
+    quint32 blocksAvailable = 0;
+};
+
+struct MdxKey
+{
+    QByteArray key;
+    quint32 recordNumber = 0;
+
+    bool operator==(const MdxKey&) const = default;
+};
+
+// Reads a dBASE IV production index: its header, its tags and the keys of a tag in index
+// order. A damaged file gives a kelvo::Error naming it, never a read outside the file.
+class MdxReader
+{
+public:
+    // fileName only names the file in messages.
+    explicit MdxReader(QByteArray fileBytes, QString fileName = {});
+    static MdxReader open(const QString& path);
+
+    const MdxHeader& header() const { return m_header; }
+    const std::vector<MdxTagInfo>& tags() const { return m_tags; }
+    // The tag's position in tags(), by name ignoring case; -1 when there is none.
+    int tagIndex(const QString& name) const;
+
+    // Walks the tag's tree from left to right and hands over every key of its leaves.
+    void
+    forEachKey(int tag,
+               const std::function<void(QByteArrayView key, quint32 recordNumber)>& visit) const;
+    std::vector<MdxKey> keys(int tag) const;
+
+private:
+    [[noreturn]] void damaged(const QString& what) const;
+    const char* blockAt(quint32 page) const;
+    void readHeader();
+    void readTags();
+
+    QByteArray m_bytes;
+    QString m_fileName;
+    MdxHeader m_header;
+    std::vector<MdxTagInfo> m_tags;
+};
+
+} // namespace kelvo

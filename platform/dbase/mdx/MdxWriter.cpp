@@ -1,0 +1,468 @@
+#include "platform/dbase/mdx/MdxWriter.h"
+
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Cp1252.h"
+#include "platform/core/Error.h"
+#include "platform/dbase/mdx/MdxKeyCodec.h"
+#include "platform/dbase/mdx/MdxLayout.h"
+
+#include <QRegularExpression>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace kelvo {
+
+using namespace mdxlayout;
+
+namespace {
+
+void put16(char* at, quint32 value)
+{
+    at[0] = char(value);
+    at[1] = char(value >> 8);
+}
+
+void put32(char* at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = char(value >> (8 * i));
+}
+
+void putDate(char* at, QDate date)
+{
+    at[0] = char(date.year() - 1900);
+    at[1] = char(date.month());
+    at[2] = char(date.day());
+}
+
+// Sixteen key bytes as two integers and the record number: sorting these never touches
+// the key buffer. Items that tie on their sixteen bytes load the next sixteen and are
+// sorted again among themselves, so equal keys cost one pass per sixteen bytes.
+struct SortItem
+{
+    quint64 high;
+    quint64 low;
+    quint32 recordNumber;
+    quint32 index;
+};
+
+class KeySorter
+{
+public:
+    KeySorter(const unsigned char* keys, int length, bool descending)
+        : m_keys(keys), m_length(length), m_descending(descending)
+    {
+    }
+
+    void load(SortItem& item, int from) const
+    {
+        const unsigned char* key = m_keys + qsizetype(item.index) * m_length;
+        item.high = word(key, from);
+        item.low = word(key, from + 8);
+    }
+
+    // Sorts items whose keys agree before from and hold the bytes from there on.
+    void sort(std::vector<SortItem>::iterator begin, std::vector<SortItem>::iterator end,
+              int from) const
+    {
+        std::sort(begin, end, [this](const SortItem& a, const SortItem& b) {
+            if (a.high != b.high)
+                return m_descending ? a.high > b.high : a.high < b.high;
+            if (a.low != b.low)
+                return m_descending ? a.low > b.low : a.low < b.low;
+            return a.recordNumber < b.recordNumber;
+        });
+        const int next = from + 16;
+        if (next >= m_length)
+            return;
+        for (auto run = begin; run != end;) {
+            auto runEnd = run + 1;
+            while (runEnd != end && runEnd->high == run->high && runEnd->low == run->low)
+                ++runEnd;
+            if (runEnd - run > 1) {
+                for (auto item = run; item != runEnd; ++item)
+                    load(*item, next);
+                sort(run, runEnd, next);
+            }
+            run = runEnd;
+        }
+    }
+
+    bool sameKey(const SortItem& a, const SortItem& b) const
+    {
+        return std::memcmp(m_keys + qsizetype(a.index) * m_length,
+                           m_keys + qsizetype(b.index) * m_length, size_t(m_length)) == 0;
+    }
+
+private:
+    quint64 word(const unsigned char* key, int from) const
+    {
+        if (from + 8 <= m_length)
+            return qFromBigEndian<quint64>(key + from);
+        quint64 value = 0;
+        for (int b = from; b < from + 8; ++b)
+            value = value << 8 | (b < m_length ? key[b] : 0);
+        return value;
+    }
+
+    const unsigned char* m_keys;
+    int m_length;
+    bool m_descending;
+};
+
+// Sorted positions of a tag's keys: key order (reversed for descending tags), ties by
+// record number, one entry per key for unique tags.
+std::vector<quint32> sortedOrder(const MdxTagDefinition& definition, const MdxKeyList& keys)
+{
+    const qsizetype count = keys.size();
+    const int length = keys.keyLength();
+    QByteArray transformed;
+    const unsigned char* sortBytes = reinterpret_cast<const unsigned char*>(keys.keyData(0));
+    if (keys.keyType() != MdxKeyType::Character && count > 0) {
+        transformed.resize(count * length);
+        auto* out = reinterpret_cast<unsigned char*>(transformed.data());
+        for (qsizetype i = 0; i < count; ++i)
+            mdxkey::sortable(keys.keyType(), keys.keyData(i), length, out + i * length);
+        sortBytes = out;
+    }
+
+    const KeySorter sorter(sortBytes, length, definition.descending);
+    std::vector<SortItem> items(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        items[size_t(i)] = {0, 0, keys.recordNumber(i), quint32(i)};
+        sorter.load(items[size_t(i)], 0);
+    }
+    sorter.sort(items.begin(), items.end(), 0);
+
+    std::vector<quint32> order;
+    order.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (definition.unique && i > 0 && sorter.sameKey(items[i - 1], items[i]))
+            continue;
+        order.push_back(items[i].index);
+    }
+    return order;
+}
+
+// How many nodes each level of a tree over count keys holds, leaves first; an empty
+// tree is one empty leaf.
+std::vector<qsizetype> levelSizes(qsizetype count, int maxKeys)
+{
+    std::vector<qsizetype> sizes;
+    qsizetype nodes = std::max<qsizetype>(1, (count + maxKeys - 1) / maxKeys);
+    sizes.push_back(nodes);
+    while (nodes > 1) {
+        nodes = (nodes + maxKeys) / (maxKeys + 1);
+        sizes.push_back(nodes);
+    }
+    return sizes;
+}
+
+// Spreads items over nodes so that their sizes differ by one at most.
+qsizetype shareOf(qsizetype items, qsizetype nodes, qsizetype node)
+{
+    return items / nodes + (node < items % nodes ? 1 : 0);
+}
+
+// Hands the file on in slices as it is laid out, page after page, so a large index never
+// sits in memory whole.
+class PageOutput
+{
+public:
+    using Sink = std::function<void(const QByteArray& bytes)>;
+
+    explicit PageOutput(Sink sink)
+        : m_sink(std::move(sink)), m_buffer(kBufferSize, Qt::Uninitialized)
+    {
+    }
+
+    // The next bytes of the file, zeroed.
+    char* take(int bytes)
+    {
+        if (m_used + bytes > m_buffer.size())
+            flush();
+        char* at = m_buffer.data() + m_used;
+        std::memset(at, 0, size_t(bytes));
+        m_used += bytes;
+        return at;
+    }
+
+    void flush()
+    {
+        if (m_used > 0)
+            m_sink(QByteArray::fromRawData(m_buffer.constData(), m_used));
+        m_used = 0;
+    }
+
+private:
+    static constexpr qsizetype kBufferSize = 256 * kBlockSize;
+
+    Sink m_sink;
+    QByteArray m_buffer;
+    qsizetype m_used = 0;
+};
+
+class TreeWriter
+{
+public:
+    TreeWriter(PageOutput& out, const MdxKeyList& keys, const std::vector<quint32>& order,
+               int itemLength)
+        : m_out(out), m_keys(keys), m_order(order), m_itemLength(itemLength)
+    {
+    }
+
+    // Writes the nodes, leaves first and the root last, from firstPage on.
+    void write(quint32 firstPage, const std::vector<qsizetype>& sizes)
+    {
+        quint32 page = firstPage;
+        // Each node of the level below: its page and the position of its subtree's last key.
+        std::vector<std::pair<quint32, qsizetype>> below;
+        const qsizetype count = qsizetype(m_order.size());
+        qsizetype next = 0;
+        for (qsizetype node = 0; node < sizes[0]; ++node) {
+            const qsizetype share = shareOf(count, sizes[0], node);
+            char* block = m_out.take(kBlockSize);
+            put32(block + kNodeKeyCountAt, quint32(share));
+            put32(block + kNodePreviousAt, node > 0 ? page - kPagesPerBlock : 0);
+            for (qsizetype i = 0; i < share; ++i) {
+                const quint32 index = m_order[size_t(next + i)];
+                putItem(block, i, m_keys.recordNumber(index), index);
+            }
+            next += share;
+            below.emplace_back(page, next - 1);
+            page += kPagesPerBlock;
+        }
+        for (size_t level = 1; level < sizes.size(); ++level) {
+            std::vector<std::pair<quint32, qsizetype>> current;
+            qsizetype child = 0;
+            for (qsizetype node = 0; node < sizes[level]; ++node) {
+                const qsizetype children = shareOf(qsizetype(below.size()), sizes[level], node);
+                char* block = m_out.take(kBlockSize);
+                put32(block + kNodeKeyCountAt, quint32(children - 1));
+                put32(block + kNodePreviousAt, node > 0 ? page - kPagesPerBlock : 0);
+                for (qsizetype i = 0; i < children; ++i) {
+                    const auto& [childPage, lastKey] = below[size_t(child + i)];
+                    // The last child carries no key: everything above the keys goes there.
+                    if (i + 1 < children)
+                        putItem(block, i, childPage, m_order[size_t(lastKey)]);
+                    else
+                        put32(block + kNodeItemsAt + i * m_itemLength, childPage);
+                }
+                current.emplace_back(page, below[size_t(child + children - 1)].second);
+                child += children;
+                page += kPagesPerBlock;
+            }
+            below = std::move(current);
+        }
+    }
+
+private:
+    void putItem(char* block, qsizetype item, quint32 pointer, quint32 keyIndex)
+    {
+        char* at = block + kNodeItemsAt + item * m_itemLength;
+        put32(at, pointer);
+        std::memcpy(at + 4, m_keys.keyData(keyIndex), size_t(m_keys.keyLength()));
+    }
+
+    PageOutput& m_out;
+    const MdxKeyList& m_keys;
+    const std::vector<quint32>& m_order;
+    int m_itemLength;
+};
+
+// Tags form a binary tree by name in the tag table, built in the order they were added:
+// each entry names its lesser and greater subtrees and its parent (1-based, 0 for none).
+struct Threads
+{
+    quint8 less = 0;
+    quint8 greater = 0;
+    quint8 parent = 0;
+};
+
+std::vector<Threads> tagThreads(const std::vector<QByteArray>& names)
+{
+    std::vector<Threads> threads(names.size());
+    for (size_t i = 1; i < names.size(); ++i) {
+        size_t at = 0;
+        for (;;) {
+            quint8& link = names[i] < names[at] ? threads[at].less : threads[at].greater;
+            if (link == 0) {
+                link = quint8(i + 1);
+                threads[i].parent = quint8(at + 1);
+                break;
+            }
+            at = size_t(link - 1);
+        }
+    }
+    return threads;
+}
+
+void checkDefinition(const MdxTagDefinition& definition)
+{
+    static const QRegularExpression validName(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,9}$"));
+    if (!validName.match(definition.name).hasMatch())
+        throw Error(QStringLiteral("\"%1\" is not a valid index tag name.").arg(definition.name));
+    const QByteArray expression = cp1252::encode(definition.expression);
+    if (expression.trimmed().isEmpty() || expression.size() >= kExpressionLength)
+        throw Error(QStringLiteral("Index tag %1 needs a key expression of 1 to %2 characters.")
+                        .arg(definition.name)
+                        .arg(kExpressionLength - 1));
+    if (definition.keyType == MdxKeyType::Character &&
+        (definition.keyLength < 1 || definition.keyLength > kMaxCharacterKeyLength))
+        throw Error(QStringLiteral("Index tag %1: a character key is 1 to %2 bytes long.")
+                        .arg(definition.name)
+                        .arg(kMaxCharacterKeyLength));
+}
+
+bool isFieldName(const QString& expression)
+{
+    static const QRegularExpression fieldName(QStringLiteral("^\\s*[A-Za-z_][A-Za-z0-9_]*\\s*$"));
+    return fieldName.match(expression).hasMatch();
+}
+
+} // namespace
+
+MdxWriter::MdxWriter(QString dataFileName, QDate date)
+    : m_dataFileName(std::move(dataFileName)), m_date(date)
+{
+}
+
+void MdxWriter::addTag(const MdxTagDefinition& definition, MdxKeyList keys)
+{
+    checkDefinition(definition);
+    if (m_tags.size() >= size_t(kMaxTags))
+        throw Error(QStringLiteral("A production index holds at most %1 tags.").arg(kMaxTags));
+    for (const Tag& tag : m_tags)
+        if (tag.definition.name.compare(definition.name, Qt::CaseInsensitive) == 0)
+            throw Error(QStringLiteral("Index tag %1 is defined twice.").arg(definition.name));
+    if (keys.keyType() != definition.keyType ||
+        keys.keyLength() != mdxkey::storedLength(definition.keyType, definition.keyLength))
+        throw Error(QStringLiteral("The keys given for index tag %1 do not match its definition.")
+                        .arg(definition.name));
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        if (keys.recordNumber(i) == 0)
+            throw Error(
+                QStringLiteral("Index tag %1: record numbers start at 1.").arg(definition.name));
+    MdxTagDefinition stored = definition;
+    stored.name = definition.name.toUpper();
+    m_tags.push_back({stored, std::move(keys)});
+}
+
+void MdxWriter::layOut(const std::function<void(const QByteArray& bytes)>& sink) const
+{
+    struct Plan
+    {
+        std::vector<quint32> order;
+        std::vector<qsizetype> levels;
+        quint32 headerPage = 0;
+        quint32 rootPage = 0;
+        int keyLength = 0;
+        int maxKeys = 0;
+    };
+    std::vector<Plan> plans;
+    quint32 pages = kHeaderPages;
+    for (const Tag& tag : m_tags) {
+        Plan plan;
+        plan.keyLength = tag.keys.keyLength();
+        plan.maxKeys = maxKeysPerNode(plan.keyLength);
+        plan.order = sortedOrder(tag.definition, tag.keys);
+        plan.levels = levelSizes(qsizetype(plan.order.size()), plan.maxKeys);
+        plan.headerPage = pages;
+        qsizetype nodes = 0;
+        for (qsizetype levelNodes : plan.levels)
+            nodes += levelNodes;
+        // The root is the last node written.
+        plan.rootPage = plan.headerPage + quint32(nodes * kPagesPerBlock);
+        pages = plan.rootPage + kPagesPerBlock;
+        plans.push_back(std::move(plan));
+    }
+
+    PageOutput out(sink);
+    char* header = out.take(int(kHeaderPages) * kPageSize);
+    header[kVersionAt] = char(kVersion);
+    putDate(header + kCreatedAt, m_date);
+    const QByteArray dataName = cp1252::encode(m_dataFileName).left(kDataFileNameLength);
+    std::memcpy(header + kDataFileNameAt, dataName.constData(), size_t(dataName.size()));
+    put16(header + kBlockPagesAt, kPagesPerBlock);
+    put16(header + kBlockBytesAt, kBlockSize);
+    header[kProductionFlagAt] = 1;
+    header[kTagSlotsAt] = char(kTagSlots);
+    header[kTagEntryLengthAt] = char(kTagEntryLength);
+    put16(header + kTagsInUseAt, quint32(m_tags.size()));
+    header[kNextTagAt] = char(m_tags.size());
+    header[kHeaderMarkAt] = char(kHeaderMark);
+    put32(header + kPageCountAt, pages);
+    put32(header + kFirstFreePageAt, 0);
+    put32(header + kBlocksAvailableAt, 0);
+    putDate(header + kUpdatedAt, m_date);
+
+    std::vector<QByteArray> names;
+    for (const Tag& tag : m_tags)
+        names.push_back(tag.definition.name.toLatin1());
+    const std::vector<Threads> threads = tagThreads(names);
+    if (!m_tags.empty())
+        header[kTagTreeAnchorAt] = 1;
+    for (size_t t = 0; t < m_tags.size(); ++t) {
+        char* entry = header + kTagTableAt + qsizetype(t) * kTagEntryLength;
+        put32(entry + kEntryHeaderPageAt, plans[t].headerPage);
+        std::memcpy(entry + kEntryNameAt, names[t].constData(), size_t(names[t].size()));
+        entry[kEntryKeyFormatAt] = char(kFormatField);
+        entry[kEntryLeftThreadAt] = char(threads[t].less);
+        entry[kEntryRightThreadAt] = char(threads[t].greater);
+        entry[kEntryBackThreadAt] = char(threads[t].parent);
+        entry[kEntryMarkAt] = char(kEntryMark);
+        entry[kEntryKeyTypeAt] = char(m_tags[t].definition.keyType);
+    }
+
+    for (size_t t = 0; t < m_tags.size(); ++t) {
+        const MdxTagDefinition& definition = m_tags[t].definition;
+        const Plan& plan = plans[t];
+        const int itemLength = keyItemLength(plan.keyLength);
+
+        char* tagHeader = out.take(kBlockSize);
+        put32(tagHeader + kRootPageAt, plan.rootPage);
+        // The pages of the tag's nodes, from after its header to the root's end.
+        put32(tagHeader + kTagPageCountAt, plan.rootPage - plan.headerPage);
+        tagHeader[kKeyFormatAt] =
+            char(kFormatField | (definition.descending ? kFormatDescending : 0) |
+                 (definition.unique ? kFormatUnique : 0));
+        tagHeader[kKeyTypeAt] = char(definition.keyType);
+        tagHeader[kTagMarkAt] = char(kTagMark);
+        put16(tagHeader + kKeyLengthAt, quint32(plan.keyLength));
+        put16(tagHeader + kMaxKeysAt, quint32(plan.maxKeys));
+        put16(tagHeader + kSecondaryKeyTypeAt, definition.keyType == MdxKeyType::Date ? 1 : 0);
+        put16(tagHeader + kKeyItemLengthAt, quint32(itemLength));
+        tagHeader[kSerialNumberAt] = 1;
+        tagHeader[kUniqueFlagAt] = char(definition.unique ? 1 : 0);
+        const QByteArray expression = cp1252::encode(definition.expression.trimmed());
+        std::memcpy(tagHeader + kExpressionAt, expression.constData(), size_t(expression.size()));
+        tagHeader[kHasKeysAt] = char(plan.order.empty() ? 0 : 1);
+        const quint32 firstLeaf = plan.headerPage + kPagesPerBlock;
+        put32(tagHeader + kFirstLeafAt, firstLeaf);
+        put32(tagHeader + kLastLeafAt, firstLeaf + quint32((plan.levels[0] - 1) * kPagesPerBlock));
+        putDate(tagHeader + kTagDateAt, m_date);
+        tagHeader[kFieldKeyAt] = char(isFieldName(definition.expression) ? 1 : 0);
+
+        TreeWriter(out, m_tags[t].keys, plan.order, itemLength)
+            .write(plan.headerPage + kPagesPerBlock, plan.levels);
+    }
+    out.flush();
+}
+
+QByteArray MdxWriter::build() const
+{
+    QByteArray file;
+    layOut([&](const QByteArray& bytes) { file.append(bytes); });
+    return file;
+}
+
+void MdxWriter::write(const QString& path) const
+{
+    AtomicFile file(path);
+    layOut([&](const QByteArray& bytes) { file.write(bytes); });
+    file.commit();
+}
+
+} // namespace kelvo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/dbase/mdx/MdxKeyList.h"
+#include "platform/dbase/mdx/MdxTag.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace kelvo {
+
+// Builds a complete production index from tag definitions and the keys of the live
+// records: every tag's keys in order (ties by record number), leaves filled evenly,
+// the file's page count and dates set as dBASE tools expect.
+class MdxWriter
+{
+public:
+    // dataFileName is the table's name without extension; date goes in the header.
+    MdxWriter(QString dataFileName, QDate date);
+
+    // Throws kelvo::Error for a definition dBASE cannot store or keys of another form.
+    void addTag(const MdxTagDefinition& definition, MdxKeyList keys);
+
+    QByteArray build() const;
+    // Writes beside the target and renames over it.
+    void write(const QString& path) const;
+
+private:
+    // Lays the file out from its first page to its last and hands it on in slices.
+    void layOut(const std::function<void(const QByteArray& bytes)>& sink) const;
+
+    struct Tag
+    {
+        MdxTagDefinition definition;
+        MdxKeyList keys;
+    };
+
+    QString m_dataFileName;
+    QDate m_date;
+    std::vector<Tag> m_tags;
+};
+
+} // namespace kelvo
