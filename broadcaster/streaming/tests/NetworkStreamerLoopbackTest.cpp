@@ -1,0 +1,106 @@
+#include "broadcaster/streaming/NetworkStreamer.h"
+#include "broadcaster/streaming/tests/LoopbackPeer.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace kelvo {
+namespace {
+
+using namespace test;
+
+class OkProtocolStreamer final : public NetworkStreamer
+{
+public:
+    using NetworkStreamer::NetworkStreamer;
+    ~OkProtocolStreamer() override { disconnect(); }
+
+protected:
+    void login() override { sendLine(QStringLiteral("SOURCE /live")); }
+    void handleReply(const QString& line) override
+    {
+        if (line == QLatin1String("OK")) {
+            m_state = kConnected;
+            m_lastError.clear();
+        }
+    }
+};
+
+// Polls like an encoder does until the state is reached; bounded, because
+// the socket thread works in real time.
+bool pollUntil(NetworkStreamer& streamer, std::uint8_t state)
+{
+    for (int i = 0; i < 2000; ++i) {
+        if (streamer.getState() == state)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+TEST(NetworkStreamerLoopbackTest, LogsInAndStreamsOverARealSocket)
+{
+    LoopbackListener listener;
+    ManualClock clock;
+    OkProtocolStreamer streamer(clock);
+    streamer.setHost(QStringLiteral("127.0.0.1"));
+    streamer.setSocketPort(QString::number(listener.port()));
+    streamer.connect();
+    const int peer = listener.accept();
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(pollUntil(streamer, Streamer::kLoggingIn));
+    EXPECT_EQ(readExactly(peer, 14), QByteArray("SOURCE /live\r\n"));
+
+    writeAll(peer, "OK\r\n");
+    ASSERT_TRUE(pollUntil(streamer, Streamer::kConnected));
+    const QByteArray audio(5000, 'v');
+    streamer.sendData(audio.constData(), audio.size());
+    EXPECT_EQ(readExactly(peer, audio.size()), audio);
+    for (int i = 0; i < 2000 && streamer.bytesSent() < 14 + audio.size(); ++i) {
+        streamer.sendData(nullptr, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(streamer.bytesSent(), 14 + audio.size());
+
+    // The server goes away: the next write fails and the streamer drops.
+    closeFd(peer);
+    for (int i = 0; i < 2000 && streamer.getState() != Streamer::kDisconnected; ++i) {
+        streamer.sendData(audio.constData(), audio.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(streamer.getState(), Streamer::kDisconnected);
+    EXPECT_FALSE(streamer.getLastError().isEmpty());
+}
+
+TEST(NetworkStreamerLoopbackTest, SilentServerEndsTheLoginAfterTheTimeOut)
+{
+    LoopbackListener listener;
+    ManualClock clock;
+    OkProtocolStreamer streamer(clock);
+    streamer.setHost(QStringLiteral("127.0.0.1"));
+    streamer.setSocketPort(QString::number(listener.port()));
+    streamer.connect();
+    const int peer = listener.accept();
+    ASSERT_TRUE(pollUntil(streamer, Streamer::kLoggingIn));
+    clock.advance(15001);
+    EXPECT_EQ(streamer.getState(), Streamer::kDisconnected);
+    EXPECT_EQ(streamer.getLastError(),
+              QStringLiteral("Unable to log into server. Response timed out or bad password."));
+    streamer.disconnect();
+    closeFd(peer);
+}
+
+TEST(NetworkStreamerLoopbackTest, RefusedConnectDropsWithTheSocketError)
+{
+    ManualClock clock;
+    OkProtocolStreamer streamer(clock);
+    streamer.setHost(QStringLiteral("127.0.0.1"));
+    streamer.setSocketPort(QString::number(closedPort()));
+    streamer.connect();
+    ASSERT_TRUE(pollUntil(streamer, Streamer::kDisconnected));
+    EXPECT_EQ(streamer.getLastError(), QStringLiteral("Disconnected (%1)").arg(ECONNREFUSED));
+}
+
+} // namespace
+} // namespace kelvo
