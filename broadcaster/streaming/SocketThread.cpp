@@ -1,11 +1,11 @@
 #include "broadcaster/streaming/SocketThread.h"
 
+#include "broadcaster/streaming/HostLookup.h"
 #include "platform/core/Error.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -184,25 +184,33 @@ SocketThread::Wait SocketThread::waitFor(short events, int timeoutMs)
 
 bool SocketThread::connectSocket(const QString& host, int port)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const int lookup = ::getaddrinfo(host.toUtf8().constData(),
-                                     QByteArray::number(port).constData(), &hints, &found);
-    if (lookup != 0) {
-        const int code = lookup == EAI_SYSTEM ? errno : kOtherFailure;
-        recordError(code, QString::fromLocal8Bit(::gai_strerror(lookup)),
-                    QStringLiteral("Connect"));
+    using std::chrono::steady_clock;
+    const auto deadline = steady_clock::now() + std::chrono::milliseconds(m_connectTimeoutMs);
+    const auto msLeft = [&] {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - steady_clock::now())
+                              .count();
+        return static_cast<int>(std::max<long long>(left, 0));
+    };
+
+    HostLookup lookup(host, port);
+    int lastError = 0;
+    switch (lookup.wait(m_stopEvent, msLeft())) {
+    case HostLookup::Outcome::Found:
+        break;
+    case HostLookup::Outcome::Stopped:
+        return false;
+    case HostLookup::Outcome::TimedOut:
+        lastError = ETIMEDOUT;
+        break;
+    case HostLookup::Outcome::Failed:
+        recordError(kOtherFailure, lookup.errorText(), QStringLiteral("Connect"));
         stop();
         return false;
     }
 
-    using std::chrono::steady_clock;
-    const auto deadline = steady_clock::now() + std::chrono::milliseconds(m_connectTimeoutMs);
-    int lastError = ECONNREFUSED;
-    for (addrinfo* address = found; address != nullptr && !stopRequested();
+    for (const addrinfo* address = lookup.addresses();
+         lastError != ETIMEDOUT && address != nullptr && !stopRequested();
          address = address->ai_next) {
         m_socket = ::socket(address->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (m_socket < 0) {
@@ -215,10 +223,7 @@ bool SocketThread::connectSocket(const QString& host, int port)
         }
         lastError = errno;
         if (lastError == EINPROGRESS) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  deadline - steady_clock::now())
-                                  .count();
-            const Wait waited = waitFor(POLLOUT, static_cast<int>(std::max<long long>(left, 0)));
+            const Wait waited = waitFor(POLLOUT, msLeft());
             if (waited == Wait::Stopped)
                 break;
             if (waited == Wait::TimedOut) {
@@ -232,7 +237,8 @@ bool SocketThread::connectSocket(const QString& host, int port)
         }
         closeDescriptor();
     }
-    ::freeaddrinfo(found);
+    if (lastError == 0 && m_socket < 0)
+        lastError = EHOSTUNREACH;
 
     std::lock_guard lock(m_mutex);
     if (stopRequested())

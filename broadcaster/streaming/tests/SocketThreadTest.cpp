@@ -55,6 +55,17 @@ TEST(SocketThreadTest, WritesQueuedBytesAndQueuesWhatThePeerSends)
     closeFd(peer);
 }
 
+TEST(SocketThreadTest, HostNamesAreLookedUp)
+{
+    LoopbackListener listener;
+    SocketThread socket;
+    socket.connect(QStringLiteral("localhost"), portText(listener.port()));
+    const int peer = listener.accept();
+    EXPECT_GE(peer, 0);
+    EXPECT_TRUE(eventually([&] { return socket.state() == ISocketThread::kConnected; }));
+    closeFd(peer);
+}
+
 TEST(SocketThreadTest, ConnectFailuresEndClosedWithTheirError)
 {
     struct Case
