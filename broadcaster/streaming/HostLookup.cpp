@@ -2,40 +2,29 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kelvo {
 
 struct HostLookup::Pending
 {
-    enum : int { kRunning, kDone, kAbandoned };
-
     QByteArray host;
     QByteArray service;
     addrinfo hints{};
-    gaicb request{};
     int doneEvent = -1;
-    std::atomic<int> stage = kRunning;
+    std::atomic<bool> done = false;
+    int result = 0;
+    addrinfo* addresses = nullptr;
 
     ~Pending()
     {
-        if (request.ar_result != nullptr)
-            ::freeaddrinfo(request.ar_result);
-        ::close(doneEvent);
-    }
-
-    static void finished(sigval value)
-    {
-        auto* pending = static_cast<Pending*>(value.sival_ptr);
-        if (pending->stage.exchange(kDone) == kAbandoned) {
-            delete pending;
-            return;
-        }
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(pending->doneEvent, &one, sizeof one);
+        if (addresses != nullptr)
+            ::freeaddrinfo(addresses);
+        if (doneEvent >= 0)
+            ::close(doneEvent);
     }
 };
 
@@ -54,43 +43,40 @@ HostLookup::HostLookup(const QString& host, int port)
     }
     m_numeric = nullptr;
 
-    auto* pending = new Pending;
+    auto pending = std::make_shared<Pending>();
     pending->host = hostBytes;
     pending->service = service;
     pending->hints = hints;
     pending->hints.ai_flags = AI_NUMERICSERV;
-    pending->request.ar_name = pending->host.constData();
-    pending->request.ar_service = pending->service.constData();
-    pending->request.ar_request = &pending->hints;
     pending->doneEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    sigevent notify{};
-    notify.sigev_notify = SIGEV_THREAD;
-    notify.sigev_notify_function = &Pending::finished;
-    notify.sigev_value.sival_ptr = pending;
-    gaicb* list[] = {&pending->request};
-    const int started = pending->doneEvent < 0 ? EAI_SYSTEM
-                                               : ::getaddrinfo_a(GAI_NOWAIT, list, 1, &notify);
-    if (started != 0) {
-        m_errorText = QString::fromLocal8Bit(::gai_strerror(started));
-        delete pending;
+    if (pending->doneEvent < 0) {
+        m_errorText = QString::fromLocal8Bit(::gai_strerror(EAI_SYSTEM));
         return;
     }
-    m_pending = pending;
+    // The name service cannot be interrupted: the lookup runs on a helper
+    // that shares only this record, so a stopped socket thread need not wait
+    // for it; the record goes when both sides are done with it.
+    std::thread([pending] {
+        pending->result = ::getaddrinfo(pending->host.constData(), pending->service.constData(),
+                                        &pending->hints, &pending->addresses);
+        pending->done = true;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(pending->doneEvent, &one, sizeof one);
+    }).detach();
+    m_pending = std::move(pending);
 }
 
 HostLookup::~HostLookup()
 {
     if (m_numeric != nullptr)
         ::freeaddrinfo(m_numeric);
-    if (m_pending != nullptr && m_pending->stage.exchange(Pending::kAbandoned) == Pending::kDone)
-        delete m_pending;
 }
 
 HostLookup::Outcome HostLookup::wait(int stopEvent, int timeoutMs)
 {
     if (m_addresses != nullptr)
         return Outcome::Found;
-    if (m_pending == nullptr)
+    if (!m_pending)
         return Outcome::Failed;
     pollfd fds[2] = {{stopEvent, POLLIN, 0}, {m_pending->doneEvent, POLLIN, 0}};
     int ready;
@@ -99,16 +85,13 @@ HostLookup::Outcome HostLookup::wait(int stopEvent, int timeoutMs)
     } while (ready < 0 && errno == EINTR);
     if (fds[0].revents != 0)
         return Outcome::Stopped;
-    if (ready <= 0)
+    if (ready <= 0 || !m_pending->done)
         return Outcome::TimedOut;
-    if (m_pending->stage.load() != Pending::kDone)
-        return Outcome::TimedOut;
-    const int result = ::gai_error(&m_pending->request);
-    if (result != 0) {
-        m_errorText = QString::fromLocal8Bit(::gai_strerror(result));
+    if (m_pending->result != 0) {
+        m_errorText = QString::fromLocal8Bit(::gai_strerror(m_pending->result));
         return Outcome::Failed;
     }
-    m_addresses = m_pending->request.ar_result;
+    m_addresses = m_pending->addresses;
     return Outcome::Found;
 }
 

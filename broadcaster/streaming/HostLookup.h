@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <netdb.h>
 
 namespace kelvo {
 
 // Resolves a host for the socket thread without making it deaf to its stop
 // event: a name is looked up in the background, and a lookup abandoned on
-// stop is freed by whichever side finishes last.
+// stop finishes on its own.
 class HostLookup
 {
 public:
@@ -27,7 +28,7 @@ public:
 private:
     struct Pending;
 
-    Pending* m_pending = nullptr;
+    std::shared_ptr<Pending> m_pending;
     addrinfo* m_numeric = nullptr;
     const addrinfo* m_addresses = nullptr;
     QString m_errorText;
