@@ -12,7 +12,13 @@ namespace kelvo {
 class HostLookup
 {
 public:
-    enum class Outcome { Found, Failed, Stopped, TimedOut };
+    enum class Outcome
+    {
+        Found,
+        Failed,
+        Stopped,
+        TimedOut
+    };
 
     HostLookup(const QString& host, int port);
     ~HostLookup();

@@ -19,7 +19,7 @@ struct HttpTransfer
     bool post = false;
     QByteArray body;
 
-    DoneHandler onDone; // main thread only
+    DoneHandler onDone;     // main thread only
     bool cancelled = false; // main thread only
 
     QByteArray answer;

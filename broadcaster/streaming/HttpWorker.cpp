@@ -71,9 +71,9 @@ curl_slist* requestHeaders(const HttpTransfer& transfer, const QByteArray& host)
     if (transfer.post)
         lines << "Content-Length: " + QByteArray::number(transfer.body.size());
     if (!transfer.user.isEmpty())
-        lines << "Authorization: Basic " +
-                     cp1252::encode(transfer.user + QLatin1Char(':') + transfer.password)
-                         .toBase64();
+        lines
+            << "Authorization: Basic " +
+                   cp1252::encode(transfer.user + QLatin1Char(':') + transfer.password).toBase64();
     lines << "Expect:";
     curl_slist* list = nullptr;
     for (const QByteArray& line : lines)
@@ -121,15 +121,15 @@ QString failureText(CURL* easy, CURLcode result, const HttpTransfer& transfer)
     curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
     if (result == CURLE_COULDNT_CONNECT && osError != 0)
         return QStringLiteral("%1 (Error #%2)")
-            .arg(QString::fromStdString(
-                std::generic_category().message(static_cast<int>(osError))))
+            .arg(QString::fromStdString(std::generic_category().message(static_cast<int>(osError))))
             .arg(osError);
     return QString::fromUtf8(curl_easy_strerror(result));
 }
 
 } // namespace
 
-HttpWorker::HttpWorker(MainLoop& mainLoop, HttpLimits limits) : m_mainLoop(mainLoop), m_limits(limits)
+HttpWorker::HttpWorker(MainLoop& mainLoop, HttpLimits limits)
+    : m_mainLoop(mainLoop), m_limits(limits)
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     m_multi = curl_multi_init();

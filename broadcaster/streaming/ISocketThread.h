@@ -13,7 +13,13 @@ namespace kelvo {
 class ISocketThread
 {
 public:
-    enum : std::uint8_t { kNew = 0, kConnecting = 1, kConnected = 2, kClosed = 3 };
+    enum : std::uint8_t
+    {
+        kNew = 0,
+        kConnecting = 1,
+        kConnected = 2,
+        kClosed = 3
+    };
     // Error code of every failure that carries no socket error number.
     static constexpr int kOtherFailure = 200;
 

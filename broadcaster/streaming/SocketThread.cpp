@@ -187,9 +187,9 @@ bool SocketThread::connectSocket(const QString& host, int port)
     using std::chrono::steady_clock;
     const auto deadline = steady_clock::now() + std::chrono::milliseconds(m_connectTimeoutMs);
     const auto msLeft = [&] {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - steady_clock::now())
-                              .count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now())
+                .count();
         return static_cast<int>(std::max<long long>(left, 0));
     };
 

@@ -36,8 +36,18 @@ public:
     ChunkQueue& receiveQueue() override { return m_receiveQueue; }
 
 private:
-    enum class Wait { Ready, Stopped, TimedOut };
-    enum class Read { Nothing, Data, PeerClosed };
+    enum class Wait
+    {
+        Ready,
+        Stopped,
+        TimedOut
+    };
+    enum class Read
+    {
+        Nothing,
+        Data,
+        PeerClosed
+    };
 
     void run();
     bool connectSocket(const QString& host, int port);

@@ -18,7 +18,13 @@ class Streamer
 {
 public:
     // States of the state byte.
-    enum : std::uint8_t { kDisconnected = 0, kConnecting = 1, kLoggingIn = 2, kConnected = 3 };
+    enum : std::uint8_t
+    {
+        kDisconnected = 0,
+        kConnecting = 1,
+        kLoggingIn = 2,
+        kConnected = 3
+    };
 
     using StatusHandler = std::function<void(const QString& text, int level)>;
 

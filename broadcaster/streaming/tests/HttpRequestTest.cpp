@@ -1,4 +1,5 @@
 #include "broadcaster/streaming/HttpRequest.h"
+
 #include "broadcaster/streaming/HttpWorker.h"
 #include "broadcaster/streaming/tests/HttpTestServer.h"
 

@@ -67,7 +67,8 @@ QByteArray readExactly(int fd, int count, int timeoutMs)
         pollfd waitFor{fd, POLLIN, 0};
         if (::poll(&waitFor, 1, timeoutMs) != 1)
             break;
-        const auto got = ::recv(fd, buffer, std::min<qsizetype>(sizeof buffer, count - bytes.size()), 0);
+        const auto got =
+            ::recv(fd, buffer, std::min<qsizetype>(sizeof buffer, count - bytes.size()), 0);
         if (got <= 0)
             break;
         bytes.append(buffer, got);
@@ -79,7 +80,8 @@ void writeAll(int fd, const QByteArray& bytes)
 {
     qsizetype offset = 0;
     while (offset < bytes.size()) {
-        const auto sent = ::send(fd, bytes.constData() + offset, bytes.size() - offset, MSG_NOSIGNAL);
+        const auto sent =
+            ::send(fd, bytes.constData() + offset, bytes.size() - offset, MSG_NOSIGNAL);
         if (sent <= 0)
             throw std::runtime_error("peer write failed");
         offset += sent;

@@ -1,4 +1,5 @@
 #include "broadcaster/streaming/SocketThread.h"
+
 #include "broadcaster/streaming/tests/LoopbackPeer.h"
 
 #include <chrono>

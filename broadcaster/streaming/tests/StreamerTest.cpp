@@ -183,7 +183,8 @@ TEST_F(NetworkStreamerTest, EndlessLoginRepliesFailTheLogin)
         std::int64_t bytes;
         std::uint8_t state;
     };
-    for (const Case& c : {Case{65536, Streamer::kLoggingIn}, Case{65537, Streamer::kDisconnected}}) {
+    for (const Case& c :
+         {Case{65536, Streamer::kLoggingIn}, Case{65537, Streamer::kDisconnected}}) {
         SCOPED_TRACE(c.bytes);
         reachLogin();
         reply(QByteArray(c.bytes, 'x'));
@@ -192,7 +193,8 @@ TEST_F(NetworkStreamerTest, EndlessLoginRepliesFailTheLogin)
         EXPECT_EQ(m_streamer.getState(), c.state);
         EXPECT_EQ(m_socket->receiving, c.state == Streamer::kLoggingIn);
     }
-    EXPECT_EQ(m_streamer.getLastError(), QStringLiteral("Unable to log into server. Reply too long."));
+    EXPECT_EQ(m_streamer.getLastError(),
+              QStringLiteral("Unable to log into server. Reply too long."));
 }
 
 TEST_F(NetworkStreamerTest, SocketEndedWhileConnectingLetsTheOwnerReconnect)
