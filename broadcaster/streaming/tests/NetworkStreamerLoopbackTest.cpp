@@ -16,10 +16,13 @@ public:
     using NetworkStreamer::NetworkStreamer;
     ~OkProtocolStreamer() override { disconnect(); }
 
+    QStringList replies;
+
 protected:
     void login() override { sendLine(QStringLiteral("SOURCE /live")); }
     void handleReply(const QString& line) override
     {
+        replies << line;
         if (line == QLatin1String("OK")) {
             m_state = kConnected;
             m_lastError.clear();
@@ -39,19 +42,36 @@ bool pollUntil(NetworkStreamer& streamer, std::uint8_t state)
     return false;
 }
 
-TEST(NetworkStreamerLoopbackTest, LogsInAndStreamsOverARealSocket)
+class NetworkStreamerLoopbackTest : public ::testing::Test
 {
+protected:
+    ~NetworkStreamerLoopbackTest() override { closeFd(peer); }
+
+    void connectTo(int port)
+    {
+        streamer.setHost(QStringLiteral("127.0.0.1"));
+        streamer.setSocketPort(QString::number(port));
+        streamer.connect();
+    }
+
+    void reachLogin()
+    {
+        connectTo(listener.port());
+        peer = listener.accept();
+        ASSERT_GE(peer, 0);
+        ASSERT_TRUE(pollUntil(streamer, Streamer::kLoggingIn));
+        EXPECT_EQ(readExactly(peer, 14), QByteArray("SOURCE /live\r\n"));
+    }
+
     LoopbackListener listener;
     ManualClock clock;
-    OkProtocolStreamer streamer(clock);
-    streamer.setHost(QStringLiteral("127.0.0.1"));
-    streamer.setSocketPort(QString::number(listener.port()));
-    streamer.connect();
-    const int peer = listener.accept();
-    ASSERT_GE(peer, 0);
-    ASSERT_TRUE(pollUntil(streamer, Streamer::kLoggingIn));
-    EXPECT_EQ(readExactly(peer, 14), QByteArray("SOURCE /live\r\n"));
+    OkProtocolStreamer streamer{clock};
+    int peer = -1;
+};
 
+TEST_F(NetworkStreamerLoopbackTest, LogsInAndStreamsOverARealSocket)
+{
+    reachLogin();
     writeAll(peer, "OK\r\n");
     ASSERT_TRUE(pollUntil(streamer, Streamer::kConnected));
     const QByteArray audio(5000, 'v');
@@ -65,6 +85,7 @@ TEST(NetworkStreamerLoopbackTest, LogsInAndStreamsOverARealSocket)
 
     // The server goes away: the next write fails and the streamer drops.
     closeFd(peer);
+    peer = -1;
     for (int i = 0; i < 2000 && streamer.getState() != Streamer::kDisconnected; ++i) {
         streamer.sendData(audio.constData(), audio.size());
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -73,31 +94,37 @@ TEST(NetworkStreamerLoopbackTest, LogsInAndStreamsOverARealSocket)
     EXPECT_FALSE(streamer.getLastError().isEmpty());
 }
 
-TEST(NetworkStreamerLoopbackTest, SilentServerEndsTheLoginAfterTheTimeOut)
+TEST_F(NetworkStreamerLoopbackTest, UnansweredOrRefusedLoginEndsAfterTheTimeOut)
 {
-    LoopbackListener listener;
-    ManualClock clock;
-    OkProtocolStreamer streamer(clock);
-    streamer.setHost(QStringLiteral("127.0.0.1"));
-    streamer.setSocketPort(QString::number(listener.port()));
-    streamer.connect();
-    const int peer = listener.accept();
-    ASSERT_TRUE(pollUntil(streamer, Streamer::kLoggingIn));
-    clock.advance(15001);
-    EXPECT_EQ(streamer.getState(), Streamer::kDisconnected);
-    EXPECT_EQ(streamer.getLastError(),
-              QStringLiteral("Unable to log into server. Response timed out or bad password."));
-    streamer.disconnect();
-    closeFd(peer);
+    for (const bool refuseAndHangUp : {false, true}) {
+        SCOPED_TRACE(refuseAndHangUp);
+        reachLogin();
+        if (refuseAndHangUp) {
+            writeAll(peer, "HTTP/1.0 401 Unauthorized\r\n");
+            closeFd(peer);
+            peer = -1;
+            for (int i = 0; i < 2000 && streamer.replies.isEmpty(); ++i) {
+                streamer.getState();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            EXPECT_EQ(streamer.replies, QStringList{"HTTP/1.0 401 Unauthorized"});
+        }
+        clock.advance(15000);
+        EXPECT_EQ(streamer.getState(), Streamer::kLoggingIn);
+        clock.advance(1);
+        EXPECT_EQ(streamer.getState(), Streamer::kDisconnected);
+        EXPECT_EQ(streamer.getLastError(),
+                  QStringLiteral("Unable to log into server. Response timed out or bad password."));
+        streamer.disconnect();
+        closeFd(peer);
+        peer = -1;
+        streamer.replies.clear();
+    }
 }
 
-TEST(NetworkStreamerLoopbackTest, RefusedConnectDropsWithTheSocketError)
+TEST_F(NetworkStreamerLoopbackTest, RefusedConnectDropsWithTheSocketError)
 {
-    ManualClock clock;
-    OkProtocolStreamer streamer(clock);
-    streamer.setHost(QStringLiteral("127.0.0.1"));
-    streamer.setSocketPort(QString::number(closedPort()));
-    streamer.connect();
+    connectTo(closedPort());
     ASSERT_TRUE(pollUntil(streamer, Streamer::kDisconnected));
     EXPECT_EQ(streamer.getLastError(), QStringLiteral("Disconnected (%1)").arg(ECONNREFUSED));
 }

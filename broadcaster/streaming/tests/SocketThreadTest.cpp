@@ -29,14 +29,34 @@ QString portText(int port)
     return QString::number(port);
 }
 
-TEST(SocketThreadTest, WritesQueuedBytesAndQueuesWhatThePeerSends)
+// A socket thread connected to a peer the test plays.
+class SocketThreadPeerTest : public ::testing::Test
 {
+protected:
+    ~SocketThreadPeerTest() override { closePeer(); }
+
+    void connectPeer(const QString& host = QStringLiteral("127.0.0.1"))
+    {
+        socket.connect(host, portText(listener.port()));
+        peer = listener.accept();
+        ASSERT_GE(peer, 0);
+        ASSERT_TRUE(eventually([&] { return socket.state() == ISocketThread::kConnected; }));
+    }
+
+    void closePeer()
+    {
+        closeFd(peer);
+        peer = -1;
+    }
+
     LoopbackListener listener;
     SocketThread socket;
-    socket.connect(QStringLiteral("127.0.0.1"), portText(listener.port()));
-    const int peer = listener.accept();
-    ASSERT_GE(peer, 0);
-    ASSERT_TRUE(eventually([&] { return socket.state() == ISocketThread::kConnected; }));
+    int peer = -1;
+};
+
+TEST_F(SocketThreadPeerTest, WritesQueuedBytesAndQueuesWhatThePeerSends)
+{
+    connectPeer();
 
     const QByteArray payload(3000, 'a');
     socket.send(payload.constData(), payload.size());
@@ -53,18 +73,11 @@ TEST(SocketThreadTest, WritesQueuedBytesAndQueuesWhatThePeerSends)
     EXPECT_EQ(socket.errorCode(), 0);
     socket.close();
     EXPECT_EQ(socket.state(), ISocketThread::kClosed);
-    closeFd(peer);
 }
 
-TEST(SocketThreadTest, HostNamesAreLookedUp)
+TEST_F(SocketThreadPeerTest, HostNamesAreLookedUp)
 {
-    LoopbackListener listener;
-    SocketThread socket;
-    socket.connect(QStringLiteral("localhost"), portText(listener.port()));
-    const int peer = listener.accept();
-    EXPECT_GE(peer, 0);
-    EXPECT_TRUE(eventually([&] { return socket.state() == ISocketThread::kConnected; }));
-    closeFd(peer);
+    connectPeer(QStringLiteral("localhost"));
 }
 
 TEST(SocketThreadTest, ConnectFailuresEndClosedWithTheirError)
@@ -127,14 +140,10 @@ TEST(SocketThreadTest, CloseInterruptsAPendingConnect)
     EXPECT_EQ(socket.errorCode(), 0);
 }
 
-TEST(SocketThreadTest, CloseInterruptsAWriteThePeerDoesNotRead)
+TEST_F(SocketThreadPeerTest, CloseInterruptsAWriteThePeerDoesNotRead)
 {
-    LoopbackListener listener;
-    SocketThread socket;
-    socket.connect(QStringLiteral("127.0.0.1"), portText(listener.port()));
-    const int peer = listener.accept();
-    ASSERT_GE(peer, 0);
     socket.setReceiveEnabled(false);
+    connectPeer();
     const QByteArray block(1 << 20, 's');
     for (int i = 0; i < 32; ++i)
         socket.send(block.constData(), block.size());
@@ -151,18 +160,13 @@ TEST(SocketThreadTest, CloseInterruptsAWriteThePeerDoesNotRead)
     socket.close();
     EXPECT_LT(steady_clock::now() - before, std::chrono::seconds(30));
     EXPECT_EQ(socket.sendQueue().readableSize(), 0);
-    closeFd(peer);
 }
 
-TEST(SocketThreadTest, PeerGoneMakesTheNextWriteFail)
+TEST_F(SocketThreadPeerTest, PeerGoneMakesTheNextWriteFail)
 {
-    LoopbackListener listener;
-    SocketThread socket;
     socket.setReceiveEnabled(false);
-    socket.connect(QStringLiteral("127.0.0.1"), portText(listener.port()));
-    const int peer = listener.accept();
-    ASSERT_TRUE(eventually([&] { return socket.state() == ISocketThread::kConnected; }));
-    closeFd(peer);
+    connectPeer();
+    closePeer();
     const QByteArray block(1024, 'x');
     ASSERT_TRUE(eventually([&] {
         socket.send(block.constData(), block.size());
@@ -172,14 +176,11 @@ TEST(SocketThreadTest, PeerGoneMakesTheNextWriteFail)
     EXPECT_TRUE(socket.errorCode() == EPIPE || socket.errorCode() == ECONNRESET);
 }
 
-TEST(SocketThreadTest, PeerClosingDuringALoginKeepsItsReplyReadable)
+TEST_F(SocketThreadPeerTest, PeerClosingDuringALoginKeepsItsReplyReadable)
 {
-    LoopbackListener listener;
-    SocketThread socket;
-    socket.connect(QStringLiteral("127.0.0.1"), portText(listener.port()));
-    const int peer = listener.accept();
+    connectPeer();
     writeAll(peer, "HTTP/1.0 401 Unauthorized\r\n");
-    closeFd(peer);
+    closePeer();
     ASSERT_TRUE(eventually([&] { return socket.errorCode() != 0; }));
     EXPECT_EQ(socket.errorCode(), ISocketThread::kOtherFailure);
     // Still "connected": the owner's login time-out decides, after it has
