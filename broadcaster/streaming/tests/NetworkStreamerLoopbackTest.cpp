@@ -1,5 +1,6 @@
 #include "broadcaster/streaming/NetworkStreamer.h"
 #include "broadcaster/streaming/tests/LoopbackPeer.h"
+#include "broadcaster/streaming/tests/OkProtocolStreamer.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -9,26 +10,6 @@ namespace kelvo {
 namespace {
 
 using namespace test;
-
-class OkProtocolStreamer final : public NetworkStreamer
-{
-public:
-    using NetworkStreamer::NetworkStreamer;
-    ~OkProtocolStreamer() override { disconnect(); }
-
-    QStringList replies;
-
-protected:
-    void login() override { sendLine(QStringLiteral("SOURCE /live")); }
-    void handleReply(const QString& line) override
-    {
-        replies << line;
-        if (line == QLatin1String("OK")) {
-            m_state = kConnected;
-            m_lastError.clear();
-        }
-    }
-};
 
 // Polls like an encoder does until the state is reached; bounded, because
 // the socket thread works in real time.

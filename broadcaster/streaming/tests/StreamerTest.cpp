@@ -1,10 +1,13 @@
 #include "broadcaster/streaming/NetworkStreamer.h"
 #include "broadcaster/streaming/NullStreamer.h"
+#include "broadcaster/streaming/tests/OkProtocolStreamer.h"
 
 #include <gtest/gtest.h>
 
 namespace kelvo {
 namespace {
+
+using test::OkProtocolStreamer;
 
 // The test plays the socket thread: it sets the state and error and reads or
 // fills the queues.
@@ -48,29 +51,6 @@ public:
 private:
     ChunkQueue m_send;
     ChunkQueue m_receive;
-};
-
-// A protocol that sends one login line and accepts the reply "OK".
-class OkProtocolStreamer final : public NetworkStreamer
-{
-public:
-    using NetworkStreamer::NetworkStreamer;
-    ~OkProtocolStreamer() override { disconnect(); }
-
-    QStringList replies;
-
-protected:
-    void login() override { sendLine(QStringLiteral("SOURCE /live")); }
-    void handleReply(const QString& line) override
-    {
-        replies << line;
-        if (line == QLatin1String("OK")) {
-            m_state = kConnected;
-            m_lastError.clear();
-        } else {
-            m_lastError = QStringLiteral("Refused: ") + line;
-        }
-    }
 };
 
 class NetworkStreamerTest : public ::testing::Test
