@@ -60,14 +60,17 @@ QByteArray hostOf(const QByteArray& url)
     return host;
 }
 
-// The request carries exactly these headers; curl's own are replaced or removed.
+// The request carries exactly these headers in this order; curl's own are
+// replaced or removed. Clearing curl's Host first lets ours keep its place.
 curl_slist* requestHeaders(const HttpTransfer& transfer, const QByteArray& host)
 {
-    QList<QByteArray> lines{"Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*"};
+    QList<QByteArray> lines{"Host:",
+                            "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*"};
     if (transfer.post)
         lines << "Content-Type: text/xml";
     lines << "User-Agent: Mozilla/3.0 (compatible)";
-    lines << (host.isEmpty() ? QByteArray("Host:") : "Host: " + host);
+    if (!host.isEmpty())
+        lines << "Host: " + host;
     if (transfer.post)
         lines << "Content-Length: " + QByteArray::number(transfer.body.size());
     if (!transfer.user.isEmpty())

@@ -76,23 +76,13 @@ TEST_F(HttpRequestTest, GetWithUserSendsExactlyTheBrowserHeadersAndBasicAuth)
 {
     ASSERT_TRUE(get(url("/stats?mount=%2Flive"), "admin", "hackme"));
     ASSERT_EQ(m_server.requests().size(), 1);
-    const QList<QByteArray> lines = m_server.requests().first().split('\n');
-    QList<QByteArray> headers;
-    for (const QByteArray& line : lines)
-        headers << line.trimmed();
-    headers.removeAll(QByteArray());
-    const QList<QByteArray> expected{
-        "GET /stats?mount=%2Flive HTTP/1.0",
-        "Host: 127.0.0.1",
-        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*",
-        "User-Agent: Mozilla/3.0 (compatible)",
-        "Authorization: Basic " + QByteArray("admin:hackme").toBase64(),
-    };
-    EXPECT_EQ(headers.first(), expected.first());
-    std::sort(headers.begin(), headers.end());
-    QList<QByteArray> sortedExpected = expected;
-    std::sort(sortedExpected.begin(), sortedExpected.end());
-    EXPECT_EQ(headers, sortedExpected);
+    EXPECT_EQ(m_server.requests().first(),
+              "GET /stats?mount=%2Flive HTTP/1.0\r\n"
+              "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+              "User-Agent: Mozilla/3.0 (compatible)\r\n"
+              "Host: 127.0.0.1\r\n"
+              "Authorization: Basic " +
+                  QByteArray("admin:hackme").toBase64() + "\r\n\r\n");
 }
 
 TEST_F(HttpRequestTest, GetWithoutUserCarriesNoAuthorization)
@@ -110,13 +100,14 @@ TEST_F(HttpRequestTest, PostSendsTheXmlBodyWithItsHeaders)
     request.start();
     ASSERT_TRUE(waitFor(m_loop, result));
     EXPECT_EQ(result->code, 200);
-    const QByteArray sent = m_server.requests().first();
-    EXPECT_TRUE(sent.startsWith("POST /touch HTTP/1.0\r\n"));
-    EXPECT_TRUE(sent.contains("\r\nContent-Type: text/xml\r\n"));
-    EXPECT_TRUE(sent.contains("\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n"));
-    EXPECT_TRUE(sent.contains("\r\nUser-Agent: Mozilla/3.0 (compatible)\r\n"));
-    EXPECT_FALSE(sent.toLower().contains("expect:"));
-    EXPECT_TRUE(sent.endsWith("\r\n\r\n" + body));
+    EXPECT_EQ(m_server.requests().first(),
+              "POST /touch HTTP/1.0\r\n"
+              "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+              "Content-Type: text/xml\r\n"
+              "User-Agent: Mozilla/3.0 (compatible)\r\n"
+              "Host: 127.0.0.1\r\n"
+              "Content-Length: " +
+                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
 }
 
 TEST_F(HttpRequestTest, AnswersBecomeCodeAndText)
@@ -170,6 +161,19 @@ TEST_F(HttpRequestTest, FailuresNeverShowTheUrlOrThePassword)
             EXPECT_FALSE(r.text.contains("127.0.0.1"));
         }
     }
+}
+
+TEST_F(HttpRequestTest, ConnectTimeOutEndsARequestToAServerThatNeverAccepts)
+{
+    test::NeverAccepting server;
+    HttpWorker worker(m_loop, {200, 600000, 1000});
+    std::optional<Result> result;
+    GetWeb request(worker, QStringLiteral("http://127.0.0.1:%1/").arg(server.listener.port()));
+    request.setOnDone([&](int code, const QString& text) { result = Result{code, text}; });
+    request.start();
+    ASSERT_TRUE(waitFor(m_loop, result));
+    EXPECT_EQ(result->code, 404);
+    EXPECT_EQ(result->text, QStringLiteral("Timeout was reached"));
 }
 
 TEST_F(HttpRequestTest, CancelFromInsideTheHandlerDeliversOnce)

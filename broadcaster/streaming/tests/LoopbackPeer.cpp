@@ -53,6 +53,13 @@ void LoopbackListener::close()
     m_fd = -1;
 }
 
+NeverAccepting::NeverAccepting() : filler(connectTo(listener.port())) {}
+
+NeverAccepting::~NeverAccepting()
+{
+    closeFd(filler);
+}
+
 int closedPort()
 {
     LoopbackListener listener;

@@ -24,6 +24,15 @@ private:
     int m_port = 0;
 };
 
+// A listener whose accept queue is full: further connects stay pending.
+struct NeverAccepting
+{
+    NeverAccepting();
+    ~NeverAccepting();
+    LoopbackListener listener{0};
+    int filler = -1;
+};
+
 // A port on 127.0.0.1 where nothing listens.
 int closedPort();
 

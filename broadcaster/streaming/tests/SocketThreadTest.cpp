@@ -107,14 +107,6 @@ TEST(SocketThreadTest, ConnectFailuresEndClosedWithTheirError)
     }
 }
 
-// A listener whose accept queue is full: further connects stay pending.
-struct NeverAccepting
-{
-    LoopbackListener listener{0};
-    int filler = connectTo(listener.port());
-    ~NeverAccepting() { closeFd(filler); }
-};
-
 TEST(SocketThreadTest, PendingConnectTimesOut)
 {
     NeverAccepting server;
