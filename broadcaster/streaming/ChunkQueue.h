@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+namespace kelvo {
+
+// A locked first-in-first-out byte queue between a socket's thread and its
+// owner. Writers fill the newest chunk; readers see only closed chunks, so a
+// writer decides with flush() when its bytes may go. Writing never refuses.
+class ChunkQueue
+{
+public:
+    static constexpr int kChunkSize = 1024;
+
+    void write(const char* data, std::int64_t size);
+    void write(const QByteArray& bytes) { write(bytes.constData(), bytes.size()); }
+    // Closes the chunk being filled so its bytes become readable.
+    void flush();
+    // Bytes of closed chunks not yet taken.
+    std::int64_t readableSize() const;
+    // Up to maxBytes readable bytes, oldest first.
+    QByteArray read(std::int64_t maxBytes);
+    // The oldest closed chunk whole (what is left of it), or empty.
+    QByteArray takeChunk();
+    void clear();
+
+private:
+    mutable std::mutex m_mutex;
+    std::deque<QByteArray> m_closed;
+    qsizetype m_frontPosition = 0;
+    std::int64_t m_readable = 0;
+    QByteArray m_open;
+};
+
+} // namespace kelvo

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/core/MainLoop.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace kelvo {
+
+struct HttpTransfer;
+
+struct HttpLimits
+{
+    int connectTimeoutMs = 10000;
+    int totalTimeoutMs = 30000;
+    std::int64_t maxAnswerBytes = 4 * 1024 * 1024;
+};
+
+// Runs every HTTP request of the program on one thread over libcurl's multi
+// interface and hands each result to the main thread exactly once. Requests
+// must not outlive their worker.
+class HttpWorker
+{
+public:
+    explicit HttpWorker(MainLoop& mainLoop, HttpLimits limits = HttpLimits{});
+    ~HttpWorker();
+    HttpWorker(const HttpWorker&) = delete;
+    HttpWorker& operator=(const HttpWorker&) = delete;
+
+    void start(const std::shared_ptr<HttpTransfer>& transfer);
+    // The transfer stops at once if it is still running; nothing is delivered.
+    void abort(const std::shared_ptr<HttpTransfer>& transfer);
+
+private:
+    struct Command
+    {
+        bool add;
+        std::shared_ptr<HttpTransfer> transfer;
+    };
+    void run();
+    void wake();
+
+    MainLoop& m_mainLoop;
+    const HttpLimits m_limits;
+    std::mutex m_mutex;
+    std::deque<Command> m_commands;
+    bool m_stopping = false;
+    void* m_multi; // libcurl's multi handle: the worker's own, but woken from any thread
+    std::thread m_thread;
+};
+
+} // namespace kelvo

@@ -1,0 +1,196 @@
+#include "broadcaster/streaming/NetworkStreamer.h"
+
+#include "broadcaster/streaming/SocketThread.h"
+#include "platform/core/Cp1252.h"
+#include "platform/core/Error.h"
+
+#include <cstdlib>
+
+namespace kelvo {
+
+NetworkStreamer::NetworkStreamer(Clock& clock, SocketFactory socketFactory)
+    : Streamer(clock), m_socketFactory(std::move(socketFactory))
+{
+    if (!m_socketFactory)
+        m_socketFactory = [] { return std::make_unique<SocketThread>(); };
+}
+
+NetworkStreamer::~NetworkStreamer()
+{
+    stopSocket();
+}
+
+void NetworkStreamer::connect()
+{
+    startSocket();
+    m_state = kConnecting;
+    m_lastError.clear();
+}
+
+void NetworkStreamer::disconnect()
+{
+    stopSocket();
+}
+
+void NetworkStreamer::startSocket()
+{
+    stopSocket();
+    m_replyBuffer.clear();
+    m_replyBytes = 0;
+    m_lastSocketState = ISocketThread::kNew;
+    m_socket = m_socketFactory();
+    m_socket->connect(m_host, m_socketPort);
+    m_loginStart = m_clock.nowMs();
+    m_bytesSent = 0;
+}
+
+void NetworkStreamer::stopSocket()
+{
+    if (!m_socket)
+        return;
+    m_socket->stop();
+    m_socket->close();
+    m_socket.reset();
+    m_state = kDisconnected;
+}
+
+std::uint8_t NetworkStreamer::getState()
+{
+    if (m_socket && m_socket->state() != m_lastSocketState)
+        socketStateChanged(m_socket->state());
+    if (m_socket && (m_state == kLoggingIn || m_socket->receiveQueue().readableSize() > 0))
+        readReplies();
+    if (m_socket && m_lastError.isEmpty() && m_socket->errorCode() != 0)
+        m_lastError = QStringLiteral("Disconnected (%1)").arg(m_socket->errorCode());
+    if (m_socket && m_state == kLoggingIn &&
+        std::llabs(m_clock.nowMs() - m_loginStart) > kLoginTimeoutMs) {
+        m_state = kDisconnected;
+        m_lastError =
+            QStringLiteral("Unable to log into server. Response timed out or bad password.");
+    }
+    return m_state;
+}
+
+void NetworkStreamer::socketStateChanged(std::uint8_t socketState)
+{
+    const std::uint8_t previous = m_lastSocketState;
+    switch (socketState) {
+    case ISocketThread::kNew:
+    case ISocketThread::kClosed:
+        m_state = kDisconnected;
+        break;
+    case ISocketThread::kConnecting:
+        m_state = kConnecting;
+        break;
+    case ISocketThread::kConnected:
+        if (m_state != kConnected) {
+            m_connectTick = m_clock.nowMs();
+            m_state = kLoggingIn;
+            login();
+            m_loginStart = m_clock.nowMs();
+            m_socket->sendQueue().flush();
+        }
+        break;
+    default:
+        break;
+    }
+    if (previous != ISocketThread::kConnected && socketState == ISocketThread::kConnected &&
+        m_onConnected)
+        m_onConnected();
+    if (previous == ISocketThread::kConnected && m_onDisconnected)
+        m_onDisconnected();
+    if (m_socket)
+        m_lastSocketState = m_socket->state();
+}
+
+void NetworkStreamer::readReplies()
+{
+    ChunkQueue& received = m_socket->receiveQueue();
+    received.flush();
+    const QByteArray bytes = received.read(ChunkQueue::kChunkSize);
+    m_replyBytes += bytes.size();
+    if (m_replyBytes > kLoginReplyLimit) {
+        // Endless replies: stop listening, and a login under way has failed.
+        m_socket->setReceiveEnabled(false);
+        received.clear();
+        m_replyBuffer.clear();
+        if (m_state == kLoggingIn) {
+            m_state = kDisconnected;
+            m_lastError = QStringLiteral("Unable to log into server. Reply too long.");
+        }
+        return;
+    }
+    m_replyBuffer += cp1252::decode(bytes);
+    m_replyBuffer.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+    m_replyBuffer.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    for (qsizetype end = m_replyBuffer.indexOf(QLatin1Char('\r')); end >= 0;
+         end = m_replyBuffer.indexOf(QLatin1Char('\r'))) {
+        const QString line = m_replyBuffer.left(end);
+        m_replyBuffer.remove(0, end + 1);
+        handleReply(line);
+        if (!m_socket)
+            return;
+    }
+    if (m_state == kConnected)
+        m_socket->setReceiveEnabled(false);
+}
+
+void NetworkStreamer::sendLine(const QString& text)
+{
+    if (!m_socket)
+        throw Error(QStringLiteral("Socket: Connection not ready to send data"));
+    m_socket->sendQueue().write(cp1252::encode(text) + "\r\n");
+}
+
+void NetworkStreamer::sendData(const char* data, std::int64_t size)
+{
+    try {
+        if (m_state != kConnected || !m_socket)
+            throw Error(QStringLiteral("Socket: Connection not ready to send data"));
+        ChunkQueue& queue = m_socket->sendQueue();
+        const std::int64_t now = m_clock.nowMs();
+        if (!m_paused && queue.readableSize() > kPauseAbove) {
+            m_paused = true;
+            m_lastError = QStringLiteral(
+                "Unable to send data fast enough. Encoding paused until buffer clears...");
+            doStatus(m_lastError, 1);
+            m_resumeTick = now;
+        }
+        if (queue.readableSize() > kClearAbove) {
+            queue.clear();
+            m_lastError = QStringLiteral("Unable to send data fast enough. Buffer cleared.");
+            doStatus(m_lastError, 1);
+            m_resumeTick = now;
+        }
+        if (m_resumeTick && now - *m_resumeTick > kWarningLifetimeMs) {
+            m_lastError.clear();
+            m_resumeTick.reset();
+        }
+        m_socket->send(data, size);
+        queue.flush();
+        m_bytesSent = m_socket->bytesWritten();
+        if (m_socket->errorCode() != 0)
+            m_lastError = QStringLiteral("$%1: %2 (%3)")
+                              .arg(m_socket->errorOperation(), m_socket->errorText())
+                              .arg(m_socket->errorCode());
+    } catch (const std::exception& failure) {
+        m_state = kDisconnected;
+        m_lastError = QStringLiteral("Unable to send data over network (Err: %1)")
+                          .arg(QString::fromUtf8(failure.what()));
+        doStatus(m_lastError, 0);
+    }
+}
+
+void NetworkStreamer::checkResume()
+{
+    if (!m_paused)
+        return;
+    m_paused = m_socket && m_socket->sendQueue().readableSize() > kResumeAtOrBelow;
+    if (m_paused)
+        return;
+    m_lastError = QStringLiteral("Encoding resumed...");
+    doStatus(m_lastError, 2);
+    m_resumeTick = m_clock.nowMs();
+}
+
+} // namespace kelvo

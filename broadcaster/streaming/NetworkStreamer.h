@@ -1,0 +1,78 @@
+#pragma once
+
+#include "broadcaster/streaming/ISocketThread.h"
+#include "broadcaster/streaming/Streamer.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kelvo {
+
+// A streamer that talks to a server over its own socket thread. The state
+// machine (connecting, logging in, ready) runs on the owner's thread and moves
+// only when the owner polls getState(); a protocol adds what it sends once the
+// connection stands (login) and how it judges each reply line (handleReply).
+class NetworkStreamer : public Streamer
+{
+public:
+    using SocketFactory = std::function<std::unique_ptr<ISocketThread>()>;
+
+    // Send-queue limits: encoding pauses above the first, the queued audio is
+    // dropped above the second, encoding resumes at or below the third.
+    static constexpr std::int64_t kPauseAbove = 262144;
+    static constexpr std::int64_t kClearAbove = 524288;
+    static constexpr std::int64_t kResumeAtOrBelow = 16384;
+    static constexpr std::int64_t kLoginTimeoutMs = 15000;
+    // A send warning disappears this long after the last pause, clearing or resume.
+    static constexpr std::int64_t kWarningLifetimeMs = 30000;
+    // A server that sends more than this before a login is accepted is not
+    // answering a login.
+    static constexpr std::int64_t kLoginReplyLimit = 65536;
+
+    // Without a factory the streamer connects through a SocketThread.
+    explicit NetworkStreamer(Clock& clock, SocketFactory socketFactory = {});
+    ~NetworkStreamer() override;
+
+    std::uint8_t getState() override;
+    void connect() override;
+    void disconnect() override;
+    void checkResume() override;
+    void sendData(const char* data, std::int64_t size) override;
+
+    QString host() const { return m_host; }
+    void setHost(const QString& host) { m_host = host; }
+    QString socketPort() const { return m_socketPort; }
+    void setSocketPort(const QString& port) { m_socketPort = port; }
+    void setOnConnected(std::function<void()> handler) { m_onConnected = std::move(handler); }
+    void setOnDisconnected(std::function<void()> handler) { m_onDisconnected = std::move(handler); }
+
+protected:
+    // Writes the protocol's login lines; called once the connection stands.
+    virtual void login() = 0;
+    // Judges one reply line; accepting the login sets the state to ready and
+    // clears the last error.
+    virtual void handleReply(const QString& line) = 0;
+    // The text and CR LF go to the send queue.
+    void sendLine(const QString& text);
+
+private:
+    void startSocket();
+    void stopSocket();
+    void socketStateChanged(std::uint8_t socketState);
+    void readReplies();
+
+    SocketFactory m_socketFactory;
+    std::unique_ptr<ISocketThread> m_socket;
+    QString m_replyBuffer;
+    std::int64_t m_replyBytes = 0;
+    std::uint8_t m_lastSocketState = ISocketThread::kNew;
+    std::function<void()> m_onConnected;
+    std::function<void()> m_onDisconnected;
+    std::optional<std::int64_t> m_resumeTick;
+    std::int64_t m_loginStart = 0;
+    QString m_host = QStringLiteral("localhost");
+    QString m_socketPort = QStringLiteral("8000");
+};
+
+} // namespace kelvo

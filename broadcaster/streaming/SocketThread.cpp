@@ -1,0 +1,321 @@
+#include "broadcaster/streaming/SocketThread.h"
+
+#include "broadcaster/streaming/HostLookup.h"
+#include "platform/core/Error.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace kelvo {
+
+namespace {
+
+QString errnoText(int code)
+{
+    return QString::fromStdString(std::generic_category().message(code));
+}
+
+} // namespace
+
+SocketThread::SocketThread(int connectTimeoutMs) : m_connectTimeoutMs(connectTimeoutMs)
+{
+    m_stopEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_stopEvent < 0)
+        throw Error(QStringLiteral("Socket: ") + errnoText(errno));
+}
+
+SocketThread::~SocketThread()
+{
+    close();
+    ::close(m_stopEvent);
+}
+
+void SocketThread::connect(const QString& host, const QString& port)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_thread.joinable())
+        throw Error(QStringLiteral("Socket: already connected"));
+    m_host = host;
+    m_port = port;
+    m_state = kConnecting;
+    m_thread = std::thread([this] { run(); });
+}
+
+void SocketThread::stop()
+{
+    std::lock_guard lock(m_mutex);
+    m_stopRequested = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(m_stopEvent, &one, sizeof one);
+    m_state = kClosed;
+}
+
+void SocketThread::close()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        stop();
+        m_sendQueue.clear();
+        m_receiveQueue.clear();
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+std::uint8_t SocketThread::state() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_state;
+}
+
+int SocketThread::errorCode() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_errorCode;
+}
+
+QString SocketThread::errorText() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_errorText;
+}
+
+QString SocketThread::errorOperation() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_errorOperation;
+}
+
+std::int64_t SocketThread::bytesWritten() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bytesWritten;
+}
+
+void SocketThread::setReceiveEnabled(bool enabled)
+{
+    std::lock_guard lock(m_mutex);
+    m_receiveEnabled = enabled;
+    // The login was accepted after the server had already hung up.
+    if (!enabled && m_peerClosed)
+        m_state = kClosed;
+}
+
+void SocketThread::recordError(int code, const QString& text, const QString& operation)
+{
+    std::lock_guard lock(m_mutex);
+    m_errorCode = code;
+    m_errorText = text;
+    m_errorOperation = operation;
+}
+
+void SocketThread::run()
+{
+    try {
+        QString host, portText;
+        {
+            std::lock_guard lock(m_mutex);
+            host = m_host;
+            portText = m_port;
+        }
+        bool isNumber = false;
+        const int port = portText.toInt(&isNumber);
+        if (!isNumber || port <= 0 || port > 65535)
+            throw Error(QStringLiteral("Invalid port: ") + portText);
+
+        if (connectSocket(host, port)) {
+            while (!stopRequested()) {
+                bool busy = false;
+                const QByteArray chunk = m_sendQueue.takeChunk();
+                if (!chunk.isEmpty() && !stopRequested()) {
+                    if (!writeChunk(chunk))
+                        break;
+                    busy = true;
+                }
+                bool receiving;
+                {
+                    std::lock_guard lock(m_mutex);
+                    receiving = m_receiveEnabled;
+                }
+                if (receiving && !stopRequested()) {
+                    const Read read = readOnce();
+                    if (read == Read::PeerClosed)
+                        break;
+                    busy = busy || read == Read::Data;
+                }
+                if (!busy && !stopRequested())
+                    waitFor(0, 1);
+            }
+        }
+    } catch (const std::exception& failure) {
+        recordError(kOtherFailure, QString::fromUtf8(failure.what()),
+                    QStringLiteral("IndyThreadSock.Execute"));
+    }
+    closeDescriptor();
+    std::lock_guard lock(m_mutex);
+    // A server that hangs up while its owner still reads the login replies
+    // leaves the state as it is: the owner reads the refusal and its login
+    // time-out decides. Every other end is final, so the owner can reconnect.
+    if (!(m_peerClosed && m_receiveEnabled))
+        m_state = kClosed;
+}
+
+SocketThread::Wait SocketThread::waitFor(short events, int timeoutMs)
+{
+    pollfd fds[2] = {{m_stopEvent, POLLIN, 0}, {m_socket, events, 0}};
+    const nfds_t count = events != 0 ? 2 : 1;
+    for (;;) {
+        const int ready = ::poll(fds, count, timeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            throw Error(errnoText(errno));
+        if (fds[0].revents != 0 || stopRequested())
+            return Wait::Stopped;
+        return ready == 0 ? Wait::TimedOut : Wait::Ready;
+    }
+}
+
+bool SocketThread::connectSocket(const QString& host, int port)
+{
+    using std::chrono::steady_clock;
+    const auto deadline = steady_clock::now() + std::chrono::milliseconds(m_connectTimeoutMs);
+    const auto msLeft = [&] {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now())
+                .count();
+        return static_cast<int>(std::max<long long>(left, 0));
+    };
+
+    HostLookup lookup(host, port);
+    int lastError = 0;
+    switch (lookup.wait(m_stopEvent, msLeft())) {
+    case HostLookup::Outcome::Found:
+        break;
+    case HostLookup::Outcome::Stopped:
+        return false;
+    case HostLookup::Outcome::TimedOut:
+        lastError = ETIMEDOUT;
+        break;
+    case HostLookup::Outcome::Failed:
+        recordError(kOtherFailure, lookup.errorText(), QStringLiteral("Connect"));
+        stop();
+        return false;
+    }
+
+    for (const addrinfo* address = lookup.addresses();
+         lastError != ETIMEDOUT && address != nullptr && !stopRequested();
+         address = address->ai_next) {
+        m_socket = ::socket(address->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (m_socket < 0) {
+            lastError = errno;
+            continue;
+        }
+        if (::connect(m_socket, address->ai_addr, address->ai_addrlen) == 0) {
+            lastError = 0;
+            break;
+        }
+        lastError = errno;
+        if (lastError == EINPROGRESS) {
+            const Wait waited = waitFor(POLLOUT, msLeft());
+            if (waited == Wait::Stopped)
+                break;
+            if (waited == Wait::TimedOut) {
+                lastError = ETIMEDOUT;
+            } else {
+                socklen_t length = sizeof lastError;
+                ::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &lastError, &length);
+            }
+            if (lastError == 0)
+                break;
+        }
+        closeDescriptor();
+    }
+    if (lastError == 0 && m_socket < 0)
+        lastError = EHOSTUNREACH;
+
+    std::lock_guard lock(m_mutex);
+    if (stopRequested())
+        return false;
+    if (lastError != 0) {
+        recordError(lastError, errnoText(lastError), QStringLiteral("Connect"));
+        stop();
+        return false;
+    }
+    m_state = kConnected;
+    return true;
+}
+
+bool SocketThread::writeChunk(const QByteArray& chunk)
+{
+    qsizetype offset = 0;
+    while (offset < chunk.size()) {
+        const auto sent =
+            ::send(m_socket, chunk.constData() + offset, chunk.size() - offset, MSG_NOSIGNAL);
+        if (sent > 0) {
+            offset += sent;
+            std::lock_guard lock(m_mutex);
+            m_bytesWritten += sent;
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (waitFor(POLLOUT, -1) == Wait::Stopped)
+                return false;
+            continue;
+        }
+        const int code = sent < 0 ? errno : EPIPE;
+        recordError(code, errnoText(code), QStringLiteral("Indy Send"));
+        stop();
+        return false;
+    }
+    return true;
+}
+
+SocketThread::Read SocketThread::readOnce()
+{
+    if (m_receiveQueue.readableSize() >= kReceiveLimit)
+        return Read::Nothing;
+    if (waitFor(POLLIN, 10) != Wait::Ready)
+        return Read::Nothing;
+    char buffer[1024];
+    const auto received = ::recv(m_socket, buffer, sizeof buffer, 0);
+    if (received > 0) {
+        std::lock_guard lock(m_mutex);
+        m_receiveQueue.write(buffer, received);
+        return Read::Data;
+    }
+    if (received == 0) {
+        std::lock_guard lock(m_mutex);
+        recordError(kOtherFailure, QStringLiteral("Connection Closed Gracefully."),
+                    QStringLiteral("IndyThreadSock.Execute"));
+        m_peerClosed = true;
+        return Read::PeerClosed;
+    }
+    const int code = errno;
+    if (code == EAGAIN || code == EWOULDBLOCK || code == EINTR)
+        return Read::Nothing;
+    recordError(code, errnoText(code), QStringLiteral("Read"));
+    // A reply the server sent before failing must still reach the owner.
+    m_receiveQueue.flush();
+    if (m_receiveQueue.readableSize() == 0)
+        stop();
+    return Read::Nothing;
+}
+
+void SocketThread::closeDescriptor()
+{
+    if (m_socket >= 0) {
+        ::close(m_socket);
+        m_socket = -1;
+    }
+}
+
+} // namespace kelvo

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "broadcaster/streaming/NetworkStreamer.h"
+
+#include <QStringList>
+
+namespace kelvo::test {
+
+// A protocol that sends one login line and accepts the reply "OK"; any other
+// line becomes its error text.
+class OkProtocolStreamer final : public NetworkStreamer
+{
+public:
+    using NetworkStreamer::NetworkStreamer;
+    ~OkProtocolStreamer() override { disconnect(); }
+
+    QStringList replies;
+
+protected:
+    void login() override { sendLine(QStringLiteral("SOURCE /live")); }
+    void handleReply(const QString& line) override
+    {
+        replies << line;
+        if (line == QLatin1String("OK")) {
+            m_state = kConnected;
+            m_lastError.clear();
+        } else {
+            m_lastError = QStringLiteral("Refused: ") + line;
+        }
+    }
+};
+
+} // namespace kelvo::test

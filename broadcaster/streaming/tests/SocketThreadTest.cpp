@@ -1,0 +1,189 @@
+#include "broadcaster/streaming/SocketThread.h"
+
+#include "broadcaster/streaming/tests/LoopbackPeer.h"
+
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace kelvo {
+namespace {
+
+using namespace test;
+using std::chrono::steady_clock;
+
+// Waits, bounded, for something the socket's own thread brings about.
+bool eventually(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 2000; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+QString portText(int port)
+{
+    return QString::number(port);
+}
+
+// A socket thread connected to a peer the test plays.
+class SocketThreadPeerTest : public ::testing::Test
+{
+protected:
+    ~SocketThreadPeerTest() override { closePeer(); }
+
+    void connectPeer(const QString& host = QStringLiteral("127.0.0.1"))
+    {
+        socket.connect(host, portText(listener.port()));
+        peer = listener.accept();
+        ASSERT_GE(peer, 0);
+        ASSERT_TRUE(eventually([&] { return socket.state() == ISocketThread::kConnected; }));
+    }
+
+    void closePeer()
+    {
+        closeFd(peer);
+        peer = -1;
+    }
+
+    LoopbackListener listener;
+    SocketThread socket;
+    int peer = -1;
+};
+
+TEST_F(SocketThreadPeerTest, WritesQueuedBytesAndQueuesWhatThePeerSends)
+{
+    connectPeer();
+
+    const QByteArray payload(3000, 'a');
+    socket.send(payload.constData(), payload.size());
+    socket.sendQueue().flush();
+    EXPECT_EQ(readExactly(peer, payload.size()), payload);
+    EXPECT_TRUE(eventually([&] { return socket.bytesWritten() == payload.size(); }));
+
+    writeAll(peer, "HTTP/1.0 200 OK\r\n");
+    ASSERT_TRUE(eventually([&] {
+        socket.receiveQueue().flush();
+        return socket.receiveQueue().readableSize() == 17;
+    }));
+    EXPECT_EQ(socket.receiveQueue().read(1024), QByteArray("HTTP/1.0 200 OK\r\n"));
+    EXPECT_EQ(socket.errorCode(), 0);
+    socket.close();
+    EXPECT_EQ(socket.state(), ISocketThread::kClosed);
+}
+
+TEST_F(SocketThreadPeerTest, HostNamesAreLookedUp)
+{
+    connectPeer(QStringLiteral("localhost"));
+}
+
+TEST(SocketThreadTest, ConnectFailuresEndClosedWithTheirError)
+{
+    struct Case
+    {
+        QString port;
+        int code;
+        QString text;
+        QString operation;
+    };
+    const Case cases[] = {
+        {portText(closedPort()), ECONNREFUSED, "Connection refused", "Connect"},
+        // Not a number: the thread ends without a socket error, and still
+        // leaves "connecting" so that its owner can try again.
+        {"abc", 200, "Invalid port: abc", "IndyThreadSock.Execute"},
+        {"0", 200, "Invalid port: 0", "IndyThreadSock.Execute"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port.toStdString());
+        SocketThread socket;
+        socket.connect(QStringLiteral("127.0.0.1"), c.port);
+        ASSERT_TRUE(eventually([&] { return socket.state() == ISocketThread::kClosed; }));
+        EXPECT_EQ(socket.errorCode(), c.code);
+        EXPECT_EQ(socket.errorText(), c.text);
+        EXPECT_EQ(socket.errorOperation(), c.operation);
+    }
+}
+
+TEST(SocketThreadTest, PendingConnectTimesOut)
+{
+    NeverAccepting server;
+    SocketThread socket(200);
+    socket.connect(QStringLiteral("127.0.0.1"), portText(server.listener.port()));
+    ASSERT_TRUE(eventually([&] { return socket.state() == ISocketThread::kClosed; }));
+    EXPECT_EQ(socket.errorCode(), ETIMEDOUT);
+    EXPECT_EQ(socket.errorOperation(), QStringLiteral("Connect"));
+}
+
+TEST(SocketThreadTest, CloseInterruptsAPendingConnect)
+{
+    NeverAccepting server;
+    SocketThread socket(600000);
+    socket.connect(QStringLiteral("127.0.0.1"), portText(server.listener.port()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(socket.state(), ISocketThread::kConnecting);
+    const auto before = steady_clock::now();
+    socket.close();
+    // Far below the connect time-out: the stop event woke the thread.
+    EXPECT_LT(steady_clock::now() - before, std::chrono::seconds(30));
+    EXPECT_EQ(socket.state(), ISocketThread::kClosed);
+    EXPECT_EQ(socket.errorCode(), 0);
+}
+
+TEST_F(SocketThreadPeerTest, CloseInterruptsAWriteThePeerDoesNotRead)
+{
+    socket.setReceiveEnabled(false);
+    connectPeer();
+    const QByteArray block(1 << 20, 's');
+    for (int i = 0; i < 32; ++i)
+        socket.send(block.constData(), block.size());
+    // The kernel buffers fill and the thread waits for the peer.
+    std::int64_t seen = -1;
+    ASSERT_TRUE(eventually([&] {
+        const std::int64_t now = socket.bytesWritten();
+        const bool stalled = now > 0 && now == seen;
+        seen = now;
+        return stalled;
+    }));
+    EXPECT_GT(socket.sendQueue().readableSize(), 0);
+    const auto before = steady_clock::now();
+    socket.close();
+    EXPECT_LT(steady_clock::now() - before, std::chrono::seconds(30));
+    EXPECT_EQ(socket.sendQueue().readableSize(), 0);
+}
+
+TEST_F(SocketThreadPeerTest, PeerGoneMakesTheNextWriteFail)
+{
+    socket.setReceiveEnabled(false);
+    connectPeer();
+    closePeer();
+    const QByteArray block(1024, 'x');
+    ASSERT_TRUE(eventually([&] {
+        socket.send(block.constData(), block.size());
+        return socket.state() == ISocketThread::kClosed;
+    }));
+    EXPECT_EQ(socket.errorOperation(), QStringLiteral("Indy Send"));
+    EXPECT_TRUE(socket.errorCode() == EPIPE || socket.errorCode() == ECONNRESET);
+}
+
+TEST_F(SocketThreadPeerTest, PeerClosingDuringALoginKeepsItsReplyReadable)
+{
+    connectPeer();
+    writeAll(peer, "HTTP/1.0 401 Unauthorized\r\n");
+    closePeer();
+    ASSERT_TRUE(eventually([&] { return socket.errorCode() != 0; }));
+    EXPECT_EQ(socket.errorCode(), ISocketThread::kOtherFailure);
+    // Still "connected": the owner's login time-out decides, after it has
+    // read the refusal.
+    EXPECT_EQ(socket.state(), ISocketThread::kConnected);
+    socket.receiveQueue().flush();
+    EXPECT_EQ(socket.receiveQueue().read(1024), QByteArray("HTTP/1.0 401 Unauthorized\r\n"));
+    // Had the owner accepted the login meanwhile, the hang-up ends it.
+    socket.setReceiveEnabled(false);
+    EXPECT_EQ(socket.state(), ISocketThread::kClosed);
+}
+
+} // namespace
+} // namespace kelvo

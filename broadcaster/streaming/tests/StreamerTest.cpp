@@ -1,0 +1,307 @@
+#include "broadcaster/streaming/NetworkStreamer.h"
+#include "broadcaster/streaming/NullStreamer.h"
+#include "broadcaster/streaming/tests/OkProtocolStreamer.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using test::OkProtocolStreamer;
+
+// The test plays the socket thread: it sets the state and error and reads or
+// fills the queues.
+class FakeSocket final : public ISocketThread
+{
+public:
+    void connect(const QString& host, const QString& port) override
+    {
+        connectedTo = host + QLatin1Char(':') + port;
+        socketState = kConnecting;
+    }
+    void stop() override { socketState = kClosed; }
+    void close() override
+    {
+        m_send.clear();
+        m_receive.clear();
+    }
+    std::uint8_t state() const override { return socketState; }
+    int errorCode() const override { return code; }
+    QString errorText() const override { return text; }
+    QString errorOperation() const override { return operation; }
+    std::int64_t bytesWritten() const override { return written; }
+    void setReceiveEnabled(bool enabled) override { receiving = enabled; }
+    ChunkQueue& sendQueue() override { return m_send; }
+    ChunkQueue& receiveQueue() override { return m_receive; }
+
+    void queueOutgoing(std::int64_t bytes)
+    {
+        m_send.write(QByteArray(bytes, 'q'));
+        m_send.flush();
+    }
+
+    QString connectedTo;
+    std::uint8_t socketState = kNew;
+    int code = 0;
+    QString text;
+    QString operation;
+    std::int64_t written = 0;
+    bool receiving = true;
+
+private:
+    ChunkQueue m_send;
+    ChunkQueue m_receive;
+};
+
+class NetworkStreamerTest : public ::testing::Test
+{
+protected:
+    NetworkStreamerTest()
+        : m_streamer(m_clock, [this] {
+              auto socket = std::make_unique<FakeSocket>();
+              m_socket = socket.get();
+              ++m_socketsMade;
+              return socket;
+          })
+    {
+        m_streamer.setOnStatus([this](const QString& text, int level) {
+            m_statusTexts << text;
+            m_statusLevels << level;
+        });
+    }
+
+    void reachLogin()
+    {
+        m_streamer.connect();
+        m_socket->socketState = ISocketThread::kConnected;
+        ASSERT_EQ(m_streamer.getState(), Streamer::kLoggingIn);
+    }
+
+    void reply(const QByteArray& bytes) { m_socket->receiveQueue().write(bytes); }
+
+    void reachReady()
+    {
+        reachLogin();
+        reply("OK\r\n");
+        ASSERT_EQ(m_streamer.getState(), Streamer::kConnected);
+        m_socket->sendQueue().clear(); // the login lines went out
+    }
+
+    void sendOneByte() { m_streamer.sendData("b", 1); }
+
+    ManualClock m_clock;
+    FakeSocket* m_socket = nullptr;
+    int m_socketsMade = 0;
+    QStringList m_statusTexts;
+    QList<int> m_statusLevels;
+    OkProtocolStreamer m_streamer;
+};
+
+TEST_F(NetworkStreamerTest, ConnectWritesTheLoginOnceTheConnectionStands)
+{
+    m_streamer.setHost(QStringLiteral("radio.example"));
+    m_streamer.setSocketPort(QStringLiteral("8001"));
+    int connectedEvents = 0;
+    m_streamer.setOnConnected([&] { ++connectedEvents; });
+    m_streamer.connect();
+    EXPECT_EQ(m_socket->connectedTo, QStringLiteral("radio.example:8001"));
+    EXPECT_EQ(m_streamer.getState(), Streamer::kConnecting);
+    EXPECT_EQ(m_socket->sendQueue().readableSize(), 0);
+
+    m_clock.advance(700);
+    m_socket->socketState = ISocketThread::kConnected;
+    EXPECT_EQ(m_streamer.getState(), Streamer::kLoggingIn);
+    EXPECT_EQ(m_socket->sendQueue().read(1024), QByteArray("SOURCE /live\r\n"));
+    EXPECT_EQ(connectedEvents, 1);
+
+    reply("OK\r\n");
+    m_clock.advance(5000);
+    EXPECT_EQ(m_streamer.getState(), Streamer::kConnected);
+    EXPECT_FALSE(m_socket->receiving);
+    EXPECT_EQ(m_streamer.getConnectedTime(), 5000);
+    EXPECT_EQ(connectedEvents, 1);
+}
+
+TEST_F(NetworkStreamerTest, LoginTimesOutAfterFifteenSeconds)
+{
+    struct Case
+    {
+        std::int64_t waitedMs;
+        std::uint8_t state;
+        QString lastError;
+    };
+    const Case cases[] = {
+        {15000, Streamer::kLoggingIn, "Refused: 401 Unauthorized"},
+        {15001, Streamer::kDisconnected,
+         "Unable to log into server. Response timed out or bad password."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waitedMs);
+        reachLogin();
+        reply("401 Unauthorized\r\n");
+        m_clock.advance(c.waitedMs);
+        EXPECT_EQ(m_streamer.getState(), c.state);
+        EXPECT_EQ(m_streamer.getLastError(), c.lastError);
+    }
+}
+
+TEST_F(NetworkStreamerTest, ReplyLinesAreJoinedAcrossReadsAndSplitOnAnyLineEnd)
+{
+    reachLogin();
+    reply("a\nb\rc\r\n\r\nO");
+    m_streamer.getState();
+    EXPECT_EQ(m_streamer.replies, QStringList({"a", "b", "c", ""}));
+    reply("K\r\n");
+    EXPECT_EQ(m_streamer.getState(), Streamer::kConnected);
+    EXPECT_EQ(m_streamer.replies.last(), QStringLiteral("OK"));
+}
+
+TEST_F(NetworkStreamerTest, EndlessLoginRepliesFailTheLogin)
+{
+    struct Case
+    {
+        std::int64_t bytes;
+        std::uint8_t state;
+    };
+    for (const Case& c :
+         {Case{65536, Streamer::kLoggingIn}, Case{65537, Streamer::kDisconnected}}) {
+        SCOPED_TRACE(c.bytes);
+        reachLogin();
+        reply(QByteArray(c.bytes, 'x'));
+        for (int poll = 0; poll < 80; ++poll)
+            m_streamer.getState();
+        EXPECT_EQ(m_streamer.getState(), c.state);
+        EXPECT_EQ(m_socket->receiving, c.state == Streamer::kLoggingIn);
+    }
+    EXPECT_EQ(m_streamer.getLastError(),
+              QStringLiteral("Unable to log into server. Reply too long."));
+}
+
+TEST_F(NetworkStreamerTest, SocketEndedWhileConnectingLetsTheOwnerReconnect)
+{
+    m_streamer.connect();
+    m_socket->code = ISocketThread::kOtherFailure;
+    m_socket->socketState = ISocketThread::kClosed;
+    EXPECT_EQ(m_streamer.getState(), Streamer::kDisconnected);
+    EXPECT_EQ(m_streamer.getLastError(), QStringLiteral("Disconnected (200)"));
+
+    m_streamer.connect();
+    EXPECT_EQ(m_socketsMade, 2);
+    EXPECT_EQ(m_streamer.getState(), Streamer::kConnecting);
+    EXPECT_TRUE(m_streamer.getLastError().isEmpty());
+}
+
+TEST_F(NetworkStreamerTest, SendQueueLimits)
+{
+    struct Case
+    {
+        std::int64_t queued;
+        bool paused;
+        std::int64_t queuedAfter;
+        QString lastError;
+    };
+    const QString pausedText =
+        "Unable to send data fast enough. Encoding paused until buffer clears...";
+    const Case cases[] = {
+        {262144, false, 262145, ""},
+        {262145, true, 262146, pausedText},
+        {524288, true, 524289, pausedText},
+        {524289, true, 1, "Unable to send data fast enough. Buffer cleared."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.queued);
+        reachReady();
+        m_socket->queueOutgoing(c.queued);
+        sendOneByte();
+        EXPECT_EQ(m_streamer.isPaused(), c.paused);
+        EXPECT_EQ(m_socket->sendQueue().readableSize(), c.queuedAfter);
+        EXPECT_EQ(m_streamer.getLastError(), c.lastError);
+        EXPECT_EQ(m_streamer.getState(), Streamer::kConnected);
+        m_streamer.disconnect();
+        m_streamer.checkResume();
+    }
+}
+
+TEST_F(NetworkStreamerTest, PausedStreamResumesAtSixteenKilobytes)
+{
+    struct Case
+    {
+        std::int64_t queued;
+        bool paused;
+    };
+    for (const Case& c : {Case{16384, false}, Case{16385, true}}) {
+        SCOPED_TRACE(c.queued);
+        reachReady();
+        m_socket->queueOutgoing(262145);
+        sendOneByte();
+        ASSERT_TRUE(m_streamer.isPaused());
+        m_socket->sendQueue().clear();
+        m_socket->queueOutgoing(c.queued);
+        m_statusTexts.clear();
+        m_statusLevels.clear();
+        m_streamer.checkResume();
+        EXPECT_EQ(m_streamer.isPaused(), c.paused);
+        if (!c.paused) {
+            EXPECT_EQ(m_statusTexts, QStringList{"Encoding resumed..."});
+            EXPECT_EQ(m_statusLevels, QList<int>{2});
+        }
+        m_streamer.disconnect();
+        m_streamer.checkResume();
+    }
+}
+
+TEST_F(NetworkStreamerTest, SendWarningDisappearsThirtySecondsAfterTheResume)
+{
+    reachReady();
+    m_socket->queueOutgoing(262145);
+    sendOneByte();
+    m_socket->sendQueue().clear();
+    m_streamer.checkResume();
+    m_clock.advance(30000);
+    sendOneByte();
+    EXPECT_EQ(m_streamer.getLastError(), QStringLiteral("Encoding resumed..."));
+    m_clock.advance(1);
+    sendOneByte();
+    EXPECT_TRUE(m_streamer.getLastError().isEmpty());
+}
+
+TEST_F(NetworkStreamerTest, SendReportsWrittenBytesAndSocketFailures)
+{
+    reachReady();
+    m_socket->written = 5'000'000'000;
+    sendOneByte();
+    EXPECT_EQ(m_streamer.bytesSent(), 5'000'000'000);
+
+    m_socket->code = 32;
+    m_socket->text = QStringLiteral("Broken pipe");
+    m_socket->operation = QStringLiteral("Indy Send");
+    sendOneByte();
+    EXPECT_EQ(m_streamer.getLastError(), QStringLiteral("$Indy Send: Broken pipe (32)"));
+    m_socket->socketState = ISocketThread::kClosed;
+    EXPECT_EQ(m_streamer.getState(), Streamer::kDisconnected);
+
+    m_statusLevels.clear();
+    sendOneByte();
+    EXPECT_EQ(m_streamer.getLastError(),
+              QStringLiteral("Unable to send data over network (Err: Socket: Connection not "
+                             "ready to send data)"));
+    EXPECT_EQ(m_statusLevels, QList<int>{0});
+}
+
+TEST(NullStreamerTest, CountsWhatItIsGiven)
+{
+    ManualClock clock;
+    NullStreamer streamer(clock);
+    EXPECT_EQ(streamer.bytesSent(), -1);
+    streamer.connect();
+    EXPECT_EQ(streamer.getState(), Streamer::kConnected);
+    streamer.sendData(QByteArray(100, 'a').constData(), 100);
+    streamer.sendData(QByteArray(28, 'a').constData(), 28);
+    EXPECT_EQ(streamer.bytesSent(), 128);
+    streamer.disconnect();
+    EXPECT_EQ(streamer.bytesSent(), 0);
+    EXPECT_EQ(streamer.getState(), Streamer::kDisconnected);
+}
+
+} // namespace
+} // namespace kelvo
