@@ -21,8 +21,8 @@ inline constexpr TPCMFormat DefaultPCMFormat{44100, 16, 2};
 
 inline bool SamePCMFormat(const TPCMFormat& a, const TPCMFormat& b)
 {
-    return a.SampleRate == b.SampleRate && a.BitsPerSample == b.BitsPerSample
-           && a.Channels == b.Channels;
+    return a.SampleRate == b.SampleRate && a.BitsPerSample == b.BitsPerSample &&
+           a.Channels == b.Channels;
 }
 
 } // namespace kelvo

@@ -31,8 +31,8 @@ AVSampleFormat sampleFormat(const TPCMFormat& format)
 
 bool usable(const TPCMFormat& format)
 {
-    return format.SampleRate > 0 && format.Channels > 0 && format.Channels <= 8
-           && sampleFormat(format) != AV_SAMPLE_FMT_NONE;
+    return format.SampleRate > 0 && format.Channels > 0 && format.Channels <= 8 &&
+           sampleFormat(format) != AV_SAMPLE_FMT_NONE;
 }
 
 QString formatText(const TPCMFormat& format)
@@ -68,8 +68,9 @@ void TPCMResampler::Open(const TPCMFormat& source, const TPCMFormat& target)
     av_channel_layout_default(&inLayout, source.Channels);
     av_channel_layout_default(&outLayout, target.Channels);
     SwrContext* context = nullptr;
-    int result = swr_alloc_set_opts2(&context, &outLayout, sampleFormat(target), target.SampleRate,
-                                     &inLayout, sampleFormat(source), source.SampleRate, 0, nullptr);
+    int result =
+        swr_alloc_set_opts2(&context, &outLayout, sampleFormat(target), target.SampleRate,
+                            &inLayout, sampleFormat(source), source.SampleRate, 0, nullptr);
     // Stereo to mono is the plain average and mono to stereo the same signal
     // on both sides, so levels stay where the studio set them.
     if (result >= 0 && source.Channels == 2 && target.Channels == 1) {
@@ -124,10 +125,11 @@ IChunkPtr TPCMResampler::convert(const std::uint8_t* input, std::int32_t frames)
     const int room = swr_get_out_samples(m_context, frames);
     auto chunk = std::make_shared<TChunk>(std::max(room, 0) * m_target.frameBytes());
     std::uint8_t* out = chunk->GetData();
-    const int produced = swr_convert(m_context, &out, std::max(room, 0),
-                                     input ? &input : nullptr, frames);
+    const int produced =
+        swr_convert(m_context, &out, std::max(room, 0), input ? &input : nullptr, frames);
     if (produced < 0)
-        throw Error(QStringLiteral("Resampler: Unable to resample PCM data (error %1)").arg(produced));
+        throw Error(
+            QStringLiteral("Resampler: Unable to resample PCM data (error %1)").arg(produced));
     chunk->SetSize(produced * m_target.frameBytes());
     return chunk;
 }

@@ -4,8 +4,7 @@
 
 namespace kelvo {
 
-TfoSoundCapture::TfoSoundCapture(MainLoop& mainLoop, CaptureSourceMaker makeSource,
-                                 CaptureLog log)
+TfoSoundCapture::TfoSoundCapture(MainLoop& mainLoop, CaptureSourceMaker makeSource, CaptureLog log)
     : m_waveIn(mainLoop, std::move(makeSource), std::move(log))
 {
     m_waveIn.OnData = [this](const std::uint8_t* data, std::int32_t size) {

@@ -85,8 +85,7 @@ void TACMWaveIn::Close()
 
 void TACMWaveIn::post(std::uint64_t opening, std::function<void(TACMWaveIn&)> work)
 {
-    m_mainLoop.post([weak = std::weak_ptr<Delivery>(m_delivery), opening,
-                     work = std::move(work)] {
+    m_mainLoop.post([weak = std::weak_ptr<Delivery>(m_delivery), opening, work = std::move(work)] {
         const std::shared_ptr<Delivery> delivery = weak.lock();
         if (delivery && delivery->opening == opening)
             work(*delivery->owner);

@@ -28,7 +28,8 @@ QList<CaptureDevice> captureDevices()
             continue;
         const QString name = takeHint(*hint, "NAME");
         if (!name.isEmpty())
-            devices.append({name, takeHint(*hint, "DESC").replace(QLatin1Char('\n'), QLatin1Char(' '))});
+            devices.append(
+                {name, takeHint(*hint, "DESC").replace(QLatin1Char('\n'), QLatin1Char(' '))});
     }
     snd_device_name_free_hint(hints);
     return devices;

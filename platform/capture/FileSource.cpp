@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QtEndian>
-
 #include <algorithm>
 #include <cstring>
 
@@ -26,12 +25,11 @@ std::uint16_t le16(const QByteArray& bytes, qsizetype at)
 // format is refused.
 QByteArray wavSamples(const QByteArray& file, const QString& path, const CaptureFormat& format)
 {
-    const QString notUsable =
-        QStringLiteral("Sound capture: %1 is not %2 Hz %3-bit %4-channel PCM")
-            .arg(path)
-            .arg(format.sampleRate)
-            .arg(format.bitsPerSample)
-            .arg(format.channels);
+    const QString notUsable = QStringLiteral("Sound capture: %1 is not %2 Hz %3-bit %4-channel PCM")
+                                  .arg(path)
+                                  .arg(format.sampleRate)
+                                  .arg(format.bitsPerSample)
+                                  .arg(format.channels);
     bool formatSeen = false;
     qsizetype at = 12;
     while (at + 8 <= file.size()) {
@@ -42,9 +40,9 @@ QByteArray wavSamples(const QByteArray& file, const QString& path, const Capture
             if (size < 16 || body + 16 > file.size())
                 throw Error(notUsable);
             const bool pcm = le16(file, body) == 1;
-            if (!pcm || le16(file, body + 2) != format.channels
-                || le32(file, body + 4) != std::uint32_t(format.sampleRate)
-                || le16(file, body + 14) != format.bitsPerSample)
+            if (!pcm || le16(file, body + 2) != format.channels ||
+                le32(file, body + 4) != std::uint32_t(format.sampleRate) ||
+                le16(file, body + 14) != format.bitsPerSample)
                 throw Error(notUsable);
             formatSeen = true;
         } else if (id == "data") {
@@ -70,8 +68,8 @@ void FileSource::prepare(const CaptureSettings& settings)
         throw Error(QStringLiteral("Sound capture: Unable to open %1 (%2)")
                         .arg(m_path, file.errorString()));
     const QByteArray contents = file.readAll();
-    const bool wave = contents.size() >= 12 && contents.startsWith("RIFF")
-                      && contents.mid(8, 4) == "WAVE";
+    const bool wave =
+        contents.size() >= 12 && contents.startsWith("RIFF") && contents.mid(8, 4) == "WAVE";
     m_audio = wave ? wavSamples(contents, m_path, settings.format) : contents;
     m_audio.truncate(m_audio.size() / settings.format.frameBytes() * settings.format.frameBytes());
     if (m_audio.isEmpty())

@@ -26,7 +26,8 @@ void PacedSource::start(const CaptureSettings& settings, Callbacks callbacks)
     prepare(settings);
     m_stopping = false;
     // Time starts at the call, not whenever the thread gets going.
-    m_thread = std::thread(&PacedSource::run, this, settings, std::move(callbacks), m_clock.nowMs());
+    m_thread =
+        std::thread(&PacedSource::run, this, settings, std::move(callbacks), m_clock.nowMs());
 }
 
 void PacedSource::stop()

@@ -1,18 +1,17 @@
 #include "broadcaster/engine/VUMeter_imp.h"
 #include "broadcaster/engine/unSoundCapture.h"
+#include "platform/capture/CaptureDevices.h"
 #include "platform/capture/CaptureSourceFactory.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/core/MainLoop.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace kelvo {
@@ -32,9 +31,10 @@ protected:
         // 440 Hz left at -6 dB, 1 kHz right at -12 dB, 2 s, no dither so the
         // peaks are exact.
         const int status = QProcess::execute(
-            "sox", {"-D", "-n", "-r", "44100", "-b", "16", "-c", "2", "-e", "signed-integer",
-                    "-t", "raw", s_tone, "synth", "2", "sine", "440", "sine", "1000", "remix",
-                    "1v0.501187", "2v0.251189"});
+            "sox", {"-D",   "-n",    "-r",         "44100",          "-b",  "16",
+                    "-c",   "2",     "-e",         "signed-integer", "-t",  "raw",
+                    s_tone, "synth", "2",          "sine",           "440", "sine",
+                    "1000", "remix", "1v0.501187", "2v0.251189"});
         ASSERT_EQ(status, 0) << "sox could not make the tone";
         QFile asoundrc(s_folder->filePath("asoundrc"));
         ASSERT_TRUE(asoundrc.open(QIODevice::WriteOnly));
@@ -44,6 +44,7 @@ protected:
                                       "  file \"/dev/null\"\n"
                                       "  infile \"%1\"\n"
                                       "  format \"raw\"\n"
+                                      "  hint { show on description \"Kelvo test tone\" }\n"
                                       "}\n")
                            .arg(s_tone)
                            .toUtf8());
@@ -121,6 +122,32 @@ TEST_F(AlsaCaptureTest, DeliversTheInputByteForByteAndMetersItsLevels)
     meter.GetLevels(left, right);
     EXPECT_EQ(left, 6.0);
     EXPECT_EQ(right, 12.0);
+}
+
+TEST_F(AlsaCaptureTest, DeviceNumbersCountThePcmsThatCanRecord)
+{
+    const QList<CaptureDevice> devices = captureDevices();
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        if (devices[i].name == "kelvotone")
+            index = i;
+    }
+    ASSERT_GE(index, 0) << "the configured PCM is listed";
+    EXPECT_EQ(devices[index].description, "Kelvo test tone");
+    EXPECT_EQ(capturePcmName(int(index)), "kelvotone");
+    EXPECT_EQ(capturePcmName(-1), "default");
+    EXPECT_TRUE(capturePcmName(int(devices.size())).isEmpty());
+
+    // A stored number past the list fails the way a busy device does.
+    SystemClock clock;
+    CaptureSourceFactory factory(clock, QString());
+    try {
+        factory.create(int(devices.size()));
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.text(), "Problem creating record handle (Error# 19). Recording device "
+                            "might be in use.");
+    }
 }
 
 TEST_F(AlsaCaptureTest, UnknownPcmFailsToOpenWithTheErrorNumber)

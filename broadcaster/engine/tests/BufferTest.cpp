@@ -1,9 +1,8 @@
 #include "broadcaster/engine/Buffer_imp.h"
 #include "platform/core/Error.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace kelvo {
@@ -59,18 +58,18 @@ TEST_P(BufferArithmetic, ReportsDataSizeAndFreeSpace)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BufferArithmetic,
-    testing::Values(
-        ArithmeticCase{"new", {}, 0, 5 * 1024, true},
-        ArithmeticCase{"partChunkUnreadable", {1000}, 0, 24 + 4 * 1024, false},
-        ArithmeticCase{"partChunkFlushed", {1000, -1}, 1000, 4 * 1024, false},
-        ArithmeticCase{"exactChunkCompletes", {1024}, 1024, 4 * 1024, false},
-        ArithmeticCase{"twoAndAHalf", {2500}, 2048, (1024 - 452) + 1024 * 2, false},
-        ArithmeticCase{"manySmallWrites", {100, 900, 24, 10}, 1024, 1014 + 3 * 1024, false},
-        ArithmeticCase{"sevenChunksNoFreeSpace", {7 * 1024}, 7 * 1024, 0, false},
-        ArithmeticCase{"overPlanStillAccepts", {7 * 1024, 300}, 7 * 1024, 0, false},
-        ArithmeticCase{"flushEmptyCurrent", {1024, -1}, 1024, 4 * 1024, false},
-        ArithmeticCase{"flushTwice", {10, -1, -1}, 10, 4 * 1024, false},
-        ArithmeticCase{"writeAfterFlush", {10, -1, 20, -1}, 30, 3 * 1024, false}),
+    testing::Values(ArithmeticCase{"new", {}, 0, 5 * 1024, true},
+                    ArithmeticCase{"partChunkUnreadable", {1000}, 0, 24 + 4 * 1024, false},
+                    ArithmeticCase{"partChunkFlushed", {1000, -1}, 1000, 4 * 1024, false},
+                    ArithmeticCase{"exactChunkCompletes", {1024}, 1024, 4 * 1024, false},
+                    ArithmeticCase{"twoAndAHalf", {2500}, 2048, (1024 - 452) + 1024 * 2, false},
+                    ArithmeticCase{
+                        "manySmallWrites", {100, 900, 24, 10}, 1024, 1014 + 3 * 1024, false},
+                    ArithmeticCase{"sevenChunksNoFreeSpace", {7 * 1024}, 7 * 1024, 0, false},
+                    ArithmeticCase{"overPlanStillAccepts", {7 * 1024, 300}, 7 * 1024, 0, false},
+                    ArithmeticCase{"flushEmptyCurrent", {1024, -1}, 1024, 4 * 1024, false},
+                    ArithmeticCase{"flushTwice", {10, -1, -1}, 10, 4 * 1024, false},
+                    ArithmeticCase{"writeAfterFlush", {10, -1, 20, -1}, 30, 3 * 1024, false}),
     [](const testing::TestParamInfo<ArithmeticCase>& info) { return info.param.name; });
 
 struct ChunkWriteCase

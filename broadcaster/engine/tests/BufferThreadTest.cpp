@@ -1,10 +1,9 @@
 #include "broadcaster/engine/Buffer_imp.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <random>
 #include <thread>
 #include <vector>
@@ -42,8 +41,8 @@ TEST(BufferThreads, ProducerAndConsumerAgreeOnEveryByte)
         std::mt19937 random(7);
         std::vector<std::uint8_t> block;
         for (std::int64_t position = 0; position < kTotalBytes && !abandon;) {
-            const auto size = std::int32_t(
-                std::min<std::int64_t>(random() % 3000 + 1, kTotalBytes - position));
+            const auto size =
+                std::int32_t(std::min<std::int64_t>(random() % 3000 + 1, kTotalBytes - position));
             block.resize(size);
             for (std::int32_t i = 0; i < size; ++i)
                 block[i] = streamByte(position + i);
@@ -121,8 +120,7 @@ TEST(BufferThreads, ChunksHandedAcrossThreadsArriveWhole)
     std::int64_t received = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     std::vector<std::uint8_t> out(700);
-    while (received < std::int64_t(kChunks) * 512
-           && std::chrono::steady_clock::now() < deadline) {
+    while (received < std::int64_t(kChunks) * 512 && std::chrono::steady_clock::now() < deadline) {
         const std::int32_t got = sink.Read(out.data(), int(out.size()));
         receivedHash = fnv(receivedHash, out.data(), got);
         received += got;

@@ -1,7 +1,6 @@
 #include "broadcaster/engine/FrameAligner.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 #include <vector>
 

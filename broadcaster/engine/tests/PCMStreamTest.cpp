@@ -1,10 +1,9 @@
 #include "broadcaster/engine/Filters_imp.h"
 #include "platform/core/Error.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <numbers>
 #include <vector>
 
@@ -69,8 +68,8 @@ TEST(PCMStream, RefusesUseBeforeOpen)
 {
     TPCMStream stream;
     std::uint8_t bytes[4] = {};
-    for (auto call : {+[](TPCMStream& s, std::uint8_t* b) { s.Write(b, 4, DefaultPCMFormat); },
-                      +[](TPCMStream& s, std::uint8_t* b) { s.Read(b, 4); }}) {
+    for (auto call : {+[](TPCMStream&s, std::uint8_t*b) { s.Write(b, 4, DefaultPCMFormat); },
+                      +[](TPCMStream&s, std::uint8_t*b) { s.Read(b, 4); }}) {
         try {
             call(stream, bytes);
             ADD_FAILURE() << "no error";

@@ -3,9 +3,8 @@
 #include "platform/core/Error.h"
 #include "platform/core/MainLoop.h"
 
-#include <gtest/gtest.h>
-
 #include <QStringList>
+#include <gtest/gtest.h>
 
 namespace kelvo {
 namespace {
@@ -162,7 +161,11 @@ TEST_F(SoundCaptureTest, DeviceFailureIsLoggedAndAllowsAFreshStart)
 TEST_F(SoundCaptureTest, FailedOpenLeavesTheCaptureInactive)
 {
     TfoSoundCapture failing(
-        loop, [](int) -> std::unique_ptr<CaptureSource> { throw Error("Problem creating record handle (Error# 16). Recording device might be in use."); },
+        loop,
+        [](int) -> std::unique_ptr<CaptureSource> {
+            throw Error(
+                "Problem creating record handle (Error# 16). Recording device might be in use.");
+        },
         [](const QString&) {});
     failing.SetSampleSize(8820);
     EXPECT_THROW(failing.Start(), Error);

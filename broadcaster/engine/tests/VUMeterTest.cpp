@@ -1,10 +1,9 @@
 #include "broadcaster/engine/VUMeter_imp.h"
 #include "broadcaster/engine/dButils.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace kelvo {

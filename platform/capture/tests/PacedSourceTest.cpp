@@ -4,15 +4,13 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
-
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <numbers>
 #include <thread>
@@ -122,10 +120,10 @@ protected:
             return b;
         };
         const int align = channels * bits / 8;
-        QByteArray fmt = le16(1) + le16(channels) + le32(rate) + le32(rate * align)
-                         + le16(align) + le16(bits);
-        QByteArray body = "WAVE" + QByteArray("LIST") + le32(2) + "xx" + "fmt " + le32(16) + fmt
-                          + "data" + le32(samples.size()) + samples;
+        QByteArray fmt =
+            le16(1) + le16(channels) + le32(rate) + le32(rate * align) + le16(align) + le16(bits);
+        QByteArray body = "WAVE" + QByteArray("LIST") + le32(2) + "xx" + "fmt " + le32(16) + fmt +
+                          "data" + le32(samples.size()) + samples;
         return "RIFF" + le32(body.size()) + body;
     }
 
@@ -169,8 +167,7 @@ TEST_F(FileSourceTest, RefusesWhatItCannotPlay)
     ManualClock clock;
     const QString cases[] = {write("mono.wav", wav(44100, 16, 1, QByteArray(400, 0))),
                              write("rate.wav", wav(22050, 16, 2, QByteArray(400, 0))),
-                             write("empty.raw", QByteArray()),
-                             m_folder.filePath("missing.wav")};
+                             write("empty.raw", QByteArray()), m_folder.filePath("missing.wav")};
     for (const QString& path : cases) {
         FileSource source(clock, path);
         Collector collector;
@@ -182,10 +179,10 @@ TEST_F(FileSourceTest, RefusesWhatItCannotPlay)
 TEST(CaptureSourceFactory, OverrideChoosesTheSource)
 {
     ManualClock clock;
-    EXPECT_TRUE(dynamic_cast<ToneSource*>(
-        CaptureSourceFactory(clock, "tone:440,1000").create(-1).get()));
-    EXPECT_TRUE(dynamic_cast<FileSource*>(
-        CaptureSourceFactory(clock, "file:/tmp/x.wav").create(3).get()));
+    EXPECT_TRUE(
+        dynamic_cast<ToneSource*>(CaptureSourceFactory(clock, "tone:440,1000").create(-1).get()));
+    EXPECT_TRUE(
+        dynamic_cast<FileSource*>(CaptureSourceFactory(clock, "file:/tmp/x.wav").create(3).get()));
     for (const char* bad : {"tone:440", "tone:440,abc", "tone:0,440", "tone:"})
         EXPECT_THROW(CaptureSourceFactory(clock, bad).create(-1), Error) << bad;
 }
