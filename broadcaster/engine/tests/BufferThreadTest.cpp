@@ -28,6 +28,34 @@ std::uint64_t fnv(std::uint64_t hash, const std::uint8_t* data, std::size_t size
     return hash;
 }
 
+constexpr std::uint64_t kFnvStart = 14695981039346656037u;
+
+struct Received
+{
+    std::int64_t bytes = 0;
+    std::uint64_t hash = kFnvStart;
+    std::int64_t misplaced = 0;
+};
+
+// Reads on this thread until total bytes came (or a generous time-out, so a
+// lost byte fails the test instead of hanging it); read(dest, most) -> got.
+template <class ReadFn> Received consume(std::int64_t total, ReadFn read)
+{
+    Received received;
+    std::vector<std::uint8_t> out(4096);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (received.bytes < total && std::chrono::steady_clock::now() < deadline) {
+        const std::int32_t got = read(out.data(), std::int32_t(out.size()));
+        for (std::int32_t i = 0; i < got; ++i)
+            received.misplaced += out[i] != streamByte(received.bytes + i);
+        received.hash = fnv(received.hash, out.data(), got);
+        received.bytes += got;
+        if (got == 0)
+            std::this_thread::yield();
+    }
+    return received;
+}
+
 // A socket thread writes while the main thread reads, in sizes that never
 // line up with the chunks; every byte must arrive once and in order. Run
 // under ThreadSanitizer too (the tsan test build).
@@ -35,7 +63,7 @@ TEST(BufferThreads, ProducerAndConsumerAgreeOnEveryByte)
 {
     TBuffer buffer(5, 1024);
     std::atomic<bool> abandon = false;
-    std::uint64_t sentHash = 14695981039346656037u;
+    std::uint64_t sentHash = kFnvStart;
 
     std::thread producer([&] {
         std::mt19937 random(7);
@@ -56,32 +84,21 @@ TEST(BufferThreads, ProducerAndConsumerAgreeOnEveryByte)
     });
 
     std::mt19937 random(11);
-    std::vector<std::uint8_t> out(4096);
-    std::uint64_t receivedHash = 14695981039346656037u;
-    std::int64_t received = 0;
-    std::int64_t misplaced = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (received < kTotalBytes && std::chrono::steady_clock::now() < deadline) {
-        const auto want = std::int32_t(random() % out.size() + 1);
+    const Received received = consume(kTotalBytes, [&](std::uint8_t* dest, std::int32_t most) {
+        const auto want = std::int32_t(random() % most + 1);
         // Grouped under the buffer's lock, as a reader checking the size
         // before reading does; the lock is re-entrant.
         buffer.Lock();
-        const std::int32_t available = buffer.GetDataSize();
-        const std::int32_t got = buffer.Read(out.data(), std::min(want, available));
+        const std::int32_t got = buffer.Read(dest, std::min(want, buffer.GetDataSize()));
         buffer.Unlock();
-        for (std::int32_t i = 0; i < got; ++i)
-            misplaced += out[i] != streamByte(received + i);
-        receivedHash = fnv(receivedHash, out.data(), got);
-        received += got;
-        if (got == 0)
-            std::this_thread::yield();
-    }
+        return got;
+    });
     abandon = true;
     producer.join();
 
-    EXPECT_EQ(received, kTotalBytes);
-    EXPECT_EQ(misplaced, 0);
-    EXPECT_EQ(receivedHash, sentHash);
+    EXPECT_EQ(received.bytes, kTotalBytes);
+    EXPECT_EQ(received.misplaced, 0);
+    EXPECT_EQ(received.hash, sentHash);
     EXPECT_TRUE(buffer.IsEmpty());
 }
 
@@ -108,7 +125,7 @@ TEST(BufferThreads, ChunksHandedAcrossThreadsArriveWhole)
     });
 
     std::vector<std::uint8_t> block(512);
-    std::uint64_t sentHash = 14695981039346656037u;
+    std::uint64_t sentHash = kFnvStart;
     for (int n = 0; n < kChunks; ++n) {
         for (int i = 0; i < 512; ++i)
             block[i] = streamByte(std::int64_t(n) * 512 + i);
@@ -116,21 +133,14 @@ TEST(BufferThreads, ChunksHandedAcrossThreadsArriveWhole)
         source.Write(block.data(), 512);
     }
 
-    std::uint64_t receivedHash = 14695981039346656037u;
-    std::int64_t received = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    std::vector<std::uint8_t> out(700);
-    while (received < std::int64_t(kChunks) * 512 && std::chrono::steady_clock::now() < deadline) {
-        const std::int32_t got = sink.Read(out.data(), int(out.size()));
-        receivedHash = fnv(receivedHash, out.data(), got);
-        received += got;
-        if (got == 0)
-            std::this_thread::yield();
-    }
+    const Received received =
+        consume(std::int64_t(kChunks) * 512,
+                [&](std::uint8_t* dest, std::int32_t) { return sink.Read(dest, 700); });
     abandon = true;
     mover.join();
-    EXPECT_EQ(received, std::int64_t(kChunks) * 512);
-    EXPECT_EQ(receivedHash, sentHash);
+    EXPECT_EQ(received.bytes, std::int64_t(kChunks) * 512);
+    EXPECT_EQ(received.misplaced, 0);
+    EXPECT_EQ(received.hash, sentHash);
 }
 
 } // namespace

@@ -127,6 +127,19 @@ protected:
         return "RIFF" + le32(body.size()) + body;
     }
 
+    // The first blocks a file source plays once their time has passed.
+    static QByteArray play(const QString& path, int blockBytes, int blocks)
+    {
+        ManualClock clock;
+        FileSource source(clock, path);
+        Collector collector;
+        source.start(settings(blockBytes), collector.callbacks());
+        clock.advance(std::int64_t(blocks) * blockBytes * 1000 / 176400 + 1);
+        const QList<QByteArray> played = collector.waitFor(blocks);
+        source.stop();
+        return played.mid(0, blocks).join();
+    }
+
     QTemporaryDir m_folder;
 };
 
@@ -135,15 +148,8 @@ TEST_F(FileSourceTest, LoopsTheSamplesOfAWaveFile)
     QByteArray samples;
     for (int i = 0; i < 3000; ++i)
         samples.append(char(i % 251));
-    ManualClock clock;
-    FileSource source(clock, write("loop.wav", wav(44100, 16, 2, samples)));
-    Collector collector;
-    source.start(settings(2000), collector.callbacks());
-    clock.advance(1000);
-    const QList<QByteArray> blocks = collector.waitFor(3);
-    source.stop();
-    ASSERT_GE(blocks.size(), 3);
-    const QByteArray joined = blocks[0] + blocks[1] + blocks[2];
+    const QByteArray joined = play(write("loop.wav", wav(44100, 16, 2, samples)), 2000, 3);
+    ASSERT_EQ(joined.size(), 6000);
     EXPECT_EQ(joined.left(3000), samples);
     EXPECT_EQ(joined.mid(3000, 3000), samples) << "starts over at the end";
 }
@@ -151,15 +157,7 @@ TEST_F(FileSourceTest, LoopsTheSamplesOfAWaveFile)
 TEST_F(FileSourceTest, RawFileIsTakenAsItIs)
 {
     const QByteArray raw(4000, 'r');
-    ManualClock clock;
-    FileSource source(clock, write("tone.raw", raw));
-    Collector collector;
-    source.start(settings(4000), collector.callbacks());
-    clock.advance(100);
-    const QList<QByteArray> blocks = collector.waitFor(1);
-    source.stop();
-    ASSERT_GE(blocks.size(), 1);
-    EXPECT_EQ(blocks[0], raw);
+    EXPECT_EQ(play(write("tone.raw", raw), 4000, 1), raw);
 }
 
 TEST_F(FileSourceTest, RefusesWhatItCannotPlay)
