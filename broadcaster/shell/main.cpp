@@ -1,10 +1,12 @@
 #include "broadcaster/shell/SendrixFiles.h"
 #include "broadcaster/shell/SendrixShell.h"
+#include "broadcaster/shell/TSendrixCom.h"
 #include "broadcaster/shell/TerminationSignals.h"
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/core/MainLoop.h"
+#include "platform/automation/ServiceFile.h"
 #include "platform/core/SuiteRoot.h"
 
 #include <QApplication>
@@ -16,14 +18,12 @@ using namespace kelvo;
 
 namespace {
 
-bool hasSwitch(const QStringList& args, const char* name)
+// The session bus starts the program for its bus name from this file, as
+// class registration did.
+void registerServer()
 {
-    for (const QString& arg : args.mid(1)) {
-        if ((arg.startsWith(QLatin1Char('/')) || arg.startsWith(QLatin1Char('-'))) &&
-            arg.mid(1).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    writeServiceFile(QLatin1String(TSendrixCom::kBusName),
+                     programFolder() + QStringLiteral("/sendrix"), QStringLiteral("/AUTOMATION"));
 }
 
 } // namespace
@@ -31,15 +31,33 @@ bool hasSwitch(const QStringList& args, const char* name)
 int main(int argc, char** argv)
 {
     TerminationSignals::blockInAllThreads();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const SendrixStartMode mode = sendrixStartMode(arguments);
+    if (mode == SendrixStartMode::RegServer) {
+        try {
+            registerServer();
+            return 0;
+        } catch (const Error& e) {
+            std::fprintf(stderr, "sendrix: %s\n", qPrintable(e.text()));
+            return 1;
+        }
+    }
+    if (mode == SendrixStartMode::UnregServer) {
+        removeServiceFile(QLatin1String(TSendrixCom::kBusName));
+        return 0;
+    }
+    try {
+        registerServer();
+    } catch (const Error&) {
+        // A stand-alone start works without it.
+    }
+
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("sendrix"));
     app.setApplicationDisplayName(QString::fromLatin1(TfoKelvoSendrix::kTitle));
     app.setQuitOnLastWindowClosed(false);
-
-    if (hasSwitch(app.arguments(), "REGSERVER") || hasSwitch(app.arguments(), "UNREGSERVER")) {
-        std::fprintf(stderr, "sendrix: this version has no automation server to register yet\n");
-        return 2;
-    }
 
     SendrixFiles files;
     try {
@@ -56,6 +74,18 @@ int main(int argc, char** argv)
 
     TfoKelvoSendrix window(shell, files.guiIni);
     QObject::connect(&window, &TfoKelvoSendrix::shutDown, &app, &QCoreApplication::quit);
+    TSendrixCom automation(QDBusConnection::sessionBus(), shell,
+                           {[&] { return window.broadcasterVisible(); },
+                            [&](bool visible) { window.setBroadcasterVisible(visible); }});
+    if (mode == SendrixStartMode::Automation) {
+        QObject::connect(&automation, &TSendrixCom::lastReleased, &window,
+                         &TfoKelvoSendrix::terminate, Qt::QueuedConnection);
+    }
+    try {
+        automation.start();
+    } catch (const Error& e) {
+        shell.core().Log(QStringLiteral("Automation: %1").arg(e.text()));
+    }
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      &TfoKelvoSendrix::terminate);

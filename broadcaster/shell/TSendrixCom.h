@@ -1,0 +1,51 @@
+#pragma once
+
+#include "broadcaster/shell/SendrixShell.h"
+#include "platform/automation/AutomationServer.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace kelvo {
+
+// How the program was started, from its automation switches ("/" or "-",
+// any letter case).
+enum class SendrixStartMode { StandAlone, RegServer, UnregServer, Automation };
+SendrixStartMode sendrixStartMode(const QStringList& arguments);
+
+// Sendrix's automation object on the session bus: org.kelvo.Sendrix,
+// /SendrixCom. Every reference a client holds counts as one connected module.
+class TSendrixCom : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char* kBusName = "org.kelvo.Sendrix";
+    static constexpr const char* kPath = "/SendrixCom";
+    static constexpr const char* kInterface = "org.kelvo.Sendrix.SendrixCom";
+
+    // What the members need of the main window.
+    struct Window
+    {
+        std::function<bool()> visible;
+        std::function<void(bool)> setVisible;
+    };
+
+    TSendrixCom(QDBusConnection bus, SendrixShell& shell, Window window, QObject* parent = nullptr);
+
+    // Claims the bus name; throws kelvo::Error.
+    void start();
+
+signals:
+    // The last reference went (a program the bus started ends then).
+    void lastReleased();
+
+private:
+    void clientsChanged(int count);
+
+    SendrixShell& m_shell;
+    Window m_window;
+    AutomationServer m_server;
+    int m_counted = 0;
+};
+
+} // namespace kelvo
