@@ -9,7 +9,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
-#include <numeric>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace kelvo::dbase {
@@ -305,16 +305,32 @@ const std::vector<std::uint32_t>& Table::indexOrder(int field)
     CachedOrder& cached = m_orders[field];
     if (cached.changeCount == m_changeCount && cached.rows.size() == m_rowCount)
         return cached.rows;
-    cached.rows.resize(m_rowCount);
-    std::iota(cached.rows.begin(), cached.rows.end(), std::uint32_t(1));
+    // Sorting copies of the keys keeps the comparisons in cache.
     const int offset = fieldOffset(field);
     const auto length = std::size_t(m_header.fields[std::size_t(field)].length);
-    const char* base = m_rows.constData();
     const auto recordLength = std::size_t(m_header.recordLength);
-    std::sort(cached.rows.begin(), cached.rows.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return indexKeyLess(base + (a - 1) * recordLength + offset, a,
-                            base + (b - 1) * recordLength + offset, b, length);
+    const std::size_t stride = length + sizeof(std::uint32_t);
+    std::vector<char> keys(stride * m_rowCount);
+    for (std::uint32_t i = 0; i < m_rowCount; ++i) {
+        char* slot = keys.data() + stride * i;
+        std::memcpy(slot, m_rows.constData() + i * recordLength + offset, length);
+        const std::uint32_t recno = i + 1;
+        std::memcpy(slot + length, &recno, sizeof recno);
+    }
+    std::vector<const char*> sorted(m_rowCount);
+    for (std::uint32_t i = 0; i < m_rowCount; ++i)
+        sorted[i] = keys.data() + stride * i;
+    const auto recnoOf = [length](const char* slot) {
+        std::uint32_t recno = 0;
+        std::memcpy(&recno, slot + length, sizeof recno);
+        return recno;
+    };
+    std::sort(sorted.begin(), sorted.end(), [&](const char* a, const char* b) {
+        return indexKeyLess(a, recnoOf(a), b, recnoOf(b), length);
     });
+    cached.rows.resize(m_rowCount);
+    for (std::uint32_t i = 0; i < m_rowCount; ++i)
+        cached.rows[i] = recnoOf(sorted[i]);
     cached.changeCount = m_changeCount;
     return cached.rows;
 }
