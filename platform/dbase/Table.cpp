@@ -37,8 +37,8 @@ Table::Table(const QString& path, OpenMode mode, const Clock& clock)
 {
     if (!QFileInfo::exists(path))
         throw NotFound(QStringLiteral("The table %1 does not exist.").arg(path));
-    const bool writable = QFileInfo(path).isWritable();
-    m_file = PosixFile(path, writable);
+    m_writable = QFileInfo(path).isWritable();
+    m_file = PosixFile(path, m_writable);
 
     const LockKind usage = mode == OpenMode::Exclusive ? LockKind::Exclusive : LockKind::Shared;
     if (!tryLockRange(m_file.fd(), usage, kUsageLockOffset, 1))
@@ -144,6 +144,7 @@ void Table::putFieldText(QByteArray& record, int field, const QString& text)
             putFieldBytes(record, field, {});
             return;
         }
+        requireWritable();
         const QByteArray block = QByteArray::number(memo().append(cp1252::encode(text)));
         putFieldBytes(record, field, QByteArray(f.length - block.size(), ' ') + block);
         return;
@@ -181,8 +182,15 @@ void Table::touchHeaderDate()
     m_header.bytes = stamped;
 }
 
+void Table::requireWritable() const
+{
+    if (!m_writable)
+        throw Error(QStringLiteral("The table %1 is read-only.").arg(fileName()));
+}
+
 void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
 {
+    requireWritable();
     if (recno < 1 || recno > m_rowCount || record.size() != m_header.recordLength)
         throw Error(QStringLiteral("Row %1 of %2 does not exist.").arg(recno).arg(fileName()));
     const off_t at = m_header.headerLength + off_t(recno - 1) * m_header.recordLength;
@@ -201,6 +209,7 @@ void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
 
 std::uint32_t Table::appendRecord(const QByteArray& record)
 {
+    requireWritable();
     if (record.size() != m_header.recordLength)
         throw Error(QStringLiteral("A row does not fit the table %1.").arg(fileName()));
     ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, kAppendLockOffset, 1);
