@@ -23,6 +23,21 @@ void deleteLastIf(dbase::Cursor& cursor, const QString& artist)
     }
 }
 
+// Copies over the cursor's table while it is closed; the cursor is open again
+// afterwards, also when the copy failed. The target is a copy: it may name
+// the file of the table that closing releases.
+void copyOverCursorTable(dbase::Cursor& cursor, const QString& source, const QString target)
+{
+    cursor.close();
+    try {
+        dbase::copyTableFile(source, target);
+    } catch (const Error&) {
+        cursor.open();
+        throw;
+    }
+    cursor.open();
+}
+
 bool sameFolder(const QString& a, const QString& b)
 {
     const QString ca = QFileInfo(a).canonicalFilePath();
@@ -106,31 +121,22 @@ void savePlaylistAs(dbase::Cursor& working, const QString& dataFolder, const QSt
     stripTrailerRows(working);
     appendTrailerRows(working, name, fullTime());
     const QString source = working.table()->path();
-    working.close();
-    try {
-        dbase::copyTableFile(source, target);
-    } catch (const Error&) {
-        working.open();
+    const auto restoreWorkingTable = [&] {
         stripTrailerRows(working);
         working.first();
+    };
+    try {
+        copyOverCursorTable(working, source, target);
+    } catch (const Error&) {
+        restoreWorkingTable();
         throw;
     }
-    working.open();
-    stripTrailerRows(working);
-    working.first();
+    restoreWorkingTable();
 }
 
 QString loadPlaylist(dbase::Cursor& working, const QString& source)
 {
-    const QString target = working.table()->path();
-    working.close();
-    try {
-        dbase::copyTableFile(source, target);
-    } catch (const Error&) {
-        working.open();
-        throw;
-    }
-    working.open();
+    copyOverCursorTable(working, source, working.table()->path());
     working.last();
     const QString name = working.fieldText(QStringLiteral("TITLE"));
     stripTrailerRows(working);
@@ -140,17 +146,10 @@ QString loadPlaylist(dbase::Cursor& working, const QString& source)
 
 void emptyPlaylist(dbase::Cursor& cursor, const QString& dataFolder)
 {
-    const QString target = cursor.table()->path();
-    cursor.close();
-    try {
-        dbase::copyTableFile(
-            dbase::entryPathIgnoringCase(dataFolder, QString::fromLatin1(playlist::kEmptyPlaylist)),
-            target);
-    } catch (const Error&) {
-        cursor.open();
-        throw;
-    }
-    cursor.open();
+    copyOverCursorTable(
+        cursor,
+        dbase::entryPathIgnoringCase(dataFolder, QString::fromLatin1(playlist::kEmptyPlaylist)),
+        cursor.table()->path());
 }
 
 } // namespace kelvo
