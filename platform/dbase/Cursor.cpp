@@ -140,6 +140,9 @@ std::uint32_t Cursor::rowAt(std::size_t position) const
 
 std::size_t Cursor::positionOf(std::uint32_t recno) const
 {
+    // A row another cursor's refresh took away counts as past the end.
+    if (recno > m_table->recordCount())
+        return rowsInOrder();
     const auto* rows = order();
     if (!rows)
         return recno - 1;
@@ -176,7 +179,8 @@ const char* Cursor::currentRecord() const
 {
     if (m_state == State::Edit || m_state == State::Insert)
         return m_buffer.constData();
-    return m_recno == 0 ? nullptr : m_table->recordData(m_recno);
+    return m_recno == 0 || m_recno > m_table->recordCount() ? nullptr
+                                                            : m_table->recordData(m_recno);
 }
 
 void Cursor::first()
@@ -340,6 +344,8 @@ void Cursor::edit()
         append();
         return;
     }
+    if (m_recno > m_table->recordCount())
+        throw Error(QStringLiteral("The current row of %1 no longer exists.").arg(m_table->fileName()));
     m_buffer = QByteArray(m_table->recordData(m_recno), m_table->recordLength());
     m_state = State::Edit;
 }

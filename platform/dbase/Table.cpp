@@ -244,6 +244,8 @@ std::uint32_t Table::appendRecord(const QByteArray& record)
 
 void Table::setDeleted(std::uint32_t recno, bool deleted)
 {
+    if (recno < 1 || recno > m_rowCount)
+        throw Error(QStringLiteral("Row %1 of %2 does not exist.").arg(recno).arg(fileName()));
     QByteArray row(recordData(recno), m_header.recordLength);
     row[0] = deleted ? kDeletedFlag : kLiveFlag;
     writeRecord(recno, row);

@@ -2,6 +2,7 @@
 
 #include "platform/dbase/Errors.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace kelvo::dbase {
@@ -291,6 +292,33 @@ TEST_F(CursorTest, ExclusiveOpenConflictsWithOtherUsers)
     exclusive.open();
     Cursor late(data.session, "KELVODATA", "LyoDat.dbf");
     EXPECT_THROW(late.open(), TableInUse);
+}
+
+TEST_F(CursorTest, ACursorWhoseRowWasTakenAwayByARefreshDoesNotReadPastTheRows)
+{
+    Cursor a(data.session, "KELVODATA", "LyoDat.dbf");
+    Cursor b(data.session, "KELVODATA", "LyoDat.dbf");
+    b.setIndexName("ARTIST");
+    a.open();
+    b.open();
+    b.last(); // row 6
+    // Another tool cut the file in place to four rows.
+    QFile file(data.path("LyoDat.dbf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    bytes[4] = 4;
+    file.seek(0);
+    file.write(bytes.left(32 + 3 * 32 + 1 + 4 * 73));
+    file.resize(32 + 3 * 32 + 1 + 4 * 73);
+    file.close();
+    a.refresh();
+
+    EXPECT_EQ(b.fieldText("ARTIST"), "");
+    EXPECT_THROW(b.edit(), Error);
+    EXPECT_THROW(b.deleteRecord(), Error);
+    b.prior();
+    EXPECT_EQ(b.fieldText("ARTIST"), "abba") << "the last row in ARTIST order of the four left";
+    EXPECT_EQ(b.recordCount(), 4u);
 }
 
 TEST_F(CursorTest, RefreshSeesWhatAnotherProgramWrote)

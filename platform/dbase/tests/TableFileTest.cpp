@@ -137,6 +137,35 @@ TEST(TableFileTest, OtherFieldTypesRoundTrip)
     EXPECT_EQ(readFile(data.path("Typed.dbf")).at(0), char(0x83));
 }
 
+TEST(TableFileTest, DbaseFourMemoBlocksAreReadAndWritten)
+{
+    DataFolder data;
+    data.makeTable("Four.dbf", {{"first"}}, {{"NAME", 'C', 10, 0}, {"NOTES", 'M', 10, 0}});
+    QByteArray table = readFile(data.path("Four.dbf"));
+    table[0] = char(0x8B);
+    table.replace(32 + 2 * 32 + 1 + 11, 10, "         1");
+    writeFileAtomically(data.path("Four.dbf"), table);
+    // Header: next free block 2, block size 512 at bytes 20-21; block 1 holds one memo.
+    QByteArray memo(1024, '\0');
+    memo[0] = 2;
+    memo[21] = 2;
+    const QByteArray text = "dBASE IV memo \x1A with an end mark inside";
+    memo.replace(512, 8, QByteArray("\xFF\xFF\x08\x00", 4) + QByteArray(1, char(text.size() + 8)) +
+                             QByteArray(3, '\0'));
+    memo.replace(520, text.size(), text);
+    writeFileAtomically(data.path("Four.dbt"), memo);
+
+    Cursor c(data.session, "KELVODATA", "Four.dbf");
+    c.open();
+    EXPECT_EQ(c.fieldText("NOTES"), QString::fromLatin1(text));
+    c.setFieldText("NOTES", "rewritten");
+    c.post();
+    EXPECT_EQ(c.fieldBytes("NOTES"), "         2");
+    c.reopen();
+    EXPECT_EQ(c.fieldText("NOTES"), "rewritten");
+    EXPECT_EQ(readFile(data.path("Four.dbt")).mid(1024, 4), QByteArray("\xFF\xFF\x08\x00", 4));
+}
+
 TEST(TableFileTest, WholeFileCopyReplacesTheTargetForTheNextOpenOnly)
 {
     DataFolder data;
