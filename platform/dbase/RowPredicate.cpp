@@ -1,8 +1,6 @@
 #include "platform/dbase/RowPredicate.h"
 
-#include "platform/core/Cp1252.h"
 #include "platform/dbase/Table.h"
-#include "platform/dbase/TextFold.h"
 
 #include <cstring>
 
@@ -23,7 +21,7 @@ struct RowPredicate::Node
 RowPredicate::RowPredicate(const Filter& filter, const Table& table, bool caseInsensitive)
 {
     if (caseInsensitive)
-        m_fold = &cp1252FoldTable();
+        m_fold = &table.codePage().foldTable();
     m_root = compile(filter, table);
 }
 
@@ -47,7 +45,7 @@ std::unique_ptr<RowPredicate::Node> RowPredicate::compile(const Filter& filter, 
             node->prefix = true;
             constant.chop(1);
         }
-        QByteArray bytes = cp1252::encode(constant);
+        QByteArray bytes = table.codePage().encode(constant);
         if (!node->prefix) {
             while (bytes.endsWith(' '))
                 bytes.chop(1);

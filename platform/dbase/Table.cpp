@@ -1,7 +1,6 @@
 #include "platform/dbase/Table.h"
 
 #include "platform/core/AtomicFile.h"
-#include "platform/core/Cp1252.h"
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/FileLock.h"
 #include "platform/dbase/FileNames.h"
@@ -111,10 +110,10 @@ QString Table::fieldText(const char* record, int field) const
         return QString::fromLatin1(raw).trimmed();
     case 'M': {
         const std::uint32_t block = raw.trimmed().toUInt();
-        return block == 0 ? QString() : cp1252::decode(memo().read(block));
+        return block == 0 ? QString() : m_codePage->decode(memo().read(block));
     }
     default:
-        return cp1252::decode(trimTrailing(raw));
+        return m_codePage->decode(trimTrailing(raw));
     }
 }
 
@@ -145,12 +144,12 @@ void Table::putFieldText(QByteArray& record, int field, const QString& text)
             return;
         }
         requireWritable();
-        const QByteArray block = QByteArray::number(memo().append(cp1252::encode(text)));
+        const QByteArray block = QByteArray::number(memo().append(m_codePage->encode(text)));
         putFieldBytes(record, field, QByteArray(f.length - block.size(), ' ') + block);
         return;
     }
     default:
-        putFieldBytes(record, field, cp1252::encode(text));
+        putFieldBytes(record, field, m_codePage->encode(text));
     }
 }
 
@@ -256,6 +255,7 @@ void Table::reload()
     QByteArray prefix = m_file.read(0, kFilePrefixSize);
     const std::uint32_t headerLength = headerLengthFromPrefix(prefix, fileName());
     m_header = parseHeader(m_file.read(0, headerLength), fileName());
+    m_codePage = &CodePage::forLanguageDriver(m_header.languageDriver());
     loadRows(m_header.recordCount);
 }
 

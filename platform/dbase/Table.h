@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Clock.h"
+#include "platform/dbase/CodePage.h"
 #include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/MemoFile.h"
 #include "platform/dbase/PosixFile.h"
@@ -52,6 +53,8 @@ public:
     int recordLength() const { return m_header.recordLength; }
     // The production-index flag byte of the header, kept as stored.
     unsigned char productionIndexFlag() const { return m_header.productionIndexFlag(); }
+    // The code page the language-driver byte names.
+    const CodePage& codePage() const { return *m_codePage; }
 
     // Physical rows, deleted ones included; record numbers run from 1.
     std::uint32_t recordCount() const { return m_rowCount; }
@@ -108,6 +111,7 @@ private:
     dev_t m_device = 0;
     ino_t m_inode = 0;
     DbfHeader m_header;
+    const CodePage* m_codePage = &CodePage::windows1252();
     QByteArray m_rows;
     std::uint32_t m_rowCount = 0;
     QString m_damageReport;

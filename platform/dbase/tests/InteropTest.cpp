@@ -146,5 +146,36 @@ t.close()
     EXPECT_EQ(back.trimmed(), "['memo \u00e9\u20ac\\r\\nsecond line', 'edited memo']");
 }
 
+TEST(TheirTable, TheLanguageDriverChoosesTheCodePage)
+{
+    DataFolder data;
+    const QString script = R"(
+import sys, dbf
+t = dbf.Table(sys.argv[1], 'ARTIST C(20)', codepage='cp850', dbf_type='db3')
+t.open(mode=dbf.READ_WRITE)
+t.append(('M\u00fcller',))
+t.append(('Other',))
+t.close()
+)";
+    python(script, {data.path("Dos.dbf")});
+
+    Cursor c(data.session, "KELVODATA", "Dos.dbf");
+    c.open();
+    EXPECT_EQ(c.table()->codePage().number(), 850);
+    EXPECT_EQ(c.fieldText("ARTIST"), "M\u00fcller");
+    c.setCaseInsensitive(true);
+    c.setFilter(Filter::compare("ARTIST", "M\u00dcLLER"));
+    c.setFiltered(true);
+    EXPECT_EQ(c.recordCount(), 1u);
+    c.append();
+    c.setFieldText("ARTIST", "Stra\u00dfe");
+    c.post();
+    c.close();
+    const QByteArray back = python(
+        "import sys, dbfread\nprint([r['ARTIST'] for r in dbfread.DBF(sys.argv[1])])",
+        {data.path("Dos.dbf")});
+    EXPECT_EQ(QString::fromUtf8(back.trimmed()), "['M\u00fcller', 'Other', 'Stra\u00dfe']");
+}
+
 } // namespace
 } // namespace kelvo::dbase
