@@ -40,6 +40,7 @@ kelvo::dbase::Session makeSession()
 
 void openLibrary(benchmark::State& state, const QString& indexName)
 {
+    library(); // written once, outside the timing
     for (auto _ : state) {
         auto session = makeSession();
         kelvo::dbase::Cursor cursor(session, QString(), library().path());

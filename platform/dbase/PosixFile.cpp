@@ -53,9 +53,15 @@ off_t PosixFile::size() const
 QByteArray PosixFile::read(off_t offset, qsizetype length) const
 {
     QByteArray out(length, Qt::Uninitialized);
+    out.truncate(readInto(offset, out.data(), length));
+    return out;
+}
+
+qsizetype PosixFile::readInto(off_t offset, char* dest, qsizetype length) const
+{
     qsizetype done = 0;
     while (done < length) {
-        const ssize_t n = ::pread(m_fd, out.data() + done, size_t(length - done), offset + done);
+        const ssize_t n = ::pread(m_fd, dest + done, size_t(length - done), offset + done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -65,8 +71,7 @@ QByteArray PosixFile::read(off_t offset, qsizetype length) const
             break;
         done += n;
     }
-    out.truncate(done);
-    return out;
+    return done;
 }
 
 void PosixFile::write(off_t offset, const char* data, qsizetype length)

@@ -26,6 +26,8 @@ public:
     off_t size() const;
     // Reads up to length bytes; fewer only at the end of the file.
     QByteArray read(off_t offset, qsizetype length) const;
+    // Reads into dest; returns the bytes read (fewer only at the end of the file).
+    qsizetype readInto(off_t offset, char* dest, qsizetype length) const;
     void write(off_t offset, const char* data, qsizetype length);
     void write(off_t offset, const QByteArray& bytes) { write(offset, bytes.constData(), bytes.size()); }
 

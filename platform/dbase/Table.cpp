@@ -89,7 +89,7 @@ int Table::requireField(const QString& name) const
 
 const char* Table::recordData(std::uint32_t recno) const
 {
-    return m_rows.constData() + qsizetype(recno - 1) * m_header.recordLength;
+    return m_rows.data() + qsizetype(recno - 1) * m_header.recordLength;
 }
 
 QByteArray Table::fieldBytes(const char* record, int field) const
@@ -201,7 +201,8 @@ void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
         ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, kAppendLockOffset, 1);
         touchHeaderDate();
     }
-    m_rows.replace(qsizetype(recno - 1) * m_header.recordLength, m_header.recordLength, record);
+    std::memcpy(m_rows.data() + qsizetype(recno - 1) * m_header.recordLength, record.constData(),
+                std::size_t(m_header.recordLength));
     ++m_changeCount;
     rememberSignature();
 }
@@ -222,7 +223,9 @@ std::uint32_t Table::appendRecord(const QByteArray& record)
         loadRows(count);
     } else if (count > m_rowCount) {
         const off_t from = m_header.headerLength + off_t(m_rowCount) * m_header.recordLength;
-        m_rows.append(m_file.read(from, qsizetype(count - m_rowCount) * m_header.recordLength));
+        const QByteArray theirs =
+            m_file.read(from, qsizetype(count - m_rowCount) * m_header.recordLength);
+        m_rows.append(theirs.constData(), theirs.size());
         m_rowCount = count;
     }
 
@@ -233,7 +236,7 @@ std::uint32_t Table::appendRecord(const QByteArray& record)
     m_file.write(kOffsetDate, m_header.bytes.constData() + kOffsetDate,
                  kOffsetRecordCount + 4 - kOffsetDate);
     m_header.recordCount = count + 1;
-    m_rows.append(record);
+    m_rows.append(record.constData(), record.size());
     m_rowCount = count + 1;
     m_damageReport.clear();
     ++m_changeCount;
@@ -273,7 +276,9 @@ void Table::loadRows(std::uint32_t headerCount)
                                .arg(headerCount)
                                .arg(whole)
                          : QString();
-    m_rows = m_file.read(m_header.headerLength, qsizetype(m_rowCount) * m_header.recordLength);
+    const qsizetype wanted = qsizetype(m_rowCount) * m_header.recordLength;
+    m_rows.resize(wanted);
+    m_rows.resize(m_file.readInto(m_header.headerLength, m_rows.data(), wanted));
     m_rowCount = std::uint32_t(m_rows.size() / m_header.recordLength);
     ++m_changeCount;
     rememberSignature();
@@ -324,7 +329,7 @@ const std::vector<std::uint32_t>& Table::indexOrder(int field)
     std::vector<char> keys(stride * m_rowCount);
     for (std::uint32_t i = 0; i < m_rowCount; ++i) {
         char* slot = keys.data() + stride * i;
-        std::memcpy(slot, m_rows.constData() + i * recordLength + offset, length);
+        std::memcpy(slot, m_rows.data() + i * recordLength + offset, length);
         const std::uint32_t recno = i + 1;
         std::memcpy(slot + length, &recno, sizeof recno);
     }

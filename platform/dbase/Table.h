@@ -5,6 +5,7 @@
 #include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/MemoFile.h"
 #include "platform/dbase/PosixFile.h"
+#include "platform/dbase/RowBuffer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -112,7 +113,7 @@ private:
     ino_t m_inode = 0;
     DbfHeader m_header;
     const CodePage* m_codePage = &CodePage::windows1252();
-    QByteArray m_rows;
+    RowBuffer m_rows;
     std::uint32_t m_rowCount = 0;
     QString m_damageReport;
     mutable std::unique_ptr<MemoFile> m_memo;
