@@ -177,7 +177,12 @@ TEST(TableFileTest, WholeFileCopyReplacesTheTargetForTheNextOpenOnly)
     copyTableFile(data.path("EmptyPlaylist.dbf"), data.path("CurrentPlaylist.dbf"));
     EXPECT_EQ(visitForward(playing), QStringList({"Playing", "Next"}))
         << "the open table keeps the file it had";
+    Cursor editor(data.session, "KELVODATA", "CurrentPlaylist.dbf");
+    editor.open();
+    EXPECT_TRUE(editor.isEmpty()) << "a cursor opened after the copy sees the new file";
+    EXPECT_NE(editor.table(), playing.table());
     playing.reopen();
+    EXPECT_EQ(editor.table(), playing.table());
     EXPECT_TRUE(playing.isEmpty());
     EXPECT_THROW(copyTableFile(data.path("Missing.dbf"), data.path("X.dbf")), NotFound);
 }
