@@ -1,0 +1,34 @@
+#include "platform/dbase/CodePage.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvo::dbase {
+namespace {
+
+TEST(CodePageTest, LanguageDriversChooseTheCodePage)
+{
+    const std::vector<std::pair<unsigned char, int>> cases = {
+        {0x00, 1252}, {0x03, 1252}, {0x57, 1252}, {0x58, 1252}, {0x01, 437},
+        {0x02, 850},  {0x64, 852},  {0x65, 866},  {0xC8, 1250}, {0xC9, 1251}, {0x7B, 1252}};
+    for (const auto& [driver, number] : cases)
+        EXPECT_EQ(CodePage::forLanguageDriver(driver).number(), number) << int(driver);
+}
+
+TEST(CodePageTest, TextRoundTripsAndFoldsPerCodePage)
+{
+    const CodePage& ansi = CodePage::windows1252();
+    EXPECT_EQ(ansi.encode("Caf\u00e9 \u20ac"), QByteArray("Caf\xE9 \x80"));
+    EXPECT_EQ(ansi.decode(QByteArray("Caf\xE9 \x80")), "Caf\u00e9 \u20ac");
+    const std::vector<std::pair<unsigned char, unsigned char>> folds = {
+        {'a', 'A'}, {'Z', 'Z'}, {0xE9, 0xC9}, {0xFF, 0x9F}, {0x9C, 0x8C}, {'1', '1'}, {0xDF, 0xDF}};
+    for (const auto& [from, to] : folds)
+        EXPECT_EQ(ansi.foldTable()[from], to) << int(from);
+
+    const CodePage& dos = CodePage::forLanguageDriver(0x02);
+    EXPECT_EQ(dos.encode("M\u00fcller \u20ac"), QByteArray("M\x81ller ?"));
+    EXPECT_EQ(dos.decode(QByteArray("M\x81ller")), "M\u00fcller");
+    EXPECT_EQ(dos.foldTable()[0x81], 0x9A) << "\u00fc to \u00dc in code page 850";
+}
+
+} // namespace
+} // namespace kelvo::dbase
