@@ -1,0 +1,36 @@
+#include "platform/ui/DarkStyle.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
+
+namespace kelvo {
+
+void applyDarkStyle(QWidget* window, QColor background)
+{
+    window->setWindowFlag(Qt::FramelessWindowHint, true);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::WindowText, QColor(darkstyle::kText));
+    palette.setColor(QPalette::Text, QColor(darkstyle::kText));
+    palette.setColor(QPalette::Base, QColor(0x1A1A1A));
+    palette.setColor(QPalette::Button, QColor(0x3C3C3C));
+    palette.setColor(QPalette::ButtonText, QColor(darkstyle::kText));
+    palette.setColor(QPalette::Highlight, QColor(0x007F7F));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+}
+
+void centreOn(QWidget* window, const QWidget* over)
+{
+    QRect area;
+    if (over && over->isVisible())
+        area = over->frameGeometry();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->geometry();
+    if (area.isValid())
+        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+}
+
+} // namespace kelvo
