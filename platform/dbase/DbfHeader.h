@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/dbase/FieldDef.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace kelvo::dbase {
+
+constexpr int kFilePrefixSize = 32;
+constexpr int kFieldDescriptorSize = 32;
+constexpr char kHeaderTerminator = 0x0D;
+constexpr char kEndOfFile = 0x1A;
+constexpr char kDeletedFlag = '*';
+constexpr char kLiveFlag = ' ';
+
+// Version bytes this layer writes.
+constexpr unsigned char kVersionPlain = 0x03;
+constexpr unsigned char kVersionDbase3Memo = 0x83;
+constexpr unsigned char kVersionDbase4Memo = 0x8B;
+// Language driver written into new tables: Windows ANSI (code page 1252).
+constexpr unsigned char kDriverAnsi = 0x57;
+
+// Offsets of the header bytes this layer interprets; every other byte of the
+// header is kept as it was read.
+constexpr int kOffsetDate = 1;
+constexpr int kOffsetRecordCount = 4;
+constexpr int kOffsetHeaderLength = 8;
+constexpr int kOffsetRecordLength = 10;
+constexpr int kOffsetProductionIndex = 28;
+constexpr int kOffsetLanguageDriver = 29;
+
+// The parsed header of a .dbf file together with its raw bytes.
+struct DbfHeader
+{
+    QByteArray bytes; // the whole header as stored, descriptors and terminator included
+    unsigned char version = kVersionPlain;
+    std::uint32_t recordCount = 0;
+    int headerLength = 0;
+    int recordLength = 0;
+    FieldDefs fields;
+    std::vector<int> offsets; // each field's offset inside a record (the flag byte is offset 0)
+
+    unsigned char languageDriver() const;
+    unsigned char productionIndexFlag() const;
+    bool hasMemoFields() const;
+    // dBASE IV memo blocks (with their 8-byte block header) rather than dBASE III ones.
+    bool usesDbase4Memo() const;
+};
+
+// Reads the fixed 32-byte prefix; throws kelvo::Error naming fileName when the
+// bytes are not a table this layer can open (level 7 tables included).
+std::uint32_t headerLengthFromPrefix(const QByteArray& prefix, const QString& fileName);
+DbfHeader parseHeader(const QByteArray& bytes, const QString& fileName);
+
+// A header for a new, empty table. Throws kelvo::Error for invalid definitions.
+DbfHeader buildHeader(const FieldDefs& fields, const QDate& today);
+
+void stampRecordCount(QByteArray& header, std::uint32_t count);
+void stampDate(QByteArray& header, const QDate& date);
+std::uint32_t readRecordCount(const QByteArray& prefix);
+
+} // namespace kelvo::dbase

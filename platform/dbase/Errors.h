@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/core/Error.h"
+
+namespace kelvo {
+
+// Another program (or another open of this one) holds the table in a way that
+// forbids the request: exclusive opens, pack and reindex branch on this.
+class TableInUse : public Error
+{
+public:
+    using Error::Error;
+};
+
+// A table, alias, field or bookmark that does not exist.
+class NotFound : public Error
+{
+public:
+    using Error::Error;
+};
+
+} // namespace kelvo

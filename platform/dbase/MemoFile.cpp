@@ -1,0 +1,100 @@
+#include "platform/dbase/MemoFile.h"
+
+#include "platform/core/AtomicFile.h"
+#include "platform/dbase/FileLock.h"
+
+#include <algorithm>
+
+namespace kelvo::dbase {
+namespace {
+
+constexpr int kDefaultBlockSize = 512;
+constexpr int kBlockHeaderSize = 8;
+
+std::uint32_t le32(const QByteArray& b, int at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData() + at);
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+QByteArray le32Bytes(std::uint32_t v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+} // namespace
+
+MemoFile::MemoFile(const QString& path, bool dbase4, bool writable)
+    : m_file(path, writable), m_dbase4(dbase4)
+{
+    const QByteArray header = m_file.read(0, kDefaultBlockSize);
+    if (m_dbase4 && header.size() >= 22) {
+        const int size = static_cast<unsigned char>(header.at(20)) |
+                         static_cast<unsigned char>(header.at(21)) << 8;
+        if (size >= 64)
+            m_blockSize = size;
+    }
+}
+
+QByteArray MemoFile::read(std::uint32_t block) const
+{
+    if (block == 0)
+        return {};
+    const off_t start = off_t(block) * m_blockSize;
+    const QByteArray head = m_file.read(start, kBlockHeaderSize);
+    if (head.size() == kBlockHeaderSize && head.startsWith(QByteArray("\xFF\xFF\x08\x00", 4))) {
+        const std::uint32_t length = le32(head, 4);
+        if (length < kBlockHeaderSize)
+            return {};
+        return m_file.read(start + kBlockHeaderSize, qsizetype(length - kBlockHeaderSize));
+    }
+    // dBASE III: the text runs up to the end mark.
+    QByteArray out;
+    for (off_t at = start;; at += m_blockSize) {
+        const QByteArray chunk = m_file.read(at, m_blockSize);
+        const qsizetype mark = chunk.indexOf('\x1A');
+        if (mark >= 0)
+            return out + chunk.left(mark);
+        out += chunk;
+        if (chunk.size() < m_blockSize)
+            return out;
+    }
+}
+
+std::uint32_t MemoFile::append(const QByteArray& bytes)
+{
+    ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, kAppendLockOffset, 1);
+    std::uint32_t next = le32(m_file.read(0, 4), 0);
+    const std::uint32_t byFileSize = std::uint32_t((m_file.size() + m_blockSize - 1) / m_blockSize);
+    next = std::max({next, byFileSize, std::uint32_t(1)});
+
+    QByteArray block;
+    if (m_dbase4)
+        block = QByteArray("\xFF\xFF\x08\x00", 4) + le32Bytes(std::uint32_t(bytes.size()) + 8) + bytes;
+    else
+        block = bytes + QByteArray("\x1A\x1A", 2);
+    const qsizetype padded = (block.size() + m_blockSize - 1) / m_blockSize * m_blockSize;
+    block.append(QByteArray(padded - block.size(), '\0'));
+    m_file.write(off_t(next) * m_blockSize, block);
+    m_file.write(0, le32Bytes(next + std::uint32_t(padded / m_blockSize)));
+    return next;
+}
+
+void MemoFile::create(const QString& path, bool dbase4)
+{
+    QByteArray header(kDefaultBlockSize, '\0');
+    header.replace(0, 4, le32Bytes(1));
+    if (dbase4) {
+        header[20] = char(kDefaultBlockSize & 0xFF);
+        header[21] = char(kDefaultBlockSize >> 8);
+    } else {
+        header[16] = 0x03;
+    }
+    writeFileAtomically(path, header);
+}
+
+} // namespace kelvo::dbase

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/dbase/PosixFile.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace kelvo::dbase {
+
+// The .dbt beside a table with memo fields. dBASE III blocks hold the text up
+// to a 0x1A mark; dBASE IV blocks start with an 8-byte header carrying the length.
+class MemoFile
+{
+public:
+    MemoFile(const QString& path, bool dbase4, bool writable);
+
+    // The stored bytes of the memo starting at block; empty for block 0.
+    QByteArray read(std::uint32_t block) const;
+    // Stores bytes in new blocks at the end and returns the first block.
+    std::uint32_t append(const QByteArray& bytes);
+
+    static void create(const QString& path, bool dbase4);
+
+private:
+    PosixFile m_file;
+    bool m_dbase4 = false;
+    int m_blockSize = 512;
+};
+
+} // namespace kelvo::dbase

@@ -1,0 +1,129 @@
+#include "platform/dbase/RowPredicate.h"
+
+#include "platform/core/Cp1252.h"
+#include "platform/dbase/Table.h"
+#include "platform/dbase/TextFold.h"
+
+#include <cstring>
+
+namespace kelvo::dbase {
+
+struct RowPredicate::Node
+{
+    Filter::Kind kind = Filter::Kind::None;
+    int offset = 0;
+    int length = 0;
+    bool skipLeadingBlanks = false; // numbers are stored right-aligned
+    bool prefix = false;
+    QByteArray constant; // encoded, folded when the option asks for it
+    std::unique_ptr<Node> left;
+    std::unique_ptr<Node> right;
+};
+
+RowPredicate::RowPredicate(const Filter& filter, const Table& table, bool caseInsensitive)
+{
+    if (caseInsensitive)
+        m_fold = &cp1252FoldTable();
+    m_root = compile(filter, table);
+}
+
+RowPredicate::~RowPredicate() = default;
+
+std::unique_ptr<RowPredicate::Node> RowPredicate::compile(const Filter& filter, const Table& table)
+{
+    if (filter.isEmpty())
+        return nullptr;
+    auto node = std::make_unique<Node>();
+    node->kind = filter.kind();
+    switch (filter.kind()) {
+    case Filter::Kind::Compare: {
+        const int field = table.requireField(filter.field());
+        const FieldDef& def = table.fields()[std::size_t(field)];
+        node->offset = table.fieldOffset(field);
+        node->length = def.length;
+        node->skipLeadingBlanks = def.type == 'N' || def.type == 'F';
+        QString constant = filter.constant();
+        if (constant.endsWith(QLatin1Char('*'))) {
+            node->prefix = true;
+            constant.chop(1);
+        }
+        QByteArray bytes = cp1252::encode(constant);
+        if (!node->prefix) {
+            while (bytes.endsWith(' '))
+                bytes.chop(1);
+        }
+        if (m_fold)
+            for (char& c : bytes)
+                c = char((*m_fold)[static_cast<unsigned char>(c)]);
+        node->constant = bytes;
+        break;
+    }
+    case Filter::Kind::Group:
+        node->left = compile(filter.left(), table);
+        break;
+    case Filter::Kind::And:
+    case Filter::Kind::Or:
+        node->left = compile(filter.left(), table);
+        node->right = compile(filter.right(), table);
+        break;
+    case Filter::Kind::None:
+        return nullptr;
+    }
+    return node;
+}
+
+bool RowPredicate::matches(const char* record) const
+{
+    return !m_root || evaluate(*m_root, record);
+}
+
+bool RowPredicate::evaluate(const Node& node, const char* record) const
+{
+    switch (node.kind) {
+    case Filter::Kind::Compare:
+        return compareField(node, record);
+    case Filter::Kind::Group:
+        return !node.left || evaluate(*node.left, record);
+    case Filter::Kind::And:
+        return (!node.left || evaluate(*node.left, record)) &&
+               (!node.right || evaluate(*node.right, record));
+    case Filter::Kind::Or:
+        return (!node.left || evaluate(*node.left, record)) ||
+               (!node.right || evaluate(*node.right, record));
+    case Filter::Kind::None:
+        break;
+    }
+    return true;
+}
+
+bool RowPredicate::compareField(const Node& node, const char* record) const
+{
+    const auto* value = reinterpret_cast<const unsigned char*>(record + node.offset);
+    int length = node.length;
+    if (node.skipLeadingBlanks)
+        while (length > 0 && *value == ' ') {
+            ++value;
+            --length;
+        }
+    const auto* constant = reinterpret_cast<const unsigned char*>(node.constant.constData());
+    const int constantLength = int(node.constant.size());
+    if (constantLength > length)
+        return false;
+    if (m_fold) {
+        const auto& fold = *m_fold;
+        for (int i = 0; i < constantLength; ++i)
+            if (fold[value[i]] != constant[i])
+                return false;
+    } else if (std::memcmp(value, constant, std::size_t(constantLength)) != 0) {
+        return false;
+    }
+    if (node.prefix)
+        return true;
+    // Equality: the rest of the stored value is padding.
+    for (int i = constantLength; i < length; ++i)
+        if (value[i] != ' ' && value[i] != 0)
+            return false;
+    return true;
+}
+
+} // namespace kelvo::dbase

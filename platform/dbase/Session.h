@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/core/Clock.h"
+#include "platform/dbase/AliasStore.h"
+#include "platform/dbase/FieldDef.h"
+#include "platform/dbase/Table.h"
+
+#include <QString>
+#include <map>
+#include <memory>
+
+namespace kelvo::dbase {
+
+// The database engine of one process: resolves tables through the alias
+// store and hands every cursor on one file the same Table, so cursors of the
+// process see each other's posts at once. Created once by the composition
+// root and outliving every cursor.
+class Session
+{
+public:
+    Session(AliasStore aliases, const Clock& clock);
+
+    AliasStore& aliases() { return m_aliases; }
+    const AliasStore& aliases() const { return m_aliases; }
+    const Clock& clock() const { return m_clock; }
+
+    // The path of a table in the alias's folder, its name matched without
+    // regard to case on disk. Throws NotFound (alias or table missing).
+    QString tablePath(const QString& alias, const QString& tableName) const;
+
+    // The process's Table for the file at path, opened when no cursor holds it.
+    // A file replaced on disk since (a whole-file copy) gets a new Table.
+    // Throws TableInUse when the mode conflicts with another user.
+    std::shared_ptr<Table> openTable(const QString& path, OpenMode mode);
+
+    // Writes a new empty table from field definitions.
+    void createTable(const QString& path, const FieldDefs& fields) const;
+
+private:
+    AliasStore m_aliases;
+    const Clock& m_clock;
+    std::map<QString, std::weak_ptr<Table>> m_open;
+};
+
+} // namespace kelvo::dbase

@@ -1,0 +1,52 @@
+#include "platform/dbase/TableCopy.h"
+
+#include "platform/core/AtomicFile.h"
+#include "platform/dbase/Errors.h"
+#include "platform/dbase/FileLock.h"
+#include "platform/dbase/FileNames.h"
+#include "platform/dbase/PosixFile.h"
+
+#include <QFileInfo>
+
+namespace kelvo::dbase {
+namespace {
+
+QByteArray readLocked(const QString& path)
+{
+    PosixFile file(path, false);
+    // Appends of other programs finish before the copy reads, so no half row is copied.
+    ScopedRangeLock lock(file.fd(), LockKind::Shared, kAppendLockOffset, 1);
+    return file.read(0, file.size());
+}
+
+QString companion(const QString& tablePath, const QString& extension)
+{
+    const QFileInfo info(tablePath);
+    return findEntryIgnoringCase(info.absolutePath(), info.completeBaseName() + extension);
+}
+
+} // namespace
+
+void copyTableFile(const QString& sourcePath, const QString& targetPath)
+{
+    if (!QFileInfo(sourcePath).isFile())
+        throw NotFound(QStringLiteral("The table %1 does not exist.").arg(sourcePath));
+    const QFileInfo source(sourcePath);
+    const QFileInfo target(targetPath);
+    if (source.absoluteFilePath() == target.absoluteFilePath())
+        return;
+    for (const QString& extension : {QStringLiteral(".dbt"), QStringLiteral(".mdx")}) {
+        const QString from = companion(sourcePath, extension);
+        if (from.isEmpty())
+            continue;
+        const QString existing = companion(targetPath, extension);
+        const QString to = existing.isEmpty()
+                               ? target.absolutePath() + QLatin1Char('/') +
+                                     target.completeBaseName() + extension
+                               : existing;
+        writeFileAtomically(to, readWholeFile(from));
+    }
+    writeFileAtomically(targetPath, readLocked(sourcePath));
+}
+
+} // namespace kelvo::dbase

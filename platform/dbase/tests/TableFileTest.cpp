@@ -1,0 +1,172 @@
+#include "TestTables.h"
+
+#include "platform/core/AtomicFile.h"
+#include "platform/dbase/Errors.h"
+#include "platform/dbase/TableCopy.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace kelvo::dbase {
+namespace {
+
+using test::DataFolder;
+using test::visitForward;
+
+QByteArray readFile(const QString& path)
+{
+    return readWholeFile(path);
+}
+
+TEST(TableFileTest, NewTableHasTheDbaseLayout)
+{
+    DataFolder data;
+    data.clock.setWallTime(QDateTime(QDate(2026, 3, 7), QTime(10, 0)));
+    data.makeTable("T.dbf", {{"A", "B", "C"}});
+    const QByteArray b = readFile(data.path("T.dbf"));
+    ASSERT_EQ(b.size(), 32 + 3 * 32 + 1 + 73 + 1);
+    EXPECT_EQ(b.at(0), 0x03);
+    EXPECT_EQ(QByteArray(b.constData() + 1, 3), QByteArray("\x7E\x03\x07", 3));
+    EXPECT_EQ(b.at(4), 1) << "record count";
+    EXPECT_EQ(b.at(29), char(0x57)) << "Windows ANSI language driver";
+    EXPECT_EQ(b.at(32 + 3 * 32), 0x0D);
+    EXPECT_EQ(b.back(), 0x1A);
+    EXPECT_EQ(b.mid(32 + 3 * 32 + 1, 4), QByteArray(" A  "));
+}
+
+TEST(TableFileTest, UninterpretedHeaderBytesArePreserved)
+{
+    DataFolder data;
+    data.makeTable("T.dbf", {{"A", "B", "C"}});
+    QByteArray b = readFile(data.path("T.dbf"));
+    b[28] = 0x01; // production index flag
+    b[30] = 0x42;
+    b[32 + 31] = 0x01; // per-field index flag of ARTIST
+    writeFileAtomically(data.path("T.dbf"), b);
+
+    Cursor c(data.session, "KELVODATA", "T.dbf");
+    c.open();
+    EXPECT_EQ(c.table()->productionIndexFlag(), 0x01);
+    c.setFieldText("TITLE", "Edited");
+    c.append();
+    c.setFieldText("ARTIST", "Added");
+    c.post();
+    c.close();
+    const QByteArray after = readFile(data.path("T.dbf"));
+    EXPECT_EQ(after.at(28), 0x01);
+    EXPECT_EQ(after.at(30), 0x42);
+    EXPECT_EQ(after.at(32 + 31), 0x01);
+    EXPECT_EQ(after.at(4), 2);
+}
+
+TEST(TableFileTest, TornFileOpensWithItsWholeRowsAndSaysSo)
+{
+    DataFolder data;
+    data.makeTable("T.dbf", {{"one", "", ""}, {"two", "", ""}, {"three", "", ""}});
+    QByteArray b = readFile(data.path("T.dbf"));
+    b.chop(40); // the end mark and part of the third row
+    b[4] = 9;   // and a header that claims more
+    writeFileAtomically(data.path("T.dbf"), b);
+
+    Cursor c(data.session, "KELVODATA", "T.dbf");
+    c.open();
+    EXPECT_EQ(visitForward(c), QStringList({"one", "two"}));
+    EXPECT_EQ(c.damageReport(),
+              "The table T.dbf is damaged: its header counts 9 rows but the file holds only 2 "
+              "whole rows. The table was opened with those 2 rows.");
+    c.append();
+    c.setFieldText("ARTIST", "mended");
+    c.post();
+    c.reopen();
+    EXPECT_EQ(visitForward(c), QStringList({"one", "two", "mended"}));
+    EXPECT_TRUE(c.damageReport().isEmpty());
+}
+
+TEST(TableFileTest, FilesThatAreNotTablesGiveClearErrors)
+{
+    DataFolder data;
+    data.makeTable("T.dbf", {});
+    QByteArray level7 = readFile(data.path("T.dbf"));
+    level7[0] = 0x04;
+    writeFileAtomically(data.path("Seven.dbf"), level7);
+    writeFileAtomically(data.path("Short.dbf"), "\x03\x01");
+    writeFileAtomically(data.path("Text.dbf"), QByteArray(200, 'x'));
+
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"Seven.dbf", "The table Seven.dbf is a dBASE level 7 table; only dBASE III, IV and 5 "
+                      "tables can be opened."},
+        {"Short.dbf", "The table Short.dbf cannot be opened: the file is too short to be a dBASE "
+                      "table."},
+        {"Text.dbf", "The table Text.dbf cannot be opened: it is not a dBASE III, IV or 5 table."},
+    };
+    for (const auto& [name, text] : cases) {
+        Cursor c(data.session, "KELVODATA", name);
+        try {
+            c.open();
+            ADD_FAILURE() << name.toStdString();
+        } catch (const Error& e) {
+            EXPECT_EQ(e.text(), text);
+        }
+    }
+}
+
+TEST(TableFileTest, OtherFieldTypesRoundTrip)
+{
+    DataFolder data;
+    data.makeTable("Typed.dbf", {},
+                   {{"NAME", 'C', 10, 0}, {"COUNT", 'N', 5, 0}, {"WHEN", 'D', 8, 0},
+                    {"OK", 'L', 1, 0}, {"NOTES", 'M', 10, 0}});
+    Cursor c(data.session, "KELVODATA", "Typed.dbf");
+    c.open();
+    c.append();
+    c.setFieldText("NAME", "Caf\u00e9");
+    c.setFieldText("COUNT", "42");
+    c.setFieldText("WHEN", "20260105");
+    c.setFieldText("OK", "T");
+    c.setFieldText("NOTES", QString("line one\r\nline two \u20ac"));
+    c.post();
+    EXPECT_THROW(c.setFieldText("COUNT", "1234567"), Error);
+    c.cancel();
+    c.reopen();
+    EXPECT_EQ(c.fieldBytes("COUNT"), "   42");
+    EXPECT_EQ(c.fieldText("COUNT"), "42");
+    EXPECT_EQ(c.fieldText("NAME"), "Caf\u00e9");
+    EXPECT_EQ(c.fieldText("WHEN"), "20260105");
+    EXPECT_EQ(c.fieldText("OK"), "T");
+    EXPECT_EQ(c.fieldText("NOTES"), "line one\r\nline two \u20ac");
+    EXPECT_EQ(readFile(data.path("Typed.dbf")).at(0), char(0x83));
+}
+
+TEST(TableFileTest, WholeFileCopyReplacesTheTargetForTheNextOpenOnly)
+{
+    DataFolder data;
+    data.makeTable("EmptyPlaylist.dbf", {});
+    data.makeTable("CurrentPlaylist.dbf", {{"Playing", "", ""}, {"Next", "", ""}});
+
+    Cursor playing(data.session, "KELVODATA", "CurrentPlaylist.dbf");
+    playing.open();
+    copyTableFile(data.path("EmptyPlaylist.dbf"), data.path("CurrentPlaylist.dbf"));
+    EXPECT_EQ(visitForward(playing), QStringList({"Playing", "Next"}))
+        << "the open table keeps the file it had";
+    playing.reopen();
+    EXPECT_TRUE(playing.isEmpty());
+    EXPECT_THROW(copyTableFile(data.path("Missing.dbf"), data.path("X.dbf")), NotFound);
+}
+
+TEST(TableFileTest, CreationRefusesInvalidDefinitions)
+{
+    DataFolder data;
+    const std::vector<FieldDefs> bad = {
+        {},
+        {{"TOOLONGNAME1", 'C', 10, 0}},
+        {{"A", 'C', 0, 0}},
+        {{"A", 'X', 10, 0}},
+        {{"A", 'C', 10, 0}, {"a", 'C', 10, 0}},
+    };
+    for (const auto& fields : bad)
+        EXPECT_THROW(data.session.createTable(data.path("Bad.dbf"), fields), Error);
+    EXPECT_FALSE(QFile::exists(data.path("Bad.dbf")));
+}
+
+} // namespace
+} // namespace kelvo::dbase
