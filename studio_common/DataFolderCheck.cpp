@@ -1,7 +1,7 @@
 #include "studio_common/DataFolderCheck.h"
 
 #include "platform/core/Error.h"
-#include "studio_common/FolderLookup.h"
+#include "platform/dbase/FileNames.h"
 
 namespace kelvo {
 namespace {
@@ -31,9 +31,9 @@ DataFolderCheck CheckDataFolder(const QStringList& aliasParameters)
     DataFolderCheck check;
     check.dataFolder = dataFolderFromAlias(aliasParameters);
     for (const QString& name : requiredDataFiles())
-        if (findInFolder(check.dataFolder, name).isEmpty())
+        if (dbase::findEntryIgnoringCase(check.dataFolder, name).isEmpty())
             check.missingFiles.append(name);
-    check.playLogPresent = !findInFolder(check.dataFolder, QStringLiteral("Analyzer.dbf")).isEmpty();
+    check.playLogPresent = !dbase::findEntryIgnoringCase(check.dataFolder, QStringLiteral("Analyzer.dbf")).isEmpty();
     return check;
 }
 

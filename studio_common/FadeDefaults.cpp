@@ -1,7 +1,7 @@
 #include "studio_common/FadeDefaults.h"
 
 #include "platform/core/LineFile.h"
-#include "studio_common/FolderLookup.h"
+#include "platform/dbase/FileNames.h"
 
 #include <algorithm>
 
@@ -19,7 +19,7 @@ int lineValue(const QStringList& lines, int index, int fallback, int low, int hi
 
 std::optional<FadeDefaults> readFadeDefaults(const QString& dataFolder, const QString& fileName)
 {
-    const QString path = findInFolder(dataFolder, fileName);
+    const QString path = dbase::findEntryIgnoringCase(dataFolder, fileName);
     if (path.isEmpty())
         return std::nullopt;
     const QStringList lines = linefile::read(path);

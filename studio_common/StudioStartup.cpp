@@ -1,8 +1,8 @@
 #include "studio_common/StudioStartup.h"
 
 #include "platform/core/Error.h"
+#include "platform/dbase/Session.h"
 #include "studio_common/DataFolderCheck.h"
-#include "studio_common/DatabaseAccess.h"
 #include "studio_common/Notifier.h"
 #include "studio_common/TMP3Data.h"
 
@@ -24,8 +24,8 @@ bool startsOnEveryActivation(StudioProgram program)
 } // namespace
 
 StudioStartup::StudioStartup(StudioProgram program, const SuiteRoot& root,
-                             DatabaseAccess& database, TMP3Data& data, Notifier& notifier)
-    : m_program(program), m_root(root), m_database(database), m_data(data), m_notifier(notifier)
+                             dbase::Session& session, TMP3Data& data, Notifier& notifier)
+    : m_program(program), m_root(root), m_session(session), m_data(data), m_notifier(notifier)
 {
 }
 
@@ -64,8 +64,10 @@ bool StudioStartup::readPaths()
 
 bool StudioStartup::checkFolder()
 {
+    // The connector may have moved the data folder since the last look.
+    m_session.aliases().reload();
     const DataFolderCheck check =
-        CheckDataFolder(m_database.aliasParameters(QString::fromLatin1(kDataAlias)));
+        CheckDataFolder(m_session.aliases().parameterLines(QString::fromLatin1(kDataAlias)));
     m_dataFolder = check.dataFolder;
     m_playLogPresent = check.playLogPresent;
     if (!check.passed()) {

@@ -10,7 +10,9 @@ namespace kelvo {
 class Notifier;
 class SuiteRoot;
 class TMP3Data;
-class DatabaseAccess;
+namespace dbase {
+class Session;
+} // namespace dbase
 
 // The start-up steps a studio main window runs when it is activated: read
 // the suite paths file, find and check the data folder, open the tables.
@@ -26,7 +28,7 @@ public:
         EndProgram,
     };
 
-    StudioStartup(StudioProgram program, const SuiteRoot& root, DatabaseAccess& database,
+    StudioStartup(StudioProgram program, const SuiteRoot& root, dbase::Session& session,
                   TMP3Data& data, Notifier& notifier);
 
     // Called on every activation of the main window.
@@ -43,7 +45,7 @@ private:
 
     StudioProgram m_program;
     const SuiteRoot& m_root;
-    DatabaseAccess& m_database;
+    dbase::Session& m_session;
     TMP3Data& m_data;
     Notifier& m_notifier;
     bool m_started = false;

@@ -1,54 +1,72 @@
 #include "studio_common/TMP3Data.h"
 
+#include "platform/dbase/Cursor.h"
 #include "studio_common/DataFolderCheck.h"
 
 namespace kelvo {
 namespace {
 
-const char* const kLibrary = "LyoDat.dbf";
-const char* const kLibraryIndex = "ARTIST";
-const char* const kCurrentPlaylist = "CurrentPlaylist.DBF";
-const char* const kPlayLog = "Analyzer.DBF";
-const char* const kNewPlaylist = "NewPlaylist.dbf";
+std::unique_ptr<dbase::Cursor> cursor(dbase::Session& session, const char* tableName,
+                                      const char* indexName = "")
+{
+    auto c = std::make_unique<dbase::Cursor>(session, QString::fromLatin1(kDataAlias),
+                                             QString::fromLatin1(tableName));
+    c->setIndexName(QString::fromLatin1(indexName));
+    return c;
+}
 
 } // namespace
 
-TMP3Data::TMP3Data(StudioProgram program, DatabaseAccess& database)
-    : m_program(program), m_database(database)
+TMP3Data::TMP3Data(StudioProgram program, dbase::Session& session)
+    : m_program(program), m_MPDATA(cursor(session, "LyoDat.dbf", "ARTIST"))
 {
+    switch (program) {
+    case StudioProgram::Tessaly:
+        m_CPlaylistTable = cursor(session, "CurrentPlaylist.DBF");
+        m_CPlaylistTableEd = cursor(session, "CurrentPlaylist.DBF");
+        break;
+    case StudioProgram::Pomwall:
+    case StudioProgram::Quillon:
+        m_AnaTable = cursor(session, "Analyzer.DBF");
+        break;
+    case StudioProgram::Runorder:
+        m_NPlaylistTable = cursor(session, "NewPlaylist.dbf");
+        break;
+    case StudioProgram::Shelfmark:
+    case StudioProgram::Wirrel:
+        break;
+    }
 }
 
-std::unique_ptr<StudioTable> TMP3Data::openOne(const QString& tableName, const QString& indexName)
+TMP3Data::~TMP3Data() = default;
+
+bool TMP3Data::isOpen() const
 {
-    auto table = m_database.openTable(QString::fromLatin1(kDataAlias), tableName, indexName);
-    m_opened.append(tableName);
-    return table;
+    return m_MPDATA->isOpen();
 }
 
 void TMP3Data::open(bool playLogPresent)
 {
-    const QString library = QString::fromLatin1(kLibrary);
-    const QString artist = QString::fromLatin1(kLibraryIndex);
     try {
         switch (m_program) {
         case StudioProgram::Tessaly:
-            m_MPDATA = openOne(library, artist);
-            m_CPlaylistTable = openOne(QString::fromLatin1(kCurrentPlaylist), QString());
-            m_CPlaylistTableEd = openOne(QString::fromLatin1(kCurrentPlaylist), QString());
+            m_MPDATA->open();
+            m_CPlaylistTable->open();
+            m_CPlaylistTableEd->open();
             break;
         case StudioProgram::Pomwall:
         case StudioProgram::Quillon:
             if (playLogPresent)
-                m_AnaTable = openOne(QString::fromLatin1(kPlayLog), QString());
-            m_MPDATA = openOne(library, artist);
+                m_AnaTable->open();
+            m_MPDATA->open();
             break;
         case StudioProgram::Runorder:
-            m_MPDATA = openOne(library, artist);
-            m_NPlaylistTable = openOne(QString::fromLatin1(kNewPlaylist), QString());
+            m_MPDATA->open();
+            m_NPlaylistTable->open();
             break;
         case StudioProgram::Shelfmark:
         case StudioProgram::Wirrel:
-            m_MPDATA = openOne(library, artist);
+            m_MPDATA->open();
             break;
         }
     } catch (...) {
@@ -59,12 +77,10 @@ void TMP3Data::open(bool playLogPresent)
 
 void TMP3Data::close()
 {
-    m_MPDATA.reset();
-    m_CPlaylistTable.reset();
-    m_CPlaylistTableEd.reset();
-    m_AnaTable.reset();
-    m_NPlaylistTable.reset();
-    m_opened.clear();
+    for (dbase::Cursor* c : {m_MPDATA.get(), m_CPlaylistTable.get(), m_CPlaylistTableEd.get(),
+                             m_AnaTable.get(), m_NPlaylistTable.get()})
+        if (c)
+            c->close();
 }
 
 } // namespace kelvo

@@ -5,11 +5,14 @@
 #include "platform/core/SuiteRoot.h"
 #include "studio_common/DataFolderCheck.h"
 #include "studio_common/TMP3Data.h"
-#include "studio_common/tests/FolderDatabase.h"
+#include "platform/dbase/Cursor.h"
+#include "platform/dbase/Session.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -18,41 +21,82 @@ namespace {
 
 using Outcome = StudioStartup::Outcome;
 
-// One suite root with a data folder; each case builds its own.
+// One suite root with an alias store and a data folder of real tables.
 class SuiteFixture
 {
 public:
-    SuiteFixture() : m_root(m_dir.path()), m_data(m_dir.filePath(QStringLiteral("data")))
+    SuiteFixture()
+        : m_root(m_dir.path()), m_data(m_dir.filePath(QStringLiteral("data"))),
+          m_session(dbase::AliasStore::inSuiteRoot(m_dir.path()), m_clock)
     {
         QDir().mkpath(m_data);
     }
 
     const SuiteRoot& root() const { return m_root; }
     const QString& dataFolder() const { return m_data; }
+    dbase::Session& session() { return m_session; }
 
     void writePathsFile(const QStringList& lines) const
     {
         linefile::write(m_root.file(QStringLiteral("Kelvo.ini")), lines);
     }
-    void addDataFiles(const QStringList& names) const
+    // An alias with these parameter lines, "<data>" standing for the data folder.
+    void writeAlias(const QStringList& parameters)
+    {
+        QStringList lines{QStringLiteral("[KELVODATA]")};
+        for (const QString& p : parameters)
+            lines.append(QString(p).replace(QStringLiteral("<data>"), m_data));
+        linefile::write(m_root.file(QStringLiteral("aliases.ini")), lines);
+    }
+    // Tables get a small library layout; anything else is an empty file.
+    void addDataFiles(const QStringList& names)
     {
         for (const QString& name : names) {
-            QFile file(QDir(m_data).filePath(name));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            const QString path = QDir(m_data).filePath(name);
+            if (name.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive)) {
+                m_session.createTable(path, {{QStringLiteral("ARTIST"), 'C', 60, 0},
+                                             {QStringLiteral("TITLE"), 'C', 60, 0}});
+            } else {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            }
         }
     }
     QStringList dataListing() const
     {
-        return QDir(m_data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QStringList listing;
+        for (const QFileInfo& info :
+             QDir(m_data).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            listing.append(info.fileName() + QLatin1Char(' ') + QString::number(info.size()) +
+                           QLatin1Char(' ') + info.lastModified().toString(Qt::ISODateWithMs));
+        return listing;
     }
 
 private:
     QTemporaryDir m_dir;
     SuiteRoot m_root;
     QString m_data;
+    ManualClock m_clock;
+    dbase::Session m_session;
 };
 
 const QStringList kPaths = {"/srv/kelvo/playlists", "/srv/audio1", "/srv/audio2", "/srv/audio3"};
+
+// The cursors of the data module that are open, in a fixed order of names.
+QStringList openTables(const TMP3Data& data)
+{
+    QStringList names;
+    const std::pair<const char*, dbase::Cursor*> cursors[] = {
+        {"AnaTable", data.AnaTable()},
+        {"MPDATA", data.MPDATA()},
+        {"CPlaylistTable", data.CPlaylistTable()},
+        {"CPlaylistTableEd", data.CPlaylistTableEd()},
+        {"NPlaylistTable", data.NPlaylistTable()}};
+    for (const auto& [name, cursor] : cursors)
+        if (cursor && cursor->isOpen())
+            names.append(QString::fromLatin1(name));
+    return names;
+}
 
 struct ProgramKind
 {
@@ -62,12 +106,11 @@ struct ProgramKind
 };
 
 const std::vector<ProgramKind> kPrograms = {
-    {StudioProgram::Tessaly, "Tessaly",
-     {"LyoDat.dbf", "CurrentPlaylist.DBF", "CurrentPlaylist.DBF"}},
-    {StudioProgram::Pomwall, "Pomwall", {"LyoDat.dbf"}},
-    {StudioProgram::Runorder, "Runorder", {"LyoDat.dbf", "NewPlaylist.dbf"}},
-    {StudioProgram::Shelfmark, "Shelfmark", {"LyoDat.dbf"}},
-    {StudioProgram::Quillon, "Quillon", {"LyoDat.dbf"}},
+    {StudioProgram::Tessaly, "Tessaly", {"MPDATA", "CPlaylistTable", "CPlaylistTableEd"}},
+    {StudioProgram::Pomwall, "Pomwall", {"MPDATA"}},
+    {StudioProgram::Runorder, "Runorder", {"MPDATA", "NPlaylistTable"}},
+    {StudioProgram::Shelfmark, "Shelfmark", {"MPDATA"}},
+    {StudioProgram::Quillon, "Quillon", {"MPDATA"}},
 };
 
 enum class Expect { TablesOpen, ConnectionError, ErrorText };
@@ -76,7 +119,7 @@ struct StartupCase
 {
     QString name;
     bool pathsFile;
-    std::optional<QStringList> aliasParameters; // nothing: no alias at all; "PATH=" prepended
+    std::optional<QStringList> aliasParameters; // nothing: no alias at all
     QStringList files;
     Expect expect;
     QString errorText;
@@ -96,11 +139,11 @@ QStringList allBut(const QString& name)
 
 std::vector<StartupCase> startupCases()
 {
-    const QStringList pathAlias = {"<data>"};
+    const QStringList pathAlias = {"PATH=<data>", "DEFAULT DRIVER=DBASE"};
     std::vector<StartupCase> cases = {
         {"no Kelvo.ini", false, pathAlias, allFiles(), Expect::ConnectionError, {}},
         {"no alias", true, std::nullopt, allFiles(), Expect::ErrorText,
-         "Unknown database: KELVODATA"},
+         "The database alias \"KELVODATA\" does not exist."},
         {"alias without parameters", true, QStringList{}, allFiles(), Expect::ErrorText,
          "The alias KELVODATA has no parameters"},
         {"names in other letter cases", true, pathAlias,
@@ -124,13 +167,8 @@ TEST(StudioStartup, TableOfStartupCasesPerProgramKind)
             if (c.pathsFile)
                 suite.writePathsFile(kPaths);
             suite.addDataFiles(c.files);
-            test::FolderDatabase database;
-            if (c.aliasParameters) {
-                QStringList params;
-                for (const QString& p : *c.aliasParameters)
-                    params.append("PATH=" + QString(p).replace("<data>", suite.dataFolder()));
-                database.aliases.insert(kDataAlias, params);
-            }
+            if (c.aliasParameters)
+                suite.writeAlias(*c.aliasParameters);
             const QStringList before = suite.dataListing();
 
             test::ScriptedDialogs dialogs;
@@ -139,22 +177,21 @@ TEST(StudioStartup, TableOfStartupCasesPerProgramKind)
             else if (c.expect == Expect::ErrorText)
                 dialogs.expectError(c.errorText);
 
-            TMP3Data data(kind.program, database);
-            StudioStartup startup(kind.program, suite.root(), database, data, dialogs);
+            TMP3Data data(kind.program, suite.session());
+            StudioStartup startup(kind.program, suite.root(), suite.session(), data, dialogs);
             const Outcome outcome = startup.activate();
             dialogs.verifyAllUsed();
 
             if (c.expect == Expect::TablesOpen) {
                 EXPECT_EQ(outcome, Outcome::Ready);
-                EXPECT_EQ(data.openedTables(), kind.tablesWhenReady);
-                EXPECT_NE(data.MPDATA(), nullptr);
+                EXPECT_EQ(openTables(data), kind.tablesWhenReady);
+                EXPECT_EQ(data.MPDATA()->indexName(), "ARTIST");
                 EXPECT_EQ(startup.paths().playlistFolder, kPaths[0]);
                 EXPECT_EQ(startup.paths().audioFolders[2], kPaths[3]);
                 EXPECT_EQ(startup.dataFolder(), suite.dataFolder());
             } else {
                 EXPECT_EQ(outcome, Outcome::EndProgram);
-                EXPECT_FALSE(data.isOpen());
-                EXPECT_TRUE(database.openCalls.isEmpty()) << "no table is even tried";
+                EXPECT_EQ(openTables(data), QStringList{});
                 EXPECT_FALSE(startup.started());
             }
             EXPECT_EQ(suite.dataListing(), before) << "start-up writes nothing into the folder";
@@ -169,11 +206,10 @@ TEST(StudioStartup, PlayLogOpensFirstForPomwallAndQuillonOnly)
         SuiteFixture suite;
         suite.writePathsFile(kPaths);
         suite.addDataFiles(allFiles() << "ANALYZER.DBF");
-        test::FolderDatabase database;
-        database.aliases.insert(kDataAlias, {"PATH=" + suite.dataFolder()});
+        suite.writeAlias({"PATH=<data>"});
         test::ScriptedDialogs dialogs;
-        TMP3Data data(kind.program, database);
-        StudioStartup startup(kind.program, suite.root(), database, data, dialogs);
+        TMP3Data data(kind.program, suite.session());
+        StudioStartup startup(kind.program, suite.root(), suite.session(), data, dialogs);
 
         ASSERT_EQ(startup.activate(), Outcome::Ready);
         EXPECT_TRUE(startup.playLogPresent());
@@ -181,9 +217,8 @@ TEST(StudioStartup, PlayLogOpensFirstForPomwallAndQuillonOnly)
             kind.program == StudioProgram::Pomwall || kind.program == StudioProgram::Quillon;
         QStringList expected = kind.tablesWhenReady;
         if (keepsPlayLog)
-            expected.prepend("Analyzer.DBF");
-        EXPECT_EQ(data.openedTables(), expected);
-        EXPECT_EQ(data.AnaTable() != nullptr, keepsPlayLog);
+            expected.prepend("AnaTable");
+        EXPECT_EQ(openTables(data), expected);
     }
 }
 
@@ -194,11 +229,10 @@ TEST(StudioStartup, OnlyShelfmarkRepeatsTheStartupOnLaterActivations)
         SuiteFixture suite;
         suite.writePathsFile(kPaths);
         suite.addDataFiles(allFiles());
-        test::FolderDatabase database;
-        database.aliases.insert(kDataAlias, {"PATH=" + suite.dataFolder()});
+        suite.writeAlias({"PATH=<data>"});
         test::ScriptedDialogs dialogs;
-        TMP3Data data(kind.program, database);
-        StudioStartup startup(kind.program, suite.root(), database, data, dialogs);
+        TMP3Data data(kind.program, suite.session());
+        StudioStartup startup(kind.program, suite.root(), suite.session(), data, dialogs);
         ASSERT_EQ(startup.activate(), Outcome::Ready);
 
         QFile::remove(QDir(suite.dataFolder()).filePath("EmptyPlaylist.dbf"));
@@ -217,37 +251,28 @@ TEST(StudioStartup, TableThatFailsToOpenClosesTheOthersAndEndsWithItsText)
 {
     SuiteFixture suite;
     suite.writePathsFile(kPaths);
-    suite.addDataFiles(allFiles());
-    test::FolderDatabase database;
-    database.aliases.insert(kDataAlias, {"PATH=" + suite.dataFolder()});
-    // CurrentPlaylist.dbf passes the check but vanishes before it is opened.
-    class Vanishing final : public DatabaseAccess
-    {
-    public:
-        explicit Vanishing(test::FolderDatabase& inner) : m_inner(inner) {}
-        QStringList aliasParameters(const QString& alias) const override
-        {
-            return m_inner.aliasParameters(alias);
-        }
-        std::unique_ptr<StudioTable> openTable(const QString& alias, const QString& table,
-                                               const QString& index) override
-        {
-            if (table.startsWith("CurrentPlaylist"))
-                throw Error("Table is busy: " + table);
-            return m_inner.openTable(alias, table, index);
-        }
-
-    private:
-        test::FolderDatabase& m_inner;
-    } vanishing(database);
+    suite.addDataFiles(allBut("CurrentPlaylist.dbf"));
+    suite.writeAlias({"PATH=<data>"});
+    const QString broken = QDir(suite.dataFolder()).filePath("CurrentPlaylist.dbf");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a table");
+    file.close();
+    QString expected;
+    try {
+        dbase::Cursor probe(suite.session(), QString(), broken);
+        probe.open();
+    } catch (const Error& e) {
+        expected = e.text();
+    }
+    ASSERT_FALSE(expected.isEmpty());
 
     test::ScriptedDialogs dialogs;
-    dialogs.expectError("Table is busy: CurrentPlaylist.DBF");
-    TMP3Data data(StudioProgram::Tessaly, vanishing);
-    StudioStartup startup(StudioProgram::Tessaly, suite.root(), vanishing, data, dialogs);
+    dialogs.expectError(expected);
+    TMP3Data data(StudioProgram::Tessaly, suite.session());
+    StudioStartup startup(StudioProgram::Tessaly, suite.root(), suite.session(), data, dialogs);
     EXPECT_EQ(startup.activate(), Outcome::EndProgram);
-    EXPECT_FALSE(data.isOpen());
-    EXPECT_EQ(data.MPDATA(), nullptr);
+    EXPECT_EQ(openTables(data), QStringList{}) << "the library opened first is closed again";
 }
 
 TEST(ReadPathsFile, ShortFileFillsTheRemainingFoldersWithEmptyTexts)
