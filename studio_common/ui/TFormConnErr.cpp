@@ -10,8 +10,9 @@
 namespace kelvo {
 
 TFormConnErr::TFormConnErr(QWidget* mainWindow)
+    // The stored colour 0x7C9885 is blue-green-red: grey-green.
     : StudioDialog(QStringLiteral("Kelvo - Database Connection Error"), QSize(249, 177),
-                   QColor(0x7C9885), mainWindow)
+                   QColor(133, 152, 124), mainWindow)
 {
     setObjectName(QStringLiteral("FormConnErr"));
     QPalette p = palette();

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace kelvo::test {
+
+// Answers the next modal dialog: once it is the active modal widget, runs
+// inspect on it (when given) and clicks its button of the given objectName.
+// Call it just before the code that opens the dialog and waits for it.
+// A dialog that never appears, or lacks the button, fails the test.
+void clickInModalLater(const QString& buttonName,
+                       std::function<void(QWidget* dialog)> inspect = {});
+
+} // namespace kelvo::test
