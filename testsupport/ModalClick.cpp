@@ -24,6 +24,10 @@ void tryClick(const QString& buttonName, std::function<void(QWidget*)> inspect, 
     }
     if (inspect)
         inspect(dialog);
+    if (buttonName.isEmpty()) {
+        dialog->close();
+        return;
+    }
     auto* button = dialog->findChild<QAbstractButton*>(buttonName);
     if (!button) {
         ADD_FAILURE() << "the modal dialog has no button " << buttonName.toStdString();
