@@ -6,15 +6,16 @@
 namespace kelvo {
 namespace {
 
-QToolButton* arrowButton(Qt::ArrowType arrow, const QString& name, QWidget* parent)
+QToolButton* arrowButton(const QString& arrow, const QString& name, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setArrowType(arrow);
+    button->setText(arrow);
     button->setAutoRepeat(true);
     button->setFixedSize(18, 18);
     button->setStyleSheet(QStringLiteral(
-        "QToolButton { background: #3a3a3a; border: 1px solid #111; border-top-color: #777;"
+        "QToolButton { color: #e0e0e0; font-size: 9px; background: #3a3a3a; border: 1px solid #111;"
+        " border-top-color: #777;"
         " border-left-color: #777; }"
         "QToolButton:pressed { background: #1a1a1a; }"));
     return button;
@@ -25,8 +26,8 @@ QToolButton* arrowButton(Qt::ArrowType arrow, const QString& name, QWidget* pare
 Spinner::Spinner(const QString& objectName, QWidget* parent) : QWidget(parent)
 {
     setObjectName(objectName);
-    m_up = arrowButton(Qt::LeftArrow, QStringLiteral("up"), this);
-    m_down = arrowButton(Qt::RightArrow, QStringLiteral("down"), this);
+    m_up = arrowButton(QStringLiteral("\u25C0"), QStringLiteral("up"), this);
+    m_down = arrowButton(QStringLiteral("\u25B6"), QStringLiteral("down"), this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);

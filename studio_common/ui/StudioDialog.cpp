@@ -2,6 +2,8 @@
 
 #include "platform/ui/DarkStyle.h"
 
+#include <QPainter>
+
 namespace kelvo {
 
 StudioDialog::StudioDialog(const QString& caption, QSize clientSize, QColor background,
@@ -18,6 +20,14 @@ void StudioDialog::showEvent(QShowEvent* event)
 {
     centreOn(this, m_placement == Placement::OverParent ? parentWidget() : nullptr);
     QDialog::showEvent(event);
+}
+
+void StudioDialog::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(QColor(0x6A6A6A));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 } // namespace kelvo

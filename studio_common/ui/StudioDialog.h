@@ -18,6 +18,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A thin light edge, so a borderless dialog stands out from the dark
+    // window under it.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     Placement m_placement;

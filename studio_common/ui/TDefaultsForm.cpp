@@ -60,7 +60,7 @@ TDefaultsForm::TDefaultsForm(const QString& fileName, const QString& saveButtonN
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(10);
+    grid->setVerticalSpacing(14);
     const struct
     {
         const char* first;
@@ -88,9 +88,9 @@ TDefaultsForm::TDefaultsForm(const QString& fileName, const QString& saveButtonN
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 12);
     layout->addWidget(makeBrandHeader(this));
-    layout->addSpacing(6);
+    layout->addStretch(1);
     layout->addLayout(grid);
-    layout->addStretch();
+    layout->addStretch(2);
     layout->addWidget(save);
 }
 
