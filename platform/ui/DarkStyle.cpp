@@ -1,6 +1,7 @@
 #include "platform/ui/DarkStyle.h"
 
 #include <QGuiApplication>
+#include <QLCDNumber>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
@@ -20,6 +21,18 @@ void applyDarkStyle(QWidget* window, QColor background)
     palette.setColor(QPalette::Highlight, QColor(0x007F7F));
     window->setPalette(palette);
     window->setAutoFillBackground(true);
+}
+
+void applyLedStyle(QLCDNumber* display)
+{
+    display->setSegmentStyle(QLCDNumber::Flat);
+    display->setAutoFillBackground(true);
+    QPalette p = display->palette();
+    p.setColor(QPalette::Window, Qt::black);
+    p.setColor(QPalette::WindowText, QColor(darkstyle::kLed));
+    p.setColor(QPalette::Light, QColor(darkstyle::kLed));
+    p.setColor(QPalette::Dark, QColor(0x505050));
+    display->setPalette(p);
 }
 
 void centreOn(QWidget* window, const QWidget* over)

@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+class QLCDNumber;
 class QWidget;
 
 namespace kelvo {
@@ -17,6 +18,9 @@ inline constexpr QRgb kLedDim = 0x004000;
 // Makes a top-level window borderless with the dark palette and the given
 // background colour.
 void applyDarkStyle(QWidget* window, QColor background = QColor(darkstyle::kWindow));
+
+// Green flat segments on black, as the LED displays of the studio show them.
+void applyLedStyle(QLCDNumber* display);
 
 // Places a window at the centre of another (or of its screen when there is
 // none).

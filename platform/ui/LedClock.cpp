@@ -10,13 +10,8 @@ namespace kelvo {
 LedClock::LedClock(const Clock& clock, QWidget* parent)
     : QLCDNumber(8, parent), m_clock(clock), m_timer(new QTimer(this))
 {
-    setSegmentStyle(QLCDNumber::Flat);
+    applyLedStyle(this);
     setFrameShape(QFrame::NoFrame);
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::black);
-    p.setColor(QPalette::WindowText, QColor(darkstyle::kLed));
-    setPalette(p);
     m_timer->setInterval(250);
     connect(m_timer, &QTimer::timeout, this, &LedClock::tick);
     m_timer->start();

@@ -10,15 +10,8 @@ LedNumber::LedNumber(int digits, int minimum, int maximum, int value, QWidget* p
     : QLCDNumber(digits, parent), m_minimum(minimum), m_maximum(maximum),
       m_value(std::clamp(value, minimum, maximum))
 {
-    setSegmentStyle(QLCDNumber::Flat);
+    applyLedStyle(this);
     setFrameShape(QFrame::Box);
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::black);
-    p.setColor(QPalette::WindowText, QColor(darkstyle::kLed));
-    p.setColor(QPalette::Light, QColor(darkstyle::kLed));
-    p.setColor(QPalette::Dark, QColor(0x505050));
-    setPalette(p);
     display(m_value);
 }
 

@@ -1,19 +1,12 @@
 #include "studio_common/FadeDefaults.h"
 
+#include "testsupport/TestEnvironment.h"
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace kelvo {
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 TEST(FadeDefaults, LinesAreClampedAndNonNumbersTakeTheirOwnDefault)
 {
@@ -33,7 +26,7 @@ TEST(FadeDefaults, LinesAreClampedAndNonNumbersTakeTheirOwnDefault)
     QTemporaryDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content.toStdString());
-        writeFile(dir.filePath("defaultsh.ini"), c.content);
+        test::writeFile(dir.filePath("defaultsh.ini"), c.content);
         const auto values = readFadeDefaults(dir.path(), kOnAirDefaultsFileName);
         ASSERT_TRUE(values.has_value());
         EXPECT_EQ(*values, c.expected);
@@ -44,7 +37,7 @@ TEST(FadeDefaults, MissingFileKeepsTheDialogsValuesAndOtherCaseIsFound)
 {
     QTemporaryDir dir;
     EXPECT_FALSE(readFadeDefaults(dir.path(), kDJDefaultsFileName).has_value());
-    writeFile(dir.filePath("DJDEFAULTS.INI"), "2\r\n4\r\n60\r\n");
+    test::writeFile(dir.filePath("DJDEFAULTS.INI"), "2\r\n4\r\n60\r\n");
     const auto values = readFadeDefaults(dir.path(), kDJDefaultsFileName);
     ASSERT_TRUE(values.has_value());
     EXPECT_EQ(*values, (FadeDefaults{2, 4, 60}));

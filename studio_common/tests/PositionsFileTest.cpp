@@ -4,6 +4,7 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/SuiteRoot.h"
 
+#include "testsupport/TestEnvironment.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,11 +27,8 @@ TEST(PositionsFile, EachResolutionKeepsItsOwnPlacementAndOtherKeysStay)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("PosSettings.ini");
-    QFile seed(path);
-    ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
-    seed.write("; positions\r\n[Dialog_Positions]\r\nPomwall2111024x768Left=5\r\n"
-               "Pomwall2111024x768Top=6\r\nOnAirS211640x480Left=1\r\n[Other]\r\nx=y\r\n");
-    seed.close();
+    test::writeFile(path, "; positions\r\n[Dialog_Positions]\r\nPomwall2111024x768Left=5\r\n"
+                          "Pomwall2111024x768Top=6\r\nOnAirS211640x480Left=1\r\n[Other]\r\nx=y\r\n");
 
     PositionsFile file(path);
     file.save("OnAirS211", kXga.size(), QPoint(100, 50));

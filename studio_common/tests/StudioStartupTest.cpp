@@ -9,6 +9,7 @@
 #include "platform/dbase/Session.h"
 #include "testsupport/ScriptedDialogs.h"
 
+#include "testsupport/TestEnvironment.h"
 #include <QDir>
 #include <QDateTime>
 #include <QFile>
@@ -57,8 +58,7 @@ public:
                 m_session.createTable(path, {{QStringLiteral("ARTIST"), 'C', 60, 0},
                                              {QStringLiteral("TITLE"), 'C', 60, 0}});
             } else {
-                QFile file(path);
-                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                test::writeFile(path, {});
             }
         }
     }
@@ -254,10 +254,7 @@ TEST(StudioStartup, TableThatFailsToOpenClosesTheOthersAndEndsWithItsText)
     suite.addDataFiles(allBut("CurrentPlaylist.dbf"));
     suite.writeAlias({"PATH=<data>"});
     const QString broken = QDir(suite.dataFolder()).filePath("CurrentPlaylist.dbf");
-    QFile file(broken);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a table");
-    file.close();
+    test::writeFile(broken, "not a table");
     QString expected;
     try {
         dbase::Cursor probe(suite.session(), QString(), broken);
@@ -280,10 +277,7 @@ TEST(ReadPathsFile, ShortFileFillsTheRemainingFoldersWithEmptyTexts)
     SuiteFixture suite;
     EXPECT_FALSE(ReadPathsFile(suite.root()).has_value());
 
-    QFile file(suite.root().file("Kelvo.ini"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("C:\\Kelvo\\Playlists\r\n/srv/audio1\n");
-    file.close();
+    test::writeFile(suite.root().file("Kelvo.ini"), "C:\\Kelvo\\Playlists\r\n/srv/audio1\n");
     const auto paths = ReadPathsFile(suite.root());
     ASSERT_TRUE(paths.has_value());
     EXPECT_EQ(paths->playlistFolder, "C:\\Kelvo\\Playlists");

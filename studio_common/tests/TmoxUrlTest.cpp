@@ -2,6 +2,7 @@
 
 #include "platform/core/Error.h"
 
+#include "testsupport/TestEnvironment.h"
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -12,15 +13,6 @@
 
 namespace kelvo {
 namespace {
-
-void writeScript(const QString& path, const QByteArray& text)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
 
 // The fake opener writes its argument count and arguments, one a line.
 QByteArray waitForFile(const QString& path)
@@ -39,8 +31,10 @@ protected:
     {
         m_opener = m_dir.filePath("opener");
         m_record = m_dir.filePath("record");
-        writeScript(m_opener, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + m_record.toUtf8()
-                                  + "'\ntouch '" + m_record.toUtf8() + ".done'\n");
+        test::writeFile(m_opener,
+                        "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + m_record.toUtf8()
+                            + "'\ntouch '" + m_record.toUtf8() + ".done'\n",
+                        true);
     }
 
     QTemporaryDir m_dir;
@@ -67,7 +61,7 @@ TEST_F(TmoxUrlTest, NoOpenerInstalledDoesNothingAndSaysNothing)
 TEST_F(TmoxUrlTest, OpenerThatCannotStartRaisesTheBrowserNotice)
 {
     const QString broken = m_dir.filePath("broken");
-    writeScript(broken, "#!/nonexistent/interpreter\n");
+    test::writeFile(broken, "#!/nonexistent/interpreter\n", true);
     try {
         TmoxUrl("https://www.kelvo.com", broken).Execute();
         FAIL() << "no error";

@@ -2,7 +2,9 @@
 
 #include "platform/ui/LinkLabel.h"
 #include "testsupport/ModalClick.h"
+#include "testsupport/MouseDrag.h"
 
+#include "testsupport/TestEnvironment.h"
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -55,15 +57,7 @@ TEST(TFormHelp, OnlyTheFullFormFollowsALeftPressOnItsPanel)
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         auto drag = [&form](Qt::MouseButton button) {
-            const QPoint before = form.pos();
-            const QPoint local(2, 2);
-            QTest::mousePress(&form, button, {}, local);
-            QMouseEvent move(QEvent::MouseMove, QPointF(local + QPoint(30, 20)),
-                             QPointF(form.mapToGlobal(local) + QPoint(30, 20)), Qt::NoButton,
-                             button, Qt::NoModifier);
-            QApplication::sendEvent(&form, &move);
-            QTest::mouseRelease(&form, button, {}, local + QPoint(30, 20));
-            return form.pos() - before;
+            return test::dragWindowFrom(&form, QPoint(2, 2), QPoint(30, 20), button);
         };
         EXPECT_EQ(drag(Qt::RightButton), QPoint(0, 0)) << "a right press never moves it";
         EXPECT_EQ(drag(Qt::LeftButton),
@@ -76,12 +70,10 @@ TEST(TFormHelp, LinkOpensItsAddressAndLeavesTheDialogOpen)
     QTemporaryDir dir;
     const QString record = dir.filePath("record");
     const QString opener = dir.filePath("opener");
-    QFile script(opener);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toUtf8() + ".tmp'\nmv '"
-                 + record.toUtf8() + ".tmp' '" + record.toUtf8() + "'\n");
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    test::writeFile(opener,
+                    "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toUtf8() + ".tmp'\nmv '"
+                        + record.toUtf8() + ".tmp' '" + record.toUtf8() + "'\n",
+                    true);
 
     QWidget main;
     TFormHelp form(TFormHelp::Variant::Reduced, &main, opener);
@@ -101,11 +93,7 @@ TEST(TFormHelp, BrokenOpenerShowsTheBrowserNotice)
 {
     QTemporaryDir dir;
     const QString opener = dir.filePath("opener");
-    QFile script(opener);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/nonexistent/interpreter\n");
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    test::writeFile(opener, "#!/nonexistent/interpreter\n", true);
 
     QWidget main;
     TFormHelp form(TFormHelp::Variant::Full, &main, opener);

@@ -7,6 +7,7 @@
 #include "platform/ui/DemoButton.h"
 #include "platform/ui/PowerButton.h"
 #include "platform/ui/WindowDrag.h"
+#include "testsupport/MouseDrag.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -91,19 +92,8 @@ TEST(WindowDrag, LabelsPassThePressButButtonsKeepIt)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-    auto drag = [&window](QWidget* on) {
-        const QPoint before = window.pos();
-        const QPoint local = on->rect().center();
-        QTest::mousePress(on, Qt::LeftButton, {}, local);
-        QMouseEvent move(QEvent::MouseMove, QPointF(local + QPoint(15, 10)),
-                         QPointF(on->mapToGlobal(local) + QPoint(15, 10)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(on, &move);
-        QTest::mouseRelease(on, Qt::LeftButton, {}, local + QPoint(15, 10));
-        return window.pos() - before;
-    };
-    EXPECT_EQ(drag(label), QPoint(15, 10));
-    EXPECT_EQ(drag(button), QPoint(0, 0));
+    EXPECT_EQ(test::dragWindow(label, QPoint(15, 10)), QPoint(15, 10));
+    EXPECT_EQ(test::dragWindow(button, QPoint(15, 10)), QPoint(0, 0));
 }
 
 } // namespace

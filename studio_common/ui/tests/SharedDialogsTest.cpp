@@ -8,7 +8,9 @@
 #include "studio_common/ui/TSavedForm.h"
 #include "studio_common/ui/WidgetDialogs.h"
 #include "testsupport/ModalClick.h"
+#include "testsupport/MouseDrag.h"
 
+#include "testsupport/TestEnvironment.h"
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -97,10 +99,7 @@ TEST_F(SharedDialogs, FadeDefaultsShowTheFileClampedAndNonNumbersAsDefaults)
     EXPECT_EQ(shown.manFade, 3) << "no file: the design values";
     EXPECT_EQ(shown.drop, 70);
 
-    QFile file(data.filePath("defaultsh.ini"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("0\r\n99\r\nx\r\n");
-    file.close();
+    test::writeFile(data.filePath("defaultsh.ini"), "0\r\n99\r\nx\r\n");
     shown = showAndSave(form, "VrDemoButtonSave");
     EXPECT_EQ(shown.manFade, 1);
     EXPECT_EQ(shown.dropFade, 10);
@@ -115,10 +114,7 @@ TEST_F(SharedDialogs, FadeDefaultsShowTheFileClampedAndNonNumbersAsDefaults)
 TEST_F(SharedDialogs, QuillonsFadeDefaultsReadItsOwnFileAndButton)
 {
     QTemporaryDir data;
-    QFile file(data.filePath("djdefaults.ini"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("4\r\n5\r\n55\r\n");
-    file.close();
+    test::writeFile(data.filePath("djdefaults.ini"), "4\r\n5\r\n55\r\n");
     TDefaultsForm form(kDJDefaultsFileName, "VrDemoButtonExit", &m_main);
     form.setDataFolder(data.path());
     const ShownValues shown = showAndSave(form, "VrDemoButtonExit");
@@ -164,31 +160,23 @@ TEST_F(SharedDialogs, PluginsDialogOffersTheBroadcasterOnlyWithALink)
     EXPECT_FALSE(form.isVisible()) << "the dialog closes first";
 }
 
-// Drags from an empty point of the window by the given offset.
-QPoint dragBy(QWidget& window, QPoint offset)
+// An empty point of a dialog: the bottom-left corner, inside the margins.
+QPoint emptyPoint(const QWidget& window)
 {
-    const QPoint before = window.pos();
-    const QPoint local(3, window.height() - 3);
-    QTest::mousePress(&window, Qt::LeftButton, {}, local);
-    QMouseEvent move(QEvent::MouseMove, QPointF(local + offset),
-                     QPointF(window.mapToGlobal(local) + offset), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(&window, &move);
-    QTest::mouseRelease(&window, Qt::LeftButton, {}, local + offset);
-    return window.pos() - before;
+    return QPoint(3, window.height() - 3);
 }
 
 TEST_F(SharedDialogs, ConfirmationDragsFromAnyPointButFadeDefaultsStayPut)
 {
     m_sure->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_sure));
-    EXPECT_EQ(dragBy(*m_sure, QPoint(40, 25)), QPoint(40, 25));
+    EXPECT_EQ(test::dragWindowFrom(m_sure, emptyPoint(*m_sure), QPoint(40, 25)), QPoint(40, 25));
     m_sure->hide();
 
     TDefaultsForm form(kOnAirDefaultsFileName, "VrDemoButtonSave", &m_main);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    EXPECT_EQ(dragBy(form, QPoint(40, 25)), QPoint(0, 0));
+    EXPECT_EQ(test::dragWindowFrom(&form, emptyPoint(form), QPoint(40, 25)), QPoint(0, 0));
 }
 
 TEST(SavedForm, FirstStartCentresThenTheSavedPlaceComesBack)
