@@ -14,6 +14,12 @@ QString sectionName()
     return QString::fromLatin1(PositionsFile::kSection);
 }
 
+void requireFolderOf(const QString& path)
+{
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        throw Error(QStringLiteral("TSavedForm: folder for ini file does not exist"));
+}
+
 
 } // namespace
 
@@ -32,6 +38,7 @@ QString PositionsFile::keyPrefix(const QString& savedName, QSize screen)
 
 QPoint PositionsFile::load(const QString& savedName, const QRect& screen, QSize windowSize) const
 {
+    requireFolderOf(m_path);
     const IniFile ini(m_path);
     const QString prefix = keyPrefix(savedName, screen.size());
     const int centredLeft = screen.left() + (screen.width() - windowSize.width()) / 2;
@@ -43,8 +50,7 @@ QPoint PositionsFile::load(const QString& savedName, const QRect& screen, QSize 
 
 void PositionsFile::save(const QString& savedName, QSize screen, QPoint normalPosition) const
 {
-    if (!QFileInfo(QFileInfo(m_path).absolutePath()).isDir())
-        throw Error(QStringLiteral("TSavedForm: folder for ini file does not exist"));
+    requireFolderOf(m_path);
     IniFile ini(m_path);
     const QString prefix = keyPrefix(savedName, screen);
     ini.writeInteger(sectionName(), prefix + QStringLiteral("Left"), normalPosition.x());

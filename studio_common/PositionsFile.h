@@ -26,7 +26,7 @@ public:
 
     // Where a window of the given size goes on the given screen: the saved
     // Left and Top, each key that is missing or not a number centring the
-    // window on that axis.
+    // window on that axis. Like save(), throws when the folder is missing.
     QPoint load(const QString& savedName, const QRect& screen, QSize windowSize) const;
 
     // Writes Left and Top of the window's normal (restored) rectangle. The

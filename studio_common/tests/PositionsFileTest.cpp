@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -92,12 +93,17 @@ TEST(PositionsFile, FolderRemovedWhileRunningRaisesTheNotice)
     QDir().mkpath(folder);
     PositionsFile file(folder + "/PosSettings.ini");
     QDir(folder).removeRecursively();
-    try {
-        file.save("Pomwall211", kXga.size(), QPoint(1, 2));
-        FAIL() << "no error";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.text(), "TSavedForm: folder for ini file does not exist");
-    }
+    const auto expectNotice = [](const std::function<void()>& step) {
+        try {
+            step();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.text(), "TSavedForm: folder for ini file does not exist");
+        }
+    };
+    expectNotice([&] { file.save("Pomwall211", kXga.size(), QPoint(1, 2)); });
+    expectNotice([&] { file.load("Pomwall211", kXga, kWindow); });
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "nothing is created behind the user's back";
 }
 
 } // namespace

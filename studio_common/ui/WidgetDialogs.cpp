@@ -17,7 +17,7 @@ WidgetDialogs::WidgetDialogs(QWidget* mainWindow, TFormSure* formSure, TDJForm* 
 
 bool WidgetDialogs::confirm()
 {
-    return m_formSure && m_formSure->exec() == QDialog::Accepted;
+    return m_formSure->exec() == QDialog::Accepted;
 }
 
 std::optional<QString> WidgetDialogs::liveBreakComment()

@@ -15,7 +15,8 @@ class TFormSure;
 class WidgetDialogs final : public Prompter, public Notifier
 {
 public:
-    // The dialogs are created once with the main window and live as long.
+    // The dialogs are created once with the main window and live as long;
+    // djForm is null in programs without live breaks.
     WidgetDialogs(QWidget* mainWindow, TFormSure* formSure, TDJForm* djForm);
 
     bool confirm() override;
