@@ -2,6 +2,9 @@
 
 #include "platform/core/Error.h"
 #include "platform/dbase/FileNames.h"
+#include "studio_common/LibraryTable.h"
+#include "studio_common/PlayLogTable.h"
+#include "studio_common/PlaylistTable.h"
 
 namespace kelvo {
 namespace {
@@ -13,16 +16,17 @@ constexpr qsizetype kFolderMaxLength = 255;
 
 QStringList requiredDataFiles()
 {
-    return {QStringLiteral("LyoDat.dbf"), QStringLiteral("NewPlaylist.dbf"),
-            QStringLiteral("CurrentPlaylist.dbf"), QStringLiteral("EmptyPlaylist.dbf"),
-            QStringLiteral("LYODAT.mdx")};
+    return {QString::fromLatin1(library::kTableName), QString::fromLatin1(playlist::kNewPlaylist),
+            QString::fromLatin1(playlist::kCurrentPlaylist),
+            QString::fromLatin1(playlist::kEmptyPlaylist),
+            QString::fromLatin1(library::kIndexFileName)};
 }
 
 QString dataFolderFromAlias(const QStringList& aliasParameters)
 {
     if (aliasParameters.isEmpty())
         throw Error(QStringLiteral("The alias %1 has no parameters")
-                        .arg(QString::fromLatin1(kDataAlias)));
+                        .arg(QString::fromLatin1(library::kAlias)));
     return aliasParameters.first().mid(kFolderPrefixLength).left(kFolderMaxLength);
 }
 
@@ -33,7 +37,9 @@ DataFolderCheck CheckDataFolder(const QStringList& aliasParameters)
     for (const QString& name : requiredDataFiles())
         if (dbase::findEntryIgnoringCase(check.dataFolder, name).isEmpty())
             check.missingFiles.append(name);
-    check.playLogPresent = !dbase::findEntryIgnoringCase(check.dataFolder, QStringLiteral("Analyzer.dbf")).isEmpty();
+    check.playLogPresent =
+        !dbase::findEntryIgnoringCase(check.dataFolder, QString::fromLatin1(playLog::kTableName))
+             .isEmpty();
     return check;
 }
 

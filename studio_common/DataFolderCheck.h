@@ -5,8 +5,6 @@
 
 namespace kelvo {
 
-inline constexpr const char* kDataAlias = "KELVODATA";
-
 // The five files without which no studio program runs, in the order they
 // are tested.
 QStringList requiredDataFiles();

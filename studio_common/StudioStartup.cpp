@@ -3,6 +3,7 @@
 #include "platform/core/Error.h"
 #include "platform/dbase/Session.h"
 #include "studio_common/DataFolderCheck.h"
+#include "studio_common/LibraryTable.h"
 #include "studio_common/Notifier.h"
 #include "studio_common/TMP3Data.h"
 
@@ -67,7 +68,7 @@ bool StudioStartup::checkFolder()
     // The connector may have moved the data folder since the last look.
     m_session.aliases().reload();
     const DataFolderCheck check =
-        CheckDataFolder(m_session.aliases().parameterLines(QString::fromLatin1(kDataAlias)));
+        CheckDataFolder(m_session.aliases().parameterLines(QString::fromLatin1(library::kAlias)));
     m_dataFolder = check.dataFolder;
     m_playLogPresent = check.playLogPresent;
     if (!check.passed()) {

@@ -1,7 +1,9 @@
 #include "studio_common/TMP3Data.h"
 
 #include "platform/dbase/Cursor.h"
-#include "studio_common/DataFolderCheck.h"
+#include "studio_common/LibraryTable.h"
+#include "studio_common/PlayLogTable.h"
+#include "studio_common/PlaylistTable.h"
 
 namespace kelvo {
 namespace {
@@ -9,7 +11,7 @@ namespace {
 std::unique_ptr<dbase::Cursor> cursor(dbase::Session& session, const char* tableName,
                                       const char* indexName = "")
 {
-    auto c = std::make_unique<dbase::Cursor>(session, QString::fromLatin1(kDataAlias),
+    auto c = std::make_unique<dbase::Cursor>(session, QString::fromLatin1(library::kAlias),
                                              QString::fromLatin1(tableName));
     c->setIndexName(QString::fromLatin1(indexName));
     return c;
@@ -18,19 +20,19 @@ std::unique_ptr<dbase::Cursor> cursor(dbase::Session& session, const char* table
 } // namespace
 
 TMP3Data::TMP3Data(StudioProgram program, dbase::Session& session)
-    : m_program(program), m_MPDATA(cursor(session, "LyoDat.dbf", "ARTIST"))
+    : m_program(program), m_MPDATA(cursor(session, library::kTableName, library::kIndexTag))
 {
     switch (program) {
     case StudioProgram::Tessaly:
-        m_CPlaylistTable = cursor(session, "CurrentPlaylist.DBF");
-        m_CPlaylistTableEd = cursor(session, "CurrentPlaylist.DBF");
+        m_CPlaylistTable = cursor(session, playlist::kCurrentPlaylist);
+        m_CPlaylistTableEd = cursor(session, playlist::kCurrentPlaylist);
         break;
     case StudioProgram::Pomwall:
     case StudioProgram::Quillon:
-        m_AnaTable = cursor(session, "Analyzer.DBF");
+        m_AnaTable = cursor(session, playLog::kTableName);
         break;
     case StudioProgram::Runorder:
-        m_NPlaylistTable = cursor(session, "NewPlaylist.dbf");
+        m_NPlaylistTable = cursor(session, playlist::kNewPlaylist);
         break;
     case StudioProgram::Shelfmark:
     case StudioProgram::Wirrel:

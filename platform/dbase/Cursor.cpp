@@ -421,32 +421,28 @@ void Cursor::settleAfterChange()
 void Cursor::setFilter(const Filter& filter)
 {
     m_filter = filter;
-    if (!isOpen())
-        return;
-    postPending();
-    rebuildPredicate();
-    if (m_filtered)
-        first();
+    refilter(m_filtered);
 }
 
 void Cursor::setFiltered(bool on)
 {
     m_filtered = on;
-    if (!isOpen())
-        return;
-    postPending();
-    rebuildPredicate();
-    first();
+    refilter(true);
 }
 
 void Cursor::setCaseInsensitive(bool on)
 {
     m_caseInsensitive = on;
+    refilter(m_filtered);
+}
+
+void Cursor::refilter(bool moveToFirst)
+{
     if (!isOpen())
         return;
     postPending();
     rebuildPredicate();
-    if (m_filtered)
+    if (moveToFirst)
         first();
 }
 

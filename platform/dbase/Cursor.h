@@ -128,6 +128,7 @@ private:
     void requireOpen() const;
     void postPending();
     void rebuildPredicate();
+    void refilter(bool moveToFirst);
     bool visible(std::uint32_t recno) const;
     // The rows in the cursor's order (natural order uses no list).
     const std::vector<std::uint32_t>* order() const;

@@ -26,18 +26,18 @@ Filter Filter::group(const Filter& inner)
 
 Filter Filter::both(const Filter& left, const Filter& right, const QString& spelling)
 {
-    auto node = std::make_shared<Node>();
-    node->kind = Kind::And;
-    node->spelling = spelling;
-    node->left = left.m_node;
-    node->right = right.m_node;
-    return Filter(std::move(node));
+    return connect(Kind::And, left, right, spelling);
 }
 
 Filter Filter::either(const Filter& left, const Filter& right, const QString& spelling)
 {
+    return connect(Kind::Or, left, right, spelling);
+}
+
+Filter Filter::connect(Kind kind, const Filter& left, const Filter& right, const QString& spelling)
+{
     auto node = std::make_shared<Node>();
-    node->kind = Kind::Or;
+    node->kind = kind;
     node->spelling = spelling;
     node->left = left.m_node;
     node->right = right.m_node;

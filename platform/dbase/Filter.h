@@ -55,6 +55,8 @@ private:
         std::shared_ptr<const Node> right;
     };
     explicit Filter(std::shared_ptr<const Node> node) : m_node(std::move(node)) {}
+    static Filter connect(Kind kind, const Filter& left, const Filter& right,
+                          const QString& spelling);
     static QString render(const Node& node);
 
     std::shared_ptr<const Node> m_node;

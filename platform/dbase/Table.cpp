@@ -9,7 +9,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
-#include <numeric>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace kelvo::dbase {
@@ -37,8 +37,8 @@ Table::Table(const QString& path, OpenMode mode, const Clock& clock)
 {
     if (!QFileInfo::exists(path))
         throw NotFound(QStringLiteral("The table %1 does not exist.").arg(path));
-    const bool writable = QFileInfo(path).isWritable();
-    m_file = PosixFile(path, writable);
+    m_writable = QFileInfo(path).isWritable();
+    m_file = PosixFile(path, m_writable);
 
     const LockKind usage = mode == OpenMode::Exclusive ? LockKind::Exclusive : LockKind::Shared;
     if (!tryLockRange(m_file.fd(), usage, kUsageLockOffset, 1))
@@ -144,6 +144,7 @@ void Table::putFieldText(QByteArray& record, int field, const QString& text)
             putFieldBytes(record, field, {});
             return;
         }
+        requireWritable();
         const QByteArray block = QByteArray::number(memo().append(cp1252::encode(text)));
         putFieldBytes(record, field, QByteArray(f.length - block.size(), ' ') + block);
         return;
@@ -181,8 +182,15 @@ void Table::touchHeaderDate()
     m_header.bytes = stamped;
 }
 
+void Table::requireWritable() const
+{
+    if (!m_writable)
+        throw Error(QStringLiteral("The table %1 is read-only.").arg(fileName()));
+}
+
 void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
 {
+    requireWritable();
     if (recno < 1 || recno > m_rowCount || record.size() != m_header.recordLength)
         throw Error(QStringLiteral("Row %1 of %2 does not exist.").arg(recno).arg(fileName()));
     const off_t at = m_header.headerLength + off_t(recno - 1) * m_header.recordLength;
@@ -201,6 +209,7 @@ void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
 
 std::uint32_t Table::appendRecord(const QByteArray& record)
 {
+    requireWritable();
     if (record.size() != m_header.recordLength)
         throw Error(QStringLiteral("A row does not fit the table %1.").arg(fileName()));
     ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, kAppendLockOffset, 1);
@@ -305,16 +314,32 @@ const std::vector<std::uint32_t>& Table::indexOrder(int field)
     CachedOrder& cached = m_orders[field];
     if (cached.changeCount == m_changeCount && cached.rows.size() == m_rowCount)
         return cached.rows;
-    cached.rows.resize(m_rowCount);
-    std::iota(cached.rows.begin(), cached.rows.end(), std::uint32_t(1));
+    // Sorting copies of the keys keeps the comparisons in cache.
     const int offset = fieldOffset(field);
     const auto length = std::size_t(m_header.fields[std::size_t(field)].length);
-    const char* base = m_rows.constData();
     const auto recordLength = std::size_t(m_header.recordLength);
-    std::sort(cached.rows.begin(), cached.rows.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return indexKeyLess(base + (a - 1) * recordLength + offset, a,
-                            base + (b - 1) * recordLength + offset, b, length);
+    const std::size_t stride = length + sizeof(std::uint32_t);
+    std::vector<char> keys(stride * m_rowCount);
+    for (std::uint32_t i = 0; i < m_rowCount; ++i) {
+        char* slot = keys.data() + stride * i;
+        std::memcpy(slot, m_rows.constData() + i * recordLength + offset, length);
+        const std::uint32_t recno = i + 1;
+        std::memcpy(slot + length, &recno, sizeof recno);
+    }
+    std::vector<const char*> sorted(m_rowCount);
+    for (std::uint32_t i = 0; i < m_rowCount; ++i)
+        sorted[i] = keys.data() + stride * i;
+    const auto recnoOf = [length](const char* slot) {
+        std::uint32_t recno = 0;
+        std::memcpy(&recno, slot + length, sizeof recno);
+        return recno;
+    };
+    std::sort(sorted.begin(), sorted.end(), [&](const char* a, const char* b) {
+        return indexKeyLess(a, recnoOf(a), b, recnoOf(b), length);
     });
+    cached.rows.resize(m_rowCount);
+    for (std::uint32_t i = 0; i < m_rowCount; ++i)
+        cached.rows[i] = recnoOf(sorted[i]);
     cached.changeCount = m_changeCount;
     return cached.rows;
 }

@@ -38,6 +38,7 @@ public:
     const QString& path() const { return m_path; }
     QString fileName() const;
     OpenMode mode() const { return m_mode; }
+    bool isWritable() const { return m_writable; }
     dev_t device() const { return m_device; }
     ino_t inode() const { return m_inode; }
 
@@ -91,6 +92,7 @@ public:
     const std::vector<std::uint32_t>& indexOrder(int field);
 
 private:
+    void requireWritable() const;
     void loadRows(std::uint32_t headerCount);
     void rememberSignature();
     bool fileChanged() const;
@@ -102,6 +104,7 @@ private:
     OpenMode m_mode;
     const Clock& m_clock;
     PosixFile m_file;
+    bool m_writable = false;
     dev_t m_device = 0;
     ino_t m_inode = 0;
     DbfHeader m_header;

@@ -1,6 +1,7 @@
 #include "studio_common/ui/TDJForm.h"
 
 #include "platform/ui/DemoButton.h"
+#include "studio_common/PlaylistTable.h"
 #include "studio_common/ui/KelvoLogo.h"
 
 #include <QHBoxLayout>
@@ -12,7 +13,7 @@ namespace kelvo {
 
 TDJForm::TDJForm(QWidget* mainWindow)
     : StudioDialog(QStringLiteral("DJForm"), QSize(361, 153), QColor(0x2F2F2F), mainWindow),
-      m_comment(new QLineEdit(QStringLiteral("DJ Live Break Comment"), this))
+      m_comment(new QLineEdit(QString::fromLatin1(playlist::kDefaultLiveBreakComment), this))
 {
     setObjectName(QStringLiteral("DJForm"));
     m_comment->setObjectName(QStringLiteral("EditDJComment"));

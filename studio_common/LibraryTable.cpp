@@ -1,0 +1,52 @@
+#include "studio_common/LibraryTable.h"
+
+#include "platform/core/LineFile.h"
+#include "platform/dbase/FileNames.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace kelvo {
+
+QStringList readItemTypes(const QString& path, const QStringList& builtIn)
+{
+    if (!QFileInfo::exists(path))
+        return builtIn;
+    return linefile::read(path);
+}
+
+void writeItemTypes(const QString& path, const QStringList& types)
+{
+    linefile::write(path, types);
+}
+
+QStringList sortItemTypes(QStringList types)
+{
+    std::stable_sort(types.begin(), types.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return types;
+}
+
+QString resolveAudioFile(const QStringList& audioFolders, const QString& mpname)
+{
+    const QStringList parts = QString(mpname).replace(QLatin1Char('\\'), QLatin1Char('/'))
+                                  .split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return {};
+    for (const QString& folder : audioFolders) {
+        if (folder.trimmed().isEmpty() || folder.trimmed().compare(QLatin1String("none")) == 0)
+            continue;
+        QString path = folder;
+        for (const QString& part : parts) {
+            path = dbase::findEntryIgnoringCase(path, part);
+            if (path.isEmpty())
+                break;
+        }
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+
+} // namespace kelvo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kelvo {
+
+// The audio library: "LyoDat.dbf" with its production index "LYODAT.mdx" in
+// the data folder of the alias "KELVODATA", opened with the ARTIST tag.
+namespace library {
+inline constexpr char kAlias[] = "KELVODATA";
+inline constexpr char kTableName[] = "LyoDat.dbf";
+inline constexpr char kIndexFileName[] = "LYODAT.mdx";
+inline constexpr char kIndexTag[] = "ARTIST";
+inline constexpr char kTypesFileName[] = "Types.ini";
+// Item types with a meaning of their own.
+inline constexpr char kTypeDynamic[] = "Dynamic";
+inline constexpr char kTypeNew[] = "New";
+} // namespace library
+
+// The item types file: one type per line, CR LF, no header. A missing file
+// leaves the caller's built-in list; a present, empty one gives an empty list.
+QStringList readItemTypes(const QString& path, const QStringList& builtIn);
+// Writes the whole list, atomically, in the order given.
+void writeItemTypes(const QString& path, const QStringList& types);
+// The order the manager keeps its list in: by name, ignoring case.
+QStringList sortItemTypes(QStringList types);
+
+// The file of a library item: each audio folder in turn joined with MPNAME,
+// the first that exists. Backslashes in MPNAME separate folders; each part
+// matches exactly first, then without regard to case. Empty and "none"
+// folders are skipped. Empty when no folder holds the file.
+QString resolveAudioFile(const QStringList& audioFolders, const QString& mpname);
+
+} // namespace kelvo

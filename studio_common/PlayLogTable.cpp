@@ -1,0 +1,31 @@
+#include "studio_common/PlayLogTable.h"
+
+#include "platform/dbase/Cursor.h"
+
+namespace kelvo {
+
+dbase::FieldDefs playLogFieldDefs()
+{
+    return {{QStringLiteral("MONTH"), 'C', 2, 0},   {QStringLiteral("DAY"), 'C', 2, 0},
+            {QStringLiteral("YEAR"), 'C', 4, 0},    {QStringLiteral("CTIME"), 'C', 12, 0},
+            {QStringLiteral("ARTIST"), 'C', 30, 0}, {QStringLiteral("TITLE"), 'C', 30, 0},
+            {QStringLiteral("TIME"), 'C', 10, 0},   {QStringLiteral("TYPE"), 'C', 12, 0},
+            {QStringLiteral("COMMENT"), 'C', 30, 0}};
+}
+
+void appendPlayLogRow(dbase::Cursor& cursor, const PlayLogRow& row)
+{
+    cursor.append();
+    cursor.setFieldText(QStringLiteral("MONTH"), row.month);
+    cursor.setFieldText(QStringLiteral("DAY"), row.day);
+    cursor.setFieldText(QStringLiteral("YEAR"), row.year);
+    cursor.setFieldText(QStringLiteral("CTIME"), row.ctime);
+    cursor.setFieldText(QStringLiteral("ARTIST"), row.artist);
+    cursor.setFieldText(QStringLiteral("TITLE"), row.title);
+    cursor.setFieldText(QStringLiteral("TIME"), row.time);
+    cursor.setFieldText(QStringLiteral("TYPE"), row.type);
+    cursor.setFieldText(QStringLiteral("COMMENT"), row.comment);
+    cursor.post();
+}
+
+} // namespace kelvo

@@ -1,0 +1,60 @@
+#include "platform/core/LineFile.h"
+#include "platform/dbase/Cursor.h"
+#include "studio_common/LibraryTable.h"
+#include "studio_common/PlaylistTable.h"
+#include "testsupport/TestEnvironment.h"
+#include "tools/demodata/DemoSuite.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace kelvo::demo {
+namespace {
+
+TEST(DemoSuiteTest, BuildsACompleteSuiteRoot)
+{
+    ManualClock clock;
+    const QString root = QDir(kelvo::test::suiteRoot()).filePath("demo");
+    DemoSuite suite(root, clock);
+    const QStringList report = suite.build();
+    EXPECT_TRUE(report.join('\n').contains("LYODAT.mdx is not written"));
+
+    const QStringList paths = linefile::read(root + "/Kelvo.ini");
+    EXPECT_EQ(paths, QStringList{suite.playlistFolder()} + suite.audioFolders());
+    const QStringList plugins = linefile::read(root + "/Plugins.ini");
+    EXPECT_GE(plugins.size(), 21);
+    EXPECT_EQ(plugins.filter("FALSE").size(), plugins.size());
+    for (const char* name : {"LyoDat.dbf", "NewPlaylist.dbf", "CurrentPlaylist.dbf",
+                             "EmptyPlaylist.dbf", "Analyzer.dbf", "Types.ini"})
+        EXPECT_TRUE(QFileInfo::exists(suite.dataFolder() + "/" + name)) << name;
+    EXPECT_FALSE(QFileInfo::exists(suite.dataFolder() + "/LYODAT.mdx"));
+    EXPECT_TRUE(QFileInfo::exists(suite.playlistFolder() + "/Morning Show.dbf"));
+
+    dbase::Session session(dbase::AliasStore::inSuiteRoot(root), clock);
+    dbase::Cursor lib(session, "KELVODATA", "LyoDat.dbf");
+    lib.setIndexName("ARTIST");
+    lib.open();
+    EXPECT_GE(lib.recordCount(), 24u);
+    QSet<QString> types;
+    for (lib.first(); !lib.eof(); lib.next()) {
+        types.insert(lib.fieldText("TYPE"));
+        const QString file = resolveAudioFile(suite.audioFolders(), lib.fieldText("MPNAME"));
+        EXPECT_FALSE(file.isEmpty()) << lib.fieldText("MPNAME").toStdString();
+        EXPECT_LT(QFileInfo(file).size(), 2 * 1024 * 1024);
+    }
+    EXPECT_GE(types.size(), 5);
+
+    dbase::Cursor current(session, "KELVODATA", "CurrentPlaylist.dbf");
+    current.open();
+    current.last();
+    EXPECT_EQ(playlistRowKind(current.fieldText("ARTIST")), PlaylistRowKind::CreatedMarker);
+    current.prior();
+    EXPECT_EQ(playlistRowKind(current.fieldText("ARTIST")), PlaylistRowKind::EndMarker);
+
+    // A second run replaces what the first wrote.
+    EXPECT_NO_THROW(DemoSuite(root, clock).build());
+}
+
+} // namespace
+} // namespace kelvo::demo
