@@ -199,5 +199,23 @@ TEST(SavedForm, FirstStartCentresThenTheSavedPlaceComesBack)
     EXPECT_EQ(window.pos(), QPoint(17, 23));
 }
 
+TEST(SavedForm, MaximizedWindowSavesThePlaceItReturnsTo)
+{
+    QTemporaryDir dir;
+    const PositionsFile file(dir.filePath("PosSettings.ini"));
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.resize(300, 200);
+    TSavedForm saved(&window, "OnAirS211", file);
+    window.move(41, 52);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.showMaximized();
+    QTest::qWait(50);
+    ASSERT_TRUE(window.windowState() & Qt::WindowMaximized);
+    saved.Save();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(file.load("OnAirS211", screen, window.size()), QPoint(41, 52));
+}
+
 } // namespace
 } // namespace kelvo
