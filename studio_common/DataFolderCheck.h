@@ -12,7 +12,7 @@ QStringList requiredDataFiles();
 struct DataFolderCheck
 {
     QString dataFolder;
-    QStringList missingFiles; // in test order; empty when the check passed
+    QStringList missingFiles;    // in test order; empty when the check passed
     bool playLogPresent = false; // Analyzer.dbf is there
     bool passed() const { return missingFiles.isEmpty(); }
 };

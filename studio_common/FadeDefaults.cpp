@@ -25,10 +25,10 @@ std::optional<FadeDefaults> readFadeDefaults(const QString& dataFolder, const QS
     const QStringList lines = linefile::read(path);
     const FadeDefaults design;
     FadeDefaults values;
-    values.manFade = lineValue(lines, 0, design.manFade, FadeDefaults::kSecondsMin,
-                               FadeDefaults::kSecondsMax);
-    values.dropFade = lineValue(lines, 1, design.dropFade, FadeDefaults::kSecondsMin,
-                                FadeDefaults::kSecondsMax);
+    values.manFade =
+        lineValue(lines, 0, design.manFade, FadeDefaults::kSecondsMin, FadeDefaults::kSecondsMax);
+    values.dropFade =
+        lineValue(lines, 1, design.dropFade, FadeDefaults::kSecondsMin, FadeDefaults::kSecondsMax);
     values.drop = lineValue(lines, 2, design.drop, FadeDefaults::kDropMin, FadeDefaults::kDropMax);
     return values;
 }

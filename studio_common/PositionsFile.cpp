@@ -20,7 +20,6 @@ void requireFolderOf(const QString& path)
         throw Error(QStringLiteral("TSavedForm: folder for ini file does not exist"));
 }
 
-
 } // namespace
 
 PositionsFile::PositionsFile(QString path) : m_path(std::move(path)) {}
@@ -32,8 +31,8 @@ PositionsFile::PositionsFile(const SuiteRoot& root)
 
 QString PositionsFile::keyPrefix(const QString& savedName, QSize screen)
 {
-    return savedName + QString::number(screen.width()) + QLatin1Char('x')
-           + QString::number(screen.height());
+    return savedName + QString::number(screen.width()) + QLatin1Char('x') +
+           QString::number(screen.height());
 }
 
 QPoint PositionsFile::load(const QString& savedName, const QRect& screen, QSize windowSize) const

@@ -24,8 +24,8 @@ bool startsOnEveryActivation(StudioProgram program)
 
 } // namespace
 
-StudioStartup::StudioStartup(StudioProgram program, const SuiteRoot& root,
-                             dbase::Session& session, TMP3Data& data, Notifier& notifier)
+StudioStartup::StudioStartup(StudioProgram program, const SuiteRoot& root, dbase::Session& session,
+                             TMP3Data& data, Notifier& notifier)
     : m_program(program), m_root(root), m_session(session), m_data(data), m_notifier(notifier)
 {
 }

@@ -22,7 +22,8 @@ class Session;
 class StudioStartup
 {
 public:
-    enum class Outcome {
+    enum class Outcome
+    {
         Ready,   // tables open, paths read
         Skipped, // a later activation of a program that starts up once
         EndProgram,

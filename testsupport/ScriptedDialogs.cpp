@@ -36,8 +36,8 @@ ScriptedDialogs& ScriptedDialogs::answerLiveBreak(std::optional<QString> comment
 void ScriptedDialogs::verifyAllUsed()
 {
     for (const Entry& entry : m_script)
-        ADD_FAILURE() << "scripted " << describe(entry.kind) << " "
-                      << entry.text.toStdString() << " was never asked for";
+        ADD_FAILURE() << "scripted " << describe(entry.kind) << " " << entry.text.toStdString()
+                      << " was never asked for";
     m_script.clear();
 }
 

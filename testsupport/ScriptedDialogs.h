@@ -35,7 +35,13 @@ public:
     void error(const QString& text) override;
 
 private:
-    enum class Kind { ConnectionError, Error, Confirm, LiveBreak };
+    enum class Kind
+    {
+        ConnectionError,
+        Error,
+        Confirm,
+        LiveBreak
+    };
     struct Entry
     {
         Kind kind;

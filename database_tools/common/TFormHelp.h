@@ -16,7 +16,11 @@ class TFormHelp final : public StudioDialog
 {
     Q_OBJECT
 public:
-    enum class Variant { Full, Reduced };
+    enum class Variant
+    {
+        Full,
+        Reduced
+    };
 
     // opener: the program that opens addresses (the desktop's, normally).
     TFormHelp(Variant variant, QWidget* mainWindow,

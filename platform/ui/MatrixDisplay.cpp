@@ -11,8 +11,7 @@ constexpr int kRows = 9;      // 7 dots and a margin row above and below
 
 } // namespace
 
-MatrixDisplay::MatrixDisplay(const QString& objectName, int characters, QColor lit,
-                             QWidget* parent)
+MatrixDisplay::MatrixDisplay(const QString& objectName, int characters, QColor lit, QWidget* parent)
     : QWidget(parent), m_characters(characters), m_lit(lit)
 {
     setObjectName(objectName);

@@ -1,6 +1,7 @@
 #include "studio_common/FadeDefaults.h"
 
 #include "testsupport/TestEnvironment.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

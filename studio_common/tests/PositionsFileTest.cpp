@@ -3,8 +3,8 @@
 #include "platform/core/Error.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/SuiteRoot.h"
-
 #include "testsupport/TestEnvironment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,8 +28,9 @@ TEST(PositionsFile, EachResolutionKeepsItsOwnPlacementAndOtherKeysStay)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("PosSettings.ini");
-    test::writeFile(path, "; positions\r\n[Dialog_Positions]\r\nPomwall2111024x768Left=5\r\n"
-                          "Pomwall2111024x768Top=6\r\nOnAirS211640x480Left=1\r\n[Other]\r\nx=y\r\n");
+    test::writeFile(path,
+                    "; positions\r\n[Dialog_Positions]\r\nPomwall2111024x768Left=5\r\n"
+                    "Pomwall2111024x768Top=6\r\nOnAirS211640x480Left=1\r\n[Other]\r\nx=y\r\n");
 
     PositionsFile file(path);
     file.save("OnAirS211", kXga.size(), QPoint(100, 50));
@@ -80,7 +81,8 @@ TEST(PositionsFile, FirstStartCreatesThePrivateSuiteRootAndSaves)
     const SuiteRoot root = SuiteRoot::fromEnvironment();
     qputenv("KELVO_ROOT", QFile::encodeName(dir.path()));
 
-    EXPECT_EQ(QFileInfo(rootPath).permissions().toInt() & 0x0077, 0) << "nobody else reads the root";
+    EXPECT_EQ(QFileInfo(rootPath).permissions().toInt() & 0x0077, 0)
+        << "nobody else reads the root";
     PositionsFile file(root);
     file.save("DatabaseConnector211", kXga.size(), QPoint(7, 8));
     EXPECT_EQ(file.load("DatabaseConnector211", kXga, kWindow), QPoint(7, 8));

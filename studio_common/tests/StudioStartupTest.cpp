@@ -3,15 +3,15 @@
 #include "platform/core/Error.h"
 #include "platform/core/LineFile.h"
 #include "platform/core/SuiteRoot.h"
-#include "studio_common/DataFolderCheck.h"
-#include "studio_common/TMP3Data.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Session.h"
+#include "studio_common/DataFolderCheck.h"
+#include "studio_common/TMP3Data.h"
 #include "testsupport/ScriptedDialogs.h"
-
 #include "testsupport/TestEnvironment.h"
-#include <QDir>
+
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -113,7 +113,12 @@ const std::vector<ProgramKind> kPrograms = {
     {StudioProgram::Quillon, "Quillon", {"MPDATA"}},
 };
 
-enum class Expect { TablesOpen, ConnectionError, ErrorText };
+enum class Expect
+{
+    TablesOpen,
+    ConnectionError,
+    ErrorText
+};
 
 struct StartupCase
 {
@@ -146,15 +151,24 @@ std::vector<StartupCase> startupCases()
          "The database alias \"KELVODATA\" does not exist."},
         {"alias without parameters", true, QStringList{}, allFiles(), Expect::ErrorText,
          "The alias KELVODATA has no parameters"},
-        {"names in other letter cases", true, pathAlias,
-         {"LYODAT.DBF", "newplaylist.dbf", "CURRENTPLAYLIST.DBF", "EmptyPlayList.DBF", "lyodat.mdx"},
-         Expect::TablesOpen, {}},
+        {"names in other letter cases",
+         true,
+         pathAlias,
+         {"LYODAT.DBF", "newplaylist.dbf", "CURRENTPLAYLIST.DBF", "EmptyPlayList.DBF",
+          "lyodat.mdx"},
+         Expect::TablesOpen,
+         {}},
         {"all present", true, pathAlias, allFiles(), Expect::TablesOpen, {}},
-        {"no Kelvo.ini and no LyoDat.dbf: one notice", false, pathAlias, allBut("LyoDat.dbf"),
-         Expect::ConnectionError, {}},
+        {"no Kelvo.ini and no LyoDat.dbf: one notice",
+         false,
+         pathAlias,
+         allBut("LyoDat.dbf"),
+         Expect::ConnectionError,
+         {}},
     };
     for (const QString& file : requiredDataFiles())
-        cases.push_back({"missing " + file, true, pathAlias, allBut(file), Expect::ConnectionError, {}});
+        cases.push_back(
+            {"missing " + file, true, pathAlias, allBut(file), Expect::ConnectionError, {}});
     return cases;
 }
 

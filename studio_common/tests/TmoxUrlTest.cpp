@@ -1,8 +1,8 @@
 #include "studio_common/TmoxUrl.h"
 
 #include "platform/core/Error.h"
-
 #include "testsupport/TestEnvironment.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -32,8 +32,8 @@ protected:
         m_opener = m_dir.filePath("opener");
         m_record = m_dir.filePath("record");
         test::writeFile(m_opener,
-                        "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + m_record.toUtf8()
-                            + "'\ntouch '" + m_record.toUtf8() + ".done'\n",
+                        "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + m_record.toUtf8() +
+                            "'\ntouch '" + m_record.toUtf8() + ".done'\n",
                         true);
     }
 
@@ -45,8 +45,8 @@ protected:
 TEST_F(TmoxUrlTest, AddressReachesTheOpenerAsOneArgumentWithoutAShell)
 {
     const QString marker = m_dir.filePath("injected");
-    const QString url = "mailto:support@kelvo.com?subject=a b; touch " + marker + " $(touch "
-                        + marker + ")";
+    const QString url =
+        "mailto:support@kelvo.com?subject=a b; touch " + marker + " $(touch " + marker + ")";
     TmoxUrl(url, m_opener).Execute();
     EXPECT_EQ(waitForFile(m_record), "1\n" + url.toUtf8() + "\n");
     EXPECT_FALSE(QFileInfo::exists(marker));

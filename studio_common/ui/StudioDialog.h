@@ -11,7 +11,11 @@ class StudioDialog : public QDialog
 {
     Q_OBJECT
 public:
-    enum class Placement { OverParent, OverScreen };
+    enum class Placement
+    {
+        OverParent,
+        OverScreen
+    };
 
     StudioDialog(const QString& caption, QSize clientSize, QColor background, QWidget* parent,
                  Placement placement = Placement::OverParent);

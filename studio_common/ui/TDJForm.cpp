@@ -22,7 +22,8 @@ TDJForm::TDJForm(QWidget* mainWindow)
 
     auto* insert = new DemoButton(QStringLiteral("VrDemoButtonInsert"),
                                   QStringLiteral("Insert Live Break"), this);
-    auto* cancel = new DemoButton(QStringLiteral("VrDemoButtonCancel"), QStringLiteral("Cancel"), this);
+    auto* cancel =
+        new DemoButton(QStringLiteral("VrDemoButtonCancel"), QStringLiteral("Cancel"), this);
     insert->setDefault(true);
     connect(insert, &DemoButton::clicked, this, &QDialog::accept);
     connect(cancel, &DemoButton::clicked, this, &QDialog::reject);

@@ -72,8 +72,8 @@ TDefaultsForm::TDefaultsForm(const QString& fileName, const QString& saveButtonN
                 {"DROP DOWN", "PERCENTAGE", m_drop, spinner3}};
     int row = 0;
     for (const auto& r : rows) {
-        grid->addWidget(titleLabel(QString::fromLatin1(r.first), QString::fromLatin1(r.second), this),
-                        row, 0);
+        grid->addWidget(
+            titleLabel(QString::fromLatin1(r.first), QString::fromLatin1(r.second), this), row, 0);
         r.display->setFixedSize(54, 30);
         grid->addWidget(r.display, row, 1);
         grid->addWidget(r.spinner, row, 2);

@@ -16,7 +16,8 @@ TPluginsForm::TPluginsForm(QWidget* mainWindow)
                                    QStringLiteral("Internet Broadcaster Plugin"), this))
 {
     setObjectName(QStringLiteral("PluginsForm"));
-    auto* cancel = new DemoButton(QStringLiteral("VrDemoButtonCancel"), QStringLiteral("Cancel"), this);
+    auto* cancel =
+        new DemoButton(QStringLiteral("VrDemoButtonCancel"), QStringLiteral("Cancel"), this);
     m_playerPlugins->setEnabled(false);
     m_broadcaster->setEnabled(false);
     connect(m_broadcaster, &DemoButton::clicked, this, [this] {

@@ -3,8 +3,8 @@
 #include "platform/ui/LinkLabel.h"
 #include "testsupport/ModalClick.h"
 #include "testsupport/MouseDrag.h"
-
 #include "testsupport/TestEnvironment.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -71,8 +71,8 @@ TEST(TFormHelp, LinkOpensItsAddressAndLeavesTheDialogOpen)
     const QString record = dir.filePath("record");
     const QString opener = dir.filePath("opener");
     test::writeFile(opener,
-                    "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toUtf8() + ".tmp'\nmv '"
-                        + record.toUtf8() + ".tmp' '" + record.toUtf8() + "'\n",
+                    "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toUtf8() + ".tmp'\nmv '" +
+                        record.toUtf8() + ".tmp' '" + record.toUtf8() + "'\n",
                     true);
 
     QWidget main;

@@ -1,10 +1,10 @@
 #include "platform/core/Clock.h"
+#include "platform/ui/DemoButton.h"
 #include "platform/ui/LedClock.h"
 #include "platform/ui/LedNumber.h"
 #include "platform/ui/LevelBar.h"
 #include "platform/ui/MatrixDisplay.h"
 #include "platform/ui/OkCancelBar.h"
-#include "platform/ui/DemoButton.h"
 #include "platform/ui/PowerButton.h"
 #include "platform/ui/WindowDrag.h"
 #include "testsupport/MouseDrag.h"
@@ -34,8 +34,8 @@ TEST(LedNumber, KeepsItsValueInsideTheRangeAndSignalsOnlyChanges)
 TEST(LevelBar, LightsSegmentsInProportionAndClamps)
 {
     LevelBar bar(Qt::Vertical, 1000);
-    const std::pair<int, int> cases[] = {{0, 0}, {500, 10}, {1000, 20}, {2000, 20}, {-3, 0}, {24, 0},
-                                         {26, 1}};
+    const std::pair<int, int> cases[] = {{0, 0},  {500, 10}, {1000, 20}, {2000, 20},
+                                         {-3, 0}, {24, 0},   {26, 1}};
     for (const auto& [value, lit] : cases) {
         bar.setValue(value);
         EXPECT_EQ(bar.litSegments(), lit) << value;

@@ -9,8 +9,8 @@
 #include "studio_common/ui/WidgetDialogs.h"
 #include "testsupport/ModalClick.h"
 #include "testsupport/MouseDrag.h"
-
 #include "testsupport/TestEnvironment.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -81,9 +81,10 @@ ShownValues showAndSave(TDefaultsForm& form, const QString& saveButton)
         auto* manFade = dialog->findChild<LedNumber*>("ManFade");
         auto* dropFade = dialog->findChild<LedNumber*>("DropFade");
         auto* drop = dialog->findChild<LedNumber*>("Drop");
-        shown = {manFade->value(), dropFade->value(), drop->value(),
-                 dialog->findChild<LedSlider*>("VrScrollBarDrop")->value(),
-                 manFade->intValue(), dropFade->intValue(), drop->intValue()};
+        shown = {manFade->value(),    dropFade->value(),
+                 drop->value(),       dialog->findChild<LedSlider*>("VrScrollBarDrop")->value(),
+                 manFade->intValue(), dropFade->intValue(),
+                 drop->intValue()};
     });
     EXPECT_EQ(form.exec(), QDialog::Accepted);
     return shown;
