@@ -63,12 +63,13 @@ std::optional<ScriptedDialogs::Entry> ScriptedDialogs::take(Kind kind, const QSt
         return std::nullopt;
     }
     Entry entry = m_script.front();
+    // The entry goes either way, so one fault is reported once.
+    m_script.pop_front();
     if (entry.kind != kind) {
         ADD_FAILURE() << "unexpected " << describe(kind) << " " << detail.toStdString()
                       << " while the script expects a " << describe(entry.kind);
         return std::nullopt;
     }
-    m_script.pop_front();
     return entry;
 }
 
