@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace kelvo::test {
@@ -7,6 +8,10 @@ namespace kelvo::test {
 // The suite root and runtime folder this test process was given.
 QString suiteRoot();
 QString runtimeFolder();
+
+// Writes a fixture file whole (executable for fake helper programs); a
+// failure fails the test.
+void writeFile(const QString& path, const QByteArray& bytes, bool executable = false);
 
 // Prepares a fresh KELVO_ROOT and XDG_RUNTIME_DIR for this process and
 // removes them at exit, so tests never share files, locks or settings.

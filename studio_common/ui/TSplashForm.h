@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QWidget>
+
+namespace kelvo {
+
+// The start-up splash: black, borderless, centred on the screen, "LOADING"
+// on an LED matrix. It has no behaviour of its own.
+class TSplashForm final : public QWidget
+{
+    Q_OBJECT
+public:
+    TSplashForm();
+
+    // Shows and paints it at once, before the event loop runs.
+    void showNow();
+};
+
+} // namespace kelvo

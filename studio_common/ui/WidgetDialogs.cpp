@@ -1,0 +1,41 @@
+#include "studio_common/ui/WidgetDialogs.h"
+
+#include "studio_common/ui/TDJForm.h"
+#include "studio_common/ui/TFormConnErr.h"
+#include "studio_common/ui/TFormSure.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace kelvo {
+
+WidgetDialogs::WidgetDialogs(QWidget* mainWindow, TFormSure* formSure, TDJForm* djForm)
+    : m_mainWindow(mainWindow), m_formSure(formSure), m_djForm(djForm)
+{
+}
+
+bool WidgetDialogs::confirm()
+{
+    return m_formSure->exec() == QDialog::Accepted;
+}
+
+std::optional<QString> WidgetDialogs::liveBreakComment()
+{
+    if (!m_djForm || m_djForm->exec() != QDialog::Accepted)
+        return std::nullopt;
+    return m_djForm->EditDJComment()->text();
+}
+
+void WidgetDialogs::connectionError()
+{
+    TFormConnErr notice(m_mainWindow);
+    notice.exec();
+}
+
+void WidgetDialogs::error(const QString& text)
+{
+    QMessageBox::critical(m_mainWindow, QCoreApplication::applicationName(), text);
+}
+
+} // namespace kelvo

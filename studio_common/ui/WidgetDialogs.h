@@ -1,0 +1,33 @@
+#pragma once
+
+#include "studio_common/Notifier.h"
+#include "studio_common/Prompter.h"
+
+class QWidget;
+
+namespace kelvo {
+
+class TDJForm;
+class TFormSure;
+
+// The programs' answer to the engines' prompts and notices: the shared
+// dialogs, shown modally over the main window.
+class WidgetDialogs final : public Prompter, public Notifier
+{
+public:
+    // The dialogs are created once with the main window and live as long;
+    // djForm is null in programs without live breaks.
+    WidgetDialogs(QWidget* mainWindow, TFormSure* formSure, TDJForm* djForm);
+
+    bool confirm() override;
+    std::optional<QString> liveBreakComment() override;
+    void connectionError() override;
+    void error(const QString& text) override;
+
+private:
+    QWidget* m_mainWindow;
+    TFormSure* m_formSure;
+    TDJForm* m_djForm;
+};
+
+} // namespace kelvo
