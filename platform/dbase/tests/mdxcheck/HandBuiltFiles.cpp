@@ -46,13 +46,6 @@ QByteArray dateKey(double julianDay)
     return key;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + path.toStdString());
-}
-
 QByteArray handDbf(const QList<HandField>& fields, const QList<HandRecord>& records,
                    bool productionIndexFlag)
 {

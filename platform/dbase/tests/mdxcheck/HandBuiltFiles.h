@@ -72,6 +72,5 @@ QByteArray charKey(const QByteArray& text, int length);
 QByteArray dateKey(double julianDay);
 void put16(QByteArray& bytes, qint64 offset, quint16 value);
 void put32(QByteArray& bytes, qint64 offset, quint32 value);
-void writeFile(const QString& path, const QByteArray& bytes);
 
 } // namespace kelvo::test
