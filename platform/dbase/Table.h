@@ -120,6 +120,7 @@ private:
     void recoverInterruptedPack();
     void applyIndexFlags(QByteArray& header) const;
     void markIndexDirty(const char* oldRecord, const QByteArray& newRecord);
+    void writeIndexOfRows();
     void reloadUnlocked();
     void loadRowsUnlocked(std::uint32_t headerCount);
     void requireWritable() const;

@@ -168,10 +168,20 @@ void Table::saveIndex()
 {
     if (!m_indexDirty || !m_writable || m_indexTags.empty())
         return;
+    // A table copied over ours brought its own index; ours describes rows that are gone.
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0 || st.st_dev != m_device ||
+        st.st_ino != m_inode)
+        return;
     // Appends of other programs wait meanwhile, so the index holds every row the file holds.
     ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, kAppendLockOffset, 1);
     if (fileChanged())
         reloadUnlocked();
+    writeIndexOfRows();
+}
+
+void Table::writeIndexOfRows()
+{
     writeFileAtomically(m_indexPath, buildIndex(m_indexTags, m_header, m_rows.data(), m_rowCount,
                                                 m_path, today()));
     m_indexDirty = false;
@@ -191,9 +201,7 @@ void Table::reindex()
         m_header.bytes = header;
         rememberSignature();
     }
-    writeFileAtomically(m_indexPath, buildIndex(m_indexTags, m_header, m_rows.data(), m_rowCount,
-                                                m_path, today()));
-    m_indexDirty = false;
+    writeIndexOfRows();
 }
 
 void Table::pack()

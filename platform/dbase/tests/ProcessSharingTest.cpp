@@ -12,23 +12,29 @@ namespace {
 
 using test::DataFolder;
 
-TEST(ProcessSharingTest, TwoProcessesAppendingAtOnceLoseNothing)
+// One appending process per label, all started before any is awaited.
+void appendAtOnce(const QString& table, const QStringList& labels, int rows)
 {
-    DataFolder data;
-    data.makeTable("Shared.dbf", {{"seed", "-1", ""}});
-    constexpr int kRows = 2000;
-
     std::vector<std::unique_ptr<QProcess>> writers;
-    for (const char* label : {"left", "right"}) {
+    for (const QString& label : labels) {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(KELVO_DBASE_APPENDER, {data.path("Shared.dbf"), label, QString::number(kRows)});
+        p->start(KELVO_DBASE_APPENDER, {table, label, QString::number(rows)});
         writers.push_back(std::move(p));
     }
     for (auto& p : writers) {
         ASSERT_TRUE(p->waitForFinished(120000));
         EXPECT_EQ(p->exitCode(), 0);
     }
+}
+
+TEST(ProcessSharingTest, TwoProcessesAppendingAtOnceLoseNothing)
+{
+    DataFolder data;
+    data.makeTable("Shared.dbf", {{"seed", "-1", ""}});
+    constexpr int kRows = 2000;
+
+    appendAtOnce(data.path("Shared.dbf"), {"left", "right"}, kRows);
 
     Cursor c(data.session, "KELVODATA", "Shared.dbf");
     c.open();
@@ -59,17 +65,7 @@ TEST(ProcessSharingTest, ProcessesAppendingToAnIndexedTableLeaveAValidIndex)
     data.session.createTable(data.path("Shared.dbf"),
                              {{"ARTIST", 'C', 30, 0}, {"TITLE", 'C', 30, 0}}, kArtistTag);
     constexpr int kRows = 400;
-    std::vector<std::unique_ptr<QProcess>> writers;
-    for (const char* label : {"left", "right", "middle"}) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(KELVO_DBASE_APPENDER, {data.path("Shared.dbf"), label, QString::number(kRows)});
-        writers.push_back(std::move(p));
-    }
-    for (auto& p : writers) {
-        ASSERT_TRUE(p->waitForFinished(120000));
-        EXPECT_EQ(p->exitCode(), 0);
-    }
+    appendAtOnce(data.path("Shared.dbf"), {"left", "right", "middle"}, kRows);
     const MdxCheckReport report = checkMdx(data.path("SHARED.mdx"), data.path("Shared.dbf"));
     ASSERT_TRUE(report.ok()) << report.text().toStdString();
     EXPECT_EQ(report.tagNamed("ARTIST")->keyCount, 3 * kRows);
@@ -96,7 +92,7 @@ TEST(ProcessSharingTest, PackWhileAnotherProcessHoldsTheTableFailsAndChangesNoth
 
     QProcess holder;
     holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    holder.start(KELVO_DBASE_HOLDER, {table});
+    holder.start(KELVO_DBASE_APPENDER, {table, "holder", "0", "hold"});
     ASSERT_TRUE(holder.waitForReadyRead(60000));
     ASSERT_EQ(holder.readLine().trimmed(), "open");
 

@@ -3,6 +3,7 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/Table.h"
+#include "platform/dbase/TableCopy.h"
 #include "platform/dbase/mdx/MdxReader.h"
 #include "platform/dbase/tests/mdxcheck/MdxChecker.h"
 
@@ -259,6 +260,25 @@ TEST(ProductionIndexTest, AnInterruptedPackLeavesTheOldTableOrTheNewOneWhole)
         const MdxCheckReport repaired = t.check();
         EXPECT_TRUE(repaired.ok()) << repaired.text().toStdString();
     }
+}
+
+TEST(ProductionIndexTest, ATableCopiedOverKeepsTheIndexItBrought)
+{
+    IndexedTable t;
+    t.create(20);
+    test::DataFolder other(QStringLiteral("other"));
+    IndexedTable replacement;
+    replacement.table = other.path(QStringLiteral("LyoDat.dbf"));
+    replacement.index = other.path(QStringLiteral("LYODAT.mdx"));
+    replacement.create(7);
+    {
+        Table table(t.table, OpenMode::Shared, t.clock);
+        table.appendRecord(IndexedTable::record(table, 21));
+        copyTableFile(replacement.table, t.table);
+    }
+    const MdxCheckReport report = t.check();
+    ASSERT_TRUE(report.ok()) << report.text().toStdString();
+    EXPECT_EQ(report.tagNamed("ARTIST")->keyCount, 7);
 }
 
 TEST(ProductionIndexTest, CursorsFindTheirTagsInTheProductionIndex)
