@@ -191,6 +191,8 @@ void Table::reindex()
 {
     requireWritable();
     ExclusiveUse use(*this);
+    // Read again in full: a write of another program within one tick of the file
+    // clock leaves size and time as they were, and a pack must not lose it.
     reload();
     if (m_indexTags.empty())
         return;
