@@ -1,6 +1,11 @@
 // Building the production index of a million-row library: sorting the ARTIST keys,
-// laying out the tree and writing the file.
+// laying out the tree and writing the file; and the same through the table layer, as
+// a reindex of the library does it (keys taken from the rows held in memory).
+#include "platform/core/Clock.h"
+#include "platform/dbase/Table.h"
 #include "platform/dbase/mdx/MdxWriter.h"
+#include "platform/dbase/mdx/ProductionIndexFlags.h"
+#include "tools/demodata/TableFixtures.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -59,6 +64,25 @@ void BM_BuildMillionRowArtistIndex(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BuildMillionRowArtistIndex)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ReindexMillionRowLibrary(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString table = folder.filePath(QStringLiteral("LyoDat.dbf"));
+    kelvo::SystemClock clock;
+    kelvo::demo::writeLargeLibrary(table, kRows, clock);
+    // The library's layout has a 30-byte ARTIST field; the tag starts out empty.
+    kelvo::MdxWriter empty(QStringLiteral("LYODAT"), clock.wallTime().date());
+    empty.addTag(artistTag(), kelvo::MdxKeyList(artistTag()));
+    empty.write(folder.filePath(QStringLiteral("LYODAT.mdx")));
+    kelvo::writeProductionIndexFlags(table, true, {QStringLiteral("ARTIST")});
+
+    kelvo::dbase::Table library(table, kelvo::dbase::OpenMode::Shared, clock);
+    for (auto _ : state)
+        library.reindex();
+    state.counters["rows"] = double(library.recordCount());
+}
+BENCHMARK(BM_ReindexMillionRowLibrary)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

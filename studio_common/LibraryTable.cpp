@@ -2,11 +2,21 @@
 
 #include "platform/core/LineFile.h"
 #include "platform/dbase/FileNames.h"
+#include "studio_common/AudioItem.h"
 
 #include <QFileInfo>
 #include <algorithm>
 
 namespace kelvo {
+
+dbase::IndexTags libraryIndexTags()
+{
+    const QString artist = QString::fromLatin1(library::kIndexTag);
+    for (const dbase::FieldDef& field : audioItemFieldDefs())
+        if (field.name == artist)
+            return {{artist, artist, MdxKeyType::Character, field.length, false, false}};
+    return {};
+}
 
 QStringList readItemTypes(const QString& path, const QStringList& builtIn)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/dbase/ProductionIndex.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,9 @@ inline constexpr char kTypesFileName[] = "Types.ini";
 inline constexpr char kTypeDynamic[] = "Dynamic";
 inline constexpr char kTypeNew[] = "New";
 } // namespace library
+
+// The tags of LYODAT.mdx: ARTIST over the whole ARTIST field, ascending.
+dbase::IndexTags libraryIndexTags();
 
 // The item types file: one type per line, CR LF, no header. A missing file
 // leaves the caller's built-in list; a present, empty one gives an empty list.

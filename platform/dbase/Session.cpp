@@ -44,9 +44,10 @@ std::shared_ptr<Table> Session::openTable(const QString& path, OpenMode mode)
     return table;
 }
 
-void Session::createTable(const QString& path, const FieldDefs& fields) const
+void Session::createTable(const QString& path, const FieldDefs& fields,
+                          const IndexTags& tags) const
 {
-    Table::create(path, fields, m_clock);
+    Table::create(path, fields, m_clock, tags);
 }
 
 } // namespace kelvo::dbase

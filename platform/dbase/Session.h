@@ -33,8 +33,10 @@ public:
     // Throws TableInUse when the mode conflicts with another user.
     std::shared_ptr<Table> openTable(const QString& path, OpenMode mode);
 
-    // Writes a new empty table from field definitions.
-    void createTable(const QString& path, const FieldDefs& fields) const;
+    // Writes a new empty table from field definitions, with its production
+    // index when tags are given.
+    void createTable(const QString& path, const FieldDefs& fields,
+                     const IndexTags& tags = {}) const;
 
 private:
     AliasStore m_aliases;

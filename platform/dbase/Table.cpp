@@ -5,6 +5,7 @@
 #include "platform/dbase/FileLock.h"
 #include "platform/dbase/FileNames.h"
 #include "platform/dbase/IndexKey.h"
+#include "platform/dbase/mdx/ProductionIndexFlags.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -48,20 +49,39 @@ Table::Table(const QString& path, OpenMode mode, const Clock& clock)
                              : QStringLiteral("The table %1 is opened exclusively by another "
                                               "program.")
                                    .arg(fileName()));
+    m_indexPath = productionIndexPath(path);
+    if (m_writable)
+        recoverInterruptedPack();
     struct stat st {};
     ::fstat(m_file.fd(), &st);
     m_device = st.st_dev;
     m_inode = st.st_ino;
     reload();
+    loadIndexTags();
 }
 
-Table::~Table() = default;
-
-void Table::create(const QString& path, const FieldDefs& fields, const Clock& clock)
+Table::~Table()
 {
-    const DbfHeader header = buildHeader(fields, clock.wallTime().date());
+    try {
+        saveIndex();
+    } catch (const std::exception&) {
+        // A destructor cannot report; the next reindex rebuilds what was not written.
+    }
+}
+
+void Table::create(const QString& path, const FieldDefs& fields, const Clock& clock,
+                   const IndexTags& tags)
+{
+    const QDate today = clock.wallTime().date();
+    DbfHeader header = buildHeader(fields, today);
     if (header.hasMemoFields())
         MemoFile::create(memoPathFor(path), false);
+    // The index first: a table whose header names an index must never lack it.
+    if (!tags.empty()) {
+        applyProductionIndexFlags(header.bytes, true, indexedFieldNames(tags));
+        writeFileAtomically(productionIndexPath(path),
+                            buildIndex(tags, header, nullptr, 0, path, today));
+    }
     writeFileAtomically(path, header.bytes + QByteArray(1, kEndOfFile));
 }
 
@@ -201,8 +221,9 @@ void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
         ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, kAppendLockOffset, 1);
         touchHeaderDate();
     }
-    std::memcpy(m_rows.data() + qsizetype(recno - 1) * m_header.recordLength, record.constData(),
-                std::size_t(m_header.recordLength));
+    char* row = m_rows.data() + qsizetype(recno - 1) * m_header.recordLength;
+    markIndexDirty(row, record);
+    std::memcpy(row, record.constData(), std::size_t(m_header.recordLength));
     ++m_changeCount;
     rememberSignature();
 }
@@ -238,6 +259,8 @@ std::uint32_t Table::appendRecord(const QByteArray& record)
     m_header.recordCount = count + 1;
     m_rows.append(record.constData(), record.size());
     m_rowCount = count + 1;
+    if (!m_indexTags.empty() && record.at(0) != kDeletedFlag)
+        m_indexDirty = true;
     m_damageReport.clear();
     ++m_changeCount;
     rememberSignature();
@@ -255,16 +278,27 @@ void Table::setDeleted(std::uint32_t recno, bool deleted)
 
 void Table::reload()
 {
+    ScopedRangeLock lock(m_file.fd(), LockKind::Shared, kAppendLockOffset, 1);
+    reloadUnlocked();
+}
+
+void Table::reloadUnlocked()
+{
     QByteArray prefix = m_file.read(0, kFilePrefixSize);
     const std::uint32_t headerLength = headerLengthFromPrefix(prefix, fileName());
     m_header = parseHeader(m_file.read(0, headerLength), fileName());
     m_codePage = &CodePage::forLanguageDriver(m_header.languageDriver());
-    loadRows(m_header.recordCount);
+    loadRowsUnlocked(m_header.recordCount);
 }
 
 void Table::loadRows(std::uint32_t headerCount)
 {
     ScopedRangeLock lock(m_file.fd(), LockKind::Shared, kAppendLockOffset, 1);
+    loadRowsUnlocked(headerCount);
+}
+
+void Table::loadRowsUnlocked(std::uint32_t headerCount)
+{
     const off_t dataBytes = std::max<off_t>(0, m_file.size() - m_header.headerLength);
     const auto whole = std::uint32_t(dataBytes / m_header.recordLength);
     m_rowCount = std::min(headerCount, whole);
@@ -310,10 +344,24 @@ void Table::reloadIfChanged()
 
 int Table::indexTagField(const QString& tag) const
 {
-    const int field = fieldIndex(tag);
-    if (field < 0 || m_header.fields[std::size_t(field)].type != 'C')
-        throw NotFound(QStringLiteral("The table %1 has no index %2.").arg(fileName(), tag));
-    return field;
+    if (m_indexTags.empty()) {
+        const int field = fieldIndex(tag);
+        if (field < 0 || m_header.fields[std::size_t(field)].type != 'C')
+            throw NotFound(QStringLiteral("The table %1 has no index %2.").arg(fileName(), tag));
+        return field;
+    }
+    for (const MdxTagDefinition& t : m_indexTags) {
+        if (t.name.compare(tag, Qt::CaseInsensitive) != 0)
+            continue;
+        const int field = fieldIndex(t.expression.trimmed());
+        if (field < 0 || m_header.fields[std::size_t(field)].type != 'C' ||
+            t.keyType != MdxKeyType::Character || t.descending)
+            throw Error(QStringLiteral("The index %1 of %2 orders by \"%3\"; only ascending "
+                                       "indexes over one character field can order a list.")
+                            .arg(t.name, fileName(), t.expression));
+        return field;
+    }
+    throw NotFound(QStringLiteral("The table %1 has no index %2.").arg(fileName(), tag));
 }
 
 const std::vector<std::uint32_t>& Table::indexOrder(int field)

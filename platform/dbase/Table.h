@@ -5,6 +5,7 @@
 #include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/MemoFile.h"
 #include "platform/dbase/PosixFile.h"
+#include "platform/dbase/ProductionIndex.h"
 #include "platform/dbase/RowBuffer.h"
 
 #include <QByteArray>
@@ -34,8 +35,10 @@ public:
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 
-    // Writes a new empty table (and its .dbt when a field is a memo) atomically.
-    static void create(const QString& path, const FieldDefs& fields, const Clock& clock);
+    // Writes a new empty table (and its .dbt when a field is a memo) atomically;
+    // with tags, its empty production index first and the header flags naming it.
+    static void create(const QString& path, const FieldDefs& fields, const Clock& clock,
+                       const IndexTags& tags = {});
 
     const QString& path() const { return m_path; }
     QString fileName() const;
@@ -88,14 +91,38 @@ public:
     // Empty when the file is whole; otherwise says what was found, for the user.
     const QString& damageReport() const { return m_damageReport; }
 
-    // The field an index tag orders by. Tags are named after the character
-    // field they order; throws NotFound for an unknown tag.
+    // The tags of the production index; empty when the table has none.
+    const IndexTags& indexTags() const { return m_indexTags; }
+    const QString& indexPath() const { return m_indexPath; }
+    // The field an index tag orders by: the tag of the production index with
+    // that name, or, for a table without one, the character field of that
+    // name. Throws NotFound for an unknown tag and kelvo::Error for a tag
+    // cursors cannot follow (descending, or not over a character field).
     int indexTagField(const QString& tag) const;
     // Record numbers in the order of a character field: bytes of the
     // blank-padded key, ties by record number. Cached until the rows change.
     const std::vector<std::uint32_t>& indexOrder(int field);
 
+    // Rewrites the production index when rows of this process changed its
+    // keys since it was last written; the destructor does it at the latest.
+    void saveIndex();
+    // Rebuilds every tag from the rows. Needs the table to itself: throws
+    // TableInUse while another program or another open of it has it open.
+    void reindex();
+    // Removes the deleted rows and rebuilds every tag, replacing the table
+    // and its index through temporary files; needs the table to itself like
+    // reindex(). Memo blocks stay where they are, so rows keep their memos.
+    void pack();
+
 private:
+    class ExclusiveUse;
+    void loadIndexTags();
+    void recoverInterruptedPack();
+    void applyIndexFlags(QByteArray& header) const;
+    void markIndexDirty(const char* oldRecord, const QByteArray& newRecord);
+    void writeIndexOfRows();
+    void reloadUnlocked();
+    void loadRowsUnlocked(std::uint32_t headerCount);
     void requireWritable() const;
     void loadRows(std::uint32_t headerCount);
     void rememberSignature();
@@ -127,6 +154,11 @@ private:
         std::vector<std::uint32_t> rows;
     };
     std::map<int, CachedOrder> m_orders;
+
+    QString m_indexPath;
+    IndexTags m_indexTags;
+    std::vector<int> m_indexedFields;
+    bool m_indexDirty = false;
 };
 
 } // namespace kelvo::dbase

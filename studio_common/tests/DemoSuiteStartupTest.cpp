@@ -14,17 +14,15 @@
 namespace kelvo {
 namespace {
 
-// The demo suite a station would try first: every program starts on it once
-// the production index is there, and the library comes up in ARTIST order.
-TEST(DemoSuiteStartup, EveryProgramStartsOnTheDemoDataOnceTheIndexIsThere)
+// The demo suite a station would try first: every program starts on it with
+// the production index the demo maker wrote, and the library comes up in ARTIST order.
+TEST(DemoSuiteStartup, EveryProgramStartsOnTheDemoDataWithItsIndex)
 {
     ManualClock clock;
     const SuiteRoot root(test::suiteRoot());
     demo::DemoSuite suite(root.folder(), clock);
     suite.build();
-    const QString index = QDir(suite.dataFolder()).filePath("LYODAT.mdx");
-    if (!QFileInfo::exists(index))
-        test::writeFile(index, {});
+    ASSERT_TRUE(QFileInfo::exists(QDir(suite.dataFolder()).filePath("LYODAT.mdx")));
 
     const auto items = suite.libraryItems();
     QString firstArtist = items.front().artist;

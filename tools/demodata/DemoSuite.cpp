@@ -179,11 +179,10 @@ QStringList DemoSuite::build()
     report << QStringLiteral("%1 audio files in %2").arg(audioFiles().size()).arg(audioFolders().join(", "));
 
     const auto items = libraryItems();
-    writeItemTable(data.filePath(QString::fromLatin1(library::kTableName)), items, m_clock);
-    report << QStringLiteral("LyoDat.dbf with %1 items").arg(items.size());
-    report << QStringLiteral("LYODAT.mdx is not written: this version of the tool cannot write the "
-                             "production index yet, so the studio programs' start-up check will "
-                             "report the database connection as not valid until it exists.");
+    writeItemTable(data.filePath(QString::fromLatin1(library::kTableName)), items, m_clock,
+                   libraryIndexTags());
+    report << QStringLiteral("LyoDat.dbf with %1 items and its index LYODAT.mdx (tag ARTIST)")
+                  .arg(items.size());
 
     writeItemTable(data.filePath(QString::fromLatin1(playlist::kEmptyPlaylist)), {}, m_clock);
     writeItemTable(data.filePath(QString::fromLatin1(playlist::kNewPlaylist)), {}, m_clock);

@@ -9,9 +9,10 @@
 namespace kelvo::demo {
 
 void writeTable(const QString& path, const dbase::FieldDefs& fields,
-                const std::vector<QStringList>& rows, const Clock& clock)
+                const std::vector<QStringList>& rows, const Clock& clock,
+                const dbase::IndexTags& tags)
 {
-    dbase::Table::create(path, fields, clock);
+    dbase::Table::create(path, fields, clock, tags);
     dbase::Table table(path, dbase::OpenMode::Exclusive, clock);
     for (const QStringList& row : rows) {
         QByteArray record = table.blankRecord();
@@ -21,14 +22,15 @@ void writeTable(const QString& path, const dbase::FieldDefs& fields,
     }
 }
 
-void writeItemTable(const QString& path, const std::vector<AudioItem>& items, const Clock& clock)
+void writeItemTable(const QString& path, const std::vector<AudioItem>& items, const Clock& clock,
+                    const dbase::IndexTags& tags)
 {
     std::vector<QStringList> rows;
     for (const AudioItem& item : items) {
         const auto values = item.values();
         rows.emplace_back(values.begin(), values.end());
     }
-    writeTable(path, audioItemFieldDefs(), rows, clock);
+    writeTable(path, audioItemFieldDefs(), rows, clock, tags);
 }
 
 void writeSavedPlaylist(const QString& path, const std::vector<AudioItem>& items,

@@ -2,6 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/dbase/FieldDef.h"
+#include "platform/dbase/ProductionIndex.h"
 #include "studio_common/AudioItem.h"
 
 #include <QString>
@@ -11,12 +12,15 @@
 
 namespace kelvo::demo {
 
-// Writes a new table at path holding rows (texts in field order).
+// Writes a new table at path holding rows (texts in field order), with its
+// production index when tags are given.
 void writeTable(const QString& path, const dbase::FieldDefs& fields,
-                const std::vector<QStringList>& rows, const Clock& clock);
+                const std::vector<QStringList>& rows, const Clock& clock,
+                const dbase::IndexTags& tags = {});
 
 // The library and playlist layout filled with items, in the given order.
-void writeItemTable(const QString& path, const std::vector<AudioItem>& items, const Clock& clock);
+void writeItemTable(const QString& path, const std::vector<AudioItem>& items, const Clock& clock,
+                    const dbase::IndexTags& tags = {});
 
 // A playlist ending with its two trailer rows, as the editor saves it.
 void writeSavedPlaylist(const QString& path, const std::vector<AudioItem>& items,

@@ -1,5 +1,6 @@
 #include "platform/core/LineFile.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/tests/mdxcheck/MdxChecker.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/PlaylistTable.h"
 #include "testsupport/TestEnvironment.h"
@@ -18,7 +19,7 @@ TEST(DemoSuiteTest, BuildsACompleteSuiteRoot)
     const QString root = QDir(kelvo::test::suiteRoot()).filePath("demo");
     DemoSuite suite(root, clock);
     const QStringList report = suite.build();
-    EXPECT_TRUE(report.join('\n').contains("LYODAT.mdx is not written"));
+    EXPECT_TRUE(report.join('\n').contains("LYODAT.mdx (tag ARTIST)"));
 
     const QStringList paths = linefile::read(root + "/Kelvo.ini");
     EXPECT_EQ(paths, QStringList{suite.playlistFolder()} + suite.audioFolders());
@@ -28,7 +29,11 @@ TEST(DemoSuiteTest, BuildsACompleteSuiteRoot)
     for (const char* name : {"LyoDat.dbf", "NewPlaylist.dbf", "CurrentPlaylist.dbf",
                              "EmptyPlaylist.dbf", "Analyzer.dbf", "Types.ini"})
         EXPECT_TRUE(QFileInfo::exists(suite.dataFolder() + "/" + name)) << name;
-    EXPECT_FALSE(QFileInfo::exists(suite.dataFolder() + "/LYODAT.mdx"));
+    const MdxCheckReport index =
+        checkMdx(suite.dataFolder() + "/LYODAT.mdx", suite.dataFolder() + "/LyoDat.dbf");
+    EXPECT_TRUE(index.ok()) << index.text().toStdString();
+    ASSERT_NE(index.tagNamed("ARTIST"), nullptr);
+    EXPECT_EQ(index.tagNamed("ARTIST")->keyCount, qint64(suite.libraryItems().size()));
     EXPECT_TRUE(QFileInfo::exists(suite.playlistFolder() + "/Morning Show.dbf"));
 
     dbase::Session session(dbase::AliasStore::inSuiteRoot(root), clock);

@@ -5,14 +5,17 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 // Appends rows to a table as another program would:
-// kelvo_dbase_appender <table path> <label> <count>
+// kelvo_dbase_appender <table path> <label> <count> [hold]
+// With "hold" it then says "open" and keeps the table open until its input closes.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4)
+    if (args.size() != 4 && !(args.size() == 5 && args[4] == QLatin1String("hold")))
         return 2;
     kelvo::SystemClock clock;
     kelvo::dbase::Session session(
@@ -26,6 +29,13 @@ int main(int argc, char** argv)
             cursor.setFieldText("ARTIST", args[2]);
             cursor.setFieldText("TITLE", QString::number(i));
             cursor.post();
+        }
+        if (args.size() == 5) {
+            std::printf("open\n");
+            std::fflush(stdout);
+            std::string line;
+            while (std::getline(std::cin, line)) {
+            }
         }
         cursor.close();
     } catch (const kelvo::Error& e) {

@@ -1,6 +1,8 @@
 #include "TestTables.h"
 
 #include "platform/core/AtomicFile.h"
+#include "platform/dbase/Errors.h"
+#include "platform/dbase/tests/mdxcheck/MdxChecker.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -10,23 +12,29 @@ namespace {
 
 using test::DataFolder;
 
-TEST(ProcessSharingTest, TwoProcessesAppendingAtOnceLoseNothing)
+// One appending process per label, all started before any is awaited.
+void appendAtOnce(const QString& table, const QStringList& labels, int rows)
 {
-    DataFolder data;
-    data.makeTable("Shared.dbf", {{"seed", "-1", ""}});
-    constexpr int kRows = 2000;
-
     std::vector<std::unique_ptr<QProcess>> writers;
-    for (const char* label : {"left", "right"}) {
+    for (const QString& label : labels) {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(KELVO_DBASE_APPENDER, {data.path("Shared.dbf"), label, QString::number(kRows)});
+        p->start(KELVO_DBASE_APPENDER, {table, label, QString::number(rows)});
         writers.push_back(std::move(p));
     }
     for (auto& p : writers) {
         ASSERT_TRUE(p->waitForFinished(120000));
         EXPECT_EQ(p->exitCode(), 0);
     }
+}
+
+TEST(ProcessSharingTest, TwoProcessesAppendingAtOnceLoseNothing)
+{
+    DataFolder data;
+    data.makeTable("Shared.dbf", {{"seed", "-1", ""}});
+    constexpr int kRows = 2000;
+
+    appendAtOnce(data.path("Shared.dbf"), {"left", "right"}, kRows);
 
     Cursor c(data.session, "KELVODATA", "Shared.dbf");
     c.open();
@@ -45,6 +53,69 @@ TEST(ProcessSharingTest, TwoProcessesAppendingAtOnceLoseNothing)
     const QByteArray file = readWholeFile(data.path("Shared.dbf"));
     EXPECT_EQ(file.size(), 32 + 3 * 32 + 1 + (1 + 2 * kRows) * 73 + 1);
     EXPECT_EQ(file.back(), 0x1A);
+}
+
+const IndexTags kArtistTag = {{"ARTIST", "ARTIST", MdxKeyType::Character, 30, false, false}};
+
+// Each process rewrites the index when it closes the table; the last one
+// writes every row the file holds, whoever appended it.
+TEST(ProcessSharingTest, ProcessesAppendingToAnIndexedTableLeaveAValidIndex)
+{
+    DataFolder data;
+    data.session.createTable(data.path("Shared.dbf"),
+                             {{"ARTIST", 'C', 30, 0}, {"TITLE", 'C', 30, 0}}, kArtistTag);
+    constexpr int kRows = 400;
+    appendAtOnce(data.path("Shared.dbf"), {"left", "right", "middle"}, kRows);
+    const MdxCheckReport report = checkMdx(data.path("SHARED.mdx"), data.path("Shared.dbf"));
+    ASSERT_TRUE(report.ok()) << report.text().toStdString();
+    EXPECT_EQ(report.tagNamed("ARTIST")->keyCount, 3 * kRows);
+}
+
+TEST(ProcessSharingTest, PackWhileAnotherProcessHoldsTheTableFailsAndChangesNothing)
+{
+    DataFolder data;
+    const QString table = data.path("LyoDat.dbf");
+    const QString index = data.path("LYODAT.mdx");
+    data.session.createTable(table, {{"ARTIST", 'C', 30, 0}, {"TITLE", 'C', 30, 0}}, kArtistTag);
+    {
+        Table t(table, OpenMode::Shared, data.clock);
+        for (int i = 0; i < 50; ++i) {
+            QByteArray r = t.blankRecord();
+            t.putFieldText(r, 0, QStringLiteral("Artist %1").arg(i % 7));
+            t.appendRecord(r);
+        }
+        for (std::uint32_t recno = 2; recno <= 50; recno += 4)
+            t.setDeleted(recno, true);
+    }
+    const QByteArray tableBefore = readWholeFile(table);
+    const QByteArray indexBefore = readWholeFile(index);
+
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    holder.start(KELVO_DBASE_APPENDER, {table, "holder", "0", "hold"});
+    ASSERT_TRUE(holder.waitForReadyRead(60000));
+    ASSERT_EQ(holder.readLine().trimmed(), "open");
+
+    Table mine(table, OpenMode::Shared, data.clock);
+    try {
+        mine.pack();
+        ADD_FAILURE() << "the pack ran while another process held the table";
+    } catch (const TableInUse& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Table in use: LyoDat.dbf is open in another program. "
+                                           "Close it there and try again."));
+    }
+    EXPECT_THROW(mine.reindex(), TableInUse);
+    EXPECT_EQ(readWholeFile(table), tableBefore);
+    EXPECT_EQ(readWholeFile(index), indexBefore);
+    EXPECT_EQ(mine.recordCount(), 50u);
+
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(60000));
+    EXPECT_EQ(holder.exitCode(), 0);
+    mine.pack();
+    EXPECT_EQ(mine.recordCount(), 37u);
+    const MdxCheckReport report = checkMdx(index, table);
+    EXPECT_TRUE(report.ok()) << report.text().toStdString();
 }
 
 } // namespace

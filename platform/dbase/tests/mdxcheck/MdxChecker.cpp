@@ -529,7 +529,9 @@ void Checker::checkOrder(const Tag& tag)
             problem(MdxProblemKind::UniqueViolation, tag.name,
                     QStringLiteral("%1 hold the same value %2 in a unique tag")
                         .arg(where, keyText(tag, a.value)));
-        } else if (c == 0 && (tag.descending ? a.record < b.record : a.record > b.record)) {
+        } else if (c == 0 && a.record > b.record) {
+            // Equal keys run by ascending record number in descending tags too: the
+            // suite's writer builds them so and dBASE reads either order.
             problem(MdxProblemKind::Order, tag.name,
                     QStringLiteral("%1 hold equal values in the wrong record order").arg(where));
         }

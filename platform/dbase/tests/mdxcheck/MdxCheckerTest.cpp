@@ -396,6 +396,26 @@ TEST_F(MdxCheckerTest, ChecksDateKeysAsJulianDays)
     EXPECT_EQ(offByOne.count(MdxProblemKind::KeyMismatch), 1) << offByOne.text().toStdString();
 }
 
+// Equal keys follow ascending record numbers in descending tags as well.
+TEST_F(MdxCheckerTest, DescendingTagKeepsTiesInRecordOrder)
+{
+    const auto run = [&](const QList<HandItem>& items) {
+        HandMdx mdx("LYODAT");
+        const quint32 tag = mdx.addTag({"ARTIST", "ARTIST", 'C', kArtistLength, false, true});
+        mdx.setRoot(tag, mdx.addLeaf(items));
+        return check(mdx.bytes(), test::handDbf(kArtistFields, artistRecords()));
+    };
+    const HandItem zappa{1, artist("Zappa")};
+    const HandItem doors{6, artist("Doors")};
+    const HandItem cream{3, artist("Cream")};
+
+    const MdxCheckReport ok = run({zappa, doors, cream, {2, artist("Abba")}, {4, artist("Abba")}});
+    EXPECT_TRUE(ok.ok()) << ok.text().toStdString();
+    EXPECT_EQ(run({zappa, doors, cream, {4, artist("Abba")}, {2, artist("Abba")}})
+                  .count(MdxProblemKind::Order),
+              1);
+}
+
 TEST_F(MdxCheckerTest, UniqueTagKeepsFirstRecordOfEachValue)
 {
     test::writeFile(path("LyoDat.dbf"), test::handDbf(kArtistFields, artistRecords()));

@@ -1,0 +1,310 @@
+#include "TestTables.h"
+
+#include "platform/core/AtomicFile.h"
+#include "platform/dbase/Errors.h"
+#include "platform/dbase/Table.h"
+#include "platform/dbase/TableCopy.h"
+#include "platform/dbase/mdx/MdxReader.h"
+#include "platform/dbase/tests/mdxcheck/MdxChecker.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace kelvo::dbase {
+namespace {
+
+const FieldDefs kFields = {{QStringLiteral("ARTIST"), 'C', 30, 0},
+                           {QStringLiteral("TITLE"), 'C', 30, 0},
+                           {QStringLiteral("NOTES"), 'M', 10, 0}};
+
+MdxTagDefinition tag(const QString& name, const QString& field, bool descending = false)
+{
+    return {name, field, MdxKeyType::Character, 30, false, descending};
+}
+
+const IndexTags kArtistTag = {tag(QStringLiteral("ARTIST"), QStringLiteral("ARTIST"))};
+
+// Many rows share an artist, so ties by record number matter; a few carry
+// Windows-1252 letters that sort above plain ASCII.
+QByteArray artistOf(std::uint32_t i)
+{
+    return (i % 11 == 0 ? QByteArray("Caf\xe9 ") : QByteArray("Artist ")) +
+           QByteArray::number((i * 7919) % 613);
+}
+
+struct IndexedTable : test::DataFolder
+{
+    QString table = path(QStringLiteral("LyoDat.dbf"));
+    QString index = path(QStringLiteral("LYODAT.mdx"));
+
+    // rows rows; row i (from 1) is deleted when deleted(i) says so, and has a memo when i % 3 == 0.
+    void create(std::uint32_t rows, const std::function<bool(std::uint32_t)>& deleted = {},
+                const IndexTags& tags = kArtistTag)
+    {
+        session.createTable(table, kFields, tags);
+        Table t(table, OpenMode::Shared, clock);
+        for (std::uint32_t i = 1; i <= rows; ++i)
+            t.appendRecord(record(t, i));
+        if (deleted)
+            for (std::uint32_t i = 1; i <= rows; ++i)
+                if (deleted(i))
+                    t.setDeleted(i, true);
+    }
+
+    static QByteArray record(Table& t, std::uint32_t i)
+    {
+        QByteArray r = t.blankRecord();
+        t.putFieldBytes(r, 0, artistOf(i));
+        t.putFieldText(r, 1, QStringLiteral("Title %1").arg(i));
+        if (i % 3 == 0)
+            t.putFieldText(r, 2, QStringLiteral("notes of %1").arg(i));
+        return r;
+    }
+
+    MdxCheckReport check() const { return checkMdx(index, table); }
+};
+
+QByteArray bytesOf(const QString& path)
+{
+    return readWholeFile(path);
+}
+
+// Every write of an index renames a new file into place.
+ino_t inodeOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_ino;
+}
+
+TEST(ProductionIndexTest, TenThousandRowsRoundTripThroughTheIndependentChecker)
+{
+    IndexedTable t;
+    t.create(10000, [](std::uint32_t i) { return i % 10 == 0; });
+
+    const MdxCheckReport report = t.check();
+    ASSERT_TRUE(report.ok()) << report.text().toStdString();
+    ASSERT_NE(report.tagNamed("ARTIST"), nullptr);
+    EXPECT_EQ(report.tagNamed("ARTIST")->keyCount, 9000);
+
+    // The cursor's working order is the order the file holds.
+    std::vector<quint32> stored;
+    const MdxReader reader = MdxReader::open(t.index);
+    for (const MdxKey& key : reader.keys(0))
+        stored.push_back(key.recordNumber);
+    Cursor c(t.session, QString(), t.table);
+    c.setIndexName(QStringLiteral("artist"));
+    c.open();
+    std::vector<quint32> visited;
+    for (c.first(); !c.eof(); c.next())
+        visited.push_back(c.recNo());
+    EXPECT_EQ(visited, stored);
+}
+
+TEST(ProductionIndexTest, IndexAfterAppendsEditsAndDeletesEqualsAFreshBuild)
+{
+    IndexedTable t;
+    t.create(600);
+    const ino_t written = inodeOf(t.index);
+    {
+        Cursor editor(t.session, QString(), t.table);
+        editor.open();
+        editor.setFieldText(QStringLiteral("TITLE"), QStringLiteral("not a key"));
+        editor.post();
+    }
+    EXPECT_EQ(inodeOf(t.index), written);
+
+    {
+        Table table(t.table, OpenMode::Shared, t.clock);
+        for (std::uint32_t i = 601; i <= 650; ++i)
+            table.appendRecord(IndexedTable::record(table, i));
+        for (std::uint32_t i = 5; i <= 600; i += 20) {
+            QByteArray r(table.recordData(i), table.recordLength());
+            table.putFieldBytes(r, 0, "Edited " + QByteArray::number(i % 7));
+            table.writeRecord(i, r);
+        }
+        for (std::uint32_t i = 3; i <= 650; i += 16)
+            table.setDeleted(i, true);
+    }
+    const MdxCheckReport afterSession = t.check();
+    ASSERT_TRUE(afterSession.ok()) << afterSession.text().toStdString();
+    const QByteArray written1 = bytesOf(t.index);
+
+    {
+        Table table(t.table, OpenMode::Shared, t.clock);
+        table.reindex();
+    }
+    EXPECT_EQ(bytesOf(t.index), written1);
+
+    // The same rows written into a new table of the same name.
+    test::DataFolder fresh(QStringLiteral("fresh"));
+    const QString freshTable = fresh.path(QStringLiteral("LyoDat.dbf"));
+    fresh.session.createTable(freshTable, kFields, kArtistTag);
+    {
+        const Table source(t.table, OpenMode::Shared, t.clock);
+        Table copy(freshTable, OpenMode::Shared, fresh.clock);
+        for (std::uint32_t i = 1; i <= source.recordCount(); ++i)
+            copy.appendRecord(QByteArray(source.recordData(i), source.recordLength()));
+    }
+    EXPECT_EQ(bytesOf(fresh.path(QStringLiteral("LYODAT.mdx"))), written1);
+}
+
+TEST(ProductionIndexTest, PackRemovesDeletedRowsKeepsMemosAndRebuildsTheIndex)
+{
+    IndexedTable t;
+    t.create(300, [](std::uint32_t i) { return i % 4 == 0; });
+    const QByteArray memoBefore = bytesOf(t.path(QStringLiteral("LyoDat.dbt")));
+
+    Table table(t.table, OpenMode::Shared, t.clock);
+    table.pack();
+    ASSERT_EQ(table.recordCount(), 225u);
+    for (std::uint32_t recno = 1; recno <= table.recordCount(); ++recno) {
+        const char* row = table.recordData(recno);
+        ASSERT_FALSE(table.isDeleted(recno));
+        const int original = table.fieldText(row, 1).mid(6).toInt();
+        EXPECT_NE(original % 4, 0);
+        EXPECT_EQ(table.fieldBytes(row, 0).trimmed(), artistOf(std::uint32_t(original)));
+        EXPECT_EQ(table.fieldText(row, 2),
+                  original % 3 == 0 ? QStringLiteral("notes of %1").arg(original) : QString());
+    }
+    EXPECT_EQ(bytesOf(t.path(QStringLiteral("LyoDat.dbt"))), memoBefore);
+    const MdxCheckReport packed = t.check();
+    ASSERT_TRUE(packed.ok()) << packed.text().toStdString();
+    EXPECT_EQ(packed.tagNamed("ARTIST")->keyCount, 225);
+    EXPECT_FALSE(QFileInfo::exists(t.table + ".kelvo-pack"));
+    EXPECT_FALSE(QFileInfo::exists(t.index + ".kelvo-pack"));
+
+    // The packed table is shared again and keeps its index up to date.
+    Table other(t.table, OpenMode::Shared, t.clock);
+    table.appendRecord(IndexedTable::record(table, 301));
+    table.saveIndex();
+    const MdxCheckReport appended = t.check();
+    EXPECT_TRUE(appended.ok()) << appended.text().toStdString();
+    EXPECT_EQ(appended.tagNamed("ARTIST")->keyCount, 226);
+}
+
+TEST(ProductionIndexTest, PackAndReindexRefuseWhileAnotherOpenHoldsTheTable)
+{
+    const std::pair<const char*, std::function<void(Table&)>> operations[] = {
+        {"pack", [](Table& table) { table.pack(); }},
+        {"reindex", [](Table& table) { table.reindex(); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        SCOPED_TRACE(name);
+        IndexedTable t;
+        t.create(40, [](std::uint32_t i) { return i % 5 == 0; });
+        const QByteArray tableBefore = bytesOf(t.table);
+        const QByteArray indexBefore = bytesOf(t.index);
+
+        Table mine(t.table, OpenMode::Shared, t.clock);
+        auto theirs = std::make_unique<Table>(t.table, OpenMode::Shared, t.clock);
+        try {
+            operation(mine);
+            ADD_FAILURE() << "no TableInUse";
+        } catch (const TableInUse& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("in use"))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("LyoDat.dbf"))) << e.text().toStdString();
+        }
+        EXPECT_EQ(bytesOf(t.table), tableBefore);
+        EXPECT_EQ(bytesOf(t.index), indexBefore);
+        // The refused attempt left the table shared, not held.
+        EXPECT_NO_THROW(Table(t.table, OpenMode::Shared, t.clock));
+
+        theirs.reset();
+        EXPECT_NO_THROW(operation(mine));
+        EXPECT_TRUE(t.check().ok()) << t.check().text().toStdString();
+    }
+}
+
+// A pack writes both files beside the table, then renames the table's file
+// (the commit) and then the index's; whoever opens the table next finishes or
+// discards what a crash left behind.
+TEST(ProductionIndexTest, AnInterruptedPackLeavesTheOldTableOrTheNewOneWhole)
+{
+    const auto deleted = [](std::uint32_t i) { return i % 3 == 1; };
+    {
+        SCOPED_TRACE("crash before the table's rename");
+        IndexedTable t;
+        t.create(90, deleted);
+        const QByteArray tableBefore = bytesOf(t.table);
+        kelvo::test::writeFile(t.table + ".kelvo-pack", tableBefore.left(100));
+        kelvo::test::writeFile(t.index + ".kelvo-pack", "half an index");
+
+        Table table(t.table, OpenMode::Shared, t.clock);
+        EXPECT_EQ(table.recordCount(), 90u);
+        EXPECT_EQ(bytesOf(t.table), tableBefore);
+        EXPECT_FALSE(QFileInfo::exists(t.table + ".kelvo-pack"));
+        EXPECT_FALSE(QFileInfo::exists(t.index + ".kelvo-pack"));
+        EXPECT_TRUE(t.check().ok()) << t.check().text().toStdString();
+    }
+    {
+        SCOPED_TRACE("crash between the two renames");
+        IndexedTable t;
+        t.create(90, deleted);
+        test::DataFolder packedFolder(QStringLiteral("packed"));
+        for (const char* name : {"LyoDat.dbf", "LyoDat.dbt", "LYODAT.mdx"})
+            QFile::copy(t.path(name), packedFolder.path(name));
+        Table(packedFolder.path(QStringLiteral("LyoDat.dbf")), OpenMode::Shared, t.clock).pack();
+
+        QFile::remove(t.table);
+        QFile::copy(packedFolder.path(QStringLiteral("LyoDat.dbf")), t.table);
+        QFile::copy(packedFolder.path(QStringLiteral("LYODAT.mdx")), t.index + ".kelvo-pack");
+        EXPECT_FALSE(t.check().ok());
+
+        Table table(t.table, OpenMode::Shared, t.clock);
+        EXPECT_EQ(table.recordCount(), 60u);
+        EXPECT_FALSE(QFileInfo::exists(t.index + ".kelvo-pack"));
+        const MdxCheckReport repaired = t.check();
+        EXPECT_TRUE(repaired.ok()) << repaired.text().toStdString();
+    }
+}
+
+TEST(ProductionIndexTest, ATableCopiedOverKeepsTheIndexItBrought)
+{
+    IndexedTable t;
+    t.create(20);
+    test::DataFolder other(QStringLiteral("other"));
+    IndexedTable replacement;
+    replacement.table = other.path(QStringLiteral("LyoDat.dbf"));
+    replacement.index = other.path(QStringLiteral("LYODAT.mdx"));
+    replacement.create(7);
+    {
+        Table table(t.table, OpenMode::Shared, t.clock);
+        table.appendRecord(IndexedTable::record(table, 21));
+        copyTableFile(replacement.table, t.table);
+    }
+    const MdxCheckReport report = t.check();
+    ASSERT_TRUE(report.ok()) << report.text().toStdString();
+    EXPECT_EQ(report.tagNamed("ARTIST")->keyCount, 7);
+}
+
+TEST(ProductionIndexTest, CursorsFindTheirTagsInTheProductionIndex)
+{
+    IndexedTable t;
+    t.create(30, {},
+             {tag(QStringLiteral("BYTITLE"), QStringLiteral("TITLE")),
+              tag(QStringLiteral("ARTDESC"), QStringLiteral("ARTIST"), true)});
+    // The writer puts equal keys of a descending tag in ascending record order too.
+    const MdxCheckReport report = t.check();
+    ASSERT_TRUE(report.ok()) << report.text().toStdString();
+    EXPECT_TRUE(report.tagNamed("ARTDESC")->descending);
+
+    Cursor c(t.session, QString(), t.table);
+    c.setIndexName(QStringLiteral("BYTITLE"));
+    c.open();
+    const QStringList titles = test::visitForward(c, QStringLiteral("TITLE"));
+    QStringList sorted = titles;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(titles, sorted);
+    EXPECT_EQ(titles.size(), 30);
+
+    // The table has an index, and it has no ARTIST tag: the field's name is no tag.
+    EXPECT_THROW(c.setIndexName(QStringLiteral("ARTIST")), NotFound);
+    EXPECT_THROW(c.setIndexName(QStringLiteral("ARTDESC")), Error);
+}
+
+} // namespace
+} // namespace kelvo::dbase
