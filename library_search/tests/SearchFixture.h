@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/core/Clock.h"
+#include "platform/dbase/Cursor.h"
+#include "platform/dbase/Session.h"
+#include "studio_common/AudioItem.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace kelvo::test {
+
+// The demo library plus rows that catch faults: a lower-case artist and
+// type, apostrophes and asterisks in names and types. Written to a data
+// folder behind the alias KELVODATA in this test's suite root; the cursor
+// is MPDATA as a program opens it (ARTIST order).
+class SearchLibrary
+{
+public:
+    SearchLibrary();
+
+    static std::vector<AudioItem> items();
+    QString dataFolder() const { return m_dataFolder; }
+    QString tablePath() const;
+
+    ManualClock clock;
+    std::unique_ptr<dbase::Session> session;
+    std::unique_ptr<dbase::Cursor> library;
+
+private:
+    QString m_dataFolder;
+};
+
+} // namespace kelvo::test
