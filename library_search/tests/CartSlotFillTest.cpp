@@ -1,21 +1,11 @@
 #include "library_search/engine/CartSlotFill.h"
 
+#include "library_search/tests/SearchFixture.h"
+
 #include <gtest/gtest.h>
-#include <optional>
 
 namespace kelvo {
 namespace {
-
-class SlotHost final : public CartSlotHost
-{
-public:
-    QString cartMark() const override { return mark; }
-    void setCartMark(const QString& m) override { mark = m; }
-    void loadCartSlot(const CartSlotLoad& l) override { load = l; }
-
-    QString mark;
-    std::optional<CartSlotLoad> load;
-};
 
 AudioItem item(const QString& title, const QString& type, const QString& file = "Carts\\a.mp3")
 {
@@ -82,22 +72,23 @@ TEST(CartSlotFill, LoadsTheMarkedSlotWithItsShortTitleAndClearsTheMark)
     };
     for (const FillCase& tc : cases) {
         SCOPED_TRACE(tc.name);
-        SlotHost host;
+        test::RecordingCartSlots host;
         host.mark = tc.mark;
         fillCartSlot(*searchSettings(tc.program).cartFill, tc.row, host);
         EXPECT_EQ(host.mark, "x");
-        ASSERT_EQ(host.load.has_value(), tc.slot != 0);
-        if (!host.load)
+        ASSERT_EQ(host.loads.size(), tc.slot ? 1u : 0u);
+        if (host.loads.empty())
             continue;
-        EXPECT_EQ(host.load->slot, tc.slot);
-        EXPECT_EQ(host.load->caption, tc.caption);
-        EXPECT_EQ(host.load->title, tc.title);
-        EXPECT_EQ(host.load->file, tc.row.mpname);
-        EXPECT_EQ(host.load->colour, quint32(0x008080));
-        EXPECT_EQ(host.load->time, tc.row.time);
-        EXPECT_EQ(host.load->artist, tc.row.artist);
-        EXPECT_EQ(host.load->type, tc.row.type);
-        EXPECT_EQ(host.load->comment, tc.row.comment);
+        const CartSlotLoad* load = &host.loads[0];
+        EXPECT_EQ(load->slot, tc.slot);
+        EXPECT_EQ(load->caption, tc.caption);
+        EXPECT_EQ(load->title, tc.title);
+        EXPECT_EQ(load->file, tc.row.mpname);
+        EXPECT_EQ(load->colour, quint32(0x008080));
+        EXPECT_EQ(load->time, tc.row.time);
+        EXPECT_EQ(load->artist, tc.row.artist);
+        EXPECT_EQ(load->type, tc.row.type);
+        EXPECT_EQ(load->comment, tc.row.comment);
     }
 }
 

@@ -63,17 +63,10 @@ protected:
     }
 
     test::SearchLibrary lib;
+    test::RecordingCartSlots carts;
     SearchEngine engine{searchSettings(StudioProgram::Pomwall), *lib.library,
                         [this] { return lib.dataFolder(); }, &carts};
     TGrpListForm report{*lib.session, lib.clock};
-
-private:
-    struct NoCarts final : CartSlotHost
-    {
-        QString cartMark() const override { return "x"; }
-        void setCartMark(const QString&) override {}
-        void loadCartSlot(const CartSlotLoad&) override {}
-    } carts;
 };
 
 TEST_F(PrintedListTest, PdfShowsTitleHeadsTheFormsRowsInArtistOrderAndThePage)

@@ -16,17 +16,6 @@
 namespace kelvo {
 namespace {
 
-class RecordingCartHost final : public CartSlotHost
-{
-public:
-    QString cartMark() const override { return mark; }
-    void setCartMark(const QString& m) override { mark = m; }
-    void loadCartSlot(const CartSlotLoad& load) override { loads.push_back(load); }
-
-    QString mark = QStringLiteral("x");
-    std::vector<CartSlotLoad> loads;
-};
-
 class SearchEngineTest : public ::testing::Test
 {
 protected:
@@ -45,7 +34,7 @@ protected:
 
     test::SearchLibrary lib;
     QString dataFolder = lib.dataFolder();
-    RecordingCartHost cartHost;
+    test::RecordingCartSlots cartHost;
     std::unique_ptr<SearchEngine> engine = makeEngine(StudioProgram::Runorder);
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library_search/engine/CartSlotFill.h"
 #include "platform/core/Clock.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Session.h"
@@ -30,6 +31,18 @@ public:
 
 private:
     QString m_dataFolder;
+};
+
+// The host's cart slots as a test sees them: the mark and every load.
+class RecordingCartSlots final : public CartSlotHost
+{
+public:
+    QString cartMark() const override { return mark; }
+    void setCartMark(const QString& m) override { mark = m; }
+    void loadCartSlot(const CartSlotLoad& load) override { loads.push_back(load); }
+
+    QString mark = QStringLiteral("x");
+    std::vector<CartSlotLoad> loads;
 };
 
 } // namespace kelvo::test

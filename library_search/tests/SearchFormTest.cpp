@@ -21,21 +21,12 @@
 namespace kelvo {
 namespace {
 
-class Carts final : public CartSlotHost
-{
-public:
-    QString cartMark() const override { return mark; }
-    void setCartMark(const QString& m) override { mark = m; }
-    void loadCartSlot(const CartSlotLoad& load) override { loads.push_back(load); }
-    QString mark = QStringLiteral("CW1");
-    std::vector<CartSlotLoad> loads;
-};
-
 class SearchFormTest : public ::testing::Test
 {
 protected:
     void open(StudioProgram program)
     {
+        carts.mark = "CW1";
         engine = std::make_unique<SearchEngine>(
             searchSettings(program), *lib.library, [this] { return lib.dataFolder(); }, &carts);
         form = std::make_unique<TSearchEngineForm>(*engine, &report, dialogs, &main);
@@ -63,7 +54,7 @@ protected:
 
     test::SearchLibrary lib;
     test::ScriptedDialogs dialogs;
-    Carts carts;
+    test::RecordingCartSlots carts;
     TGrpListForm report{*lib.session, lib.clock};
     QWidget main;
     std::unique_ptr<SearchEngine> engine;
