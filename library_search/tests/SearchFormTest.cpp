@@ -182,5 +182,19 @@ TEST_F(SearchFormTest, AFailingResetIsReportedAndTheFormStaysOpen)
     EXPECT_TRUE(form->isVisible());
 }
 
+TEST_F(SearchFormTest, AnUnreadableTypesIniIsReportedOnceAndTheFormGoesOn)
+{
+    const QString types = QDir(lib.dataFolder()).filePath("Types.ini");
+    QFile::remove(types);
+    ASSERT_TRUE(QDir().mkpath(types));
+    QFile probe(types);
+    ASSERT_FALSE(probe.open(QIODevice::ReadOnly));
+    dialogs.expectError(QStringLiteral("Cannot open %1: %2").arg(types, probe.errorString()));
+    open(StudioProgram::Shelfmark);
+    EXPECT_TRUE(dialogs.allUsed());
+    click("VrDemoButtonA");
+    EXPECT_EQ(counter(), 2);
+}
+
 } // namespace
 } // namespace kelvo

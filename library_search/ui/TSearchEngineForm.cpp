@@ -226,8 +226,15 @@ void TSearchEngineForm::buildLayout(DemoButton* third)
 
 bool TSearchEngineForm::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate)
-        FormActivate();
+    if (event->type() == QEvent::WindowActivate) {
+        // The return from the notice of a failed activation is no new try:
+        // a file that cannot be read would otherwise bring the notice back
+        // for ever.
+        if (m_activationFailed)
+            m_activationFailed = false;
+        else
+            FormActivate();
+    }
     return StudioDialog::event(event);
 }
 
@@ -269,7 +276,7 @@ bool TSearchEngineForm::run(const std::function<void()>& action)
 
 void TSearchEngineForm::FormActivate()
 {
-    run([&] { m_engine.activate(); });
+    m_activationFailed = !run([&] { m_engine.activate(); });
 }
 
 void TSearchEngineForm::VrDemoButtonSelectClick()

@@ -61,6 +61,7 @@ private:
     TGrpListForm* m_printedList;
     Notifier& m_notifier;
     bool m_showing = false;
+    bool m_activationFailed = false;
     QComboBox* m_comboType;
     QLineEdit* m_edFilterText;
     QRadioButton* m_radioArtist;
