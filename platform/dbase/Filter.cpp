@@ -16,6 +16,16 @@ Filter Filter::beginsWith(const QString& field, const QString& prefix)
     return compare(field, prefix + QLatin1Char('*'));
 }
 
+Filter Filter::equals(const QString& field, const QString& value)
+{
+    auto node = std::make_shared<Node>();
+    node->kind = Kind::Compare;
+    node->field = field;
+    node->constant = value;
+    node->exact = true;
+    return Filter(std::move(node));
+}
+
 Filter Filter::group(const Filter& inner)
 {
     auto node = std::make_shared<Node>();

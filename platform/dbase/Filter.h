@@ -23,6 +23,9 @@ public:
     static Filter compare(const QString& field, const QString& constant);
     // FIELD='prefix*'.
     static Filter beginsWith(const QString& field, const QString& prefix);
+    // FIELD='value' compared for equality whatever the value holds: a
+    // trailing * typed by an operator matches itself.
+    static Filter equals(const QString& field, const QString& value);
     // (inner)
     static Filter group(const Filter& inner);
     static Filter both(const Filter& left, const Filter& right,
@@ -35,6 +38,8 @@ public:
     // Compare nodes: the field name and the constant as the program gave it.
     QString field() const { return m_node ? m_node->field : QString(); }
     QString constant() const { return m_node ? m_node->constant : QString(); }
+    // Compare nodes made by equals(): no star in the constant has a meaning.
+    bool isExact() const { return m_node && m_node->exact; }
     // Group: the inner filter; And/Or: the two sides.
     Filter left() const;
     Filter right() const;
@@ -51,6 +56,7 @@ private:
         QString field;
         QString constant;
         QString spelling;
+        bool exact = false;
         std::shared_ptr<const Node> left;
         std::shared_ptr<const Node> right;
     };

@@ -41,7 +41,7 @@ std::unique_ptr<RowPredicate::Node> RowPredicate::compile(const Filter& filter, 
         node->length = def.length;
         node->skipLeadingBlanks = def.type == 'N' || def.type == 'F';
         QString constant = filter.constant();
-        if (constant.endsWith(QLatin1Char('*'))) {
+        if (!filter.isExact() && constant.endsWith(QLatin1Char('*'))) {
             node->prefix = true;
             constant.chop(1);
         }

@@ -127,6 +127,11 @@ TEST_F(CursorTest, FiltersSelectRowsOnStoredBytes)
         {"star alone matches all", Filter::compare("TITLE", "*"), false,
          {"Fernando", "Chiquitita", "Morning", "Peaches", "Waterloo", "Quote", "Hymne"}},
         {"empty constant matches blank fields only", Filter::compare("TITLE", ""), false, {}},
+        {"exact equal takes a trailing star as itself", Filter::equals("TITLE", "*"), false, {}},
+        {"exact equal of a whole value", Filter::equals("TYPE", "Music"), false,
+         {"Fernando", "Chiquitita", "Peaches", "Waterloo", "Hymne"}},
+        {"exact equal folds case with the option", Filter::equals("ARTIST", "abba"), true,
+         {"Fernando", "Chiquitita", "Waterloo"}},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);

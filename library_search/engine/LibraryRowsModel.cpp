@@ -1,0 +1,81 @@
+#include "library_search/engine/LibraryRowsModel.h"
+
+#include "platform/dbase/Cursor.h"
+
+#include <algorithm>
+#include <array>
+
+namespace kelvo {
+namespace {
+
+constexpr std::array<const char*, 4> kColumns = {"ARTIST", "TITLE", "TIME", "TYPE"};
+
+} // namespace
+
+LibraryRowsModel::LibraryRowsModel(dbase::Cursor& cursor, QObject* parent)
+    : QAbstractTableModel(parent), m_cursor(cursor)
+{
+}
+
+void LibraryRowsModel::reload()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_fields.clear();
+    if (m_cursor.isOpen()) {
+        for (const char* name : kColumns)
+            m_fields.push_back(m_cursor.table()->requireField(QString::fromLatin1(name)));
+        const dbase::Bookmark current = m_cursor.bookmark();
+        const bool bof = m_cursor.bof();
+        m_cursor.first();
+        while (!m_cursor.isEmpty()) {
+            m_rows.push_back(m_cursor.recNo());
+            m_cursor.next();
+            if (m_cursor.eof())
+                break;
+        }
+        if (current.isValid())
+            m_cursor.gotoBookmark(current);
+        if (bof)
+            m_cursor.first();
+    }
+    endResetModel();
+}
+
+int LibraryRowsModel::rowOf(std::uint32_t recno) const
+{
+    const auto it = std::find(m_rows.begin(), m_rows.end(), recno);
+    return it == m_rows.end() ? -1 : int(it - m_rows.begin());
+}
+
+int LibraryRowsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int LibraryRowsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(kColumns.size());
+}
+
+QVariant LibraryRowsModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || !m_cursor.isOpen())
+        return {};
+    const dbase::Table& table = *m_cursor.table();
+    const std::uint32_t recno = m_rows[std::size_t(index.row())];
+    // Another cursor's refresh may have taken the row away since the walk.
+    if (recno > table.recordCount())
+        return {};
+    return table.fieldText(table.recordData(recno), m_fields[std::size_t(index.column())]);
+}
+
+QVariant LibraryRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
+        section >= int(kColumns.size()))
+        return {};
+    return QString::fromLatin1(kColumns[std::size_t(section)]);
+}
+
+} // namespace kelvo

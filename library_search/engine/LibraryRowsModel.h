@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <cstdint>
+#include <vector>
+
+namespace kelvo {
+
+namespace dbase {
+class Cursor;
+}
+
+// The rows of the library cursor that pass its filter, in its order, with
+// the columns ARTIST, TITLE, TIME and TYPE: what the search form's grid
+// shows. It holds record numbers only and reads the texts from the shared
+// table when asked.
+class LibraryRowsModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit LibraryRowsModel(dbase::Cursor& cursor, QObject* parent = nullptr);
+
+    // Walks the cursor once to learn its rows, then puts it back on the row
+    // it was on.
+    void reload();
+
+    std::uint32_t recnoAt(int row) const { return m_rows[std::size_t(row)]; }
+    // -1 when the row is not among them.
+    int rowOf(std::uint32_t recno) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    dbase::Cursor& m_cursor;
+    std::vector<std::uint32_t> m_rows;
+    std::vector<int> m_fields;
+};
+
+} // namespace kelvo

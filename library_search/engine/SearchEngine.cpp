@@ -1,0 +1,117 @@
+#include "library_search/engine/SearchEngine.h"
+
+#include "platform/core/Error.h"
+#include "platform/dbase/Cursor.h"
+#include "studio_common/LibraryTable.h"
+
+#include <QDir>
+#include <algorithm>
+
+namespace kelvo {
+namespace {
+
+QStringList builtInTypes()
+{
+    return {QString::fromLatin1(kAllTypes), QStringLiteral("Commercial"), QStringLiteral("Jingle"),
+            QStringLiteral("Music"),        QStringLiteral("Promotion"),  QStringLiteral("Report")};
+}
+
+} // namespace
+
+SearchEngine::SearchEngine(const SearchSettings& settings, dbase::Cursor& library,
+                           std::function<QString()> dataFolder, CartSlotHost* cartHost)
+    : m_settings(settings), m_library(library), m_dataFolder(std::move(dataFolder)),
+      m_cartHost(cartHost), m_typeList(builtInTypes()), m_typeText(QString::fromLatin1(kAllTypes)),
+      m_rows(library)
+{
+    if (m_settings.cartFill && !m_cartHost)
+        throw Error(QStringLiteral("The search form of this program needs the host's cart slots."));
+}
+
+void SearchEngine::activate()
+{
+    m_searchField = SearchField::Artist;
+    const QString folder = m_dataFolder ? m_dataFolder() : QString();
+    if (!folder.isEmpty()) {
+        const QString path = QDir(folder).filePath(QString::fromLatin1(library::kTypesFileName));
+        m_typeList = sortItemTypes(readItemTypes(path, m_typeList));
+    }
+    updateRecordCount();
+}
+
+void SearchEngine::letterClicked(QChar letter)
+{
+    m_library.setCaseInsensitive(true);
+    m_library.setFilter(letterFilter(letter, m_searchField, m_typeText));
+    m_library.setFiltered(true);
+    updateRecordCount();
+}
+
+void SearchEngine::typeTextChanged(const QString& text)
+{
+    m_typeText = text;
+    if (text == QLatin1String(kAllTypes)) {
+        m_library.setFiltered(false);
+    } else {
+        // The case option stays as the last letter or text search left it.
+        m_library.setFilter(typeFilter(text));
+        m_library.setFiltered(true);
+    }
+    updateRecordCount();
+}
+
+void SearchEngine::searchClicked()
+{
+    m_library.setCaseInsensitive(true);
+    m_library.setFilter(textFilter(m_filterText));
+    m_library.setFiltered(true);
+    updateRecordCount();
+}
+
+void SearchEngine::resetClicked()
+{
+    m_library.reopen();
+    clearFilter();
+    updateRecordCount();
+}
+
+void SearchEngine::cancelClicked()
+{
+    clearFilter();
+    if (m_settings.cancelClearsCartMark && m_cartHost)
+        m_cartHost->setCartMark(QString::fromLatin1(kNoCartMark));
+}
+
+SearchSettings::SelectResult SearchEngine::selectClicked()
+{
+    if (m_settings.cartFill)
+        fillCartSlot(*m_settings.cartFill, currentItem(), *m_cartHost);
+    return m_settings.selectResult;
+}
+
+void SearchEngine::gridRowChosen(int row)
+{
+    if (row >= 0 && row < m_rows.rowCount())
+        m_library.gotoBookmark(dbase::Bookmark{m_rows.recnoAt(row)});
+}
+
+AudioItem SearchEngine::currentItem() const
+{
+    return m_library.isOpen() ? readAudioItem(m_library) : AudioItem();
+}
+
+void SearchEngine::updateRecordCount()
+{
+    const std::uint32_t count = m_library.recordCount();
+    m_counter = int(std::min<std::uint32_t>(count, kCounterMaximum));
+    m_rows.reload();
+}
+
+void SearchEngine::clearFilter()
+{
+    m_library.setFiltered(false);
+    m_typeText = QString::fromLatin1(kAllTypes);
+    m_filterText.clear();
+}
+
+} // namespace kelvo

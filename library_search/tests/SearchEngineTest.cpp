@@ -1,0 +1,267 @@
+#include "library_search/engine/SearchEngine.h"
+
+#include "library_search/tests/SearchFixture.h"
+#include "platform/core/Error.h"
+#include "platform/dbase/Cursor.h"
+#include "studio_common/LibraryTable.h"
+#include "testsupport/TestEnvironment.h"
+#include "tools/demodata/TableFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+class SearchEngineTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<SearchEngine> makeEngine(StudioProgram program)
+    {
+        return std::make_unique<SearchEngine>(
+            searchSettings(program), *lib.library, [this] { return dataFolder; }, &cartHost);
+    }
+    QStringList titles()
+    {
+        QStringList t;
+        for (int r = 0; r < engine->rows().rowCount(); ++r)
+            t << engine->rows().data(engine->rows().index(r, 1), Qt::DisplayRole).toString();
+        return t;
+    }
+
+    test::SearchLibrary lib;
+    QString dataFolder = lib.dataFolder();
+    test::RecordingCartSlots cartHost;
+    std::unique_ptr<SearchEngine> engine = makeEngine(StudioProgram::Runorder);
+};
+
+struct FilterCase
+{
+    const char* name;
+    std::function<void(SearchEngine&)> steps;
+    const char* filterText;
+    int count;
+};
+
+TEST_F(SearchEngineTest, LetterTypeAndTextFiltersGiveTheirTextAndRows)
+{
+    const auto letter = [](SearchField field, const char* type, char c) {
+        return [=](SearchEngine& e) {
+            e.typeTextChanged(QString::fromUtf8(type));
+            e.setSearchField(field);
+            e.letterClicked(QLatin1Char(c));
+        };
+    };
+    const auto type = [](const char* t) {
+        return [=](SearchEngine& e) { e.typeTextChanged(QString::fromUtf8(t)); };
+    };
+    const auto text = [](const char* t) {
+        return [=](SearchEngine& e) {
+            e.setFilterText(QString::fromUtf8(t));
+            e.searchClicked();
+        };
+    };
+    const std::vector<FilterCase> cases = {
+        {"artist letter B, either case", letter(SearchField::Artist, "All", 'B'), "((ARTIST='B*'))",
+         3},
+        {"title letter B within Music", letter(SearchField::Title, "Music", 'B'),
+         "(TYPE='Music') AND ((TITLE='B*'))", 3},
+        {"title letter q finds a lower-case title", letter(SearchField::Title, "All", 'Q'),
+         "((TITLE='Q*'))", 1},
+        {"letter with a type holding apostrophes", letter(SearchField::Artist, "Rock'n'Roll", 'S'),
+         "(TYPE='Rock''n''Roll') AND ((ARTIST='S*'))", 1},
+        {"letter with no passing row", letter(SearchField::Artist, "Report", 'Z'),
+         "(TYPE='Report') AND ((ARTIST='Z*'))", 0},
+        {"type compares case exactly on a fresh table", type("Music"), "(TYPE='Music')", 21},
+        {"type keeps the case option a letter left",
+         [](SearchEngine& e) {
+             e.letterClicked(QLatin1Char('A'));
+             e.typeTextChanged("Music");
+         },
+         "(TYPE='Music')", 22},
+        {"type with apostrophes", type("Rock'n'Roll"), "(TYPE='Rock''n''Roll')", 1},
+        {"type with no rows", type("Sweeper"), "(TYPE='Sweeper')", 0},
+        {"a keystroke that is no type", type("M"), "(TYPE='M')", 0},
+        {"a typed asterisk matches itself", type("Pop*"), "(TYPE='Pop*')", 1},
+        {"a typed asterisk is no begins-with", type("P*"), "(TYPE='P*')", 0},
+        {"text with an apostrophe", text("it's"), "(ARTIST='it''s*') or (TITLE='it''s*')", 2},
+        {"empty text passes every row", text(""), "(ARTIST='*') or (TITLE='*')", 36},
+        {"text asterisk matches itself", text("star*"), "(ARTIST='star**') or (TITLE='star**')", 1},
+        {"text asterisk inside", text("st*"), "(ARTIST='st**') or (TITLE='st**')", 0},
+        {"text ignores letter case", text("STATION"), "(ARTIST='STATION*') or (TITLE='STATION*')",
+         7},
+        {"text folds accented letters", text("CAF\u00c9"),
+         "(ARTIST='CAF\u00c9*') or (TITLE='CAF\u00c9*')", 1},
+        {"text ignores the chosen type",
+         [](SearchEngine& e) {
+             e.typeTextChanged("Jingle");
+             e.setFilterText("Station");
+             e.searchClicked();
+         },
+         "(ARTIST='Station*') or (TITLE='Station*')", 7},
+    };
+    for (const FilterCase& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        lib.library->reopen();
+        lib.library->setFiltered(false);
+        lib.library->setCaseInsensitive(false);
+        engine = makeEngine(StudioProgram::Runorder);
+        tc.steps(*engine);
+        EXPECT_TRUE(lib.library->filtered());
+        EXPECT_EQ(lib.library->filter().text(), QString::fromUtf8(tc.filterText));
+        EXPECT_EQ(engine->counter(), tc.count);
+        EXPECT_EQ(engine->rows().rowCount(), tc.count);
+    }
+}
+
+TEST_F(SearchEngineTest, AllSwitchesEveryFilterOffButLeavesItsText)
+{
+    engine->setFilterText("it's");
+    engine->searchClicked();
+    engine->typeTextChanged("All");
+    EXPECT_FALSE(lib.library->filtered());
+    EXPECT_EQ(lib.library->filter().text(), "(ARTIST='it''s*') or (TITLE='it''s*')");
+    EXPECT_EQ(engine->counter(), 36);
+}
+
+TEST_F(SearchEngineTest, TextSearchKeepsTheTypeShownAndRowsComeInArtistOrder)
+{
+    engine->typeTextChanged("Music");
+    engine->setFilterText("s");
+    engine->searchClicked();
+    EXPECT_EQ(engine->typeText(), "Music");
+    EXPECT_EQ(titles(), (QStringList{"Sunrise", "Slow Fire", "Orbit", "Top of the Hour",
+                                     "Morning ID", "Evening ID", "Weekend Sweep", "Weekend Show",
+                                     "Request Line", "Rock'n'Roll Hour"}));
+}
+
+TEST_F(SearchEngineTest, ActivationLoadsTypesIniWholeAndSortedAndTurnsArtistOn)
+{
+    engine->activate();
+    EXPECT_EQ(engine->typeList(),
+              (QStringList{"All", "Commercial", "Jingle", "Music", "Promotion", "Report"}));
+
+    writeItemTypes(QDir(dataFolder).filePath("Types.ini"), {"rock", "Jingle", "Ads", "Music"});
+    engine->setSearchField(SearchField::Title);
+    engine->typeTextChanged("Jingle");
+    engine->activate();
+    EXPECT_EQ(engine->typeList(), (QStringList{"Ads", "Jingle", "Music", "rock"}));
+    EXPECT_EQ(engine->typeText(), "Jingle") << "the combo's text does not change";
+    EXPECT_EQ(engine->searchField(), SearchField::Artist);
+    EXPECT_EQ(engine->counter(), 4);
+
+    QFile::remove(QDir(dataFolder).filePath("Types.ini"));
+    engine->activate();
+    EXPECT_EQ(engine->typeList(), (QStringList{"Ads", "Jingle", "Music", "rock"}))
+        << "without the file the list keeps what it holds";
+}
+
+TEST_F(SearchEngineTest, ResetReopensTheLibraryAndSeesRowsAnotherProcessAppended)
+{
+    engine->typeTextChanged("Music");
+    engine->setFilterText("x");
+    lib.library->last();
+
+    QProcess appender;
+    appender.start(QStringLiteral(KELVO_DBASE_APPENDER),
+                   {lib.tablePath(), QStringLiteral("Another Program"), QStringLiteral("2")});
+    ASSERT_TRUE(appender.waitForFinished(30000));
+    ASSERT_EQ(appender.exitCode(), 0) << appender.readAllStandardError().toStdString();
+
+    engine->resetClicked();
+    EXPECT_FALSE(lib.library->filtered());
+    EXPECT_EQ(engine->typeText(), "All");
+    EXPECT_EQ(engine->filterText(), "");
+    EXPECT_EQ(engine->counter(), 38);
+    EXPECT_EQ(engine->currentItem().artist, "Another Program") << "the first row in ARTIST order";
+}
+
+TEST_F(SearchEngineTest, TheCounterShowsAtMost100000)
+{
+    const QString path = QDir(dataFolder).filePath("LyoDat.dbf");
+    lib.library->close();
+    demo::writeLargeLibrary(path, 100001, lib.clock);
+    lib.library->open();
+    engine->typeTextChanged("All");
+    EXPECT_EQ(lib.library->recordCount(), 100001u);
+    EXPECT_EQ(engine->counter(), 100000);
+    engine->typeTextChanged("Music");
+    EXPECT_EQ(engine->counter(), 20001);
+}
+
+struct ProgramCase
+{
+    StudioProgram program;
+    SearchSettings::SelectResult select;
+    QString markAfterCancel;
+    int slotsFilledBySelect;
+};
+
+TEST_F(SearchEngineTest, SelectAndCancelDifferPerProgramAndSelectKeepsTheFilter)
+{
+    const std::vector<ProgramCase> cases = {
+        {StudioProgram::Pomwall, SearchSettings::SelectResult::Close, "CW2", 1},
+        {StudioProgram::Tessaly, SearchSettings::SelectResult::Accept, "x", 1},
+        {StudioProgram::Runorder, SearchSettings::SelectResult::Accept, "CW2", 0},
+        {StudioProgram::Shelfmark, SearchSettings::SelectResult::Close, "CW2", 0},
+    };
+    for (const ProgramCase& tc : cases) {
+        SCOPED_TRACE(int(tc.program));
+        engine = makeEngine(tc.program);
+        cartHost = {};
+        cartHost.mark = "CW2";
+        engine->typeTextChanged("Jingle");
+        engine->setFilterText("ID");
+
+        EXPECT_EQ(engine->selectClicked(), tc.select);
+        EXPECT_TRUE(lib.library->filtered()) << "Select leaves the rows filtered";
+        EXPECT_EQ(lib.library->filter().text(), "(TYPE='Jingle')");
+        ASSERT_EQ(int(cartHost.loads.size()), tc.slotsFilledBySelect);
+        if (tc.slotsFilledBySelect) {
+            EXPECT_EQ(cartHost.loads[0].slot, 2);
+            EXPECT_EQ(cartHost.loads[0].file, "Jingles\\Top of the Hour.wav");
+            EXPECT_EQ(cartHost.mark, "x");
+        } else {
+            EXPECT_EQ(cartHost.mark, "CW2") << "a program without carts leaves the mark alone";
+        }
+
+        engine->activate();
+        EXPECT_TRUE(lib.library->filtered()) << "the next showing opens on the same rows";
+        EXPECT_EQ(engine->typeText(), "Jingle");
+        EXPECT_EQ(engine->filterText(), "ID");
+        EXPECT_EQ(engine->counter(), 4);
+
+        cartHost.mark = "CW2";
+        engine->cancelClicked();
+        EXPECT_FALSE(lib.library->filtered());
+        EXPECT_EQ(engine->typeText(), "All");
+        EXPECT_EQ(engine->filterText(), "");
+        EXPECT_EQ(cartHost.mark, tc.markAfterCancel);
+    }
+}
+
+TEST_F(SearchEngineTest, HiddenEditsFollowTheLibraryRowWhoeverMovesIt)
+{
+    engine->typeTextChanged("Report");
+    EXPECT_EQ(engine->currentItem().title, "Headlines");
+    // The host moves the shared cursor while the form is hidden.
+    lib.library->next();
+    EXPECT_EQ(engine->currentItem().title, "Traffic");
+    engine->gridRowChosen(0);
+    EXPECT_EQ(engine->currentItem().title, "Headlines");
+    EXPECT_EQ(engine->currentItem().mpname, "Reports\\Headlines.wav");
+}
+
+TEST(SearchSettingsTest, OnlyTheFourProgramsShowTheForm)
+{
+    EXPECT_THROW(searchSettings(StudioProgram::Quillon), Error);
+    EXPECT_EQ(searchSettings(StudioProgram::Pomwall).cartFill->slotCount, 30);
+    EXPECT_EQ(searchSettings(StudioProgram::Tessaly).cartFill->cutLength, 28);
+    EXPECT_FALSE(searchSettings(StudioProgram::Tessaly).hasPrint());
+}
+
+} // namespace
+} // namespace kelvo
