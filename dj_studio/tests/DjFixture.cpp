@@ -90,7 +90,17 @@ QString DjFixture::audioFile(const QString& name) const
 
 DjEngine& DjFixture::start()
 {
-    session = std::make_unique<dbase::Session>(dbase::AliasStore::inSuiteRoot(root.folder()), clock);
+    prepare();
+    const auto outcome = engine->activate(*startup, data->MPDATA(), data->AnaTable());
+    EXPECT_EQ(outcome, StudioStartup::Outcome::Ready);
+    return *engine;
+}
+
+DjEngine& DjFixture::prepare()
+{
+    engine.reset();
+    data.reset();
+    session = std::make_unique<dbase::Session>(dbase::AliasStore::inSuiteRoot(root.folder()), *engineClock);
     data = std::make_unique<TMP3Data>(StudioProgram::Quillon, *session);
     startup = std::make_unique<StudioStartup>(StudioProgram::Quillon, root, *session, *data, dialogs);
     const QString sendrixProgram = root.file("sendrix");
@@ -105,9 +115,7 @@ DjEngine& DjFixture::start()
         };
         return std::make_unique<BroadcasterLink>(settings);
     };
-    engine = std::make_unique<DjEngine>(clock, players, linkFactory, dialogs);
-    const auto outcome = engine->activate(*startup, data->MPDATA(), data->AnaTable());
-    EXPECT_EQ(outcome, StudioStartup::Outcome::Ready);
+    engine = std::make_unique<DjEngine>(*engineClock, *playerFactory, linkFactory, dialogs);
     return *engine;
 }
 

@@ -73,6 +73,8 @@ public:
 
     // Builds the engine and runs the first activation.
     DjEngine& start();
+    // Builds the engine only; the main window's activation starts it.
+    DjEngine& prepare();
     // One tick after 100 ms.
     void tick(int count = 1);
     // Puts the library's current row on the item with that title.
@@ -88,6 +90,9 @@ public:
 
     ManualClock clock;
     SimulatedMediaPlayerFactory players{clock};
+    // Real players and time in the tests that play audio.
+    Clock* engineClock = &clock;
+    MediaPlayerFactory* playerFactory = &players;
     RecordingNotifier dialogs;
     FakeSendrixApi::Record sendrix;
     SuiteRoot root;

@@ -297,7 +297,6 @@ TEST_F(DjScenario, ExitWritesTheSettingsThatTheNextStartRestores)
         engine.saveDefaults();
         engine.close();
     }
-    fx.engine.reset();
     const QString path = QDir(fx.dataFolder()).filePath("djdefaults.ini");
     const QStringList lines = linefile::read(path);
     ASSERT_EQ(lines.size(), 146);
