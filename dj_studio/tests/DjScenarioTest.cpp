@@ -27,6 +27,16 @@ std::vector<AudioItem> library()
 class DjScenario : public ::testing::Test
 {
 protected:
+    // Started, the broadcaster link set up, slots 1 and 2 loaded.
+    DjEngine& startWithTwoSlots()
+    {
+        DjEngine& engine = fx.start();
+        fx.tick();
+        fx.loadSlot(1, kLongTitle);
+        fx.loadSlot(2, "Second Song");
+        return engine;
+    }
+
     DjFixture fx{library()};
 };
 
@@ -60,10 +70,7 @@ TEST_F(DjScenario, SlotPlayedToItsEndAndStartedAgainLogsTwiceAndAnnouncesOnce)
 
 TEST_F(DjScenario, RotationStartsTheNextSlotWhenTheRemainingTimeReadsZero)
 {
-    DjEngine& engine = fx.start();
-    fx.tick();
-    fx.loadSlot(1, kLongTitle);
-    fx.loadSlot(2, "Second Song");
+    DjEngine& engine = startWithTwoSlots();
     engine.functionKey(1);
     int ticks = 0;
     while (engine.slot(2).deck == 0 && ticks < 100) {
@@ -234,10 +241,7 @@ TEST_F(DjScenario, CloseReleasesTheBroadcasterClientBeforeThePlayersStop)
 
 TEST_F(DjScenario, AFailingPlayLogAppendIsReportedAndTheStartGoesOn)
 {
-    DjEngine& engine = fx.start();
-    fx.tick();
-    fx.loadSlot(1, kLongTitle);
-    fx.loadSlot(2, "Second Song");
+    DjEngine& engine = startWithTwoSlots();
     engine.functionKey(2);
     fx.tick(5);
     ASSERT_TRUE(QFile::remove(QDir(fx.dataFolder()).filePath(playLog::kTableName)));

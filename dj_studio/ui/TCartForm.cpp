@@ -222,6 +222,19 @@ void TCartForm::buildSlots()
     });
 }
 
+ClickPanel* TCartForm::dropPanel(const QString& name, const QString& caption, const QString& hint,
+                                 int x, const QString& ledName, LedLamp*& led)
+{
+    auto* panel = new ClickPanel(name, caption, this);
+    panel->setToolTip(hint);
+    panel->setGeometry(x, 466, 120, 36);
+    panel->setColours(0x404040, 0xFFFFFF);
+    led = new LedLamp(QColor(0xFF0000), panel);
+    led->setObjectName(ledName);
+    led->setGeometry(4, 4, 12, 12);
+    return panel;
+}
+
 void TCartForm::buildDecks()
 {
     for (int d = 1; d <= DjEngine::kDecks; ++d) {
@@ -232,8 +245,8 @@ void TCartForm::buildDecks()
         slider->setGeometry(30, y, 230, 24);
         auto* number = new LedNumber(3, 0, 999, 0, this);
         number->setObjectName(QStringLiteral("VrNum%1").arg(d));
-        number->setGeometry(266, y, 50, 24);
-        label(this, QStringLiteral("LabelVol%1").arg(d), "VOL%", {320, y + 4, 36, 16});
+        number->setGeometry(266, y, 56, 24);
+        label(this, QStringLiteral("LabelVol%1").arg(d), "VOL%", {326, y + 4, 34, 16});
         auto* speaker = label(this, QStringLiteral("SpeakerOn%1").arg(d), QStringLiteral("\u266B"),
                               {360, y, 24, 24});
         speaker->setStyleSheet(QStringLiteral("color: #00FF00; font: bold 18px;"));
@@ -252,20 +265,10 @@ void TCartForm::buildDecks()
     connect(m_bedSlider, &QSlider::valueChanged, this,
             [this](int level) { m_parts.engine.setBedSlider(level); });
 
-    m_dropNow = new ClickPanel(QStringLiteral("PanelDropNow"), QStringLiteral("Drop Now"), this);
-    m_dropNow->setToolTip(QStringLiteral("Ctrl+(Enter) on Numeric Pad"));
-    m_dropNow->setGeometry(8, 466, 120, 36);
-    m_dropNowLed = new LedLamp(QColor(0xFF0000), m_dropNow);
-    m_dropNowLed->setObjectName(QStringLiteral("VrLedDrop2"));
-    m_dropNowLed->setGeometry(4, 4, 12, 12);
-    m_dropNext = new ClickPanel(QStringLiteral("PanelDropNext"), QStringLiteral("Drop Next"), this);
-    m_dropNext->setToolTip(QStringLiteral("Ctrl+(0) on Numeric Pad"));
-    m_dropNext->setGeometry(136, 466, 120, 36);
-    m_dropNextLed = new LedLamp(QColor(0xFF0000), m_dropNext);
-    m_dropNextLed->setObjectName(QStringLiteral("VrLedDrop"));
-    m_dropNextLed->setGeometry(4, 4, 12, 12);
-    for (ClickPanel* panel : {m_dropNow, m_dropNext})
-        panel->setColours(0x404040, 0xFFFFFF);
+    m_dropNow = dropPanel("PanelDropNow", "Drop Now", "Ctrl+(Enter) on Numeric Pad", 8, "VrLedDrop2",
+                          m_dropNowLed);
+    m_dropNext = dropPanel("PanelDropNext", "Drop Next", "Ctrl+(0) on Numeric Pad", 136, "VrLedDrop",
+                           m_dropNextLed);
     connect(m_dropNow, &ClickPanel::pressed, this, [this] { after([this] { m_parts.engine.dropNow(); }); });
     connect(m_dropNext, &ClickPanel::pressed, this, [this] { after([this] { m_parts.engine.dropNext(); }); });
 
@@ -304,15 +307,15 @@ void TCartForm::buildLibrary()
     });
     m_filterText = new QLineEdit(this);
     m_filterText->setObjectName(QStringLiteral("EdFilterText"));
-    m_filterText->setGeometry(400, 104, 200, 24);
+    m_filterText->setGeometry(400, 104, 180, 24);
     auto* search = new DemoButton(QStringLiteral("VrDemoButtonSearch"), QStringLiteral("Search"), this);
-    search->setGeometry(604, 104, 80, 24);
+    search->setGeometry(584, 104, 70, 24);
     connect(search, &QPushButton::clicked, this, [this] {
         m_parts.filter.search(m_filterText->text());
         reloadGrid();
     });
     auto* reset = new DemoButton(QStringLiteral("VrDemoButtonReset"), QStringLiteral("Reset && Refresh"), this);
-    reset->setGeometry(688, 104, 104, 24);
+    reset->setGeometry(658, 104, 134, 24);
     connect(reset, &QPushButton::clicked, this, &TCartForm::VrDemoButtonResetClick);
     for (int i = 0; i < 26; ++i) {
         const QChar letter(char16_t(u'A' + i));

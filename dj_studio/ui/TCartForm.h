@@ -78,6 +78,8 @@ private:
     void buildSlots();
     void buildDecks();
     void buildLibrary();
+    ClickPanel* dropPanel(const QString& name, const QString& caption, const QString& hint, int x,
+                          const QString& ledName, LedLamp*& led);
     void buildButtons();
     void refresh();
     void reloadGrid();
