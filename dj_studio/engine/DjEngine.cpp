@@ -86,8 +86,11 @@ bool DjEngine::broadcasterLinkOn() const
 QString DjEngine::clockText() const
 {
     const QTime now = m_clock.wallTime().time();
-    return m_settings.clockMode == 2 ? now.toString(QStringLiteral("h:mm:ss"))
-                                     : now.toString(QStringLiteral("HH:mm:ss"));
+    if (m_settings.clockMode != 2)
+        return now.toString(QStringLiteral("HH:mm:ss"));
+    // 12-hour without a leading zero and without a day-half marker.
+    const int hour = now.hour() % 12 == 0 ? 12 : now.hour() % 12;
+    return QString::number(hour) + now.toString(QStringLiteral(":mm:ss"));
 }
 
 bool DjEngine::deckPlays(int deck)

@@ -154,6 +154,17 @@ TEST_F(DjScenario, DropNowDucksPlayingDecksAndDropNowAgainRestoresThem)
     EXPECT_FALSE(engine.deck(1).fadeInArmed);
 }
 
+TEST_F(DjScenario, ClockShowsTwentyFourOrTwelveHours)
+{
+    DjEngine& engine = fx.start();
+    fx.clock.setWallTime(QDateTime(QDate(2026, 1, 5), QTime(13, 5, 9)));
+    EXPECT_EQ(engine.clockText(), "13:05:09");
+    engine.setClockMode(2);
+    EXPECT_EQ(engine.clockText(), "1:05:09");
+    fx.clock.setWallTime(QDateTime(QDate(2026, 1, 5), QTime(0, 5, 9)));
+    EXPECT_EQ(engine.clockText(), "12:05:09");
+}
+
 TEST_F(DjScenario, DropNowWhileNothingPlaysChangesNothing)
 {
     DjEngine& engine = fx.start();
