@@ -7,6 +7,7 @@
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Filter.h"
 #include "platform/ui/LedNumber.h"
+#include "studio_common/ui/TDefaultsForm.h"
 #include "testsupport/ModalClick.h"
 #include "testsupport/ScriptedDialogs.h"
 
@@ -136,6 +137,23 @@ TEST_F(CartFormGui, ExitConfirmedWritesTheSettingsFileAndCloses)
     QTest::mouseClick(exit, Qt::LeftButton);
     EXPECT_EQ(linefile::read(settings).size(), 146);
     EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(CartFormGui, OnAirSetupShowsTheDesignValuesFirstAndItsDropLevelTakesEffect)
+{
+    QStringList shown;
+    clickInModalLater("VrDemoButtonExit", [&](QWidget* dialog) {
+        const auto* defaults = static_cast<TDefaultsForm*>(dialog);
+        shown << QString::number(defaults->ManFade()->value())
+              << QString::number(defaults->DropFade()->value())
+              << QString::number(defaults->Drop()->value());
+    });
+    EXPECT_EQ(fx.engine->settings().drop, 80);
+    QTest::mouseClick(child<QPushButton>("VrDemoButton2"), Qt::LeftButton);
+    EXPECT_EQ(shown, (QStringList{"3", "3", "70"}));
+    EXPECT_EQ(fx.engine->settings().drop, 70);
+    EXPECT_EQ(child<QSlider>("VrSliderCart")->value(), 700);
+    EXPECT_EQ(linefile::read(QDir(fx.dataFolder()).filePath("djdefaults.ini")).value(2), "70");
 }
 
 } // namespace

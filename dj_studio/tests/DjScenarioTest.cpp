@@ -357,5 +357,45 @@ TEST_F(DjScenario, PlaylistFileRoundTripRestoresEverySlotAndTheBed)
     EXPECT_FALSE(engine.loadPlaylist(path)); // refused while a player plays
 }
 
+TEST(DjStartUp, TheSwitchFileLineFollowsThePresenceOfThePlayLog)
+{
+    struct Case
+    {
+        bool playLog;
+        QString line18;
+        QString line21;
+        bool linkOn;
+    };
+    const Case cases[] = {
+        {false, "TRUE", "FALSE", true}, {true, "TRUE", "FALSE", false},
+        {true, "FALSE", "TRUE", true},  {false, "true", "TRUE", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.playLog << " " << c.line18.toStdString() << " "
+                                          << c.line21.toStdString());
+        DjFixture fx(library(), c.playLog);
+        QStringList switches(21, "FALSE");
+        switches[17] = c.line18;
+        switches[20] = c.line21;
+        linefile::write(fx.root.file("Plugins.ini"), switches);
+        DjEngine& engine = fx.start();
+        fx.tick();
+        EXPECT_EQ(engine.broadcasterLinkOn(), c.linkOn);
+    }
+}
+
+TEST(DjStartUp, AMissingPathsFileEndsTheStartUpBeforeTheSettingsAreRead)
+{
+    DjFixture fx(library());
+    QFile::remove(fx.root.file("Kelvo.ini"));
+    linefile::write(QDir(fx.dataFolder()).filePath("djdefaults.ini"), {"5", "5", "50", "2"});
+    fx.prepare();
+    EXPECT_EQ(fx.engine->activate(*fx.startup, fx.data->MPDATA(), fx.data->AnaTable()),
+              StudioStartup::Outcome::EndProgram);
+    EXPECT_EQ(fx.dialogs.connectionErrors, 1);
+    EXPECT_FALSE(fx.engine->activated());
+    EXPECT_EQ(fx.engine->settings().drop, 80);
+}
+
 } // namespace
 } // namespace kelvo::test
