@@ -78,7 +78,8 @@ int main(int argc, char** argv)
     };
     DjEngine engine(clock, players, linkFactory, dialogs);
 
-    TCartForm cartForm({engine, startup, data, filter, dialogs, dialogs, clock, PositionsFile(root)});
+    TCartForm cartForm(
+        {engine, startup, data, filter, dialogs, dialogs, clock, PositionsFile(root)});
     form = &cartForm;
     auto* formSure = new TFormSure(&cartForm);
     WidgetDialogs widgetDialogs(&cartForm, formSure, nullptr);

@@ -116,8 +116,8 @@ bool DjEngine::bedEmpty() const
 
 QString DjEngine::resolve(const QString& fileName) const
 {
-    return resolveAudioFile(
-        QStringList(m_paths.audioFolders.begin(), m_paths.audioFolders.end()), fileName);
+    return resolveAudioFile(QStringList(m_paths.audioFolders.begin(), m_paths.audioFolders.end()),
+                            fileName);
 }
 
 bool DjEngine::libraryHasRow() const
@@ -170,7 +170,7 @@ int DjEngine::startSlot(int n)
     m_displays.title = record.title;
     m_displays.toCuePoint = record.fadeOutPos;
     m_displays.intro = record.intro;
-    m_current = {record.fadeInSp, record.fadeInPos, record.artist, record.shortTitle,
+    m_current = {record.fadeInSp, record.fadeInPos, record.artist,  record.shortTitle,
                  record.time,     record.type,      record.comment, record.fadeOutPos};
     if (d == 0)
         return 0;
@@ -425,8 +425,8 @@ void DjEngine::releaseSlots(int d)
         bound.look = SlotLook::Played;
         bound.whiteFont = false;
         bound.led = false;
-        bound.record.caption = bound.record.shortTitle + QLatin1Char(' ') +
-                               secondsToTimeText(deckPlayer.duration());
+        bound.record.caption =
+            bound.record.shortTitle + QLatin1Char(' ') + secondsToTimeText(deckPlayer.duration());
     }
 }
 
@@ -530,8 +530,8 @@ void DjEngine::functionKey(int key)
 
 void DjEngine::dropNow()
 {
-    const bool anyDucked = std::any_of(m_decks.begin(), m_decks.end(),
-                                       [](const Deck& deck) { return deck.ducked; });
+    const bool anyDucked =
+        std::any_of(m_decks.begin(), m_decks.end(), [](const Deck& deck) { return deck.ducked; });
     if (anyDucked) {
         m_dropNextArmed = false;
         for (int d = 1; d <= kDecks; ++d) {
@@ -559,8 +559,9 @@ void DjEngine::dropNow()
 void DjEngine::dropNext()
 {
     const int dropLevel = m_settings.drop * 10;
-    const bool atDrop = std::any_of(m_decks.begin(), m_decks.end(),
-                                    [dropLevel](const Deck& deck) { return deck.slider == dropLevel; });
+    const bool atDrop = std::any_of(m_decks.begin(), m_decks.end(), [dropLevel](const Deck& deck) {
+        return deck.slider == dropLevel;
+    });
     if (m_dropNextArmed && atDrop) {
         m_dropNextArmed = false;
         m_current.fadeInSp = QString::number(m_settings.dropFade);

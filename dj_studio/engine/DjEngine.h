@@ -40,9 +40,9 @@ public:
 
     struct Deck
     {
-        int level = 0;     // working level of the fade-out or duck ramp
-        int fadeSpeed = 0; // seconds
-        int slider = 0;    // the audible level 0 ... 1000
+        int level = 0;       // working level of the fade-out or duck ramp
+        int fadeSpeed = 0;   // seconds
+        int slider = 0;      // the audible level 0 ... 1000
         int shownVolume = 0; // VOL% display
         bool fadingOut = false;
         bool ducked = false;

@@ -99,14 +99,17 @@ DjDefaultsRead readDjDefaults(const QString& path)
     DjDefaultsRead read;
     const DjSettings defaults;
     QStringList problems;
-    read.settings.manFade = readNumber(lines.value(0), 1, defaults.manFade,
-                                       FadeDefaults::kSecondsMin, FadeDefaults::kSecondsMax, problems);
-    read.settings.dropFade = readNumber(lines.value(1), 2, defaults.dropFade,
-                                        FadeDefaults::kSecondsMin, FadeDefaults::kSecondsMax, problems);
+    read.settings.manFade =
+        readNumber(lines.value(0), 1, defaults.manFade, FadeDefaults::kSecondsMin,
+                   FadeDefaults::kSecondsMax, problems);
+    read.settings.dropFade =
+        readNumber(lines.value(1), 2, defaults.dropFade, FadeDefaults::kSecondsMin,
+                   FadeDefaults::kSecondsMax, problems);
     read.settings.drop = readNumber(lines.value(2), 3, defaults.drop, FadeDefaults::kDropMin,
                                     FadeDefaults::kDropMax, problems);
     if (!problems.isEmpty())
-        read.problems = QStringLiteral("The DJ settings file %1: %2.").arg(path, problems.join("; "));
+        read.problems =
+            QStringLiteral("The DJ settings file %1: %2.").arg(path, problems.join("; "));
     read.settings.clockMode = lines.value(3) == QLatin1String("2") ? 2 : 1;
     read.hasSlots = !lines.value(kFirstSlotLine - 1).isEmpty();
     if (read.hasSlots) {

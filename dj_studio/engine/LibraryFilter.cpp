@@ -28,8 +28,7 @@ LibraryFilter::LibraryFilter(dbase::Cursor& library, Notifier& notifier)
 {
 }
 
-template <typename Change>
-void LibraryFilter::apply(Change change)
+template <typename Change> void LibraryFilter::apply(Change change)
 {
     try {
         change();
@@ -43,8 +42,8 @@ void LibraryFilter::letter(QChar letter, LetterField field, const QString& typeT
     apply([&] {
         m_library.setCaseInsensitive(true);
         if (field != LetterField::None) {
-            const Filter letterClause = Filter::group(
-                Filter::group(Filter::beginsWith(fieldName(field), QString(letter))));
+            const Filter letterClause =
+                Filter::group(Filter::group(Filter::beginsWith(fieldName(field), QString(letter))));
             m_library.setFilter(typeText != QLatin1String(kAllTypes)
                                     ? Filter::both(typeClause(typeText), letterClause)
                                     : letterClause);
@@ -57,9 +56,9 @@ void LibraryFilter::search(const QString& text)
 {
     apply([&] {
         m_library.setCaseInsensitive(true);
-        m_library.setFilter(Filter::either(
-            Filter::group(Filter::beginsWith(QStringLiteral("ARTIST"), text)),
-            Filter::group(Filter::beginsWith(QStringLiteral("TITLE"), text))));
+        m_library.setFilter(
+            Filter::either(Filter::group(Filter::beginsWith(QStringLiteral("ARTIST"), text)),
+                           Filter::group(Filter::beginsWith(QStringLiteral("TITLE"), text))));
         m_library.setFiltered(true);
     });
 }

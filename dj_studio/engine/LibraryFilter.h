@@ -33,8 +33,7 @@ public:
 
 private:
     // A filter the table cannot take is reported; the grid keeps its rows.
-    template <typename Change>
-    void apply(Change change);
+    template <typename Change> void apply(Change change);
 
     dbase::Cursor& m_library;
     Notifier& m_notifier;

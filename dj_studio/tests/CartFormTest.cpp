@@ -2,7 +2,6 @@
 #include "dj_studio/tests/DjFixture.h"
 #include "dj_studio/ui/TCartForm.h"
 #include "dj_studio/ui/TInfoForm.h"
-
 #include "platform/core/LineFile.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Filter.h"
@@ -47,8 +46,7 @@ protected:
         form->FormActivate();
     }
 
-    template <typename T>
-    T* child(const QString& name)
+    template <typename T> T* child(const QString& name)
     {
         T* found = form->findChild<T*>(name);
         EXPECT_NE(found, nullptr) << name.toStdString();

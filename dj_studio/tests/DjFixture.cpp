@@ -38,8 +38,8 @@ DjFixture::DjFixture(std::vector<AudioItem> libraryItems, bool playLog)
 
     const QDir data(dataFolder());
     demo::writeItemTable(data.filePath(library::kTableName), items, clock);
-    for (const char* name : {playlist::kNewPlaylist, playlist::kCurrentPlaylist,
-                             playlist::kEmptyPlaylist})
+    for (const char* name :
+         {playlist::kNewPlaylist, playlist::kCurrentPlaylist, playlist::kEmptyPlaylist})
         demo::writeItemTable(data.filePath(name), {}, clock);
     writeFile(data.filePath(library::kIndexFileName), {});
     if (playLog)
@@ -100,9 +100,11 @@ DjEngine& DjFixture::prepare()
 {
     engine.reset();
     data.reset();
-    session = std::make_unique<dbase::Session>(dbase::AliasStore::inSuiteRoot(root.folder()), *engineClock);
+    session = std::make_unique<dbase::Session>(dbase::AliasStore::inSuiteRoot(root.folder()),
+                                               *engineClock);
     data = std::make_unique<TMP3Data>(StudioProgram::Quillon, *session);
-    startup = std::make_unique<StudioStartup>(StudioProgram::Quillon, root, *session, *data, dialogs);
+    startup =
+        std::make_unique<StudioStartup>(StudioProgram::Quillon, root, *session, *data, dialogs);
     const QString sendrixProgram = root.file("sendrix");
     const QString switchFile = root.file("Plugins.ini");
     auto linkFactory = [this, sendrixProgram, switchFile](int line) {

@@ -7,9 +7,9 @@
 #include "platform/media/SimulatedMediaPlayerFactory.h"
 #include "studio_common/AudioItem.h"
 #include "studio_common/ISendrixApi.h"
+#include "studio_common/Notifier.h"
 #include "studio_common/StudioStartup.h"
 #include "studio_common/TMP3Data.h"
-#include "studio_common/Notifier.h"
 
 #include <QStringList>
 #include <memory>

@@ -1,5 +1,4 @@
 #include "dj_studio/tests/DjFixture.h"
-
 #include "platform/core/LineFile.h"
 #include "studio_common/IBroadcasterLink.h"
 #include "studio_common/PlayLogTable.h"
@@ -278,7 +277,7 @@ TEST(DjScenarioFaults, MalformedTimesAndSpeedsNeverLeaveTheTick)
     broken.loadSlot(1, "Broken");
     engine.functionKey(1);
     broken.tick();
-    EXPECT_EQ(engine.deck(1).slider, 1000); // a speed that is no number counts as 0
+    EXPECT_EQ(engine.deck(1).slider, 1000);              // a speed that is no number counts as 0
     EXPECT_EQ(engine.displays().toCuePoint, "00:00:05"); // cue-out read as the file's end
     EXPECT_EQ(engine.displays().intro, "00:00:00");
     broken.tick(60);
@@ -342,8 +341,8 @@ TEST_F(DjScenario, PlaylistFileRoundTripRestoresEverySlotAndTheBed)
     const QString path = QDir(fx.root.folder()).filePath("playlists/show.djp");
     ASSERT_TRUE(engine.savePlaylist(path)) << fx.dialogs.errors.join("\n").toStdString();
     EXPECT_EQ(linefile::read(path).size(), 141);
-    const auto before = std::make_tuple(engine.slot(1).record, engine.slot(10).record,
-                                        engine.bed().record);
+    const auto before =
+        std::make_tuple(engine.slot(1).record, engine.slot(10).record, engine.bed().record);
     engine.slotRightClick(1);
     engine.slotRightClick(10);
     engine.bedRightClick();
@@ -367,8 +366,10 @@ TEST(DjStartUp, TheSwitchFileLineFollowsThePresenceOfThePlayLog)
         bool linkOn;
     };
     const Case cases[] = {
-        {false, "TRUE", "FALSE", true}, {true, "TRUE", "FALSE", false},
-        {true, "FALSE", "TRUE", true},  {false, "true", "TRUE", false},
+        {false, "TRUE", "FALSE", true},
+        {true, "TRUE", "FALSE", false},
+        {true, "FALSE", "TRUE", true},
+        {false, "true", "TRUE", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.playLog << " " << c.line18.toStdString() << " "

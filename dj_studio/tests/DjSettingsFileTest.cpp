@@ -51,8 +51,9 @@ TEST(DjSettingsFile, SlotBlocksFollowOnlyAFilledFifthLineAndRotationNeedsExactTR
     DjSlots cart;
     for (int n = 1; n <= kDjSlotCount; ++n)
         cart.cart[std::size_t(n - 1)].caption = emptySlotCaption(n);
-    cart.cart[1] = {"Song 00:03:00", "Song", "00:03:00", "Art", "Song", "00:00:05", "00:02:50",
-                    "4",  "00:00:01",      "2",    "Music",    "Note", "music\\song.mp3"};
+    cart.cart[1] = {"Song 00:03:00",  "Song", "00:03:00", "Art", "Song",  "00:00:05",
+                    "00:02:50",       "4",    "00:00:01", "2",   "Music", "Note",
+                    "music\\song.mp3"};
     cart.bed.caption = emptyBedCaption();
     QStringList lines = renderDjDefaults({}, cart, true);
     ASSERT_EQ(lines.size(), kDjDefaultsLines);

@@ -1,7 +1,6 @@
 #include "dj_studio/engine/LibraryFilter.h"
 #include "dj_studio/tests/DjFixture.h"
 #include "dj_studio/ui/TCartForm.h"
-
 #include "platform/media/GstMediaPlayerFactory.h"
 #include "testsupport/ScriptedDialogs.h"
 

@@ -1,6 +1,6 @@
 #include "dj_studio/engine/LibraryFilter.h"
-#include "dj_studio/tests/DjFixture.h"
 
+#include "dj_studio/tests/DjFixture.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Filter.h"
 
@@ -61,13 +61,14 @@ TEST(DjLibraryFilter, FilterTextsAndCountsStepByStep)
         {Action::Letter, "b", F::Title, "All", "((TITLE='b*'))", true, 2},
         // From now on case-insensitive, the type list included.
         {Action::Type, "music", F::Artist, "", "(TYPE='music')", true, 3},
-        {Action::Search, "O'Brien", F::Artist, "",
-         "(ARTIST='O''Brien*') or (TITLE='O''Brien*')", true, 2},
+        {Action::Search, "O'Brien", F::Artist, "", "(ARTIST='O''Brien*') or (TITLE='O''Brien*')",
+         true, 2},
         {Action::Type, "Rock'n'Roll", F::Artist, "", "(TYPE='Rock''n''Roll')", true, 1},
-        {Action::Letter, "Z", F::Artist, "Rock'n'Roll", "(TYPE='Rock''n''Roll') AND ((ARTIST='Z*'))",
-         true, 1},
+        {Action::Letter, "Z", F::Artist, "Rock'n'Roll",
+         "(TYPE='Rock''n''Roll') AND ((ARTIST='Z*'))", true, 1},
         // "All" switches filtering off and keeps the expression.
-        {Action::Type, "All", F::Artist, "", "(TYPE='Rock''n''Roll') AND ((ARTIST='Z*'))", false, 5},
+        {Action::Type, "All", F::Artist, "", "(TYPE='Rock''n''Roll') AND ((ARTIST='Z*'))", false,
+         5},
         {Action::Letter, "A", F::Artist, "All", "((ARTIST='A*'))", true, 1},
         // Neither radio button: the previous expression, switched on.
         {Action::Letter, "Q", F::None, "All", "((ARTIST='A*'))", true, 1},

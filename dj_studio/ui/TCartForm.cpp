@@ -155,14 +155,17 @@ void TCartForm::buildCurrentItem()
     m_led12 = new LedLamp(QColor(0x00FF00), this);
     m_led12->setObjectName(QStringLiteral("VrLed12"));
     m_led12->setGeometry(228, 27, 14, 14);
-    connect(h24, &ClickPanel::pressed, this, [this] { after([this] { m_parts.engine.setClockMode(1); }); });
-    connect(h12, &ClickPanel::pressed, this, [this] { after([this] { m_parts.engine.setClockMode(2); }); });
+    connect(h24, &ClickPanel::pressed, this,
+            [this] { after([this] { m_parts.engine.setClockMode(1); }); });
+    connect(h12, &ClickPanel::pressed, this,
+            [this] { after([this] { m_parts.engine.setClockMode(2); }); });
     m_date = label(this, "PanelDate", "", {8, 48, 260, 18});
 
     m_artist = label(this, "PanelArtist", "No Artist", {280, 4, 260, 22});
     m_title = label(this, "PanelTitle", "No Title", {280, 28, 260, 22});
     for (QLabel* panel : {m_artist, m_title})
-        panel->setStyleSheet(QStringLiteral("background: #202020; color: #FFFF00; font: bold 13px;"));
+        panel->setStyleSheet(
+            QStringLiteral("background: #202020; color: #FFFF00; font: bold 13px;"));
     label(this, "LabelCueOut", "Cue Out", {550, 4, 70, 14});
     label(this, "LabelTimeToCue", "Time to Cue", {630, 4, 80, 14});
     label(this, "LabelIntro", "Intro Time", {715, 4, 80, 14});
@@ -205,7 +208,8 @@ void TCartForm::buildSlots()
         m_slotPanels[std::size_t(n - 1)] = panel;
         m_slotLeds[std::size_t(n - 1)] = led;
     }
-    m_bedPanel = new ClickPanel(QStringLiteral("PanelCartSlot"), QStringLiteral("Music Bed Empty"), this);
+    m_bedPanel =
+        new ClickPanel(QStringLiteral("PanelCartSlot"), QStringLiteral("Music Bed Empty"), this);
     m_bedPanel->setGeometry(8, 300, 382, 40);
     m_bedLed = new LedLamp(QColor(0xFF0000), m_bedPanel);
     m_bedLed->setObjectName(QStringLiteral("VrLed11"));
@@ -239,9 +243,10 @@ void TCartForm::buildDecks()
 {
     for (int d = 1; d <= DjEngine::kDecks; ++d) {
         const int y = 348 + (d - 1) * 28;
-        label(this, QStringLiteral("LabelP%1").arg(d), QStringLiteral("P%1").arg(d), {8, y + 4, 20, 16});
-        auto* slider = new LedSlider(QStringLiteral("VrScrollBarPlayer%1").arg(d), Qt::Horizontal, 0,
-                                     DjEngine::kMaxLevel, 0, this);
+        label(this, QStringLiteral("LabelP%1").arg(d), QStringLiteral("P%1").arg(d),
+              {8, y + 4, 20, 16});
+        auto* slider = new LedSlider(QStringLiteral("VrScrollBarPlayer%1").arg(d), Qt::Horizontal,
+                                     0, DjEngine::kMaxLevel, 0, this);
         slider->setGeometry(30, y, 230, 24);
         auto* number = new LedNumber(3, 0, 999, 0, this);
         number->setObjectName(QStringLiteral("VrNum%1").arg(d));
@@ -259,18 +264,20 @@ void TCartForm::buildDecks()
         m_speakers[std::size_t(d - 1)] = speaker;
     }
     label(this, "LabelBed", "Bed", {8, 436, 24, 16});
-    m_bedSlider = new LedSlider(QStringLiteral("VrSliderCart"), Qt::Horizontal, 0, DjEngine::kMaxLevel,
-                                DjEngine::kMaxLevel, this);
+    m_bedSlider = new LedSlider(QStringLiteral("VrSliderCart"), Qt::Horizontal, 0,
+                                DjEngine::kMaxLevel, DjEngine::kMaxLevel, this);
     m_bedSlider->setGeometry(30, 432, 230, 24);
     connect(m_bedSlider, &QSlider::valueChanged, this,
             [this](int level) { m_parts.engine.setBedSlider(level); });
 
-    m_dropNow = dropPanel("PanelDropNow", "Drop Now", "Ctrl+(Enter) on Numeric Pad", 8, "VrLedDrop2",
-                          m_dropNowLed);
-    m_dropNext = dropPanel("PanelDropNext", "Drop Next", "Ctrl+(0) on Numeric Pad", 136, "VrLedDrop",
-                           m_dropNextLed);
-    connect(m_dropNow, &ClickPanel::pressed, this, [this] { after([this] { m_parts.engine.dropNow(); }); });
-    connect(m_dropNext, &ClickPanel::pressed, this, [this] { after([this] { m_parts.engine.dropNext(); }); });
+    m_dropNow = dropPanel("PanelDropNow", "Drop Now", "Ctrl+(Enter) on Numeric Pad", 8,
+                          "VrLedDrop2", m_dropNowLed);
+    m_dropNext = dropPanel("PanelDropNext", "Drop Next", "Ctrl+(0) on Numeric Pad", 136,
+                           "VrLedDrop", m_dropNextLed);
+    connect(m_dropNow, &ClickPanel::pressed, this,
+            [this] { after([this] { m_parts.engine.dropNow(); }); });
+    connect(m_dropNext, &ClickPanel::pressed, this,
+            [this] { after([this] { m_parts.engine.dropNext(); }); });
 
     m_autoFade = new QRadioButton(QStringLiteral("Slot Rotation"), this);
     m_autoFade->setObjectName(QStringLiteral("AutoFade"));
@@ -308,18 +315,21 @@ void TCartForm::buildLibrary()
     m_filterText = new QLineEdit(this);
     m_filterText->setObjectName(QStringLiteral("EdFilterText"));
     m_filterText->setGeometry(400, 104, 180, 24);
-    auto* search = new DemoButton(QStringLiteral("VrDemoButtonSearch"), QStringLiteral("Search"), this);
+    auto* search =
+        new DemoButton(QStringLiteral("VrDemoButtonSearch"), QStringLiteral("Search"), this);
     search->setGeometry(584, 104, 70, 24);
     connect(search, &QPushButton::clicked, this, [this] {
         m_parts.filter.search(m_filterText->text());
         reloadGrid();
     });
-    auto* reset = new DemoButton(QStringLiteral("VrDemoButtonReset"), QStringLiteral("Reset && Refresh"), this);
+    auto* reset = new DemoButton(QStringLiteral("VrDemoButtonReset"),
+                                 QStringLiteral("Reset && Refresh"), this);
     reset->setGeometry(658, 104, 134, 24);
     connect(reset, &QPushButton::clicked, this, &TCartForm::VrDemoButtonResetClick);
     for (int i = 0; i < 26; ++i) {
         const QChar letter(char16_t(u'A' + i));
-        auto* button = new DemoButton(QStringLiteral("VrDemoButton") + letter, QString(letter), this);
+        auto* button =
+            new DemoButton(QStringLiteral("VrDemoButton") + letter, QString(letter), this);
         button->setGeometry(400 + (i % 13) * 30, 132 + (i / 13) * 26, 29, 24);
         button->setFocusPolicy(Qt::NoFocus);
         button->setStyleSheet(QStringLiteral("padding: 0px;"));
@@ -352,14 +362,13 @@ void TCartForm::buildButtons()
         int column;
         int row;
     };
-    const Button buttons[] = {{"VrDemoButtonLoad", "Load Playlist", 0, 0},
-                              {"VrDemoButtonSave", "Save Playlist", 1, 0},
-                              {"VrDemoButton2", "On Air Setup", 2, 0},
-                              {"VrDemoButtonAudioP", "Plugins Setup", 0, 1},
-                              {"VrDemoButtonInfo", "Info", 1, 1},
-                              {"VrDemoButtonExit", "Exit", 2, 1}};
+    const Button buttons[] = {
+        {"VrDemoButtonLoad", "Load Playlist", 0, 0}, {"VrDemoButtonSave", "Save Playlist", 1, 0},
+        {"VrDemoButton2", "On Air Setup", 2, 0},     {"VrDemoButtonAudioP", "Plugins Setup", 0, 1},
+        {"VrDemoButtonInfo", "Info", 1, 1},          {"VrDemoButtonExit", "Exit", 2, 1}};
     for (const Button& spec : buttons) {
-        auto* button = new DemoButton(QString::fromLatin1(spec.name), QString::fromLatin1(spec.caption), this);
+        auto* button =
+            new DemoButton(QString::fromLatin1(spec.name), QString::fromLatin1(spec.caption), this);
         button->setGeometry(8 + spec.column * 128, 512 + spec.row * 28, 124, 24);
         button->setFocusPolicy(Qt::NoFocus);
         const QString name = button->objectName();
@@ -451,7 +460,8 @@ void TCartForm::refresh()
         m_slotLeds[std::size_t(n - 1)]->setLit(slot.led);
     }
     setIfChanged(m_bedPanel, engine.bed().record.caption);
-    m_bedPanel->setColours(lookColour(engine.bed().look), engine.bed().whiteFont ? 0xFFFFFF : 0x000000);
+    m_bedPanel->setColours(lookColour(engine.bed().look),
+                           engine.bed().whiteFont ? 0xFFFFFF : 0x000000);
     m_bedLed->setLit(engine.bed().led);
     for (int d = 1; d <= DjEngine::kDecks; ++d) {
         const QSignalBlocker blocker(m_deckSliders[std::size_t(d - 1)]);

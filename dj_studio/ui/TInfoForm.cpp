@@ -18,10 +18,11 @@ struct Shown
     const char* label;
     const char* field;
 };
-constexpr Shown kShown[] = {{"Artist", "ARTIST"},   {"Title", "TITLE"},       {"Album", "ALBUM"},
-                            {"Year", "YEAR"},       {"Type", "TYPE"},         {"Time", "TIME"},
-                            {"Intro", "INTRO1"},    {"Cue In", "FADEINPOS"},  {"Cue Out", "FADEOUTPOS"},
-                            {"End Type", "ENDTYPE"}, {"Comment", "COMMENT"}};
+constexpr Shown kShown[] = {
+    {"Artist", "ARTIST"},    {"Title", "TITLE"},      {"Album", "ALBUM"},
+    {"Year", "YEAR"},        {"Type", "TYPE"},        {"Time", "TIME"},
+    {"Intro", "INTRO1"},     {"Cue In", "FADEINPOS"}, {"Cue Out", "FADEOUTPOS"},
+    {"End Type", "ENDTYPE"}, {"Comment", "COMMENT"}};
 
 } // namespace
 
@@ -66,7 +67,8 @@ void TInfoForm::showCurrentRow()
     const bool hasRow = m_library.isOpen() && !m_library.isEmpty();
     for (auto it = m_fields.begin(); it != m_fields.end(); ++it)
         it.value()->setText(hasRow ? m_library.fieldText(it.key()) : QString());
-    m_information->setPlainText(hasRow ? m_library.fieldText(QStringLiteral("INFORMAT")) : QString());
+    m_information->setPlainText(hasRow ? m_library.fieldText(QStringLiteral("INFORMAT"))
+                                       : QString());
 }
 
 void TInfoForm::showEvent(QShowEvent* event)
