@@ -1,0 +1,684 @@
+#include "dj_studio/engine/DjEngine.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/Error.h"
+#include "platform/dbase/Cursor.h"
+#include "platform/media/MediaPlayer.h"
+#include "platform/media/MediaPlayerFactory.h"
+#include "studio_common/AudioItem.h"
+#include "studio_common/FadeDefaults.h"
+#include "studio_common/IBroadcasterLink.h"
+#include "studio_common/LibraryTable.h"
+#include "studio_common/Notifier.h"
+#include "studio_common/PlayLogTable.h"
+#include "studio_common/TimeText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace kelvo {
+namespace {
+
+constexpr int kSwitchLineWithoutPlayLog = 18;
+constexpr int kSwitchLineWithPlayLog = 21;
+const QString kZeroTime = QStringLiteral("00:00:00");
+
+bool playing(MediaPlayer& player)
+{
+    return player.playState() == PlayState::Playing;
+}
+
+// A player that stopped at the end of its file, or could not play it at all.
+bool ended(MediaPlayer& player)
+{
+    const PlayState state = player.playState();
+    return state == PlayState::Stopped || state == PlayState::Undefined;
+}
+
+} // namespace
+
+DjEngine::DjEngine(Clock& clock, MediaPlayerFactory& players, LinkFactory linkFactory,
+                   Notifier& notifier)
+    : m_clock(clock), m_linkFactory(std::move(linkFactory)), m_notifier(notifier)
+{
+    for (auto& player : m_players)
+        player = players.createPlayer();
+    for (int n = 1; n <= kDjSlotCount; ++n)
+        slotState(n).record.caption = emptySlotCaption(n);
+    m_bed.record.caption = emptyBedCaption();
+}
+
+DjEngine::~DjEngine() = default;
+
+StudioStartup::Outcome DjEngine::activate(StudioStartup& startup, dbase::Cursor* library,
+                                          dbase::Cursor* playLog)
+{
+    if (m_activated)
+        return StudioStartup::Outcome::Skipped;
+    const StudioStartup::Outcome outcome = startup.activate();
+    if (outcome != StudioStartup::Outcome::Ready)
+        return outcome;
+    m_dataFolder = startup.dataFolder();
+    m_paths = startup.paths();
+    m_playLogEnabled = startup.playLogPresent();
+    m_library = library;
+    m_playLog = m_playLogEnabled ? playLog : nullptr;
+    loadDefaults();
+    m_connectRequested = true;
+    for (int player = 1; player <= kDecks + 1; ++player)
+        setPlayerVolume(player, kMaxLevel);
+    m_activated = true;
+    reportPending();
+    return outcome;
+}
+
+QString DjEngine::defaultsPath() const
+{
+    return QDir(m_dataFolder).filePath(QString::fromLatin1(kDJDefaultsFileName));
+}
+
+bool DjEngine::broadcasterLinkOn() const
+{
+    return m_link && m_link->broadcasterOn();
+}
+
+QString DjEngine::clockText() const
+{
+    const QTime now = m_clock.wallTime().time();
+    if (m_settings.clockMode != 2)
+        return now.toString(QStringLiteral("HH:mm:ss"));
+    // 12-hour without a leading zero and without a day-half marker.
+    const int hour = now.hour() % 12 == 0 ? 12 : now.hour() % 12;
+    return QString::number(hour) + now.toString(QStringLiteral(":mm:ss"));
+}
+
+bool DjEngine::deckPlays(int deck)
+{
+    return playing(player(deck));
+}
+
+bool DjEngine::anyPlayerPlays()
+{
+    return std::any_of(m_players.begin(), m_players.end(),
+                       [](const auto& player) { return playing(*player); });
+}
+
+bool DjEngine::isEmpty(int slot) const
+{
+    return this->slot(slot).record.caption == emptySlotCaption(slot);
+}
+
+bool DjEngine::bedEmpty() const
+{
+    return m_bed.record.caption == emptyBedCaption();
+}
+
+QString DjEngine::resolve(const QString& fileName) const
+{
+    return resolveAudioFile(QStringList(m_paths.audioFolders.begin(), m_paths.audioFolders.end()),
+                            fileName);
+}
+
+bool DjEngine::libraryHasRow() const
+{
+    return m_library && m_library->isOpen() && !m_library->isEmpty() &&
+           !m_library->fieldText(QStringLiteral("TIME")).isEmpty();
+}
+
+void DjEngine::setPlayerVolume(int player, int level)
+{
+    m_players.at(std::size_t(player - 1))->setVolume(level / 10);
+    if (player <= kDecks)
+        deckState(player).shownVolume = level / 10;
+    else
+        m_bedVolume = level / 10;
+}
+
+void DjEngine::setDeckLevel(int deck, int level)
+{
+    deckState(deck).slider = std::clamp(level, 0, kMaxLevel);
+    setPlayerVolume(deck, deckState(deck).slider);
+}
+
+void DjEngine::setBedLevel(int level)
+{
+    m_bedSlider = std::clamp(level, 0, kMaxLevel);
+    setPlayerVolume(kDecks + 1, m_bedSlider);
+}
+
+void DjEngine::setDeckSlider(int deck, int level)
+{
+    setDeckLevel(deck, level);
+}
+
+void DjEngine::setBedSlider(int level)
+{
+    setBedLevel(level);
+}
+
+int DjEngine::startSlot(int n)
+{
+    int d = 0;
+    for (int deck = 1; deck <= kDecks && d == 0; ++deck)
+        if (!deckPlays(deck))
+            d = deck;
+
+    const SlotRecord& record = slot(n).record;
+    m_currentSlot = n;
+    m_displays.artist = record.artist;
+    m_displays.title = record.title;
+    m_displays.toCuePoint = record.fadeOutPos;
+    m_displays.intro = record.intro;
+    m_current = {record.fadeInSp, record.fadeInPos, record.artist,  record.shortTitle,
+                 record.time,     record.type,      record.comment, record.fadeOutPos};
+    if (d == 0)
+        return 0;
+
+    const QString path = resolve(record.fileName);
+    if (path.isEmpty())
+        return 0;
+    MediaPlayer& deckPlayer = player(d);
+    Deck& state = deckState(d);
+    deckPlayer.setUrl(path);
+    state.fadeInArmed = true;
+    state.fadeSpeed = speedSeconds(record.fadeOutSp);
+    const int cueIn = timeTextSeconds(m_current.fadeInPos);
+    if (cueIn > deckPlayer.position()) {
+        deckPlayer.setPosition(cueIn);
+        state.pastCueIn = false;
+    }
+    deckPlayer.play();
+    state.level = 0;
+    setDeckLevel(d, 0);
+    state.fadingOut = false;
+    m_lastStartedDeck = d;
+    for (int other = 1; other <= kDecks; ++other)
+        if (other != d)
+            deckState(other).ducked = false;
+    m_dropNowLed = false;
+    if (m_playLogEnabled)
+        appendPlayLog();
+    if (m_link)
+        m_link->sendSongChange(m_current.artist, m_current.shortTitle, m_current.type,
+                               m_current.fadeOutPos);
+
+    if (m_manualStart) {
+        for (int other = 1; other <= kDecks; ++other)
+            if (other != d)
+                deckState(other).fadeSpeed = m_settings.manFade;
+        m_manualStart = false;
+    }
+    for (int other = 1; other <= kDecks; ++other) {
+        if (other == d)
+            continue;
+        deckState(other).fadingOut = true;
+        deckState(other).level = deckState(other).slider;
+    }
+    return d;
+}
+
+void DjEngine::appendPlayLog()
+{
+    if (!m_playLog)
+        return;
+    const QDateTime now = m_clock.wallTime();
+    PlayLogRow row;
+    row.month = now.toString(QStringLiteral("MM"));
+    row.day = now.toString(QStringLiteral("dd"));
+    row.year = now.toString(QStringLiteral("yyyy"));
+    row.ctime = now.time().toString(QStringLiteral("HH:mm:ss"));
+    row.artist = m_current.artist;
+    row.title = m_current.shortTitle;
+    row.time = m_current.time;
+    row.type = m_current.type;
+    row.comment = m_current.comment;
+    try {
+        appendPlayLogRow(*m_playLog, row);
+        m_playLog->reopen();
+    } catch (const Error& error) {
+        if (m_playLog->isOpen() && m_playLog->state() != dbase::Cursor::State::Browse)
+            m_playLog->cancel();
+        // The deck already plays: the start goes on and the operator hears of it after.
+        m_pendingReports << error.text();
+    }
+}
+
+void DjEngine::startNextSlot()
+{
+    const int next = m_currentSlot % kDjSlotCount + 1;
+    if (isEmpty(next))
+        return;
+    Slot& target = slotState(next);
+    target.deck = startSlot(next);
+    if (target.deck != 0) {
+        target.look = SlotLook::Playing;
+        target.whiteFont = true;
+    }
+}
+
+void DjEngine::tick()
+{
+    try {
+        if (m_connectRequested) {
+            m_connectRequested = false;
+            m_link = m_linkFactory(m_playLogEnabled ? kSwitchLineWithPlayLog
+                                                    : kSwitchLineWithoutPlayLog);
+            if (m_link)
+                m_link->connectBroadcaster();
+        }
+        m_displays.date = m_clock.wallTime().date().toString(QStringLiteral("dddd dd MMMM"));
+        for (int deck = 1; deck <= kDecks; ++deck)
+            m_displays.speakerOn[std::size_t(deck - 1)] = deckPlays(deck);
+        m_displays.playlistButtonsEnabled = !anyPlayerPlays();
+
+        if (m_lastStartedDeck != 0 && deckPlays(m_lastStartedDeck))
+            tickCueDisplay();
+        if (!deckPlays(1) && !deckPlays(2) && !deckPlays(3)) {
+            m_displays.intro = kZeroTime;
+            m_displays.timeToCue = kZeroTime;
+            m_displays.progress = 0;
+        }
+        tickFadeIn();
+        tickBed();
+        for (int deck = 1; deck <= kDecks; ++deck)
+            tickDeck(deck);
+    } catch (const std::exception& error) {
+        m_pendingReports << QString::fromLocal8Bit(error.what());
+    }
+    reportPending();
+}
+
+void DjEngine::tickCueDisplay()
+{
+    MediaPlayer& deckPlayer = player(m_lastStartedDeck);
+    // A cue-out that is not a time counts as "00:00:00": play to the end of the file.
+    if (m_displays.toCuePoint == kZeroTime || !timeTextToSeconds(m_displays.toCuePoint))
+        m_displays.toCuePoint = secondsToTimeText(deckPlayer.duration());
+    const int cue = timeTextSeconds(m_displays.toCuePoint);
+    const double position = deckPlayer.position();
+    m_displays.progressMax = cue;
+    m_displays.progress = static_cast<int>(std::nearbyint(position));
+    m_displays.timeToCue = secondsToTimeText(cue - position);
+    if (m_displays.timeToCue == kZeroTime && deckPlays(m_lastStartedDeck) && m_slotRotation)
+        startNextSlot();
+}
+
+void DjEngine::tickFadeIn()
+{
+    const int cueIn = timeTextSeconds(m_current.fadeInPos);
+    const int fadeIn = speedSeconds(m_current.fadeInSp);
+    const int dropLevel = m_settings.drop * 10;
+    for (int d = 1; d <= kDecks; ++d) {
+        Deck& state = deckState(d);
+        if (!state.fadeInArmed)
+            continue;
+        if (cueIn < player(d).position())
+            state.pastCueIn = true;
+        int level = state.slider;
+        // A step below 1 would keep a long fade-in silent for ever.
+        if (!m_dropNextArmed) {
+            level = fadeIn > 0 ? level + std::max(1, rampStep(fadeIn)) : kMaxLevel;
+            level = std::min(level, kMaxLevel);
+        } else {
+            level = fadeIn > 0 ? level + rampStep(m_settings.dropFade) : dropLevel;
+            level = std::min(level, dropLevel);
+        }
+        setDeckLevel(d, level);
+        if (level >= kMaxLevel && state.pastCueIn) {
+            state.fadeInArmed = false;
+            state.pastCueIn = false;
+        }
+    }
+}
+
+void DjEngine::tickBed()
+{
+    MediaPlayer& bed = bedPlayer();
+    if (m_bedFadingOut) {
+        m_bedLevel = playing(bed) ? std::max(0, m_bedSlider - rampStep(m_settings.dropFade)) : 0;
+        setBedLevel(m_bedLevel);
+        if (m_bedLevel == 0) {
+            bed.stop();
+            m_bedFadingOut = false;
+            m_bed.look = SlotLook::Played;
+            m_bed.whiteFont = false;
+            m_bed.record.caption =
+                m_bed.record.shortTitle + QLatin1Char(' ') + secondsToTimeText(bed.duration());
+            m_bedRunning = false;
+        }
+    }
+    if (m_bedRunning) {
+        m_bed.record.caption = m_bed.record.shortTitle + QLatin1Char(' ') +
+                               secondsToTimeText(bed.duration() - bed.position());
+        if (bed.playState() == PlayState::Stopped) {
+            m_bedFadingOut = true;
+            m_bedLevel = 0;
+        }
+    }
+    m_bed.led = m_bedFadingOut;
+}
+
+void DjEngine::tickDeck(int d)
+{
+    Deck& state = deckState(d);
+    MediaPlayer& deckPlayer = player(d);
+    const int dropLevel = m_settings.drop * 10;
+    if (state.fadingOut) {
+        state.fadeInArmed = false;
+        if (!m_slotRotation)
+            state.fadeSpeed = m_settings.manFade;
+        if (!state.ducked) {
+            if (state.fadeSpeed != 0)
+                state.level -= rampStep(state.fadeSpeed);
+        } else if (!playing(deckPlayer)) {
+            // A ducked item that reached its end is released, not held at the drop level.
+            state.level = 0;
+            state.ducked = false;
+        } else {
+            state.level = state.slider - rampStep(m_settings.dropFade);
+            if (state.level <= dropLevel)
+                state.level = dropLevel;
+        }
+        state.level = std::clamp(state.level, 0, kMaxLevel);
+        setDeckLevel(d, state.level);
+        if (state.level == 0) {
+            deckPlayer.stop();
+            setPlayerVolume(d, 0);
+            state.fadingOut = false;
+            releaseSlots(d);
+        }
+        if (state.ducked && state.level <= dropLevel)
+            state.fadingOut = false;
+    }
+    for (int n = 1; n <= kDjSlotCount; ++n) {
+        Slot& bound = slotState(n);
+        if (bound.deck != d)
+            continue;
+        if (playing(deckPlayer))
+            bound.record.caption = bound.record.shortTitle + QLatin1Char(' ') +
+                                   secondsToTimeText(deckPlayer.duration() - deckPlayer.position());
+        if (ended(deckPlayer)) {
+            state.fadingOut = true;
+            state.level = 0;
+        }
+        if (state.fadingOut)
+            bound.led = true;
+        if (!state.fadingOut) {
+            const int intro = timeTextSeconds(bound.record.intro);
+            const double position = deckPlayer.position();
+            m_displays.intro = intro > position && bound.record.intro != kZeroTime
+                                   ? secondsToTimeText(intro - position)
+                                   : kZeroTime;
+        }
+    }
+}
+
+void DjEngine::releaseSlots(int d)
+{
+    MediaPlayer& deckPlayer = player(d);
+    for (int n = 1; n <= kDjSlotCount; ++n) {
+        Slot& bound = slotState(n);
+        if (bound.deck != d)
+            continue;
+        bound.deck = 0;
+        bound.look = SlotLook::Played;
+        bound.whiteFont = false;
+        bound.led = false;
+        bound.record.caption =
+            bound.record.shortTitle + QLatin1Char(' ') + secondsToTimeText(deckPlayer.duration());
+    }
+}
+
+void DjEngine::fadeSlot(int n)
+{
+    Deck& state = deckState(slot(n).deck);
+    if (!state.fadingOut)
+        state.level = state.slider;
+    state.fadingOut = true;
+    state.fadeSpeed = m_settings.manFade;
+}
+
+void DjEngine::operatorStart(int n)
+{
+    m_manualStart = true;
+    Slot& target = slotState(n);
+    target.deck = startSlot(n);
+    m_manualStart = false;
+    if (target.deck != 0) {
+        target.look = SlotLook::Playing;
+        target.whiteFont = true;
+    }
+}
+
+void DjEngine::slotLeftClick(int n)
+{
+    Slot& target = slotState(n);
+    if (isEmpty(n) && libraryHasRow()) {
+        loadSlotRecord(target.record, readAudioItem(*m_library), kSlotTitleLength, false);
+        target.look = SlotLook::Loaded;
+    } else if (target.deck != 0) {
+        fadeSlot(n);
+    } else if (!isEmpty(n)) {
+        operatorStart(n);
+    }
+    reportPending();
+}
+
+void DjEngine::slotRightClick(int n)
+{
+    Slot& target = slotState(n);
+    if (target.deck != 0)
+        return;
+    target.record.caption = emptySlotCaption(n);
+    target.look = SlotLook::Empty;
+}
+
+void DjEngine::startBed()
+{
+    const QString path = resolve(m_bed.record.fileName);
+    if (path.isEmpty())
+        return;
+    MediaPlayer& bed = bedPlayer();
+    bed.setUrl(path);
+    bed.play();
+    m_bedRunning = true;
+    m_bed.look = SlotLook::Playing;
+    m_bed.whiteFont = true;
+    m_bedLevel = m_settings.drop * 10;
+    setBedLevel(m_bedLevel);
+}
+
+void DjEngine::bedLeftClick()
+{
+    if (bedEmpty() && libraryHasRow()) {
+        loadSlotRecord(m_bed.record, readAudioItem(*m_library), kBedTitleLength, true);
+        m_bed.look = SlotLook::Loaded;
+    } else if (!playing(bedPlayer()) && !bedEmpty()) {
+        startBed();
+    } else if (!bedEmpty()) {
+        m_bedLevel = m_bedSlider;
+        m_bedFadingOut = true;
+    }
+}
+
+void DjEngine::bedRightClick()
+{
+    if (playing(bedPlayer()))
+        return;
+    m_bed.record.caption = emptyBedCaption();
+    m_bed.look = SlotLook::Empty;
+}
+
+void DjEngine::functionKey(int key)
+{
+    if (key >= 1 && key <= kDjSlotCount) {
+        if (slot(key).deck != 0)
+            fadeSlot(key);
+        else if (!isEmpty(key))
+            operatorStart(key);
+    } else if (key == kDjSlotCount + 1) {
+        if (!playing(bedPlayer()) && !bedEmpty())
+            startBed();
+        else if (!bedEmpty()) {
+            m_bedLevel = m_bedSlider;
+            m_bedFadingOut = true;
+        }
+    }
+    reportPending();
+}
+
+void DjEngine::dropNow()
+{
+    const bool anyDucked =
+        std::any_of(m_decks.begin(), m_decks.end(), [](const Deck& deck) { return deck.ducked; });
+    if (anyDucked) {
+        m_dropNextArmed = false;
+        for (int d = 1; d <= kDecks; ++d) {
+            Deck& state = deckState(d);
+            state.ducked = false;
+            state.fadingOut = false;
+            if (deckPlays(d))
+                state.fadeInArmed = true;
+        }
+        m_current.fadeInSp = QString::number(m_settings.dropFade);
+        m_dropNowLed = false;
+        return;
+    }
+    if (!deckPlays(1) && !deckPlays(2) && !deckPlays(3))
+        return;
+    for (Deck& state : m_decks) {
+        if (state.slider != kMaxLevel)
+            continue;
+        state.ducked = true;
+        state.fadingOut = true;
+        m_dropNowLed = true;
+    }
+}
+
+void DjEngine::dropNext()
+{
+    const int dropLevel = m_settings.drop * 10;
+    const bool atDrop = std::any_of(m_decks.begin(), m_decks.end(), [dropLevel](const Deck& deck) {
+        return deck.slider == dropLevel;
+    });
+    if (m_dropNextArmed && atDrop) {
+        m_dropNextArmed = false;
+        m_current.fadeInSp = QString::number(m_settings.dropFade);
+    } else if (m_dropNextArmed) {
+        m_dropNextArmed = false;
+    } else {
+        m_dropNextArmed = true;
+    }
+}
+
+void DjEngine::setClockMode(int mode)
+{
+    m_settings.clockMode = mode == 2 ? 2 : 1;
+}
+
+void DjEngine::applyFadeDefaults(int manFade, int dropFade, int drop)
+{
+    m_settings.manFade = std::clamp(manFade, FadeDefaults::kSecondsMin, FadeDefaults::kSecondsMax);
+    m_settings.dropFade =
+        std::clamp(dropFade, FadeDefaults::kSecondsMin, FadeDefaults::kSecondsMax);
+    m_settings.drop = std::clamp(drop, FadeDefaults::kDropMin, FadeDefaults::kDropMax);
+    setBedLevel(m_settings.drop * 10);
+    saveDefaults();
+}
+
+DjSlots DjEngine::currentSlots() const
+{
+    DjSlots cart;
+    for (int n = 1; n <= kDjSlotCount; ++n)
+        cart.cart.at(std::size_t(n - 1)) = slot(n).record;
+    cart.bed = m_bed.record;
+    return cart;
+}
+
+void DjEngine::applyRead(const DjSlots& cart)
+{
+    for (int n = 1; n <= kDjSlotCount; ++n) {
+        Slot& target = slotState(n);
+        target.record = cart.cart.at(std::size_t(n - 1));
+        target.look = isEmpty(n) ? SlotLook::Empty : SlotLook::Loaded;
+    }
+    m_bed.record = cart.bed;
+    m_bed.look = bedEmpty() ? SlotLook::Empty : SlotLook::Loaded;
+}
+
+void DjEngine::loadDefaults()
+{
+    const QString path = defaultsPath();
+    if (QFileInfo::exists(path)) {
+        try {
+            const DjDefaultsRead read = readDjDefaults(path);
+            m_settings = read.settings;
+            if (!read.problems.isEmpty())
+                m_pendingReports << read.problems;
+            if (read.hasSlots) {
+                applyRead(read.cart);
+                m_slotRotation = read.slotRotation;
+            }
+        } catch (const Error& error) {
+            m_pendingReports << error.text();
+        }
+        setBedLevel(m_settings.drop * 10);
+    } else {
+        m_settings = DjSettings();
+        setBedLevel(m_settings.drop * 10);
+    }
+}
+
+void DjEngine::saveDefaults()
+{
+    try {
+        writeDjDefaults(defaultsPath(), m_settings, currentSlots(), m_slotRotation);
+    } catch (const Error& error) {
+        m_notifier.error(error.text());
+    }
+}
+
+bool DjEngine::loadPlaylist(const QString& path)
+{
+    if (anyPlayerPlays())
+        return false;
+    try {
+        applyRead(readDjPlaylist(path));
+    } catch (const Error& error) {
+        m_notifier.error(error.text());
+        return false;
+    }
+    return true;
+}
+
+bool DjEngine::savePlaylist(const QString& path)
+{
+    if (anyPlayerPlays())
+        return false;
+    try {
+        writeDjPlaylist(path, currentSlots());
+    } catch (const Error& error) {
+        m_notifier.error(error.text());
+        return false;
+    }
+    return true;
+}
+
+void DjEngine::close()
+{
+    if (m_link)
+        m_link->release();
+    m_link.reset();
+    for (auto& player : m_players)
+        player->stop();
+}
+
+void DjEngine::reportPending()
+{
+    const QStringList reports = std::exchange(m_pendingReports, {});
+    for (const QString& text : reports)
+        m_notifier.error(text);
+}
+
+} // namespace kelvo

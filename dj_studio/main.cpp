@@ -1,0 +1,93 @@
+#include "dj_studio/engine/DjEngine.h"
+#include "dj_studio/engine/LibraryFilter.h"
+#include "dj_studio/ui/TCartForm.h"
+#include "platform/core/Clock.h"
+#include "platform/core/SuiteRoot.h"
+#include "platform/dbase/Session.h"
+#include "platform/media/GstMediaPlayerFactory.h"
+#include "studio_common/BroadcasterLink.h"
+#include "studio_common/DBusSendrixApi.h"
+#include "studio_common/SingleInstanceGuard.h"
+#include "studio_common/StudioStartup.h"
+#include "studio_common/TMP3Data.h"
+#include "studio_common/ui/TFormSure.h"
+#include "studio_common/ui/TPluginsForm.h"
+#include "studio_common/ui/TSplashForm.h"
+#include "studio_common/ui/WidgetDialogs.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QTimer>
+
+namespace {
+
+using namespace kelvo;
+
+// The engine and the start-up need their dialogs before the main window
+// that owns the real ones exists.
+class DialogsOfMainWindow final : public Prompter, public Notifier
+{
+public:
+    void attach(WidgetDialogs* dialogs) { m_dialogs = dialogs; }
+    bool confirm() override { return m_dialogs->confirm(); }
+    std::optional<QString> liveBreakComment() override { return std::nullopt; }
+    void connectionError() override { m_dialogs->connectionError(); }
+    void error(const QString& text) override { m_dialogs->error(text); }
+
+private:
+    WidgetDialogs* m_dialogs = nullptr;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const SingleInstanceGuard guard(StudioProgram::Quillon);
+    if (guard.refused())
+        return 0;
+    QApplication app(argc, argv);
+    auto* splash = new TSplashForm;
+    splash->showNow();
+    app.setApplicationName(QStringLiteral("Kelvo - On Air DJ Studio"));
+
+    SystemClock clock;
+    const SuiteRoot root = SuiteRoot::fromEnvironment();
+    dbase::Session session(dbase::AliasStore::inSuiteRoot(root.folder()), clock);
+    TMP3Data data(StudioProgram::Quillon, session);
+    GstMediaPlayerFactory players = GstMediaPlayerFactory::fromEnvironment();
+    DialogsOfMainWindow dialogs;
+    StudioStartup startup(StudioProgram::Quillon, root, session, data, dialogs);
+    LibraryFilter filter(*data.MPDATA(), dialogs);
+
+    TCartForm* form = nullptr;
+    auto linkFactory = [&](int switchLine) {
+        BroadcasterLink::Settings settings;
+        settings.switchFile = root.file(QStringLiteral("Plugins.ini"));
+        settings.switchLine = switchLine;
+        settings.sendrixProgram = QDir(programFolder()).filePath(QStringLiteral("sendrix"));
+        settings.createApi = [] {
+            return std::make_unique<DBusSendrixApi>(QDBusConnection::sessionBus());
+        };
+        settings.reportError = [&dialogs](const QString& text) { dialogs.error(text); };
+        settings.linkChanged = [&form](bool on) {
+            if (form)
+                form->pluginsForm()->setBroadcasterAvailable(on);
+        };
+        return std::make_unique<BroadcasterLink>(settings);
+    };
+    DjEngine engine(clock, players, linkFactory, dialogs);
+
+    TCartForm cartForm(
+        {engine, startup, data, filter, dialogs, dialogs, clock, PositionsFile(root)});
+    form = &cartForm;
+    auto* formSure = new TFormSure(&cartForm);
+    WidgetDialogs widgetDialogs(&cartForm, formSure, nullptr);
+    dialogs.attach(&widgetDialogs);
+    cartForm.setSplash(splash);
+    cartForm.show();
+    cartForm.activateWindow();
+    // Without a window manager the window may never be activated.
+    QTimer::singleShot(0, &cartForm, &TCartForm::FormActivate);
+    return app.exec();
+}

@@ -1,0 +1,599 @@
+#include "dj_studio/ui/TCartForm.h"
+
+#include "dj_studio/engine/DjEngine.h"
+#include "dj_studio/engine/LibraryFilter.h"
+#include "dj_studio/ui/ClickPanel.h"
+#include "dj_studio/ui/LibraryGridModel.h"
+#include "dj_studio/ui/TInfoForm.h"
+#include "platform/core/Clock.h"
+#include "platform/dbase/Cursor.h"
+#include "platform/ui/DarkStyle.h"
+#include "platform/ui/DemoButton.h"
+#include "platform/ui/LedLamp.h"
+#include "platform/ui/LedNumber.h"
+#include "platform/ui/LedSlider.h"
+#include "platform/ui/WindowDrag.h"
+#include "studio_common/FadeDefaults.h"
+#include "studio_common/IBroadcasterLink.h"
+#include "studio_common/LibraryTable.h"
+#include "studio_common/Notifier.h"
+#include "studio_common/Prompter.h"
+#include "studio_common/TMP3Data.h"
+#include "studio_common/ui/TDefaultsForm.h"
+#include "studio_common/ui/TPluginsForm.h"
+#include "studio_common/ui/TSavedForm.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+
+namespace kelvo {
+namespace {
+
+constexpr int kClientWidth = 800;
+constexpr int kClientHeight = 572;
+const QStringList kDesignTypes = {"All", "Commercial", "Jingle", "Music", "Promotion", "Report"};
+
+unsigned lookColour(SlotLook look)
+{
+    switch (look) {
+    case SlotLook::Empty:
+        return 0x85987C;
+    case SlotLook::Loaded:
+        return 0x008080;
+    case SlotLook::Playing:
+        return 0x008000;
+    case SlotLook::Played:
+        return 0x808080;
+    }
+    return 0x85987C;
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text, QRect geometry)
+{
+    auto* shown = new QLabel(text, parent);
+    shown->setObjectName(name);
+    shown->setGeometry(geometry);
+    shown->setStyleSheet(QStringLiteral("color: #C0C0C0;"));
+    return shown;
+}
+
+QLineEdit* timeDisplay(QWidget* parent, const QString& name, QRect geometry)
+{
+    auto* edit = new QLineEdit(QStringLiteral("00:00:00"), parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    edit->setAlignment(Qt::AlignCenter);
+    edit->setFocusPolicy(Qt::NoFocus);
+    edit->setGeometry(geometry);
+    edit->setStyleSheet(QStringLiteral("background: black; color: #00FF00; font: bold 14px;"));
+    return edit;
+}
+
+void setIfChanged(QLabel* shown, const QString& text)
+{
+    if (shown->text() != text)
+        shown->setText(text);
+}
+
+void setIfChanged(QLineEdit* shown, const QString& text)
+{
+    if (shown->text() != text)
+        shown->setText(text);
+}
+
+} // namespace
+
+TCartForm::TCartForm(Parts parts) : QWidget(nullptr, Qt::FramelessWindowHint), m_parts(parts)
+{
+    setObjectName(QStringLiteral("CartForm"));
+    setWindowTitle(QStringLiteral("Kelvo - On Air DJ Studio Version 2.2"));
+    setFixedSize(kClientWidth, kClientHeight);
+    applyDarkStyle(this, Qt::black);
+
+    m_fade = new QTimer(this);
+    m_fade->setObjectName(QStringLiteral("Fade"));
+    m_fade->setInterval(DjEngine::kTickMs);
+    connect(m_fade, &QTimer::timeout, this, &TCartForm::FadeTimer);
+
+    buildCurrentItem();
+    buildSlots();
+    buildDecks();
+    buildLibrary();
+    buildButtons();
+    label(this, "LabelBuild", "Version 2.2", {720, 552, 76, 16});
+
+    m_defaultsForm = new TDefaultsForm(QString::fromLatin1(kDJDefaultsFileName),
+                                       QStringLiteral("VrDemoButtonExit"), this);
+    m_pluginsForm = new TPluginsForm(this);
+    connect(m_pluginsForm, &TPluginsForm::broadcasterWindowRequested, this, [this] {
+        if (m_parts.engine.link())
+            m_parts.engine.link()->showBroadcaster();
+    });
+    m_infoForm = new TInfoForm(*m_parts.data.MPDATA(), this);
+    m_chooseFile = [this](const QString& title, const QString& folder, bool saving) {
+        return saving ? QFileDialog::getSaveFileName(this, title, folder, QStringLiteral("*.djp"))
+                      : QFileDialog::getOpenFileName(this, title, folder, QStringLiteral("*.djp"));
+    };
+    WindowDrag::enable(this);
+    qApp->installEventFilter(this);
+    m_savedForm = new TSavedForm(this, QStringLiteral("OnAirDJS211"), m_parts.positions);
+    refresh();
+}
+
+TCartForm::~TCartForm()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TCartForm::buildCurrentItem()
+{
+    m_clock = label(this, "RxClock1", "00:00:00", {8, 4, 170, 40});
+    m_clock->setStyleSheet(QStringLiteral("color: #00FF00; font: bold 26px;"));
+    auto* h24 = new ClickPanel(QStringLiteral("LabelH24"), QStringLiteral("24"), this);
+    auto* h12 = new ClickPanel(QStringLiteral("Label9"), QStringLiteral("12"), this);
+    for (ClickPanel* panel : {h24, h12}) {
+        panel->setFrameStyle(QFrame::NoFrame);
+        panel->setColours(0x000000, 0xC0C0C0);
+    }
+    h24->setGeometry(200, 6, 24, 16);
+    h12->setGeometry(200, 26, 24, 16);
+    m_led24 = new LedLamp(QColor(0x00FF00), this);
+    m_led24->setObjectName(QStringLiteral("VrLed24"));
+    m_led24->setGeometry(228, 7, 14, 14);
+    m_led12 = new LedLamp(QColor(0x00FF00), this);
+    m_led12->setObjectName(QStringLiteral("VrLed12"));
+    m_led12->setGeometry(228, 27, 14, 14);
+    connect(h24, &ClickPanel::pressed, this,
+            [this] { after([this] { m_parts.engine.setClockMode(1); }); });
+    connect(h12, &ClickPanel::pressed, this,
+            [this] { after([this] { m_parts.engine.setClockMode(2); }); });
+    m_date = label(this, "PanelDate", "", {8, 48, 260, 18});
+
+    m_artist = label(this, "PanelArtist", "No Artist", {280, 4, 260, 22});
+    m_title = label(this, "PanelTitle", "No Title", {280, 28, 260, 22});
+    for (QLabel* panel : {m_artist, m_title})
+        panel->setStyleSheet(
+            QStringLiteral("background: #202020; color: #FFFF00; font: bold 13px;"));
+    label(this, "LabelCueOut", "Cue Out", {550, 4, 70, 14});
+    label(this, "LabelTimeToCue", "Time to Cue", {630, 4, 80, 14});
+    label(this, "LabelIntro", "Intro Time", {715, 4, 80, 14});
+    m_toCuePoint = timeDisplay(this, "MaskEditToCuePoint", {550, 20, 74, 26});
+    m_timeToCue = timeDisplay(this, "MaskEditCuePoint", {630, 20, 80, 26});
+    m_intro = timeDisplay(this, "MaskEditIntro", {715, 20, 78, 26});
+    m_indicator = new QProgressBar(this);
+    m_indicator->setObjectName(QStringLiteral("VrIndicatorTime"));
+    m_indicator->setTextVisible(false);
+    m_indicator->setGeometry(280, 54, 512, 12);
+    m_indicator->setStyleSheet(QStringLiteral(
+        "QProgressBar { background: #101010; border: 1px solid #404040; }"
+        "QProgressBar::chunk { background: qlineargradient(x1:0, x2:1, stop:0 #00C000, "
+        "stop:0.6 #00C000, stop:0.61 #E0E000, stop:0.8 #E0E000, stop:0.81 #E00000, "
+        "stop:1 #E00000); }"));
+}
+
+void TCartForm::buildSlots()
+{
+    for (int n = 1; n <= 10; ++n) {
+        const int column = (n - 1) / 5;
+        const int row = (n - 1) % 5;
+        auto* panel = new ClickPanel(QStringLiteral("PanelCart%1").arg(n),
+                                     QStringLiteral("Playlist Slot %1 Empty").arg(n), this);
+        panel->setGeometry(8 + column * 194, 76 + row * 44, 188, 40);
+        auto* led = new LedLamp(QColor(0xFF0000), panel);
+        led->setObjectName(QStringLiteral("VrLed%1").arg(n));
+        led->setGeometry(4, 4, 12, 12);
+        auto* key = new QLabel(QStringLiteral("(F%1)").arg(n), panel);
+        key->setGeometry(150, 2, 36, 14);
+        key->setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(panel, &ClickPanel::pressed, this, [this, n](Qt::MouseButton button) {
+            after([this, n, button] {
+                if (button == Qt::LeftButton)
+                    m_parts.engine.slotLeftClick(n);
+                else if (button == Qt::RightButton)
+                    m_parts.engine.slotRightClick(n);
+            });
+        });
+        m_slotPanels[std::size_t(n - 1)] = panel;
+        m_slotLeds[std::size_t(n - 1)] = led;
+    }
+    m_bedPanel =
+        new ClickPanel(QStringLiteral("PanelCartSlot"), QStringLiteral("Music Bed Empty"), this);
+    m_bedPanel->setGeometry(8, 300, 382, 40);
+    m_bedLed = new LedLamp(QColor(0xFF0000), m_bedPanel);
+    m_bedLed->setObjectName(QStringLiteral("VrLed11"));
+    m_bedLed->setGeometry(4, 4, 12, 12);
+    auto* key = new QLabel(QStringLiteral("(F11)"), m_bedPanel);
+    key->setGeometry(340, 2, 40, 14);
+    connect(m_bedPanel, &ClickPanel::pressed, this, [this](Qt::MouseButton button) {
+        after([this, button] {
+            if (button == Qt::LeftButton)
+                m_parts.engine.bedLeftClick();
+            else if (button == Qt::RightButton)
+                m_parts.engine.bedRightClick();
+        });
+    });
+}
+
+ClickPanel* TCartForm::dropPanel(const QString& name, const QString& caption, const QString& hint,
+                                 int x, const QString& ledName, LedLamp*& led)
+{
+    auto* panel = new ClickPanel(name, caption, this);
+    panel->setToolTip(hint);
+    panel->setGeometry(x, 466, 120, 36);
+    panel->setColours(0x404040, 0xFFFFFF);
+    led = new LedLamp(QColor(0xFF0000), panel);
+    led->setObjectName(ledName);
+    led->setGeometry(4, 4, 12, 12);
+    return panel;
+}
+
+void TCartForm::buildDecks()
+{
+    for (int d = 1; d <= DjEngine::kDecks; ++d) {
+        const int y = 348 + (d - 1) * 28;
+        label(this, QStringLiteral("LabelP%1").arg(d), QStringLiteral("P%1").arg(d),
+              {8, y + 4, 20, 16});
+        auto* slider = new LedSlider(QStringLiteral("VrScrollBarPlayer%1").arg(d), Qt::Horizontal,
+                                     0, DjEngine::kMaxLevel, 0, this);
+        slider->setGeometry(30, y, 230, 24);
+        auto* number = new LedNumber(3, 0, 999, 0, this);
+        number->setObjectName(QStringLiteral("VrNum%1").arg(d));
+        number->setGeometry(266, y, 56, 24);
+        label(this, QStringLiteral("LabelVol%1").arg(d), "VOL%", {326, y + 4, 34, 16});
+        auto* speaker = label(this, QStringLiteral("SpeakerOn%1").arg(d), QStringLiteral("\u266B"),
+                              {360, y, 24, 24});
+        speaker->setStyleSheet(QStringLiteral("color: #00FF00; font: bold 18px;"));
+        connect(slider, &QSlider::valueChanged, this, [this, d](int level) {
+            m_parts.engine.setDeckSlider(d, level);
+            refresh();
+        });
+        m_deckSliders[std::size_t(d - 1)] = slider;
+        m_deckNumbers[std::size_t(d - 1)] = number;
+        m_speakers[std::size_t(d - 1)] = speaker;
+    }
+    label(this, "LabelBed", "Bed", {8, 436, 24, 16});
+    m_bedSlider = new LedSlider(QStringLiteral("VrSliderCart"), Qt::Horizontal, 0,
+                                DjEngine::kMaxLevel, DjEngine::kMaxLevel, this);
+    m_bedSlider->setGeometry(30, 432, 230, 24);
+    connect(m_bedSlider, &QSlider::valueChanged, this,
+            [this](int level) { m_parts.engine.setBedSlider(level); });
+
+    m_dropNow = dropPanel("PanelDropNow", "Drop Now", "Ctrl+(Enter) on Numeric Pad", 8,
+                          "VrLedDrop2", m_dropNowLed);
+    m_dropNext = dropPanel("PanelDropNext", "Drop Next", "Ctrl+(0) on Numeric Pad", 136,
+                           "VrLedDrop", m_dropNextLed);
+    connect(m_dropNow, &ClickPanel::pressed, this,
+            [this] { after([this] { m_parts.engine.dropNow(); }); });
+    connect(m_dropNext, &ClickPanel::pressed, this,
+            [this] { after([this] { m_parts.engine.dropNext(); }); });
+
+    m_autoFade = new QRadioButton(QStringLiteral("Slot Rotation"), this);
+    m_autoFade->setObjectName(QStringLiteral("AutoFade"));
+    m_autoFade->setGeometry(264, 462, 126, 20);
+    m_noFade = new QRadioButton(QStringLiteral("Manual"), this);
+    m_noFade->setObjectName(QStringLiteral("NoFade"));
+    m_noFade->setGeometry(264, 484, 126, 20);
+    m_autoFade->setChecked(true);
+    auto* rotation = new QButtonGroup(this);
+    rotation->addButton(m_autoFade);
+    rotation->addButton(m_noFade);
+    connect(m_autoFade, &QRadioButton::toggled, this,
+            [this](bool on) { m_parts.engine.setSlotRotation(on); });
+}
+
+void TCartForm::buildLibrary()
+{
+    m_byArtist = new QRadioButton(QStringLiteral("Artist"), this);
+    m_byArtist->setObjectName(QStringLiteral("RadioButtonArtist"));
+    m_byArtist->setGeometry(400, 76, 70, 20);
+    m_byTitle = new QRadioButton(QStringLiteral("Title"), this);
+    m_byTitle->setObjectName(QStringLiteral("RadioButtonTitle"));
+    m_byTitle->setGeometry(472, 76, 70, 20);
+    auto* letterField = new QButtonGroup(this);
+    letterField->addButton(m_byArtist);
+    letterField->addButton(m_byTitle);
+    m_types = new QComboBox(this);
+    m_types->setObjectName(QStringLiteral("ComboType"));
+    m_types->addItems(kDesignTypes);
+    m_types->setGeometry(600, 74, 192, 24);
+    connect(m_types, &QComboBox::currentTextChanged, this, [this](const QString& type) {
+        m_parts.filter.typeChanged(type);
+        reloadGrid();
+    });
+    m_filterText = new QLineEdit(this);
+    m_filterText->setObjectName(QStringLiteral("EdFilterText"));
+    m_filterText->setGeometry(400, 104, 180, 24);
+    auto* search =
+        new DemoButton(QStringLiteral("VrDemoButtonSearch"), QStringLiteral("Search"), this);
+    search->setGeometry(584, 104, 70, 24);
+    connect(search, &QPushButton::clicked, this, [this] {
+        m_parts.filter.search(m_filterText->text());
+        reloadGrid();
+    });
+    auto* reset = new DemoButton(QStringLiteral("VrDemoButtonReset"),
+                                 QStringLiteral("Reset && Refresh"), this);
+    reset->setGeometry(658, 104, 134, 24);
+    connect(reset, &QPushButton::clicked, this, &TCartForm::VrDemoButtonResetClick);
+    for (int i = 0; i < 26; ++i) {
+        const QChar letter(char16_t(u'A' + i));
+        auto* button =
+            new DemoButton(QStringLiteral("VrDemoButton") + letter, QString(letter), this);
+        button->setGeometry(400 + (i % 13) * 30, 132 + (i / 13) * 26, 29, 24);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setStyleSheet(QStringLiteral("padding: 0px;"));
+        connect(button, &QPushButton::clicked, this, [this, letter] { letterClick(letter); });
+    }
+    m_gridModel = new LibraryGridModel(*m_parts.data.MPDATA(), this);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("DBGridTitles"));
+    m_grid->setModel(m_gridModel);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(18);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setGeometry(400, 188, 392, 356);
+    m_grid->setColumnWidth(0, 118);
+    m_grid->setColumnWidth(1, 136);
+    m_grid->setColumnWidth(2, 64);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { m_gridModel->moveCursorTo(current.row()); });
+}
+
+void TCartForm::buildButtons()
+{
+    struct Button
+    {
+        const char* name;
+        const char* caption;
+        int column;
+        int row;
+    };
+    const Button buttons[] = {
+        {"VrDemoButtonLoad", "Load Playlist", 0, 0}, {"VrDemoButtonSave", "Save Playlist", 1, 0},
+        {"VrDemoButton2", "On Air Setup", 2, 0},     {"VrDemoButtonAudioP", "Plugins Setup", 0, 1},
+        {"VrDemoButtonInfo", "Info", 1, 1},          {"VrDemoButtonExit", "Exit", 2, 1}};
+    for (const Button& spec : buttons) {
+        auto* button =
+            new DemoButton(QString::fromLatin1(spec.name), QString::fromLatin1(spec.caption), this);
+        button->setGeometry(8 + spec.column * 128, 512 + spec.row * 28, 124, 24);
+        button->setFocusPolicy(Qt::NoFocus);
+        const QString name = button->objectName();
+        if (name == QLatin1String("VrDemoButtonLoad")) {
+            m_load = button;
+            connect(button, &QPushButton::clicked, this, &TCartForm::VrDemoButtonLoadClick);
+        } else if (name == QLatin1String("VrDemoButtonSave")) {
+            m_save = button;
+            connect(button, &QPushButton::clicked, this, &TCartForm::VrDemoButtonSaveClick);
+        } else if (name == QLatin1String("VrDemoButton2")) {
+            connect(button, &QPushButton::clicked, this, &TCartForm::VrDemoButton2Click);
+        } else if (name == QLatin1String("VrDemoButtonAudioP")) {
+            connect(button, &QPushButton::clicked, this, [this] {
+                m_pluginsForm->setBroadcasterAvailable(m_parts.engine.broadcasterLinkOn());
+                m_pluginsForm->show();
+            });
+        } else if (name == QLatin1String("VrDemoButtonInfo")) {
+            connect(button, &QPushButton::clicked, this, [this] { m_infoForm->exec(); });
+        } else {
+            connect(button, &QPushButton::clicked, this, &TCartForm::VrDemoButtonExitClick);
+        }
+    }
+}
+
+bool TCartForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QWidget::event(event);
+}
+
+void TCartForm::FormActivate()
+{
+    if (m_parts.engine.activated())
+        return;
+    const auto outcome =
+        m_parts.engine.activate(m_parts.startup, m_parts.data.MPDATA(), m_parts.data.AnaTable());
+    if (outcome == StudioStartup::Outcome::EndProgram) {
+        // The notice was shown; the program ends.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return;
+    }
+    if (outcome != StudioStartup::Outcome::Ready)
+        return;
+    m_byArtist->setChecked(true);
+    const QString typesFile =
+        QDir(m_parts.engine.dataFolder()).filePath(QString::fromLatin1(library::kTypesFileName));
+    if (QFileInfo::exists(typesFile)) {
+        QStringList types = readItemTypes(typesFile, kDesignTypes);
+        if (!types.contains(QLatin1String(LibraryFilter::kAllTypes)))
+            types << QString::fromLatin1(LibraryFilter::kAllTypes);
+        types.sort();
+        const QSignalBlocker blocker(m_types);
+        m_types->clear();
+        m_types->addItems(types);
+        m_types->setCurrentText(QString::fromLatin1(LibraryFilter::kAllTypes));
+    }
+    m_defaultsForm->setDataFolder(m_parts.engine.dataFolder());
+    reloadGrid();
+    if (m_splash) {
+        m_splash->hide();
+        m_splash->deleteLater();
+        m_splash = nullptr;
+    }
+    m_fade->start();
+    refresh();
+}
+
+void TCartForm::FadeTimer()
+{
+    m_parts.engine.tick();
+    refresh();
+}
+
+void TCartForm::after(const std::function<void()>& action)
+{
+    action();
+    refresh();
+}
+
+void TCartForm::refresh()
+{
+    const DjEngine& engine = m_parts.engine;
+    for (int n = 1; n <= 10; ++n) {
+        const DjEngine::Slot& slot = engine.slot(n);
+        ClickPanel* panel = m_slotPanels[std::size_t(n - 1)];
+        setIfChanged(panel, slot.record.caption);
+        panel->setColours(lookColour(slot.look), slot.whiteFont ? 0xFFFFFF : 0x000000);
+        m_slotLeds[std::size_t(n - 1)]->setLit(slot.led);
+    }
+    setIfChanged(m_bedPanel, engine.bed().record.caption);
+    m_bedPanel->setColours(lookColour(engine.bed().look),
+                           engine.bed().whiteFont ? 0xFFFFFF : 0x000000);
+    m_bedLed->setLit(engine.bed().led);
+    for (int d = 1; d <= DjEngine::kDecks; ++d) {
+        const QSignalBlocker blocker(m_deckSliders[std::size_t(d - 1)]);
+        m_deckSliders[std::size_t(d - 1)]->setValue(engine.deck(d).slider);
+        m_deckNumbers[std::size_t(d - 1)]->setValue(engine.deck(d).shownVolume);
+        m_speakers[std::size_t(d - 1)]->setVisible(engine.displays().speakerOn[std::size_t(d - 1)]);
+    }
+    {
+        const QSignalBlocker blocker(m_bedSlider);
+        m_bedSlider->setValue(engine.bedSlider());
+    }
+    {
+        const QSignalBlocker blocker(m_autoFade);
+        const QSignalBlocker blocker2(m_noFade);
+        (engine.slotRotation() ? m_autoFade : m_noFade)->setChecked(true);
+    }
+    m_dropNowLed->setLit(engine.dropNowLit());
+    m_dropNextLed->setLit(engine.dropNextArmed());
+    const bool h24 = engine.settings().clockMode != 2;
+    m_led24->setLit(h24);
+    m_led12->setLit(!h24);
+    m_clock->setStyleSheet(h24 ? QStringLiteral("color: #00FF00; font: bold 26px;")
+                               : QStringLiteral("color: #00FF00; font: bold 19px;"));
+    setIfChanged(m_clock, engine.clockText());
+    const DjEngine::Displays& shown = engine.displays();
+    setIfChanged(m_date, shown.date);
+    setIfChanged(m_artist, shown.artist);
+    setIfChanged(m_title, shown.title);
+    setIfChanged(m_toCuePoint, shown.toCuePoint);
+    setIfChanged(m_timeToCue, shown.timeToCue);
+    setIfChanged(m_intro, shown.intro);
+    m_indicator->setMaximum(std::max(1, shown.progressMax));
+    m_indicator->setValue(std::min(shown.progress, m_indicator->maximum()));
+    m_load->setEnabled(shown.playlistButtonsEnabled);
+    m_save->setEnabled(shown.playlistButtonsEnabled);
+}
+
+void TCartForm::reloadGrid()
+{
+    m_gridModel->reload();
+    if (m_gridModel->rowCount() > 0)
+        m_grid->setCurrentIndex(m_gridModel->index(0, 0));
+}
+
+void TCartForm::letterClick(QChar letter)
+{
+    const auto field = m_byArtist->isChecked()  ? LibraryFilter::LetterField::Artist
+                       : m_byTitle->isChecked() ? LibraryFilter::LetterField::Title
+                                                : LibraryFilter::LetterField::None;
+    m_parts.filter.letter(letter, field, m_types->currentText());
+    reloadGrid();
+}
+
+void TCartForm::VrDemoButtonResetClick()
+{
+    m_parts.filter.reset();
+    {
+        const QSignalBlocker blocker(m_types);
+        m_types->setCurrentText(QString::fromLatin1(LibraryFilter::kAllTypes));
+    }
+    m_filterText->clear();
+    reloadGrid();
+}
+
+void TCartForm::VrDemoButton2Click()
+{
+    m_defaultsForm->exec();
+    const FadeDefaults values = m_defaultsForm->values();
+    m_parts.engine.applyFadeDefaults(values.manFade, values.dropFade, values.drop);
+    refresh();
+}
+
+void TCartForm::VrDemoButtonExitClick()
+{
+    if (!m_parts.prompter.confirm())
+        return;
+    m_parts.engine.saveDefaults();
+    close();
+}
+
+void TCartForm::VrDemoButtonLoadClick()
+{
+    if (m_parts.engine.anyPlayerPlays())
+        return;
+    const QString path = m_chooseFile(QStringLiteral("Load On Air DJ Studio Playlist"),
+                                      m_parts.engine.paths().playlistFolder, false);
+    if (!path.isEmpty())
+        m_parts.engine.loadPlaylist(path);
+    refresh();
+}
+
+void TCartForm::VrDemoButtonSaveClick()
+{
+    const QString path = m_chooseFile(QStringLiteral("Save On Air DJ Studio Playlist"),
+                                      m_parts.engine.paths().playlistFolder, true);
+    if (!path.isEmpty())
+        m_parts.engine.savePlaylist(path);
+}
+
+bool TCartForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Key preview: the form sees every key first, whichever of its controls
+    // has the focus; a key that climbs to the parents is seen only once.
+    QWidget* first = QApplication::focusWidget();
+    if (!first || first->window() != this)
+        first = this;
+    if (event->type() == QEvent::KeyPress && watched == first)
+        FormKeyDown(static_cast<QKeyEvent*>(event));
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TCartForm::FormKeyDown(QKeyEvent* key)
+{
+    const bool ctrl = key->modifiers().testFlag(Qt::ControlModifier);
+    const int code = key->key();
+    if (code >= Qt::Key_F1 && code <= Qt::Key_F11)
+        after([this, code] { m_parts.engine.functionKey(code - Qt::Key_F1 + 1); });
+    else if (ctrl && (code == Qt::Key_Enter || code == Qt::Key_Return))
+        after([this] { m_parts.engine.dropNow(); });
+    else if (ctrl && code == Qt::Key_0 && key->modifiers().testFlag(Qt::KeypadModifier))
+        after([this] { m_parts.engine.dropNext(); });
+    return false;
+}
+
+void TCartForm::closeEvent(QCloseEvent* event)
+{
+    m_savedForm->Save();
+    hide();
+    m_fade->stop();
+    m_parts.clock.sleepFor(100);
+    m_parts.engine.close();
+    event->accept();
+}
+
+} // namespace kelvo

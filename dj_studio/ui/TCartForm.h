@@ -1,0 +1,138 @@
+#pragma once
+
+#include "studio_common/PositionsFile.h"
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QRadioButton;
+class QTableView;
+class QTimer;
+
+namespace kelvo {
+
+class Clock;
+class ClickPanel;
+class DemoButton;
+class DjEngine;
+class LedLamp;
+class LedNumber;
+class LedSlider;
+class LibraryFilter;
+class LibraryGridModel;
+class Notifier;
+class Prompter;
+class StudioStartup;
+class TDefaultsForm;
+class TInfoForm;
+class TMP3Data;
+class TPluginsForm;
+class TSavedForm;
+
+// The DJ studio's main window: shows the engine's slots, decks, bed and
+// displays, and forwards clicks, keys and the 100 ms timer to it.
+class TCartForm final : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Parts
+    {
+        DjEngine& engine;
+        StudioStartup& startup;
+        TMP3Data& data;
+        LibraryFilter& filter;
+        Prompter& prompter;
+        Notifier& notifier;
+        Clock& clock;
+        PositionsFile positions;
+    };
+    // Asks for a playlist file: (title, folder, saving) -> path, empty on cancel.
+    using FileChooser = std::function<QString(const QString&, const QString&, bool)>;
+
+    explicit TCartForm(Parts parts);
+    ~TCartForm() override;
+
+    // The splash goes when the first activation has passed.
+    void setSplash(QWidget* splash) { m_splash = splash; }
+    void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+
+    void FormActivate();
+    void FadeTimer();
+
+    TDefaultsForm* defaultsForm() const { return m_defaultsForm; }
+    TPluginsForm* pluginsForm() const { return m_pluginsForm; }
+    TInfoForm* infoForm() const { return m_infoForm; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildCurrentItem();
+    void buildSlots();
+    void buildDecks();
+    void buildLibrary();
+    ClickPanel* dropPanel(const QString& name, const QString& caption, const QString& hint, int x,
+                          const QString& ledName, LedLamp*& led);
+    void buildButtons();
+    void refresh();
+    void reloadGrid();
+    bool FormKeyDown(QKeyEvent* key);
+    void VrDemoButton2Click();
+    void VrDemoButtonExitClick();
+    void VrDemoButtonLoadClick();
+    void VrDemoButtonSaveClick();
+    void VrDemoButtonResetClick();
+    void letterClick(QChar letter);
+    void after(const std::function<void()>& action);
+
+    Parts m_parts;
+    QWidget* m_splash = nullptr;
+    FileChooser m_chooseFile;
+    QTimer* m_fade;
+    TSavedForm* m_savedForm = nullptr;
+    TDefaultsForm* m_defaultsForm;
+    TPluginsForm* m_pluginsForm;
+    TInfoForm* m_infoForm;
+    LibraryGridModel* m_gridModel = nullptr;
+
+    std::array<ClickPanel*, 10> m_slotPanels{};
+    std::array<LedLamp*, 10> m_slotLeds{};
+    ClickPanel* m_bedPanel = nullptr;
+    LedLamp* m_bedLed = nullptr;
+    std::array<LedSlider*, 3> m_deckSliders{};
+    std::array<LedNumber*, 3> m_deckNumbers{};
+    std::array<QLabel*, 3> m_speakers{};
+    LedSlider* m_bedSlider = nullptr;
+    ClickPanel* m_dropNow = nullptr;
+    ClickPanel* m_dropNext = nullptr;
+    LedLamp* m_dropNowLed = nullptr;
+    LedLamp* m_dropNextLed = nullptr;
+    QRadioButton* m_autoFade = nullptr;
+    QRadioButton* m_noFade = nullptr;
+    QLabel* m_clock = nullptr;
+    LedLamp* m_led24 = nullptr;
+    LedLamp* m_led12 = nullptr;
+    QLabel* m_date = nullptr;
+    QLabel* m_artist = nullptr;
+    QLabel* m_title = nullptr;
+    QLineEdit* m_toCuePoint = nullptr;
+    QLineEdit* m_timeToCue = nullptr;
+    QLineEdit* m_intro = nullptr;
+    QProgressBar* m_indicator = nullptr;
+    QTableView* m_grid = nullptr;
+    QRadioButton* m_byArtist = nullptr;
+    QRadioButton* m_byTitle = nullptr;
+    QComboBox* m_types = nullptr;
+    QLineEdit* m_filterText = nullptr;
+    DemoButton* m_load = nullptr;
+    DemoButton* m_save = nullptr;
+};
+
+} // namespace kelvo
