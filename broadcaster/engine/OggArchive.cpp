@@ -59,6 +59,7 @@ OggArchive::OggArchive(TFileSink& sink, const VorbisLibrary& vorbis) : m_sink(si
 void OggArchive::Reset()
 {
     m_pending.clear();
+    m_held.clear();
     m_headerPages.clear();
     m_headerPageCount = 0;
     m_headerPacketsSeen = 0;
@@ -93,40 +94,63 @@ void OggArchive::rememberHeaderPage(const QByteArray& page)
     m_headerPacketsSeen += completedPackets(page);
 }
 
+void OggArchive::setSequence(QByteArray& page, std::uint32_t sequence, bool endsStream)
+{
+    qToLittleEndian(sequence, page.data() + kSequenceOffset);
+    if (endsStream)
+        page[5] = static_cast<char>(page.at(5) | kEndsStream);
+    const int headerLength = kPageHeaderSize + byteAt(page, 26);
+    ogg_page view{reinterpret_cast<unsigned char*>(page.data()), headerLength,
+                  reinterpret_cast<unsigned char*>(page.data()) + headerLength,
+                  page.size() - headerLength};
+    m_vorbis.ogg_page_checksum_set(&view);
+}
+
+void OggArchive::Flush()
+{
+    if (m_held.isEmpty())
+        return;
+    m_sink.Append(m_held.constData(), m_held.size());
+    m_held.clear();
+}
+
+void OggArchive::startNextFile(const QByteArray& page)
+{
+    // The old file's stream ends with the page before this one.
+    if (!m_held.isEmpty() && !(m_held.at(5) & kEndsStream) && m_inStream)
+        setSequence(m_held, sequenceOf(m_held), true);
+    Flush();
+    m_sink.Reopen();
+    if (m_inStream && !(page.at(5) & kBeginsStream)) {
+        m_sink.Append(m_headerPages.constData(), m_headerPages.size());
+        m_sequenceShift = std::int64_t(m_headerPageCount) - sequenceOf(page);
+    }
+}
+
 void OggArchive::writePage(QByteArray page)
 {
     const char flags = page.at(5);
     if (flags & kBeginsStream) {
+        Flush();
+        m_inStream = false;
+        if (m_sink.SplitDue())
+            startNextFile(page);
         m_headerPages.clear();
         m_headerPageCount = 0;
         m_headerPacketsSeen = 0;
         m_sequenceShift = 0;
         m_inStream = true;
-        // A due split happens before the new stream, which then opens the file.
-        if (m_sink.SplitDue())
-            m_sink.Reopen();
-    } else if (m_inStream && m_sink.SplitDue()) {
-        m_sink.Reopen();
-        m_sink.Append(m_headerPages.constData(), m_headerPages.size());
-        m_sequenceShift = std::int64_t(m_headerPageCount) - sequenceOf(page);
-    } else if (!m_inStream && m_sink.SplitDue()) {
-        m_sink.Reopen();
+    } else if (m_sink.SplitDue()) {
+        startNextFile(page);
     }
     if (m_inStream && m_headerPacketsSeen < kVorbisHeaderPackets)
         rememberHeaderPage(page);
-
-    if (m_sequenceShift != 0) {
-        const auto sequence = static_cast<std::uint32_t>(sequenceOf(page) + m_sequenceShift);
-        qToLittleEndian(sequence, page.data() + kSequenceOffset);
-        const int headerLength = kPageHeaderSize + byteAt(page, 26);
-        ogg_page view{reinterpret_cast<unsigned char*>(page.data()), headerLength,
-                      reinterpret_cast<unsigned char*>(page.data()) + headerLength,
-                      page.size() - headerLength};
-        m_vorbis.ogg_page_checksum_set(&view);
-    }
+    if (m_sequenceShift != 0)
+        setSequence(page, static_cast<std::uint32_t>(sequenceOf(page) + m_sequenceShift), false);
     if (flags & kEndsStream)
         m_inStream = false;
-    m_sink.Append(page.constData(), page.size());
+    Flush();
+    m_held = std::move(page);
 }
 
 } // namespace kelvo

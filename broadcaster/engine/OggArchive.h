@@ -19,16 +19,23 @@ public:
 
     // Any cut of the stream; whole pages go to the sink as they complete.
     void Write(const void* data, std::int64_t size);
+    // Writes the page held back (see m_held); call before the sink closes.
+    void Flush();
     // Forget a part page and the stream under way (a new session).
     void Reset();
 
 private:
     void writePage(QByteArray page);
     void rememberHeaderPage(const QByteArray& page);
+    void setSequence(QByteArray& page, std::uint32_t sequence, bool endsStream);
+    void startNextFile(const QByteArray& page);
 
     TFileSink& m_sink;
     const VorbisLibrary& m_vorbis;
     QByteArray m_pending;
+    // The newest page waits for the next one, so a file that ends at a split
+    // can close its stream: that page goes out marked as the stream's end.
+    QByteArray m_held;
     QByteArray m_headerPages;
     int m_headerPageCount = 0;
     int m_headerPacketsSeen = 0;
