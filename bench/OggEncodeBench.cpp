@@ -45,7 +45,8 @@ double ourSeconds(const QByteArray& pcm, std::int64_t& outputBytes)
     converter.Open(kelvo::DefaultPCMFormat);
     for (qsizetype offset = 0; offset < pcm.size(); offset += kBlockBytes) {
         kelvo::IChunkPtr unused;
-        const auto size = static_cast<std::int32_t>(std::min<qsizetype>(kBlockBytes, pcm.size() - offset));
+        const auto size =
+            static_cast<std::int32_t>(std::min<qsizetype>(kBlockBytes, pcm.size() - offset));
         converter.Encode(pcm.constData() + offset, size, unused);
         while (kelvo::IChunkPtr chunk = converter.GetOutputChunk())
             outputBytes += chunk->GetSize();
@@ -61,9 +62,10 @@ double oggencSeconds(const QString& rawFile, const QString& oggFile)
     QProcess oggenc;
     const auto start = std::chrono::steady_clock::now();
     oggenc.start(QStringLiteral("oggenc"),
-                 {QStringLiteral("-Q"), QStringLiteral("-r"), QStringLiteral("-B"), QStringLiteral("16"),
-                  QStringLiteral("-C"), QStringLiteral("2"), QStringLiteral("-R"), QStringLiteral("44100"),
-                  QStringLiteral("-q"), QString::number(kQuality, 'f', 1), QStringLiteral("-o"), oggFile, rawFile});
+                 {QStringLiteral("-Q"), QStringLiteral("-r"), QStringLiteral("-B"),
+                  QStringLiteral("16"), QStringLiteral("-C"), QStringLiteral("2"),
+                  QStringLiteral("-R"), QStringLiteral("44100"), QStringLiteral("-q"),
+                  QString::number(kQuality, 'f', 1), QStringLiteral("-o"), oggFile, rawFile});
     if (!oggenc.waitForFinished(600000) || oggenc.exitCode() != 0)
         return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -93,11 +95,17 @@ void BM_OggEncodeAgainstOggenc(benchmark::State& state)
         state.counters["oggenc_s"] = theirs;
         state.counters["ratio"] = ours / theirs;
         state.counters["ours_bytes"] = double(outputBytes);
-        state.counters["oggenc_bytes"] = double(QFile(folder.filePath(QStringLiteral("oggenc.ogg"))).size());
+        state.counters["oggenc_bytes"] =
+            double(QFile(folder.filePath(QStringLiteral("oggenc.ogg"))).size());
     }
 }
 
-BENCHMARK(BM_OggEncodeAgainstOggenc)->Arg(1)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_OggEncodeAgainstOggenc)
+    ->Arg(1)
+    ->Arg(10)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

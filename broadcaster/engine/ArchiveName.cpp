@@ -100,7 +100,8 @@ QString ExpandArchiveName(const QString& templ, int splitType, const QDateTime& 
             entry.endsWith(extension))
             ++count;
     for (qsizetype n = count;; ++n) {
-        const QString candidate = QStringLiteral("%1%2.%3%4").arg(folder, base).arg(n).arg(extension);
+        const QString candidate =
+            QStringLiteral("%1%2.%3%4").arg(folder, base).arg(n).arg(extension);
         if (!QFileInfo::exists(candidate))
             return candidate;
     }

@@ -16,17 +16,11 @@ const QString kMakerWebsite = QStringLiteral("http://www.merrowaudio.example/");
 
 // Song values and the comment each becomes, in the order they are written.
 constexpr std::pair<const char*, const char*> kSongComments[] = {
-    {"ARTIST", "artist"},     {"TITLE", "title"},     {"ALBUM", "album"},
-    {"DURATION", "duration"}, {"SONGTYPE", "songtype"}, {"OVERLAY", "overlay"},
-    {"PICTURE", "picture"},   {"BUYCD", "buycd"},     {"WEBSITE", "website"},
+    {"ARTIST", "artist"},     {"TITLE", "title"},         {"ALBUM", "album"},
+    {"DURATION", "duration"}, {"SONGTYPE", "songtype"},   {"OVERLAY", "overlay"},
+    {"PICTURE", "picture"},   {"BUYCD", "buycd"},         {"WEBSITE", "website"},
     {"GENRE", "genre"},       {"TRACKNUMBER", "trackno"}, {"ISRC", "ISRC"},
 };
-
-QString twoDecimals(double value)
-{
-    // Locale-independent: a decimal point, whatever the user's settings.
-    return QString::number(value, 'f', 2);
-}
 
 } // namespace
 
@@ -49,8 +43,8 @@ void TConverter_Ogg::Open(const TPCMFormat& inputFormat)
     try {
         doOpen();
     } catch (const std::exception& failure) {
-        m_lastError =
-            QStringLiteral("Unable to open converter (Err: %1)").arg(QString::fromUtf8(failure.what()));
+        m_lastError = QStringLiteral("Unable to open converter (Err: %1)")
+                          .arg(QString::fromUtf8(failure.what()));
         Close();
     }
 }
@@ -107,9 +101,12 @@ void TConverter_Ogg::Load(const std::shared_ptr<IConfigDoc>& section)
     const bool wasOpen = m_open;
     Close();
     m_mode = static_cast<int>(section->ReadInteger(QStringLiteral("Mode"), m_mode));
-    m_minBitrate = static_cast<int>(section->ReadInteger(QStringLiteral("MinBitrate"), m_minBitrate));
-    m_nomBitrate = static_cast<int>(section->ReadInteger(QStringLiteral("NomBitrate"), m_nomBitrate));
-    m_maxBitrate = static_cast<int>(section->ReadInteger(QStringLiteral("MaxBitrate"), m_maxBitrate));
+    m_minBitrate =
+        static_cast<int>(section->ReadInteger(QStringLiteral("MinBitrate"), m_minBitrate));
+    m_nomBitrate =
+        static_cast<int>(section->ReadInteger(QStringLiteral("NomBitrate"), m_nomBitrate));
+    m_maxBitrate =
+        static_cast<int>(section->ReadInteger(QStringLiteral("MaxBitrate"), m_maxBitrate));
     m_quality = section->ReadFloat(QStringLiteral("Quality"), m_quality);
     setTargetFormat(
         static_cast<int>(section->ReadInteger(QStringLiteral("Samplerate"), m_target.SampleRate)),
@@ -164,10 +161,15 @@ void TConverter_Ogg::updateName()
     QString modeText;
     switch (m_mode) {
     case kQuality:
-        modeText = QStringLiteral("%1kb/s (Quality %2)").arg(m_bitrate).arg(twoDecimals(m_quality));
+        modeText = QStringLiteral("%1kb/s (Quality %2)")
+                       .arg(m_bitrate)
+                       .arg(QString::number(m_quality, 'f', 2));
         break;
     case kAverage:
-        modeText = QStringLiteral("%1-%2-%3 kb/s (ABR)").arg(m_minBitrate).arg(m_bitrate).arg(m_maxBitrate);
+        modeText = QStringLiteral("%1-%2-%3 kb/s (ABR)")
+                       .arg(m_minBitrate)
+                       .arg(m_bitrate)
+                       .arg(m_maxBitrate);
         break;
     case kConstant:
         modeText = QStringLiteral("%1kb/s (CBR)").arg(m_bitrate);
@@ -202,7 +204,8 @@ void TConverter_Ogg::startStream(const SongInfoPtr& song)
     };
     if (song) {
         for (const auto& [comment, songValue] : kSongComments)
-            addComment(QString::fromLatin1(comment), song->GetValue(QString::fromLatin1(songValue)));
+            addComment(QString::fromLatin1(comment),
+                       song->GetValue(QString::fromLatin1(songValue)));
     } else {
         addComment(QStringLiteral("ARTIST"), QStringLiteral("MerrowAudio"));
         addComment(QStringLiteral("TITLE"), QStringLiteral("Powered by Qor technology"));
@@ -286,8 +289,8 @@ bool TConverter_Ogg::Encode(const void* data, std::int32_t size, IChunkPtr& Chun
             m_input->Write(data, size);
         process(false);
     } catch (const std::exception& failure) {
-        m_lastError =
-            QStringLiteral("Unable to encode data (Err: %1)").arg(QString::fromUtf8(failure.what()));
+        m_lastError = QStringLiteral("Unable to encode data (Err: %1)")
+                          .arg(QString::fromUtf8(failure.what()));
         throw;
     }
     return m_started;

@@ -29,14 +29,16 @@ void TFileSink::Open()
     Close();
     const QString name = GetFileName();
     // The archive folder is ours to make; a folder the user named must exist.
-    if (QFileInfo(name).absolutePath().startsWith(QDir(m_archiveFolder).absolutePath()))
-        QDir().mkpath(QFileInfo(name).absolutePath());
+    const QString folder = QFileInfo(name).absolutePath() + QLatin1Char('/');
+    if (folder.startsWith(QDir(m_archiveFolder).absolutePath() + QLatin1Char('/')))
+        QDir().mkpath(folder);
     m_file.setFileName(name);
     const bool resume = m_splitType == kResumePerSession && QFileInfo::exists(name);
-    const QIODevice::OpenMode mode =
-        resume ? QIODevice::ReadWrite | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
+    const QIODevice::OpenMode mode = resume ? QIODevice::ReadWrite | QIODevice::Append
+                                            : QIODevice::WriteOnly | QIODevice::Truncate;
     if (!m_file.open(mode))
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(name, m_file.errorString()));
+        throw Error(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(name, m_file.errorString()));
     m_active = true;
     m_startTick.reset();
     m_bytesWritten = 0;
@@ -83,7 +85,8 @@ void TFileSink::Append(const void* data, std::int64_t size)
     if (!m_startTick)
         m_startTick = m_clock.nowMs();
     if (m_file.write(static_cast<const char*>(data), size) != size)
-        throw Error(QStringLiteral("Write error on \"%1\". %2").arg(m_file.fileName(), m_file.errorString()));
+        throw Error(QStringLiteral("Write error on \"%1\". %2")
+                        .arg(m_file.fileName(), m_file.errorString()));
     m_bytesWritten += size;
 }
 

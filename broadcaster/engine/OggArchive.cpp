@@ -52,7 +52,8 @@ std::uint32_t sequenceOf(const QByteArray& page)
 
 } // namespace
 
-OggArchive::OggArchive(TFileSink& sink, const VorbisLibrary& vorbis) : m_sink(sink), m_vorbis(vorbis)
+OggArchive::OggArchive(TFileSink& sink, const VorbisLibrary& vorbis)
+    : m_sink(sink), m_vorbis(vorbis)
 {
 }
 
@@ -117,7 +118,8 @@ void OggArchive::Flush()
 void OggArchive::startNextFile(const QByteArray& page)
 {
     // The old file's stream ends with the page before this one.
-    if (!m_held.isEmpty() && !(m_held.at(5) & kEndsStream) && m_inStream)
+    if (!m_held.isEmpty() && !(m_held.at(5) & kEndsStream) && m_inStream &&
+        m_headerPacketsSeen >= kVorbisHeaderPackets)
         setSequence(m_held, sequenceOf(m_held), true);
     Flush();
     m_sink.Reopen();

@@ -55,8 +55,7 @@ public:
 private:
     void* open(const QString& programFolder, const QString& fileName);
     void unload();
-    template <typename Function>
-    void bind(void* library, Function& entry, const char* name);
+    template <typename Function> void bind(void* library, Function& entry, const char* name);
 
     void* m_ogg = nullptr;
     void* m_vorbis = nullptr;

@@ -8,16 +8,6 @@
 
 namespace kelvo {
 
-namespace {
-
-QString twoDecimals(double value)
-{
-    // A decimal point whatever the locale: servers parse these as numbers.
-    return QString::number(value, 'f', 2);
-}
-
-} // namespace
-
 TStreamer_Icecast::TStreamer_Icecast(Clock& clock, HttpWorker& http, SocketFactory socketFactory)
     : TStreamer_baseMP3(clock, http, std::move(socketFactory))
 {
@@ -125,14 +115,17 @@ void TStreamer_Icecast::loginIcecast1()
     sendHeader(QStringLiteral("x-audiocast-url"), m_url);
     sendHeader(QStringLiteral("x-audiocast-genre"), m_genre);
     sendHeader(QStringLiteral("x-audiocast-bitrate"), QString::number(m_bitrate));
-    sendHeader(QStringLiteral("x-audiocast-public"), m_public ? QStringLiteral("1") : QStringLiteral("0"));
+    sendHeader(QStringLiteral("x-audiocast-public"),
+               m_public ? QStringLiteral("1") : QStringLiteral("0"));
     sendHeader(QStringLiteral("x-audiocast-dumpfile"), m_dumpFile);
     sendLine(QString());
 }
 
 void TStreamer_Icecast::loginIcecast2()
 {
-    sendLine(QStringLiteral("SOURCE %1 %2/%3").arg(m_mount, QStringLiteral("ICE"), QStringLiteral("1.0")));
+    // A decimal point whatever the locale: servers parse these as numbers.
+    sendLine(QStringLiteral("SOURCE %1 %2/%3")
+                 .arg(m_mount, QStringLiteral("ICE"), QStringLiteral("1.0")));
     sendHeader(QStringLiteral("content-type"), m_contentType);
     sendHeader(QStringLiteral("Authorization"), getAuthorization());
     sendHeader(QStringLiteral("ice-name"), m_name);
@@ -141,11 +134,12 @@ void TStreamer_Icecast::loginIcecast2()
     sendHeader(QStringLiteral("ice-genre"), m_genre);
     sendHeader(QStringLiteral("ice-public"), m_public ? QStringLiteral("1") : QStringLiteral("0"));
     if (m_vbr) {
-        sendHeader(QStringLiteral("ice-bitrate"), QStringLiteral("Quality ") + twoDecimals(m_quality));
+        sendHeader(QStringLiteral("ice-bitrate"),
+                   QStringLiteral("Quality ") + QString::number(m_quality, 'f', 2));
         sendHeader(QStringLiteral("ice-audio-info"),
                    QStringLiteral("ice-samplerate=%1;ice-quality=%2;ice-channels=%3")
                        .arg(m_audioFormat.SampleRate)
-                       .arg(twoDecimals(m_quality))
+                       .arg(QString::number(m_quality, 'f', 2))
                        .arg(m_audioFormat.Channels));
     } else {
         sendHeader(QStringLiteral("ice-bitrate"), QString::number(m_bitrate));
@@ -177,9 +171,10 @@ void TStreamer_Icecast::updateMetadata(const QString& title, const QString& link
     const QString url = link.isEmpty() ? m_url : link;
     fixMount();
     if (m_version != 0) {
-        startWebRequest(QStringLiteral("http://%1:%2/admin/metadata?mode=updinfo&mount=%3&song=%4&url=%5")
-                            .arg(host(), m_port, URLEncode(m_mount), URLEncode(title), URLEncode(url)),
-                        m_user, m_password);
+        startWebRequest(
+            QStringLiteral("http://%1:%2/admin/metadata?mode=updinfo&mount=%3&song=%4&url=%5")
+                .arg(host(), m_port, URLEncode(m_mount), URLEncode(title), URLEncode(url)),
+            m_user, m_password);
     } else {
         startWebRequest(
             QStringLiteral("http://%1:%2/admin.cgi?mode=updinfo&pass=%3&mount=%4&song=%5&url=%6")

@@ -39,7 +39,8 @@ TEST(ArchiveNameTest, TemplatesFillInTheDateAndTime)
         {"%hhmm%", "0930"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatArchiveTemplate(QString::fromLatin1(c.templ), kMorning), QString::fromLatin1(c.name))
+        EXPECT_EQ(FormatArchiveTemplate(QString::fromLatin1(c.templ), kMorning),
+                  QString::fromLatin1(c.name))
             << c.templ;
 }
 
@@ -47,11 +48,13 @@ TEST(ArchiveNameTest, ExistingNamesGetTheNextFreeNumber)
 {
     const QString folder = suiteRoot() + QStringLiteral("/numbering");
     QDir().mkpath(folder);
-    const QString first = ExpandArchiveName(QStringLiteral("stream.%yyyy-mm-dd.hhnnss%.mp3"), 0, kMorning, folder);
+    const QString first =
+        ExpandArchiveName(QStringLiteral("stream.%yyyy-mm-dd.hhnnss%.mp3"), 0, kMorning, folder);
     EXPECT_EQ(first, folder + QStringLiteral("/stream.2006-03-14.093005.mp3"));
     test::writeFile(first, "x");
-    EXPECT_EQ(ExpandArchiveName(QStringLiteral("stream.%yyyy-mm-dd.hhnnss%.mp3"), 0, kMorning, folder),
-              folder + QStringLiteral("/stream.2006-03-14.093005.1.mp3"));
+    EXPECT_EQ(
+        ExpandArchiveName(QStringLiteral("stream.%yyyy-mm-dd.hhnnss%.mp3"), 0, kMorning, folder),
+        folder + QStringLiteral("/stream.2006-03-14.093005.1.mp3"));
 
     test::writeFile(folder + QStringLiteral("/archive.ogg"), "x");
     const QString second = ExpandArchiveName(QStringLiteral("archive.ogg"), 3, kMorning, folder);
@@ -73,10 +76,7 @@ protected:
         m_clock.setWallTime(kMorning);
     }
 
-    QStringList archiveFiles() const
-    {
-        return QDir(m_archive).entryList(QDir::Files, QDir::Name);
-    }
+    QStringList archiveFiles() const { return QDir(m_archive).entryList(QDir::Files, QDir::Name); }
 
     ManualClock m_clock;
     QString m_archive;
@@ -140,7 +140,8 @@ TEST_F(FileSinkTest, SplitsByTimeAfterTheFilesFirstWrite)
     m_clock.setWallTime(kMorning.addSecs(66));
     m_sink.Write("c", 1);
     m_sink.Close();
-    EXPECT_EQ(archiveFiles(), QStringList({QStringLiteral("t.093005.raw"), QStringLiteral("t.093111.raw")}));
+    EXPECT_EQ(archiveFiles(),
+              QStringList({QStringLiteral("t.093005.raw"), QStringLiteral("t.093111.raw")}));
     EXPECT_EQ(readAll(m_archive + QStringLiteral("/t.093005.raw")), QByteArray("ab"));
 }
 

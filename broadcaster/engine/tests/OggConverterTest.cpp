@@ -68,8 +68,9 @@ TEST_F(OggConverterTest, EncodesAToneThatDecodesToTheSameFrequency)
     m_converter.setQuality(4);
     m_converter.Open(DefaultPCMFormat);
     ASSERT_TRUE(m_converter.IsOpen()) << m_converter.GetLastError().toStdString();
-    EXPECT_EQ(m_converter.GetName(),
-              QStringLiteral("Ogg: %1kb/s (Quality 4.00), 44kHz, Stereo").arg(m_converter.GetBitrate()));
+    EXPECT_EQ(
+        m_converter.GetName(),
+        QStringLiteral("Ogg: %1kb/s (Quality 4.00), 44kHz, Stereo").arg(m_converter.GetBitrate()));
     EXPECT_GT(m_converter.GetBitrate(), 64);
     encodeTone(44100 * 3);
     m_converter.EndStream();
@@ -159,7 +160,8 @@ TEST_F(OggConverterTest, ConvertsToTheTargetFormat)
         m_converter.Close();
         const QString file = writeStream(QStringLiteral("target.ogg"));
         const auto info = test::ogginfo(file);
-        EXPECT_TRUE(info.output.contains(QStringLiteral("Rate: %1").arg(c.rate))) << info.output.toStdString();
+        EXPECT_TRUE(info.output.contains(QStringLiteral("Rate: %1").arg(c.rate)))
+            << info.output.toStdString();
         EXPECT_TRUE(info.output.contains(QStringLiteral("Channels: %1").arg(c.channels)));
         const QString wav = suiteRoot() + QStringLiteral("/target.wav");
         ASSERT_TRUE(test::oggdec(file, wav));
@@ -225,7 +227,8 @@ TEST(VorbisLibraryTest, LibrariesComeFromTheProgramFolderThenPluginsNeverTheWork
         VorbisLibrary library(program);
         ADD_FAILURE() << "loaded a broken library";
     } catch (const Error& error) {
-        EXPECT_EQ(error.text(), plugins + QStringLiteral("/libvorbisenc.so.2 library could not be loaded."));
+        EXPECT_EQ(error.text(),
+                  plugins + QStringLiteral("/libvorbisenc.so.2 library could not be loaded."));
     }
     test::writeFile(program + QStringLiteral("/libvorbisenc.so.2"), "not a library");
     try {
@@ -233,7 +236,8 @@ TEST(VorbisLibraryTest, LibrariesComeFromTheProgramFolderThenPluginsNeverTheWork
         TConverter_Ogg converter(serials, program);
         ADD_FAILURE() << "loaded a broken library";
     } catch (const Error& error) {
-        EXPECT_EQ(error.text(), program + QStringLiteral("/libvorbisenc.so.2 library could not be loaded."));
+        EXPECT_EQ(error.text(),
+                  program + QStringLiteral("/libvorbisenc.so.2 library could not be loaded."));
     }
     EXPECT_EQ(VorbisLibrary::chooseLibraryPath(QString(), QStringLiteral("libogg.so.0")),
               QStringLiteral("libogg.so.0"));

@@ -14,7 +14,8 @@ QByteArray toneBlock(double hz, int frames, std::int64_t startFrame)
     auto* out = reinterpret_cast<std::int16_t*>(bytes.data());
     for (int i = 0; i < frames; ++i) {
         const double t = double(startFrame + i) / 44100.0;
-        const auto sample = static_cast<std::int16_t>(16384.0 * std::sin(2.0 * std::numbers::pi * hz * t));
+        const auto sample =
+            static_cast<std::int16_t>(16384.0 * std::sin(2.0 * std::numbers::pi * hz * t));
         out[2 * i] = qToLittleEndian(sample);
         out[2 * i + 1] = qToLittleEndian(sample);
     }
@@ -53,10 +54,13 @@ double toneFrequency(const QString& wavFile)
         const auto size = qFromLittleEndian<std::uint32_t>(wav.constData() + position + 4);
         if (id == "fmt ") {
             channels = qFromLittleEndian<std::uint16_t>(wav.constData() + position + 10);
-            rate = static_cast<int>(qFromLittleEndian<std::uint32_t>(wav.constData() + position + 12));
+            rate =
+                static_cast<int>(qFromLittleEndian<std::uint32_t>(wav.constData() + position + 12));
         } else if (id == "data" && rate > 0 && channels > 0) {
-            const auto* samples = reinterpret_cast<const std::int16_t*>(wav.constData() + position + 8);
-            const qsizetype frames = std::min<qsizetype>(size, wav.size() - position - 8) / (2 * channels);
+            const auto* samples =
+                reinterpret_cast<const std::int16_t*>(wav.constData() + position + 8);
+            const qsizetype frames =
+                std::min<qsizetype>(size, wav.size() - position - 8) / (2 * channels);
             // Skip the edges, where a codec may fade in or out.
             const qsizetype from = frames / 10, to = frames - frames / 10;
             if (to - from < rate / 2)
@@ -87,7 +91,8 @@ ToolRun ogginfo(const QString& file)
 
 bool oggdec(const QString& file, const QString& wavFile)
 {
-    const ToolRun run = runTool(QStringLiteral("oggdec"), {QStringLiteral("-Q"), QStringLiteral("-o"), wavFile, file});
+    const ToolRun run = runTool(QStringLiteral("oggdec"),
+                                {QStringLiteral("-Q"), QStringLiteral("-o"), wavFile, file});
     return run.exitCode == 0 && !run.output.contains(QLatin1String("hole"), Qt::CaseInsensitive);
 }
 

@@ -24,7 +24,8 @@ bool listening(int port)
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const bool connected =
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return connected;
 }
@@ -48,8 +49,8 @@ IcecastServer::IcecastServer() : m_folder(QStringLiteral("/tmp/kelvo-icecast-XXX
             throw std::runtime_error("icecast fixture: no nobody/nogroup");
         if (::chown(QFile::encodeName(logs).constData(), user->pw_uid, group->gr_gid) != 0)
             throw std::runtime_error("icecast fixture: cannot hand the log folder over");
-        security += QStringLiteral(
-            "<changeowner><user>nobody</user><group>nogroup</group></changeowner>");
+        security +=
+            QStringLiteral("<changeowner><user>nobody</user><group>nogroup</group></changeowner>");
     }
     const QString config =
         QStringLiteral(
@@ -64,7 +65,8 @@ IcecastServer::IcecastServer() : m_folder(QStringLiteral("/tmp/kelvo-icecast-XXX
             "<listen-socket><port>%3</port><bind-address>127.0.0.1</bind-address></listen-socket>"
             "<fileserve>1</fileserve>"
             "<paths><basedir>/usr/share/icecast2</basedir><logdir>%4</logdir>"
-            "<webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot>"
+            "<webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</"
+            "adminroot>"
             "</paths>"
             "<logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog>"
             "<loglevel>3</loglevel></logging>"
@@ -95,8 +97,8 @@ void IcecastServer::start()
     const QDeadlineTimer deadline(15000);
     while (!listening(m_port)) {
         if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-            throw std::runtime_error(("icecast fixture: icecast2 is not listening\n" +
-                                      errorLog().toStdString()));
+            throw std::runtime_error(
+                ("icecast fixture: icecast2 is not listening\n" + errorLog().toStdString()));
         QThread::msleep(50);
     }
 }

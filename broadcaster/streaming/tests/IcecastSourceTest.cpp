@@ -143,9 +143,11 @@ TEST_F(IcecastSourceTest, LogsInAndAListenerHearsTheToneWithEverySongAsALink)
     const int links = int(info.output.count(QLatin1String("New logical stream")));
     EXPECT_GE(links, 2);
     EXPECT_TRUE(remarks.isEmpty() ||
-                remarks == QStringList(QStringLiteral("WARNING: EOS not set on stream %1").arg(links)))
+                remarks ==
+                    QStringList(QStringLiteral("WARNING: EOS not set on stream %1").arg(links)))
         << info.output.toStdString();
-    EXPECT_TRUE(info.output.contains(QLatin1String("ARTIST=Kelvo Test FM"))) << info.output.toStdString();
+    EXPECT_TRUE(info.output.contains(QLatin1String("ARTIST=Kelvo Test FM")))
+        << info.output.toStdString();
     EXPECT_TRUE(info.output.contains(QLatin1String("TITLE=Tones all day")));
     EXPECT_TRUE(info.output.contains(QLatin1String("ARTIST=Tone Artist")));
     EXPECT_TRUE(info.output.contains(QLatin1String("TITLE=Sine in A")));
@@ -189,18 +191,20 @@ TEST_F(IcecastSourceTest, AStoppedServerDropsTheStreamAndANewLoginStartsWithHead
     configure(streamer, QLatin1String(IcecastServer::kSourcePassword));
     OggSourceDriver driver(converter, streamer);
     driver.start();
-    ASSERT_TRUE(waitForState(streamer, Streamer::kConnected)) << streamer.getLastError().toStdString();
+    ASSERT_TRUE(waitForState(streamer, Streamer::kConnected))
+        << streamer.getLastError().toStdString();
     encodeTone(driver, 10);
 
     s_server->stop();
-    ASSERT_TRUE(waitForState(streamer, Streamer::kDisconnected, nullptr,
-                             [&] { encodeTone(driver, 1); }));
+    ASSERT_TRUE(
+        waitForState(streamer, Streamer::kDisconnected, nullptr, [&] { encodeTone(driver, 1); }));
     EXPECT_FALSE(streamer.getLastError().isEmpty());
 
     s_server->start();
     streamer.connect();
-    ASSERT_TRUE(waitForState(streamer, Streamer::kConnected, nullptr, [&] { encodeTone(driver, 1); }))
-        << streamer.getLastError().toStdString();
+    ASSERT_TRUE(waitForState(streamer, Streamer::kConnected, nullptr, [&] {
+        encodeTone(driver, 1);
+    })) << streamer.getLastError().toStdString();
     encodeTone(driver, 5);
     const QByteArray first = driver.firstAfterLogin();
     ASSERT_GE(first.size(), 27);

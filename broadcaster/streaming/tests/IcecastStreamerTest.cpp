@@ -70,15 +70,16 @@ TEST_F(IcecastStreamerTest, Icecast2LoginReportsTheQualityWithADecimalPointInAny
 
     QLocale::setDefault(QLocale::c());
     std::setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_EQ(login, QByteArray("SOURCE /live.ogg ICE/1.0\r\n"
-                                "content-type: application/ogg\r\n"
-                                "Authorization: Basic c291cmNlOmhhY2ttZTEyMw==\r\n"
-                                "ice-name: Radio Kelvo\r\n"
-                                "ice-genre: Jazz\r\n"
-                                "ice-public: 1\r\n"
-                                "ice-bitrate: Quality 0.40\r\n"
-                                "ice-audio-info: ice-samplerate=44100;ice-quality=0.40;ice-channels=2\r\n"
-                                "\r\n"));
+    EXPECT_EQ(login,
+              QByteArray("SOURCE /live.ogg ICE/1.0\r\n"
+                         "content-type: application/ogg\r\n"
+                         "Authorization: Basic c291cmNlOmhhY2ttZTEyMw==\r\n"
+                         "ice-name: Radio Kelvo\r\n"
+                         "ice-genre: Jazz\r\n"
+                         "ice-public: 1\r\n"
+                         "ice-bitrate: Quality 0.40\r\n"
+                         "ice-audio-info: ice-samplerate=44100;ice-quality=0.40;ice-channels=2\r\n"
+                         "\r\n"));
 }
 
 TEST_F(IcecastStreamerTest, LongHeadersStayOnOneLine)
@@ -90,8 +91,9 @@ TEST_F(IcecastStreamerTest, LongHeadersStayOnOneLine)
     const QByteArray login = loginText();
     EXPECT_TRUE(login.contains("\r\nice-description: " + description.toLatin1() +
                                " words and  more\r\nice-url: "));
-    EXPECT_TRUE(login.contains("ice-bitrate: 128\r\n"
-                               "ice-audio-info: ice-samplerate=44100;ice-bitrate=128;ice-channels=2\r\n"));
+    EXPECT_TRUE(
+        login.contains("ice-bitrate: 128\r\n"
+                       "ice-audio-info: ice-samplerate=44100;ice-bitrate=128;ice-channels=2\r\n"));
 }
 
 TEST_F(IcecastStreamerTest, Icecast1LoginSendsThePasswordOnTheSourceLine)
@@ -116,7 +118,8 @@ TEST_F(IcecastStreamerTest, Icecast1LoginSendsThePasswordOnTheSourceLine)
                                       "\r\n"));
     m_streamer.disconnect();
     m_streamer.setDumpFile(QStringLiteral("/tmp/dump"));
-    EXPECT_TRUE(loginText().endsWith("x-audiocast-public: 0\r\nx-audiocast-dumpfile: /tmp/dump\r\n\r\n"));
+    EXPECT_TRUE(
+        loginText().endsWith("x-audiocast-public: 0\r\nx-audiocast-dumpfile: /tmp/dump\r\n\r\n"));
 }
 
 TEST_F(IcecastStreamerTest, AnUnknownVersionFailsTheLogin)
@@ -164,7 +167,8 @@ TEST_F(IcecastStreamerTest, WrongPasswordShowsTheRefusalUntilTheLoginTimesOut)
     reply("HTTP/1.0 401 Authentication Required\r\n\r\n");
     m_clock.advance(15000);
     EXPECT_EQ(m_streamer.getState(), Streamer::kLoggingIn);
-    EXPECT_EQ(m_streamer.getLastError(), QStringLiteral("Invalid password. Authentication required (401)"));
+    EXPECT_EQ(m_streamer.getLastError(),
+              QStringLiteral("Invalid password. Authentication required (401)"));
     m_clock.advance(1);
     EXPECT_EQ(m_streamer.getState(), Streamer::kDisconnected);
     EXPECT_EQ(m_streamer.getLastError(),
@@ -180,8 +184,10 @@ TEST(IcecastMountTest, MountIsFixedForTheContentType)
         const char* fixed;
     };
     const Case cases[] = {
-        {"live", "audio/mpeg", "/live"},          {"live", "application/ogg", "/live.ogg"},
-        {"/stream.OGG", "application/ogg", "/stream.OGG"}, {"", "audio/mpeg", "/"},
+        {"live", "audio/mpeg", "/live"},
+        {"live", "application/ogg", "/live.ogg"},
+        {"/stream.OGG", "application/ogg", "/stream.OGG"},
+        {"", "audio/mpeg", "/"},
         {"/live.mp3", "Application/OGG", "/live.mp3.ogg"},
     };
     ManualClock clock;
@@ -202,7 +208,8 @@ TEST(IcecastMountTest, Base64FollowsTheStandard)
     EXPECT_EQ(Base64Encode(QStringLiteral("ab")), QStringLiteral("YWI="));
     EXPECT_EQ(Base64Encode(QStringLiteral("abc")), QStringLiteral("YWJj"));
     EXPECT_EQ(Base64Encode(QString()), QString());
-    EXPECT_EQ(Base64Encode(QStringLiteral("source:ninechars")), QStringLiteral("c291cmNlOm5pbmVjaGFycw=="));
+    EXPECT_EQ(Base64Encode(QStringLiteral("source:ninechars")),
+              QStringLiteral("c291cmNlOm5pbmVjaGFycw=="));
 }
 
 TEST(IcecastSettingsTest, LoadStripsTheSchemeAndConnectsToTheConfiguredPort)
@@ -230,9 +237,11 @@ TEST(IcecastSettingsTest, LoadStripsTheSchemeAndConnectsToTheConfiguredPort)
 
     auto saved = document->GetSection(QStringLiteral("Saved"));
     streamer.save(saved);
-    for (const char* key : {"captiontemplate", "version", "host", "port", "password", "mount", "name",
-                            "description", "genre", "url", "dumpfile", "public", "metadata"})
-        EXPECT_EQ(saved->ReadString(QString::fromLatin1(key), QStringLiteral("missing")) == QStringLiteral("missing"),
+    for (const char* key :
+         {"captiontemplate", "version", "host", "port", "password", "mount", "name", "description",
+          "genre", "url", "dumpfile", "public", "metadata"})
+        EXPECT_EQ(saved->ReadString(QString::fromLatin1(key), QStringLiteral("missing")) ==
+                      QStringLiteral("missing"),
                   false)
             << key;
 }
@@ -284,8 +293,11 @@ TEST_F(IcecastMetadataTest, Icecast2SendsTheTitleWithBasicAuthentication)
     m_streamer.songChange(song(QStringLiteral("A"), QStringLiteral("T & U")));
     const auto requests = waitForRequests(1);
     ASSERT_EQ(requests.size(), 1);
-    EXPECT_TRUE(requests[0].startsWith(
-        "GET /admin/metadata?mode=updinfo&mount=%2Flive%2Emp3&song=A%20%2D%20T%20%26%20U&url=http%3A%2F%2Fdirectory%2Ekelvo%2Eexample%2F "))
+    EXPECT_TRUE(
+        requests[0].startsWith("GET "
+                               "/admin/"
+                               "metadata?mode=updinfo&mount=%2Flive%2Emp3&song=A%20%2D%20T%20%26%"
+                               "20U&url=http%3A%2F%2Fdirectory%2Ekelvo%2Eexample%2F "))
         << requests[0].toStdString();
     EXPECT_TRUE(requests[0].contains("Authorization: Basic c291cmNlOnMzY3JldA=="));
 }
@@ -298,8 +310,9 @@ TEST_F(IcecastMetadataTest, Icecast1PutsThePasswordAndTheBareMountInTheQuery)
     m_streamer.songChange(info);
     const auto requests = waitForRequests(1);
     ASSERT_EQ(requests.size(), 1);
-    EXPECT_TRUE(requests[0].startsWith(
-        "GET /admin.cgi?mode=updinfo&pass=s3cret&mount=live%2Emp3&song=A%20%2D%20T&url=http%3A%2F%2Fx "))
+    EXPECT_TRUE(requests[0].startsWith("GET "
+                                       "/admin.cgi?mode=updinfo&pass=s3cret&mount=live%2Emp3&song="
+                                       "A%20%2D%20T&url=http%3A%2F%2Fx "))
         << requests[0].toStdString();
     EXPECT_FALSE(requests[0].contains("Authorization"));
 }
