@@ -331,3 +331,38 @@ TEST_F(IcecastMetadataTest, NothingIsSentWithTheOptionOff)
 
 } // namespace
 } // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// The base rule of the source clients that connect one port above the
+// configured one.
+class PortPlusOneStreamer final : public TStreamer_baseMP3
+{
+public:
+    using TStreamer_baseMP3::TStreamer_baseMP3;
+    ~PortPlusOneStreamer() override { disconnect(); }
+    void applyPort() { deriveSocketPort(); }
+
+protected:
+    void login() override {}
+    void handleReply(const QString&) override {}
+    void updateMetadata(const QString&, const QString&) override {}
+};
+
+TEST(StreamerBaseTest, TheSocketPortIsTheConfiguredPortPlusOne)
+{
+    ManualClock clock;
+    ManualMainLoop loop;
+    HttpWorker http(loop);
+    PortPlusOneStreamer streamer(clock, http);
+    for (const auto& [port, socketPort] :
+         {std::pair{"8000", "8001"}, {"", "8001"}, {"x", "8001"}, {"9000", "9001"}}) {
+        streamer.setPort(QString::fromLatin1(port));
+        streamer.applyPort();
+        EXPECT_EQ(streamer.socketPort(), QString::fromLatin1(socketPort)) << port;
+    }
+}
+
+} // namespace
+} // namespace kelvo
