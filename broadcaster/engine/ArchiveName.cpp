@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <iterator>
 
 namespace kelvo {
 
@@ -14,51 +16,54 @@ QString number(int value, int digits)
 
 QString formatPattern(const QString& pattern, const QDateTime& now)
 {
+    // Longest first, so "yyyy" is not read as two "yy".
+    static const QLatin1String kTokens[] = {
+        QLatin1String("yyyy"), QLatin1String("yy"), QLatin1String("mm"), QLatin1String("dd"),
+        QLatin1String("hh"),   QLatin1String("nn"), QLatin1String("ss"), QLatin1String("zzz")};
     const QDate date = now.date();
     const QTime time = now.time();
     QString result;
     bool afterHour = false;
     for (qsizetype i = 0; i < pattern.size();) {
         const QString rest = pattern.mid(i).toLower();
-        if (rest.startsWith(QLatin1String("yyyy"))) {
-            result += number(date.year(), 4);
-            i += 4;
-            afterHour = false;
-        } else if (rest.startsWith(QLatin1String("yy"))) {
-            result += number(date.year() % 100, 2);
-            i += 2;
-            afterHour = false;
-        } else if (rest.startsWith(QLatin1String("mm"))) {
-            result += afterHour ? number(time.minute(), 2) : number(date.month(), 2);
-            i += 2;
-            afterHour = false;
-        } else if (rest.startsWith(QLatin1String("dd"))) {
-            result += number(date.day(), 2);
-            i += 2;
-            afterHour = false;
-        } else if (rest.startsWith(QLatin1String("hh"))) {
-            result += number(time.hour(), 2);
-            i += 2;
-            afterHour = true;
-        } else if (rest.startsWith(QLatin1String("nn"))) {
-            result += number(time.minute(), 2);
-            i += 2;
-            afterHour = false;
-        } else if (rest.startsWith(QLatin1String("ss"))) {
-            result += number(time.second(), 2);
-            i += 2;
-            afterHour = false;
-        } else if (rest.startsWith(QLatin1String("zzz"))) {
-            result += number(time.msec(), 3);
-            i += 3;
-            afterHour = false;
-        } else {
+        const auto token = std::find_if(std::begin(kTokens), std::end(kTokens),
+                                        [&rest](QLatin1String t) { return rest.startsWith(t); });
+        if (token == std::end(kTokens)) {
             // Separators keep "hh:mm" reading as hours and minutes.
             if (pattern.at(i).isLetter())
                 afterHour = false;
             result += pattern.at(i);
             ++i;
+            continue;
         }
+        switch (token - std::begin(kTokens)) {
+        case 0:
+            result += number(date.year(), 4);
+            break;
+        case 1:
+            result += number(date.year() % 100, 2);
+            break;
+        case 2:
+            result += number(afterHour ? time.minute() : date.month(), 2);
+            break;
+        case 3:
+            result += number(date.day(), 2);
+            break;
+        case 4:
+            result += number(time.hour(), 2);
+            break;
+        case 5:
+            result += number(time.minute(), 2);
+            break;
+        case 6:
+            result += number(time.second(), 2);
+            break;
+        default:
+            result += number(time.msec(), 3);
+            break;
+        }
+        afterHour = *token == QLatin1String("hh");
+        i += token->size();
     }
     return result;
 }
