@@ -1,5 +1,6 @@
 #include "broadcaster/streaming/NetworkStreamer.h"
 #include "broadcaster/streaming/NullStreamer.h"
+#include "broadcaster/streaming/tests/FakeSocket.h"
 #include "broadcaster/streaming/tests/OkProtocolStreamer.h"
 
 #include <gtest/gtest.h>
@@ -7,51 +8,8 @@
 namespace kelvo {
 namespace {
 
+using test::FakeSocket;
 using test::OkProtocolStreamer;
-
-// The test plays the socket thread: it sets the state and error and reads or
-// fills the queues.
-class FakeSocket final : public ISocketThread
-{
-public:
-    void connect(const QString& host, const QString& port) override
-    {
-        connectedTo = host + QLatin1Char(':') + port;
-        socketState = kConnecting;
-    }
-    void stop() override { socketState = kClosed; }
-    void close() override
-    {
-        m_send.clear();
-        m_receive.clear();
-    }
-    std::uint8_t state() const override { return socketState; }
-    int errorCode() const override { return code; }
-    QString errorText() const override { return text; }
-    QString errorOperation() const override { return operation; }
-    std::int64_t bytesWritten() const override { return written; }
-    void setReceiveEnabled(bool enabled) override { receiving = enabled; }
-    ChunkQueue& sendQueue() override { return m_send; }
-    ChunkQueue& receiveQueue() override { return m_receive; }
-
-    void queueOutgoing(std::int64_t bytes)
-    {
-        m_send.write(QByteArray(bytes, 'q'));
-        m_send.flush();
-    }
-
-    QString connectedTo;
-    std::uint8_t socketState = kNew;
-    int code = 0;
-    QString text;
-    QString operation;
-    std::int64_t written = 0;
-    bool receiving = true;
-
-private:
-    ChunkQueue m_send;
-    ChunkQueue m_receive;
-};
 
 class NetworkStreamerTest : public ::testing::Test
 {

@@ -1,0 +1,112 @@
+#include "broadcaster/engine/Converter_Ogg.h"
+#include "broadcaster/engine/OggSerialNumbers.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+
+// Ogg Vorbis encoding of the same PCM at the same quality through our
+// converter and through oggenc, timed in one run; the "ratio" counter is
+// ours divided by oggenc's (the aim is 1.10 or less). Argument: minutes.
+namespace {
+
+constexpr double kQuality = 4.0;
+constexpr int kBlockBytes = 8192;
+
+// Two drifting tones over quiet noise, so the encoder has work like music.
+QByteArray makePcm(int minutes)
+{
+    const qsizetype frames = qsizetype(44100) * 60 * minutes;
+    QByteArray pcm(frames * 4, Qt::Uninitialized);
+    auto* out = reinterpret_cast<std::int16_t*>(pcm.data());
+    std::uint32_t noise = 12345;
+    for (qsizetype i = 0; i < frames; ++i) {
+        const double t = double(i) / 44100.0;
+        noise = noise * 1664525u + 1013904223u;
+        const double n = (double(noise >> 16) / 65536.0 - 0.5) * 0.02;
+        const double a = std::sin(2 * std::numbers::pi * (220 + 20 * std::sin(t * 0.3)) * t);
+        const double b = std::sin(2 * std::numbers::pi * (660 + 50 * std::sin(t * 0.7)) * t);
+        out[2 * i] = static_cast<std::int16_t>(9000 * a + 3000 * b + 32767 * n);
+        out[2 * i + 1] = static_cast<std::int16_t>(3000 * a + 9000 * b + 32767 * n);
+    }
+    return pcm;
+}
+
+double ourSeconds(const QByteArray& pcm, std::int64_t& outputBytes)
+{
+    kelvo::OggSerialNumbers serials(kelvo::Random(1));
+    kelvo::TConverter_Ogg converter(serials, QString());
+    converter.setQuality(kQuality);
+    const auto start = std::chrono::steady_clock::now();
+    converter.Open(kelvo::DefaultPCMFormat);
+    for (qsizetype offset = 0; offset < pcm.size(); offset += kBlockBytes) {
+        kelvo::IChunkPtr unused;
+        const auto size =
+            static_cast<std::int32_t>(std::min<qsizetype>(kBlockBytes, pcm.size() - offset));
+        converter.Encode(pcm.constData() + offset, size, unused);
+        while (kelvo::IChunkPtr chunk = converter.GetOutputChunk())
+            outputBytes += chunk->GetSize();
+    }
+    converter.EndStream();
+    while (kelvo::IChunkPtr chunk = converter.GetOutputChunk())
+        outputBytes += chunk->GetSize();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double oggencSeconds(const QString& rawFile, const QString& oggFile)
+{
+    QProcess oggenc;
+    const auto start = std::chrono::steady_clock::now();
+    oggenc.start(QStringLiteral("oggenc"),
+                 {QStringLiteral("-Q"), QStringLiteral("-r"), QStringLiteral("-B"),
+                  QStringLiteral("16"), QStringLiteral("-C"), QStringLiteral("2"),
+                  QStringLiteral("-R"), QStringLiteral("44100"), QStringLiteral("-q"),
+                  QString::number(kQuality, 'f', 1), QStringLiteral("-o"), oggFile, rawFile});
+    if (!oggenc.waitForFinished(600000) || oggenc.exitCode() != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_OggEncodeAgainstOggenc(benchmark::State& state)
+{
+    const QByteArray pcm = makePcm(static_cast<int>(state.range(0)));
+    QTemporaryDir folder;
+    const QString raw = folder.filePath(QStringLiteral("input.raw"));
+    QFile file(raw);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pcm) != pcm.size()) {
+        state.SkipWithError("cannot write the PCM file");
+        return;
+    }
+    file.close();
+    for (auto _ : state) {
+        std::int64_t outputBytes = 0;
+        const double ours = ourSeconds(pcm, outputBytes);
+        const double theirs = oggencSeconds(raw, folder.filePath(QStringLiteral("oggenc.ogg")));
+        if (theirs <= 0) {
+            state.SkipWithError("oggenc failed");
+            return;
+        }
+        state.SetIterationTime(ours);
+        state.counters["ours_s"] = ours;
+        state.counters["oggenc_s"] = theirs;
+        state.counters["ratio"] = ours / theirs;
+        state.counters["ours_bytes"] = double(outputBytes);
+        state.counters["oggenc_bytes"] =
+            double(QFile(folder.filePath(QStringLiteral("oggenc.ogg"))).size());
+    }
+}
+
+BENCHMARK(BM_OggEncodeAgainstOggenc)
+    ->Arg(1)
+    ->Arg(10)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "broadcaster/streaming/ISocketThread.h"
+
+namespace kelvo::test {
+
+// The test plays the socket thread: it sets the state and error and reads or
+// fills the queues.
+class FakeSocket final : public ISocketThread
+{
+public:
+    void connect(const QString& host, const QString& port) override
+    {
+        connectedTo = host + QLatin1Char(':') + port;
+        socketState = kConnecting;
+    }
+    void stop() override { socketState = kClosed; }
+    void close() override
+    {
+        m_send.clear();
+        m_receive.clear();
+    }
+    std::uint8_t state() const override { return socketState; }
+    int errorCode() const override { return code; }
+    QString errorText() const override { return text; }
+    QString errorOperation() const override { return operation; }
+    std::int64_t bytesWritten() const override { return written; }
+    void setReceiveEnabled(bool enabled) override { receiving = enabled; }
+    ChunkQueue& sendQueue() override { return m_send; }
+    ChunkQueue& receiveQueue() override { return m_receive; }
+
+    void queueOutgoing(std::int64_t bytes)
+    {
+        m_send.write(QByteArray(bytes, 'q'));
+        m_send.flush();
+    }
+
+    QString connectedTo;
+    std::uint8_t socketState = kNew;
+    int code = 0;
+    QString text;
+    QString operation;
+    std::int64_t written = 0;
+    bool receiving = true;
+
+private:
+    ChunkQueue m_send;
+    ChunkQueue m_receive;
+};
+
+} // namespace kelvo::test

@@ -1,0 +1,138 @@
+#include "broadcaster/streaming/tests/IcecastServer.h"
+
+#include "broadcaster/streaming/tests/LoopbackPeer.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+#include <grp.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvo::test {
+
+namespace {
+
+bool listening(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected =
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+} // namespace
+
+IcecastServer::IcecastServer() : m_folder(QStringLiteral("/tmp/kelvo-icecast-XXXXXX"))
+{
+    if (!m_folder.isValid())
+        throw std::runtime_error("icecast fixture: no temporary folder");
+    m_port = closedPort();
+    const QString root = m_folder.path();
+    const QString logs = root + QStringLiteral("/log");
+    ::mkdir(QFile::encodeName(logs).constData(), 0755);
+    ::chmod(QFile::encodeName(root).constData(), 0755);
+    QString security = QStringLiteral("<chroot>0</chroot>");
+    if (::geteuid() == 0) {
+        const passwd* user = ::getpwnam("nobody");
+        const group* group = ::getgrnam("nogroup");
+        if (!user || !group)
+            throw std::runtime_error("icecast fixture: no nobody/nogroup");
+        if (::chown(QFile::encodeName(logs).constData(), user->pw_uid, group->gr_gid) != 0)
+            throw std::runtime_error("icecast fixture: cannot hand the log folder over");
+        security +=
+            QStringLiteral("<changeowner><user>nobody</user><group>nogroup</group></changeowner>");
+    }
+    const QString config =
+        QStringLiteral(
+            "<icecast><location>test</location><admin>test@localhost</admin>"
+            "<limits><clients>20</clients><sources>4</sources><queue-size>1048576</queue-size>"
+            "<client-timeout>30</client-timeout><header-timeout>15</header-timeout>"
+            "<source-timeout>10</source-timeout><burst-on-connect>1</burst-on-connect>"
+            "<burst-size>65535</burst-size></limits>"
+            "<authentication><source-password>%1</source-password>"
+            "<admin-user>admin</admin-user><admin-password>%2</admin-password></authentication>"
+            "<hostname>127.0.0.1</hostname>"
+            "<listen-socket><port>%3</port><bind-address>127.0.0.1</bind-address></listen-socket>"
+            "<fileserve>1</fileserve>"
+            "<paths><basedir>/usr/share/icecast2</basedir><logdir>%4</logdir>"
+            "<webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</"
+            "adminroot>"
+            "</paths>"
+            "<logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog>"
+            "<loglevel>3</loglevel></logging>"
+            "<security>%5</security></icecast>\n")
+            .arg(QLatin1String(kSourcePassword), QLatin1String(kAdminPassword))
+            .arg(m_port)
+            .arg(logs, security);
+    QFile file(root + QStringLiteral("/icecast.xml"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0)
+        throw std::runtime_error("icecast fixture: cannot write the configuration");
+    file.close();
+    start();
+}
+
+IcecastServer::~IcecastServer()
+{
+    stop();
+}
+
+void IcecastServer::start()
+{
+    stop();
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process.start(QStringLiteral("icecast2"),
+                    {QStringLiteral("-c"), m_folder.path() + QStringLiteral("/icecast.xml")});
+    if (!m_process.waitForStarted(10000))
+        throw std::runtime_error("icecast fixture: icecast2 did not start");
+    const QDeadlineTimer deadline(15000);
+    while (!listening(m_port)) {
+        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+            throw std::runtime_error(
+                ("icecast fixture: icecast2 is not listening\n" + errorLog().toStdString()));
+        QThread::msleep(50);
+    }
+}
+
+void IcecastServer::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(10000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+QByteArray IcecastServer::stats() const
+{
+    QProcess curl;
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("-s"), QStringLiteral("--max-time"), QStringLiteral("5"),
+                QStringLiteral("-u"), QStringLiteral("admin:") + QLatin1String(kAdminPassword),
+                QStringLiteral("http://127.0.0.1:%1/admin/stats.xml").arg(m_port)});
+    if (!curl.waitForFinished(10000)) {
+        curl.kill();
+        curl.waitForFinished();
+        return {};
+    }
+    return curl.readAllStandardOutput();
+}
+
+QString IcecastServer::errorLog() const
+{
+    QFile file(m_folder.path() + QStringLiteral("/log/error.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace kelvo::test

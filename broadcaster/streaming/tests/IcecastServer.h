@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace kelvo::test {
+
+// A private icecast2 on 127.0.0.1: its own configuration, log folder and
+// free port. It refuses to run as root, so as root it hands itself to
+// nobody/nogroup. Every wait is bounded.
+class IcecastServer
+{
+public:
+    static constexpr const char* kSourcePassword = "src-secret-42";
+    static constexpr const char* kAdminPassword = "adm-secret-42";
+
+    IcecastServer();
+    ~IcecastServer();
+    IcecastServer(const IcecastServer&) = delete;
+    IcecastServer& operator=(const IcecastServer&) = delete;
+
+    // Starts it (again, on the same port) and waits until it listens.
+    void start();
+    void stop();
+    int port() const { return m_port; }
+    // admin/stats.xml, fetched with the admin login; empty on failure.
+    QByteArray stats() const;
+    QString errorLog() const;
+
+private:
+    QTemporaryDir m_folder;
+    int m_port = 0;
+    QProcess m_process;
+};
+
+} // namespace kelvo::test
