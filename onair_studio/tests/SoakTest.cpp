@@ -60,6 +60,9 @@ TEST(Soak, TwentyFourHoursWithRandomButtonsAndBadRows)
             engine.VrDemoButtonStartClick();
             operatorSilence = false;
         } else if (action < 7) {
+            // STOP while held, or twice, fades everything out.
+            if (engine.HoldOn && studio.playingCount() > 0)
+                operatorSilence = true;
             engine.VrDemoButtonStopClick();
             if (action == 6 && engine.HoldOn) {
                 engine.VrDemoButtonStopClick();
@@ -100,7 +103,11 @@ TEST(Soak, TwentyFourHoursWithRandomButtonsAndBadRows)
                                     engine.HoldOn || !engine.PlayoutRunning;
         silentTicks = (nowAudible == 0 && !silenceAllowed) ? silentTicks + 1 : 0;
         // A start shows at the next fade tick; nothing longer is dead air.
-        ASSERT_LE(silentTicks, 2) << "tick " << t << " row " << engine.field("TITLE").toStdString();
+        ASSERT_LE(silentTicks, 2) << "tick " << t << " row " << engine.field("TITLE").toStdString()
+                                  << " deck " << engine.CurrentDeck << " playing "
+                                  << studio.playingCount() << " sliders " << engine.slider(1) << ","
+                                  << engine.slider(2) << "," << engine.slider(3) << " drop next "
+                                  << engine.DropNextArmed << " manual " << engine.ManualFade;
     }
     EXPECT_GT(loads, 10);
     EXPECT_GT(studio.link.songs.size(), 1000);

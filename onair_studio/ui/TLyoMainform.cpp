@@ -217,7 +217,8 @@ void TLyoMainform::buildGrid()
 {
     m_grid = new QTableWidget(7, 5, this);
     m_grid->setObjectName(QStringLiteral("DBPlaylist"));
-    m_grid->setGeometry(8, 130, 664, 204);
+    m_grid->setGeometry(8, 130, 664, 199);
+    m_grid->setFrameShape(QFrame::NoFrame);
     m_grid->setHorizontalHeaderLabels(
         {QStringLiteral("ARTIST"), QStringLiteral("TITLE"), QStringLiteral("CUE"), QString(),
          QStringLiteral("INTRO")});
@@ -226,7 +227,7 @@ void TLyoMainform::buildGrid()
     for (int row = 0; row < 7; ++row)
         m_grid->setRowHeight(row, 25);
     m_grid->setColumnWidth(0, 230);
-    m_grid->setColumnWidth(1, 250);
+    m_grid->setColumnWidth(1, 272);
     m_grid->setColumnWidth(2, 72);
     m_grid->setColumnWidth(3, 18);
     m_grid->setColumnWidth(4, 72);
@@ -286,7 +287,7 @@ void TLyoMainform::buildButtons()
     const auto dropPanel = [&](const char* name, const char* ledName, const QString& text, QRect place,
                                void (OnAirEngine::*click)()) {
         auto* panel = button(name, text, place);
-        panel->setStyleSheet(QStringLiteral("QPushButton { background: black; color: silver; }"));
+        panel->setStyleSheet(QStringLiteral("QPushButton { background: black; color: silver; padding-left: 16px; }"));
         auto* led = new LedLamp(QColor(0xFF0000), panel);
         led->setObjectName(QString::fromLatin1(ledName));
         led->setGeometry(6, (place.height() - 14) / 2, 14, 14);
@@ -301,25 +302,25 @@ void TLyoMainform::buildButtons()
     m_dropNextLed = dropPanel("PanelDropNext", "VrLedDrop", QStringLiteral("Drop Next (F5)"),
                               {686, 342, 106, 44}, &OnAirEngine::PanelDropNextClick);
 
-    auto* setup = button("VrDemoButtonOnAirSetup", QStringLiteral("On Air Setup"), {8, 530, 100, 34});
+    auto* setup = button("VrDemoButtonOnAirSetup", QStringLiteral("On Air Setup"), {8, 530, 96, 34});
     connect(setup, &QPushButton::clicked, this, &TLyoMainform::VrDemoButtonOnAirSetupClick);
-    auto* about = button("VrDemoButtonHelp", QStringLiteral("About"), {112, 530, 70, 34});
+    auto* about = button("VrDemoButtonHelp", QStringLiteral("About"), {108, 530, 60, 34});
     connect(about, &QPushButton::clicked, this, [this] {
         TFormHelp help(TFormHelp::Variant::Reduced, this);
         help.exec();
     });
-    auto* plugins = button("VrDemoButtonAudioP", QStringLiteral("Plugins Setup"), {186, 530, 100, 34});
+    auto* plugins = button("VrDemoButtonAudioP", QStringLiteral("Plugins Setup"), {172, 530, 100, 34});
     connect(plugins, &QPushButton::clicked, this, [this] { m_pluginsForm->show(); });
     // Shuffle play and the current-playlist editor arrive later.
-    button("VrDemoButtonShuffle", QStringLiteral("Shuffle Manager"), {290, 530, 110, 34})->setEnabled(false);
-    button("VrDemoButtonShuffleNow", QStringLiteral("Shuffle On/Off"), {404, 530, 104, 34})->setEnabled(false);
-    button("VrDemoButtonEditor", QStringLiteral("On Air Editor (F6)"), {512, 530, 120, 34})->setEnabled(false);
+    button("VrDemoButtonShuffle", QStringLiteral("Shuffle Manager"), {276, 530, 118, 34})->setEnabled(false);
+    button("VrDemoButtonShuffleNow", QStringLiteral("Shuffle On/Off"), {398, 530, 110, 34})->setEnabled(false);
+    button("VrDemoButtonEditor", QStringLiteral("On Air Editor (F6)"), {512, 530, 130, 34})->setEnabled(false);
     m_shufflePanel = new QLabel(this);
     m_shufflePanel->setObjectName(QStringLiteral("PanelShufflePlay"));
-    m_shufflePanel->setGeometry(636, 530, 90, 34);
+    m_shufflePanel->setGeometry(646, 530, 90, 34);
     m_shufflePanel->setAlignment(Qt::AlignCenter);
     m_shufflePanel->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(kTeal.name()));
-    auto* exit = button("VrDemoButtonExit", QStringLiteral("Exit"), {730, 530, 62, 34});
+    auto* exit = button("VrDemoButtonExit", QStringLiteral("Exit"), {740, 530, 52, 34});
     connect(exit, &QPushButton::clicked, this, [this] {
         if (m_engine.VrDemoButtonExitClick())
             close();
