@@ -46,9 +46,6 @@ TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout
     ASSERT_TRUE(reg.waitForFinished(20000));
     ASSERT_EQ(reg.exitCode(), 0);
 
-    QStringList plugins(19, "FALSE");
-    plugins[18] = "TRUE";
-    linefile::write(root + "/Plugins.ini", plugins);
     QDBusConnection connection = bus.connect("tessaly");
     QStringList errors;
     BroadcasterLink::Settings settings;
@@ -60,6 +57,9 @@ TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout
     BroadcasterLink link(settings);
 
     test::Studio studio(&link);
+    QStringList plugins(19, "FALSE");
+    plugins[18] = "TRUE";
+    linefile::write(root + "/Plugins.ini", plugins);
     studio.writePlaylist({item("One", 5), item("Two", 5), item("Three", 5)});
     const QString again = studio.writeSavedPlaylist("Again", {item("Four", 5), item("Five", 5)});
     studio.activate();
