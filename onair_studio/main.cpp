@@ -93,7 +93,8 @@ int main(int argc, char** argv)
     };
     BroadcasterLink broadcaster(std::move(link));
 
-    OnAirEngine engine({clock, players, broadcaster, dialogs, dialogs, *root, session, data, {}, {}});
+    OnAirEngine engine(
+        {clock, players, broadcaster, dialogs, dialogs, *root, session, data, {}, {}});
     TLyoMainform window(engine, clock, PositionsFile(*root));
     TFormSure formSure(&window);
     WidgetDialogs widgetDialogs(&window, &formSure, nullptr);

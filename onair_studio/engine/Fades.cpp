@@ -1,5 +1,4 @@
 #include "onair_studio/engine/OnAirEngine.h"
-
 #include "platform/media/MediaPlayer.h"
 #include "studio_common/TimeText.h"
 

@@ -51,9 +51,9 @@ StudioStartup::Outcome OnAirEngine::FormActivate()
         m_settings = readOnAirSettings(folder);
         m_rotation.load(
             dbase::entryPathIgnoringCase(folder, QString::fromLatin1(kRotationFileName)));
-        m_gridCursor = std::make_unique<dbase::Cursor>(
-            m_s.session, QString::fromLatin1(library::kAlias),
-            QString::fromLatin1(playlist::kCurrentPlaylist));
+        m_gridCursor =
+            std::make_unique<dbase::Cursor>(m_s.session, QString::fromLatin1(library::kAlias),
+                                            QString::fromLatin1(playlist::kCurrentPlaylist));
         m_gridCursor->open();
 
         EndReached = false;
@@ -66,7 +66,8 @@ StudioStartup::Outcome OnAirEngine::FormActivate()
         PlaylistBusy = false;
         afterMove();
 
-        const Recovery recovery = readRecoveryFile(m_s.root.file(QString::fromLatin1(kRecoveryFileName)));
+        const Recovery recovery =
+            readRecoveryFile(m_s.root.file(QString::fromLatin1(kRecoveryFileName)));
         if (recovery.resume) {
             PlaylistRecovery = recovery.playlistRecovery;
             ShuffleMode = recovery.shuffleMode;

@@ -12,7 +12,8 @@ OnAirSettings readOnAirSettings(const QString& dataFolder)
 {
     OnAirSettings settings;
     const FadeDefaults design{settings.manFadeSecs, settings.dropFadeSecs, settings.dropPercent};
-    const auto fades = readFadeDefaults(dataFolder, QString::fromLatin1(kOnAirDefaultsFileName), design);
+    const auto fades =
+        readFadeDefaults(dataFolder, QString::fromLatin1(kOnAirDefaultsFileName), design);
     if (!fades)
         return settings;
     settings.manFadeSecs = fades->manFade;
@@ -29,8 +30,9 @@ void writeOnAirSettings(const QString& dataFolder, const OnAirSettings& settings
 {
     const QString path =
         dbase::entryPathIgnoringCase(dataFolder, QString::fromLatin1(kOnAirDefaultsFileName));
-    linefile::write(path, {QString::number(settings.manFadeSecs), QString::number(settings.dropFadeSecs),
-                           QString::number(settings.dropPercent), QString::number(settings.clockMode)});
+    linefile::write(path,
+                    {QString::number(settings.manFadeSecs), QString::number(settings.dropFadeSecs),
+                     QString::number(settings.dropPercent), QString::number(settings.clockMode)});
 }
 
 Recovery readRecoveryFile(const QString& path)

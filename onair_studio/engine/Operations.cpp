@@ -1,5 +1,4 @@
 #include "onair_studio/engine/OnAirEngine.h"
-
 #include "platform/dbase/Cursor.h"
 #include "platform/media/MediaPlayer.h"
 #include "studio_common/TMP3Data.h"
@@ -14,7 +13,8 @@ void OnAirEngine::TimerOperationsTimer()
             const int n = m_dynamicDeck;
             const double duration = player(n).duration();
             // The measurement belongs to the row and deck that started it.
-            if (duration > 0 && CurrentDeck == n && playing(n) && table().recNo() == m_dynamicRecNo) {
+            if (duration > 0 && CurrentDeck == n && playing(n) &&
+                table().recNo() == m_dynamicRecNo) {
                 const QString measured = secondsToTimeText(duration);
                 if (field("TIME") != measured) {
                     table().edit();

@@ -1,5 +1,4 @@
 #include "onair_studio/engine/OnAirEngine.h"
-
 #include "platform/core/Clock.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/TableCopy.h"
@@ -96,9 +95,9 @@ void OnAirEngine::TimerDisplaysTimer()
 
         const int n = CurrentDeck;
         const PlaylistRowKind kind = tableReady() ? rowKind() : PlaylistRowKind::EndMarker;
-        if (n >= 1 && kind != PlaylistRowKind::EndMarker && kind != PlaylistRowKind::CreatedMarker &&
-            !PlaylistBusy && !EndReached && !LiveBreakPending && PlayoutRunning &&
-            !m_workCueOut.isEmpty()) {
+        if (n >= 1 && kind != PlaylistRowKind::EndMarker &&
+            kind != PlaylistRowKind::CreatedMarker && !PlaylistBusy && !EndReached &&
+            !LiveBreakPending && PlayoutRunning && !m_workCueOut.isEmpty()) {
             const double pos = player(n).position();
             const bool ended = endedByItself(n);
             if (pos > 0 || ended) {
@@ -237,6 +236,8 @@ void OnAirEngine::AdvancePlaylist()
 void OnAirEngine::startAirTimes()
 {
     m_air.start(rowsFromCursor(8), nowSeconds());
+    // The walk ahead and back moves the on-air row: its working values revert.
+    reloadWorking();
     const int position = positionOf(table().recNo());
     gridVisit(std::min<int>(position + 7, int(table().recordCount()) - 1));
     gridVisit(position);

@@ -83,12 +83,10 @@ TEST(AirTimes, NearTheEndOfALongListTheTimeMovesDownTheLines)
 
 TEST(AirTimes, LiveBreakLengthAndMidnightAndNoNegativeDurations)
 {
-    std::vector<AirRow> list = {{PlaylistRowKind::Item, 300},
-                                {PlaylistRowKind::LiveBreak, 150},
-                                {PlaylistRowKind::Item, 0},
-                                {PlaylistRowKind::Item, 60},
-                                {PlaylistRowKind::EndMarker, 0},
-                                {PlaylistRowKind::CreatedMarker, 0}};
+    std::vector<AirRow> list = {
+        {PlaylistRowKind::Item, 300},    {PlaylistRowKind::LiveBreak, 150},
+        {PlaylistRowKind::Item, 0},      {PlaylistRowKind::Item, 60},
+        {PlaylistRowKind::EndMarker, 0}, {PlaylistRowKind::CreatedMarker, 0}};
     AirTimes air;
     air.start(list, 23 * 3600 + 58 * 60);
     EXPECT_EQ(air.text(2), "00:03:00");

@@ -1,5 +1,4 @@
 #include "onair_studio/tests/StudioFixture.h"
-
 #include "platform/core/AtomicFile.h"
 #include "platform/media/MediaPlayer.h"
 #include "testsupport/TestEnvironment.h"
@@ -94,7 +93,8 @@ TEST(PlayoutFaults, NoFreeDeckRetriesOnTheNextTickInsteadOfLosingTheRow)
 TEST(PlayoutFaults, BadFadeFieldsFadeInAtOnceAndOutOverFiveSeconds)
 {
     Studio studio;
-    studio.writePlaylist({item("A", 30, "00:00:05", "x", "?"), item("B", 30, "00:00:00", "0", "0")});
+    studio.writePlaylist(
+        {item("A", 30, "00:00:05", "x", "?"), item("B", 30, "00:00:00", "0", "0")});
     studio.activate();
     studio.engine().VrDemoButtonStartClick();
     studio.tick();
@@ -218,7 +218,8 @@ TEST(StartUp, ConfirmedExitWritesTheFilesAndCancelWritesNothing)
     studio.engine().setClockMode(2);
     studio.dialogs.answerConfirm(false);
     EXPECT_FALSE(studio.engine().VrDemoButtonExitClick());
-    EXPECT_EQ(readWholeFile(studio.root.file("SafeRecovery.ini")), QByteArray("YES\r\nTRUE\r\nFALSE\r\n"));
+    EXPECT_EQ(readWholeFile(studio.root.file("SafeRecovery.ini")),
+              QByteArray("YES\r\nTRUE\r\nFALSE\r\n"));
     studio.dialogs.answerConfirm(true);
     EXPECT_TRUE(studio.engine().VrDemoButtonExitClick());
     EXPECT_EQ(readWholeFile(studio.root.file("SafeRecovery.ini")), QByteArray("NO\r\n"));

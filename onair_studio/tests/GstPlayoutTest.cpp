@@ -1,7 +1,6 @@
 #include "onair_studio/engine/OnAirEngine.h"
 #include "onair_studio/tests/StudioFixture.h"
 #include "onair_studio/ui/TLyoMainform.h"
-
 #include "platform/core/Clock.h"
 #include "platform/core/SuiteRoot.h"
 #include "platform/dbase/Session.h"
@@ -28,10 +27,7 @@ TEST(GstPlayout, TheDemoPlaylistPlaysFromStartThroughTwoSegues)
     SystemClock clock;
     const SuiteRoot root(test::suiteRoot());
     demo::DemoSuite suite(root.folder(), clock);
-    suite.build();
-    const QString index = QDir(suite.dataFolder()).filePath("LYODAT.mdx");
-    if (!QFileInfo::exists(index))
-        test::writeFile(index, {});
+    test::buildDemoSuite(suite);
 
     GstMediaPlayerFactory players(QStringLiteral("fakesink sync=true"));
     test::RecordingLink link;
@@ -44,16 +40,20 @@ TEST(GstPlayout, TheDemoPlaylistPlaysFromStartThroughTwoSegues)
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine.started(); }, 10000));
 
     QTest::mouseClick(window.findChild<QPushButton*>("VrDemoButtonStart"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return link.songs.size() >= 3; }, 60000)) << link.songs.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.songs.size() >= 3; }, 60000))
+        << link.songs.size();
     const auto items = suite.libraryItems();
     const auto song = [](const AudioItem& item) {
         return QStringList{item.artist, item.title, item.type, item.fadeOutPos}.join('|');
     };
-    EXPECT_EQ(link.songs.mid(0, 3), (QStringList{song(items[12]), song(items[0]), song(items[16])}));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return engine.player(1).playState() == PlayState::Playing ||
-               engine.player(2).playState() == PlayState::Playing;
-    }, 5000));
+    EXPECT_EQ(link.songs.mid(0, 3),
+              (QStringList{song(items[12]), song(items[0]), song(items[16])}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return engine.player(1).playState() == PlayState::Playing ||
+                   engine.player(2).playState() == PlayState::Playing;
+        },
+        5000));
     window.close();
 }
 

@@ -1,6 +1,5 @@
 #include "onair_studio/tests/StudioFixture.h"
 #include "onair_studio/ui/TLyoMainform.h"
-
 #include "platform/ui/LedLamp.h"
 #include "platform/ui/LedSlider.h"
 #include "studio_common/PositionsFile.h"
@@ -21,14 +20,15 @@ class MainWindow : public ::testing::Test
 protected:
     MainWindow()
     {
-        studio.writePlaylist({item("Opening", 20, "00:00:10"), item("Second", 20), item("Third", 20)});
-        window = std::make_unique<TLyoMainform>(studio.engine(), studio.clock, PositionsFile(studio.root));
+        studio.writePlaylist(
+            {item("Opening", 20, "00:00:10"), item("Second", 20), item("Third", 20)});
+        window = std::make_unique<TLyoMainform>(studio.engine(), studio.clock,
+                                                PositionsFile(studio.root));
         window->show();
         QTest::qWait(50);
     }
 
-    template <typename T>
-    T* control(const char* name)
+    template <typename T> T* control(const char* name)
     {
         auto* found = window->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;

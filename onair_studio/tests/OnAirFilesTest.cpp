@@ -1,6 +1,6 @@
 #include "onair_studio/engine/OnAirFiles.h"
-#include "onair_studio/engine/RotationMemory.h"
 
+#include "onair_studio/engine/RotationMemory.h"
 #include "platform/core/AtomicFile.h"
 #include "testsupport/TestEnvironment.h"
 

@@ -1,5 +1,4 @@
 #include "onair_studio/tests/StudioFixture.h"
-
 #include "platform/core/AtomicFile.h"
 #include "platform/core/LineFile.h"
 #include "platform/media/MediaPlayer.h"
@@ -45,7 +44,8 @@ protected:
 
 TEST_P(Playout, SegueStartsTheNextItemWithHalfASecondLeftAndFadesTheOldOneByItsStep)
 {
-    studio.writePlaylist({item("A", 10, "00:00:06", "0", "2"), item("B", 10, "00:00:00", "0", "0")});
+    studio.writePlaylist(
+        {item("A", 10, "00:00:06", "0", "2"), item("B", 10, "00:00:00", "0", "0")});
     studio.activate();
     studio.engine().VrDemoButtonStartClick();
     const std::int64_t startA = studio.clock.nowMs();
@@ -64,7 +64,8 @@ TEST_P(Playout, SegueStartsTheNextItemWithHalfASecondLeftAndFadesTheOldOneByItsS
     for (std::size_t i = 0; i < 19; ++i)
         EXPECT_EQ(fall[i], 95 - 5 * int(i)) << i;
     EXPECT_EQ(studio.volumes(2, mark).front(), 100);
-    EXPECT_EQ(studio.link.songs, (QStringList{"A Artist|A|Music|00:00:06", "B Artist|B|Music|00:00:00"}));
+    EXPECT_EQ(studio.link.songs,
+              (QStringList{"A Artist|A|Music|00:00:06", "B Artist|B|Music|00:00:00"}));
 }
 
 TEST_P(Playout, LiveBreakWaitsForStartAndTheEndMarkerStopsPlayout)
@@ -198,7 +199,8 @@ TEST_P(Playout, DynamicItemGetsItsMeasuredLengthInTheCurrentPlaylist)
     EXPECT_EQ(studio.storedColumn("FADEOUTPOS").front(), "00:04:10");
     EXPECT_EQ(studio.storedColumn("FADEINPOS").front(), "00:00:00");
     // The TO CUE display counts to the new end.
-    EXPECT_TRUE(studio.engine().toCue().startsWith("00:04:")) << studio.engine().toCue().toStdString();
+    EXPECT_TRUE(studio.engine().toCue().startsWith("00:04:"))
+        << studio.engine().toCue().toStdString();
 }
 
 TEST_P(Playout, TenThreeMinuteItemsShowTheirAirTimes)

@@ -1,5 +1,4 @@
 #include "onair_studio/tests/StudioFixture.h"
-
 #include "platform/core/LineFile.h"
 #include "studio_common/BroadcasterLink.h"
 #include "studio_common/DBusSendrixApi.h"
@@ -10,22 +9,13 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QProcess>
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 
 namespace kelvo {
 namespace {
 
 using test::item;
-
-QProcessEnvironment sendrixEnvironment(const QString& root)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KELVO_ROOT", root);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
-    return env;
-}
 
 int songChangesLogged(const QString& log)
 {
@@ -39,7 +29,7 @@ int songChangesLogged(const QString& log)
 TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout)
 {
     const QString root = test::suiteRoot();
-    test::PrivateSessionBus bus(sendrixEnvironment(root));
+    test::PrivateSessionBus bus(test::activatedProgramEnvironment(root));
     QProcess reg;
     reg.setProcessEnvironment(bus.clientEnvironment());
     reg.start(KELVO_SENDRIX, {"/REGSERVER"});

@@ -1,5 +1,4 @@
 #include "onair_studio/tests/StudioFixture.h"
-
 #include "platform/media/MediaPlayer.h"
 #include "studio_common/TimeText.h"
 
@@ -26,9 +25,9 @@ TEST(Soak, TwentyFourHoursWithRandomButtonsAndBadRows)
                             i % 3 ? secondsToTimeText(seconds - 4) : QStringLiteral("00:00:00"),
                             QString::number(random() % 4), QString::number(random() % 6)));
     }
-    rows[4].fileSeconds.reset();          // a missing file
-    rows[9].fileSeconds = 12;             // shorter than its TIME
-    rows[13].item.fadeInSp = "x";         // bad fade fields
+    rows[4].fileSeconds.reset();  // a missing file
+    rows[9].fileSeconds = 12;     // shorter than its TIME
+    rows[13].item.fadeInSp = "x"; // bad fade fields
     rows[13].item.fadeOutSp = "?";
     rows[17] = test::liveBreak("00:00:40");
     studio.writePlaylist(rows);
@@ -37,9 +36,7 @@ TEST(Soak, TwentyFourHoursWithRandomButtonsAndBadRows)
     studio.engine().VrDemoButtonStartClick();
 
     OnAirEngine& engine = studio.engine();
-    const auto audible = [&](int n) {
-        return studio.playing(n) && engine.player(n).volume() > 0;
-    };
+    const auto audible = [&](int n) { return studio.playing(n) && engine.player(n).volume() > 0; };
     const auto fading = [&] {
         for (int n = 1; n <= 3; ++n)
             if (engine.deck(n).FadeIn || engine.deck(n).FadeOut)
@@ -99,8 +96,9 @@ TEST(Soak, TwentyFourHoursWithRandomButtonsAndBadRows)
             heldSegue = false;
         if (nowAudible == 2)
             ASSERT_TRUE(fading() || heldSegue) << "tick " << t;
-        const bool silenceAllowed = operatorSilence || engine.EndReached || engine.LiveBreakPending ||
-                                    engine.HoldOn || !engine.PlayoutRunning;
+        const bool silenceAllowed = operatorSilence || engine.EndReached ||
+                                    engine.LiveBreakPending || engine.HoldOn ||
+                                    !engine.PlayoutRunning;
         silentTicks = (nowAudible == 0 && !silenceAllowed) ? silentTicks + 1 : 0;
         // A start shows at the next fade tick; nothing longer is dead air.
         ASSERT_LE(silentTicks, 2) << "tick " << t << " row " << engine.field("TITLE").toStdString()

@@ -13,6 +13,14 @@
 
 namespace kelvo::test {
 
+void buildDemoSuite(demo::DemoSuite& suite)
+{
+    suite.build();
+    const QString index = QDir(suite.dataFolder()).filePath("LYODAT.mdx");
+    if (!QFileInfo::exists(index))
+        test::writeFile(index, {});
+}
+
 Row item(const QString& name, int seconds, const QString& fadeOutPos, const QString& fadeInSp,
          const QString& fadeOutSp)
 {
@@ -50,16 +58,22 @@ Studio::Studio(IBroadcasterLink* engineLink)
     : clock(QDateTime(QDate(2026, 1, 5), QTime(10, 0, 0))), root(test::suiteRoot())
 {
     demo::DemoSuite suite(root.folder(), clock);
-    suite.build();
+    buildDemoSuite(suite);
     dataFolder = suite.dataFolder();
     m_audioFolders = suite.audioFolders();
-    const QString index = QDir(dataFolder).filePath("LYODAT.mdx");
-    if (!QFileInfo::exists(index))
-        test::writeFile(index, {});
-    m_session = std::make_unique<dbase::Session>(dbase::AliasStore::inSuiteRoot(root.folder()), clock);
+    m_session =
+        std::make_unique<dbase::Session>(dbase::AliasStore::inSuiteRoot(root.folder()), clock);
     m_data = std::make_unique<TMP3Data>(StudioProgram::Tessaly, *m_session);
-    m_engine = std::make_unique<OnAirEngine>(OnAirEngine::Services{
-        clock, players, engineLink ? *engineLink : link, dialogs, dialogs, root, *m_session, *m_data, {}, {}});
+    m_engine = std::make_unique<OnAirEngine>(OnAirEngine::Services{clock,
+                                                                   players,
+                                                                   engineLink ? *engineLink : link,
+                                                                   dialogs,
+                                                                   dialogs,
+                                                                   root,
+                                                                   *m_session,
+                                                                   *m_data,
+                                                                   {},
+                                                                   {}});
 }
 
 Studio::~Studio() = default;

@@ -11,12 +11,20 @@
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QStringList>
-#include <stdexcept>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
+namespace kelvo::demo {
+class DemoSuite;
+}
+
 namespace kelvo::test {
+
+// Writes the demo suite, with an empty production index where the demo data
+// has none yet, so the studio's start-up check passes.
+void buildDemoSuite(demo::DemoSuite& suite);
 
 // Records the song changes the studio announces.
 class RecordingLink final : public IBroadcasterLink

@@ -23,7 +23,7 @@ void IndicatorBar::paintEvent(QPaintEvent*)
     const double width = double(this->width()) / kLeds;
     const int lit = m_value * kLeds / 1000;
     for (int i = 0; i < kLeds; ++i) {
-        QColor colour = i < kLeds * 60 / 100 ? QColor(0x00E000)
+        QColor colour = i < kLeds * 60 / 100   ? QColor(0x00E000)
                         : i < kLeds * 80 / 100 ? QColor(0xE0E000)
                                                : QColor(0xE00000);
         if (i >= lit)

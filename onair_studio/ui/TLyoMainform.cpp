@@ -37,9 +37,10 @@ const QColor kCartEmpty(0x85987C); // the cart faces' 0x7C9885 as BGR
 
 void setButtonColour(QWidget* button, QColor colour)
 {
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; }"
-                                         "QPushButton:disabled { color: #808080; }")
-                              .arg(colour.name()));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; }"
+                       "QPushButton:disabled { color: #808080; }")
+            .arg(colour.name()));
 }
 
 // STOP's right button leaves the hold; its left button is the click.
@@ -126,9 +127,10 @@ QLabel* TLyoMainform::ledText(const QString& name, const QString& text, QRect pl
     label->setObjectName(name);
     label->setGeometry(place);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("background: #001000; color: #00FF00; border: 1px solid #204020;"
-                                        "font-family: monospace; font-weight: bold; font-size: %1pt;")
-                             .arg(pointSize));
+    label->setStyleSheet(
+        QStringLiteral("background: #001000; color: #00FF00; border: 1px solid #204020;"
+                       "font-family: monospace; font-weight: bold; font-size: %1pt;")
+            .arg(pointSize));
     return label;
 }
 
@@ -219,9 +221,8 @@ void TLyoMainform::buildGrid()
     m_grid->setObjectName(QStringLiteral("DBPlaylist"));
     m_grid->setGeometry(8, 130, 664, 199);
     m_grid->setFrameShape(QFrame::NoFrame);
-    m_grid->setHorizontalHeaderLabels(
-        {QStringLiteral("ARTIST"), QStringLiteral("TITLE"), QStringLiteral("CUE"), QString(),
-         QStringLiteral("INTRO")});
+    m_grid->setHorizontalHeaderLabels({QStringLiteral("ARTIST"), QStringLiteral("TITLE"),
+                                       QStringLiteral("CUE"), QString(), QStringLiteral("INTRO")});
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setFixedHeight(22);
     for (int row = 0; row < 7; ++row)
@@ -238,8 +239,9 @@ void TLyoMainform::buildGrid()
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The program moves the on-air row itself: the grid takes no clicks.
     m_grid->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_grid->setStyleSheet(QStringLiteral("QTableWidget { background: #101010; color: #E0E0E0; gridline-color: #303030; }"
-                                         "QHeaderView::section { background: #202020; color: #C0C0C0; }"));
+    m_grid->setStyleSheet(QStringLiteral(
+        "QTableWidget { background: #101010; color: #E0E0E0; gridline-color: #303030; }"
+        "QHeaderView::section { background: #202020; color: #C0C0C0; }"));
 
     auto* heading = new QLabel(QStringLiteral("A-TIME"), this);
     heading->setObjectName(QStringLiteral("PanelAtTime"));
@@ -284,10 +286,11 @@ void TLyoMainform::buildButtons()
     });
     connect(load, &QPushButton::clicked, this, &TLyoMainform::VrDemoButtonLoadClick);
 
-    const auto dropPanel = [&](const char* name, const char* ledName, const QString& text, QRect place,
-                               void (OnAirEngine::*click)()) {
+    const auto dropPanel = [&](const char* name, const char* ledName, const QString& text,
+                               QRect place, void (OnAirEngine::*click)()) {
         auto* panel = button(name, text, place);
-        panel->setStyleSheet(QStringLiteral("QPushButton { background: black; color: silver; padding-left: 16px; }"));
+        panel->setStyleSheet(QStringLiteral(
+            "QPushButton { background: black; color: silver; padding-left: 16px; }"));
         auto* led = new LedLamp(QColor(0xFF0000), panel);
         led->setObjectName(QString::fromLatin1(ledName));
         led->setGeometry(6, (place.height() - 14) / 2, 14, 14);
@@ -302,24 +305,30 @@ void TLyoMainform::buildButtons()
     m_dropNextLed = dropPanel("PanelDropNext", "VrLedDrop", QStringLiteral("Drop Next (F5)"),
                               {686, 342, 106, 44}, &OnAirEngine::PanelDropNextClick);
 
-    auto* setup = button("VrDemoButtonOnAirSetup", QStringLiteral("On Air Setup"), {8, 530, 96, 34});
+    auto* setup =
+        button("VrDemoButtonOnAirSetup", QStringLiteral("On Air Setup"), {8, 530, 96, 34});
     connect(setup, &QPushButton::clicked, this, &TLyoMainform::VrDemoButtonOnAirSetupClick);
     auto* about = button("VrDemoButtonHelp", QStringLiteral("About"), {108, 530, 60, 34});
     connect(about, &QPushButton::clicked, this, [this] {
         TFormHelp help(TFormHelp::Variant::Reduced, this);
         help.exec();
     });
-    auto* plugins = button("VrDemoButtonAudioP", QStringLiteral("Plugins Setup"), {172, 530, 100, 34});
+    auto* plugins =
+        button("VrDemoButtonAudioP", QStringLiteral("Plugins Setup"), {172, 530, 100, 34});
     connect(plugins, &QPushButton::clicked, this, [this] { m_pluginsForm->show(); });
     // Shuffle play and the current-playlist editor arrive later.
-    button("VrDemoButtonShuffle", QStringLiteral("Shuffle Manager"), {276, 530, 118, 34})->setEnabled(false);
-    button("VrDemoButtonShuffleNow", QStringLiteral("Shuffle On/Off"), {398, 530, 110, 34})->setEnabled(false);
-    button("VrDemoButtonEditor", QStringLiteral("On Air Editor (F6)"), {512, 530, 130, 34})->setEnabled(false);
+    button("VrDemoButtonShuffle", QStringLiteral("Shuffle Manager"), {276, 530, 118, 34})
+        ->setEnabled(false);
+    button("VrDemoButtonShuffleNow", QStringLiteral("Shuffle On/Off"), {398, 530, 110, 34})
+        ->setEnabled(false);
+    button("VrDemoButtonEditor", QStringLiteral("On Air Editor (F6)"), {512, 530, 130, 34})
+        ->setEnabled(false);
     m_shufflePanel = new QLabel(this);
     m_shufflePanel->setObjectName(QStringLiteral("PanelShufflePlay"));
     m_shufflePanel->setGeometry(646, 530, 90, 34);
     m_shufflePanel->setAlignment(Qt::AlignCenter);
-    m_shufflePanel->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(kTeal.name()));
+    m_shufflePanel->setStyleSheet(
+        QStringLiteral("background: %1; color: white;").arg(kTeal.name()));
     auto* exit = button("VrDemoButtonExit", QStringLiteral("Exit"), {740, 530, 52, 34});
     connect(exit, &QPushButton::clicked, this, [this] {
         if (m_engine.VrDemoButtonExitClick())
@@ -332,8 +341,8 @@ void TLyoMainform::buildDecks()
     for (int i = 0; i < 3; ++i) {
         const int x = 8 + i * 264;
         caption(QStringLiteral("PLAYER %1").arg(i + 1), {x, 394, 80, 14});
-        auto* slider = new LedSlider(QStringLiteral("VrScrollBarPlayer%1").arg(i + 1), Qt::Horizontal, 0,
-                                     1000, 0, this);
+        auto* slider = new LedSlider(QStringLiteral("VrScrollBarPlayer%1").arg(i + 1),
+                                     Qt::Horizontal, 0, 1000, 0, this);
         slider->setGeometry(x, 410, 170, 22);
         connect(slider, &QSlider::valueChanged, this, [this, i](int value) {
             if (value != m_engine.slider(i + 1))
@@ -362,7 +371,8 @@ void TLyoMainform::buildCarts()
         cart->setGeometry(8 + i * 264, 458, 256, 60);
         cart->setAlignment(Qt::AlignCenter);
         cart->setEnabled(false);
-        cart->setStyleSheet(QStringLiteral("background: %1; color: black; font-weight: bold;").arg(kCartEmpty.name()));
+        cart->setStyleSheet(QStringLiteral("background: %1; color: black; font-weight: bold;")
+                                .arg(kCartEmpty.name()));
         auto* key = new QLabel(QStringLiteral("(F%1)").arg(i + 1), cart);
         key->setGeometry(4, 2, 40, 14);
     }
@@ -431,9 +441,10 @@ void TLyoMainform::applyClockMode()
     const QTime time = m_clock.wallTime().time();
     const QString text = mode == 2 ? QLocale::c().toString(time, QStringLiteral("h:mm:ss AP"))
                                    : time.toString(QStringLiteral("hh:mm:ss"));
-    m_rxClock1->setStyleSheet(QStringLiteral("color: #00FF00; background: #001000; font-family: monospace;"
-                                             "font-weight: bold; font-size: %1pt;")
-                                  .arg(mode == 2 ? 26 : 28));
+    m_rxClock1->setStyleSheet(
+        QStringLiteral("color: #00FF00; background: #001000; font-family: monospace;"
+                       "font-weight: bold; font-size: %1pt;")
+            .arg(mode == 2 ? 26 : 28));
     m_rxClock1->setText(text);
     m_analogClock->update();
 }
