@@ -94,8 +94,9 @@ TEST(Soak, TwentyFourHoursWithRandomButtonsAndBadRows)
         ASSERT_LE(nowAudible, 2) << "tick " << t;
         if (nowAudible <= 1)
             heldSegue = false;
-        if (nowAudible == 2)
+        if (nowAudible == 2) {
             ASSERT_TRUE(fading() || heldSegue) << "tick " << t;
+        }
         const bool silenceAllowed = operatorSilence || engine.EndReached ||
                                     engine.LiveBreakPending || engine.HoldOn ||
                                     !engine.PlayoutRunning;
