@@ -17,13 +17,13 @@ int lineValue(const QStringList& lines, int index, int fallback, int low, int hi
 
 } // namespace
 
-std::optional<FadeDefaults> readFadeDefaults(const QString& dataFolder, const QString& fileName)
+std::optional<FadeDefaults> readFadeDefaults(const QString& dataFolder, const QString& fileName,
+                                             const FadeDefaults& design)
 {
     const QString path = dbase::findEntryIgnoringCase(dataFolder, fileName);
     if (path.isEmpty())
         return std::nullopt;
     const QStringList lines = linefile::read(path);
-    const FadeDefaults design;
     FadeDefaults values;
     values.manFade =
         lineValue(lines, 0, design.manFade, FadeDefaults::kSecondsMin, FadeDefaults::kSecondsMax);

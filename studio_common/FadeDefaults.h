@@ -25,7 +25,9 @@ inline constexpr const char* kDJDefaultsFileName = "djdefaults.ini";
 
 // Lines 1 to 3 of a defaults file in the data folder. Nothing when the file
 // does not exist. A line that is not a whole number gives that line's own
-// default instead of stopping the dialog; numbers are clamped to their range.
-std::optional<FadeDefaults> readFadeDefaults(const QString& dataFolder, const QString& fileName);
+// default (from design: the host's own defaults) instead of stopping the
+// dialog; numbers are clamped to their range.
+std::optional<FadeDefaults> readFadeDefaults(const QString& dataFolder, const QString& fileName,
+                                             const FadeDefaults& design = {});
 
 } // namespace kelvo

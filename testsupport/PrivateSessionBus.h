@@ -14,7 +14,8 @@ namespace kelvo::test {
 class PrivateSessionBus
 {
 public:
-    explicit PrivateSessionBus(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+    explicit PrivateSessionBus(
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
     ~PrivateSessionBus();
 
     const QString& address() const { return m_address; }
@@ -32,6 +33,10 @@ private:
     QStringList m_connections;
     QProcessEnvironment m_environment;
 };
+
+// The environment a bus gives the programs it starts, as a desktop session
+// does: the test's own suite root, the offscreen platform, no outer bus.
+QProcessEnvironment activatedProgramEnvironment(const QString& suiteRoot);
 
 // Runs the Qt event loop until the condition holds or the time-out passes.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);

@@ -42,21 +42,11 @@ TEST(SendrixStartMode, SwitchesTakeSlashOrDashInAnyCase)
         EXPECT_EQ(sendrixStartMode(c.args), c.mode) << c.args.join(' ').toStdString();
 }
 
-// The bus starts Sendrix with its own environment, as a desktop session does.
-QProcessEnvironment sendrixEnvironment(const QString& root)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KELVO_ROOT", root);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
-    return env;
-}
-
 TEST(SendrixActivation, BareSongChangeStartsSendrixWhichLogsItAndEnds)
 {
     const QString root = test::suiteRoot() + "/activated";
     QDir().mkpath(root);
-    test::PrivateSessionBus bus(sendrixEnvironment(root));
+    test::PrivateSessionBus bus(test::activatedProgramEnvironment(root));
 
     QProcess reg;
     reg.setProcessEnvironment(bus.clientEnvironment());

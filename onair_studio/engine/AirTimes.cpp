@@ -1,0 +1,149 @@
+#include "onair_studio/engine/AirTimes.h"
+
+#include "studio_common/TimeText.h"
+
+namespace kelvo {
+namespace {
+
+bool isEndAt(const std::vector<AirRow>& rows, std::size_t i)
+{
+    // A list without trailer rows ends where its rows end.
+    return i >= rows.size() || rows[i].kind == PlaylistRowKind::EndMarker;
+}
+
+bool isMarker(const AirRow& row)
+{
+    return row.kind == PlaylistRowKind::EndMarker || row.kind == PlaylistRowKind::CreatedMarker;
+}
+
+std::optional<int> plus(const std::optional<int>& time, int seconds)
+{
+    return time ? std::optional<int>(*time + seconds) : std::nullopt;
+}
+
+} // namespace
+
+void AirTimes::reset()
+{
+    m_panels.fill(std::nullopt);
+}
+
+QString AirTimes::text(int line) const
+{
+    return secondsToTimeText(panel(line).value_or(0));
+}
+
+void AirTimes::start(const std::vector<AirRow>& rows, int now)
+{
+    RowsAhead = 8;
+    P(1) = now;
+    if (!isEndAt(rows, 0))
+        RowsAhead = 1;
+    else
+        P(1).reset();
+    for (int k = 1; k <= 6; ++k) {
+        if (isEndAt(rows, std::size_t(k - 1)))
+            break;
+        P(k + 1) = plus(P(k), rows[std::size_t(k - 1)].seconds);
+        if (!isEndAt(rows, std::size_t(k)))
+            RowsAhead = k + 1;
+        else if (k == 1)
+            P(2).reset();
+    }
+    for (int k = 6; k >= 1; --k)
+        if (RowsAhead <= k)
+            P(k + 1).reset();
+    if (RealignAfterMove && RowsAhead >= 1 && RowsAhead <= 4) {
+        // The grid shows the list's last rows: the times move down.
+        const auto computed = m_panels;
+        reset();
+        for (int j = 1; j <= RowsAhead; ++j)
+            P(j + 5 - RowsAhead) = computed.at(std::size_t(j - 1));
+        RealignAfterMove = false;
+    }
+}
+
+void AirTimes::startAfterShuffleMove(int now)
+{
+    reset();
+    P(2) = now;
+    RealignShuffleAfterMove = false;
+}
+
+void AirTimes::advance(const std::vector<AirRow>& rows, int now)
+{
+    if (isEndAt(rows, 0)) {
+        P(6).reset();
+        P(7).reset();
+        if (RowsAhead >= 2 && RowsAhead <= 4)
+            P(RowsAhead + 1).reset();
+        return;
+    }
+    const auto dur = [&](std::size_t i) { return rows[i].seconds; };
+
+    P(3) = now + dur(0);
+    int d = 0; // 0: no end marker within four rows
+    for (int j = 1; j <= 4; ++j) {
+        if (isEndAt(rows, std::size_t(j))) {
+            d = j;
+            break;
+        }
+        P(3 + j) = plus(P(2 + j), dur(std::size_t(j)));
+    }
+    const std::size_t last = std::min<std::size_t>(5, rows.size() - 1);
+    if (isMarker(rows[last]))
+        P(7).reset();
+    const bool farEnd = d == 0 || d >= 4;
+    const std::size_t back = (farEnd && last > 0) ? last - 1 : last;
+    if (isMarker(rows[back]))
+        P(6).reset();
+
+    if (farEnd) {
+        if (AirTimesAdvanced)
+            P(1) = P(2);
+        else
+            AirTimesAdvanced = true;
+        P(2) = now;
+    } else if (RowsAhead >= 5) {
+        if (d == 3) {
+            P(3) = now;
+            m_savedAirTime3 = now;
+            P(4) = now + dur(0);
+            P(5) = plus(P(4), dur(1));
+        } else if (d == 2) {
+            P(3) = m_savedAirTime3;
+            P(4) = now;
+            m_savedAirTime4 = now;
+            P(5) = now + dur(0);
+        } else {
+            P(3) = m_savedAirTime3;
+            P(4) = m_savedAirTime4;
+            P(5) = now;
+        }
+    } else if (RowsAhead == 4) {
+        P(5).reset();
+        if (d == 3) {
+            P(2) = now;
+        } else if (d == 2) {
+            P(3) = now;
+            m_savedAirTime3 = now;
+            P(4) = now + dur(0);
+        } else {
+            P(4) = now;
+            P(3) = m_savedAirTime3;
+        }
+    } else if (RowsAhead == 3) {
+        if (d == 2) {
+            P(2) = now;
+            P(4).reset();
+        } else if (d == 1) {
+            P(3) = now;
+            P(4).reset();
+        }
+    } else if (RowsAhead == 2 && d == 1) {
+        P(2) = now;
+        P(3).reset();
+    }
+}
+
+} // namespace kelvo

@@ -1,0 +1,229 @@
+#pragma once
+
+#include "onair_studio/engine/AirTimes.h"
+#include "onair_studio/engine/DeckState.h"
+#include "onair_studio/engine/OnAirFiles.h"
+#include "onair_studio/engine/RotationMemory.h"
+#include "studio_common/StudioStartup.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace kelvo {
+
+class Clock;
+class IBroadcasterLink;
+class MediaPlayer;
+class MediaPlayerFactory;
+class Notifier;
+class Prompter;
+class SuiteRoot;
+class TMP3Data;
+namespace dbase {
+class Cursor;
+class Session;
+} // namespace dbase
+
+// The on-air studio: everything the main window decides. It plays the
+// current playlist on three main decks, driven by three 100 ms ticks that
+// the window's timers (or a test) call in any order. It never stops playout
+// by itself: an error inside a tick is reported once per cause and the
+// next tick goes on.
+class OnAirEngine
+{
+public:
+    static constexpr int kDecks = 3;
+
+    struct Services
+    {
+        Clock& clock;
+        MediaPlayerFactory& players;
+        IBroadcasterLink& broadcaster;
+        Prompter& prompter;
+        Notifier& notifier;
+        const SuiteRoot& root;
+        dbase::Session& session;
+        TMP3Data& data;
+        // Tops the shuffle list up once per item in shuffle mode; runs the
+        // shuffle start the options dialog asked for. Empty until shuffle
+        // play exists.
+        std::function<void()> topUpShuffle;
+        std::function<void()> startShuffle;
+    };
+
+    explicit OnAirEngine(Services services);
+    ~OnAirEngine();
+
+    // Start-up at the main window's activation; EndProgram when the data
+    // folder failed its check.
+    StudioStartup::Outcome FormActivate();
+    bool started() const { return m_started; }
+
+    // The three timers.
+    void TimerDisplaysTimer();
+    void TimerOperationsTimer();
+    void TimerFadeTimer();
+
+    // Buttons.
+    void VrDemoButtonStartClick();
+    void VrDemoButtonStopClick();
+    void CancelHold();
+    void VrDemoButtonPriorClick();
+    void VrDemoButtonNextClick();
+    // The file chosen in the open dialog.
+    void loadPlaylist(const QString& path);
+    void PanelDropNowClick();
+    void PanelDropNextClick();
+    void setClockMode(int mode);
+    // "On Air Setup" closed: the dialog's values, then the file.
+    void applyFadeDefaults(int manFade, int dropFade, int dropPercent);
+    // "Exit": true when confirmed and the files are written; the window closes.
+    bool VrDemoButtonExitClick();
+    // The window closes: players stopped, the broadcaster released.
+    void FormClose();
+    // A deck slider moved by hand (0 to 1000).
+    void setDeckSlider(int deck, int value);
+
+    // What the window shows.
+    const OnAirSettings& settings() const { return m_settings; }
+    const AirTimes& airTimes() const { return m_air; }
+    const DeckState& deck(int n) const { return m_decks.at(std::size_t(n - 1)); }
+    int slider(int n) const { return m_slider.at(std::size_t(n - 1)); }
+    int volumeDisplay(int n) const { return m_volumeDisplay.at(std::size_t(n - 1)); }
+    bool speakerOn(int n) const { return m_speaker.at(std::size_t(n - 1)); }
+    MediaPlayer& player(int n) const { return *m_players.at(std::size_t(n - 1)); }
+    QString tracker() const { return m_tracker; }
+    QString toCue() const { return m_toCue; }
+    QString intro() const { return m_intro; }
+    int indicator() const { return m_indicator; }
+    bool priorNextEnabled() const { return m_priorNextEnabled; }
+    bool startRed() const { return m_startRed; }
+    bool stopRed() const { return m_stopRed; }
+    bool dropNowLed() const { return m_dropNowLed; }
+    bool dropNextLed() const { return m_dropNextLed; }
+    bool dynamicLed() const { return DynamicPending; }
+    QString workingCueOut() const { return m_workCueOut; }
+    QString workingFadeInSp() const { return m_workFadeInSp; }
+    QString shufflePanelCaption() const;
+    const QString& dataFolder() const;
+    QString playlistFolder() const;
+    // The cursor row's field; empty while no table is open.
+    QString field(const char* name) const;
+    // The seven grid lines: each row's ARTIST, TITLE, FADEOUTPOS, ENDTYPE,
+    // INTRO1 (empty past the table's end), and the line of the cursor row.
+    struct GridLine
+    {
+        QString artist, title, cue, endType, intro;
+    };
+    std::array<GridLine, AirTimes::kLines> gridLines() const;
+    int cursorLine() const;
+
+    // Play state shared with the later parts of the window.
+    bool PlaylistBusy = false;
+    bool PlayoutRunning = false;
+    bool EndReached = false;
+    bool LiveBreakPending = false;
+    bool HoldOn = false;
+    int CurrentDeck = 1;
+    bool ManualFade = false;
+    bool DropNextArmed = false;
+    bool DynamicPending = false;
+    bool ShuffleMode = false;
+    bool PlaylistRecovery = false;
+    bool ShuffleStartRequest = false;
+
+    const QStringList& shuffleTypes() const { return m_shuffleTypes; }
+    const QStringList& itemTypes() const { return m_itemTypes; }
+    RotationMemory& rotationMemory() { return m_rotation; }
+
+    void StartPlayout();
+
+private:
+    // Ticks and clicks run their work through this: a failure is reported
+    // once per text and never leaves the engine.
+    void guarded(const std::function<void()>& work);
+    void reportOnce(const QString& text);
+
+    dbase::Cursor& table() const;
+    bool tableReady() const;
+    PlaylistRowKind rowKind() const;
+    // Every cursor move goes through these: the working values follow the row.
+    void moveNext();
+    void movePrior();
+    void moveFirst();
+    void moveLast();
+    void afterMove();
+    void reloadWorking();
+
+    void Mediplay();
+    void AdvancePlaylist();
+    void ToggleHold();
+    void afterPriorNext();
+    void startAirTimes();
+    std::vector<AirRow> rowsFromCursor(int count) const;
+    AirRow airRowAtGridCursor() const;
+    int nowSeconds() const;
+    int positionOf(std::uint32_t recNo) const;
+    void gridVisit(int position);
+    QStringList audioFolders() const;
+    int cueOutSeconds() const;
+
+    void SetPlayerVolume(int deck, int value);
+    void fadeIn(int deck);
+    void fadeOut(int deck);
+    int step(int seconds) const;
+    void endDrops();
+
+    bool playing(int deck) const;
+    bool idle(int deck) const;
+    bool anyPlaying() const;
+    bool endedByItself(int deck) const;
+    void silence(int deck);
+
+    int seconds(const QString& timeText) const;
+    DeckState& D(int n) { return m_decks.at(std::size_t(n - 1)); }
+
+    Services m_s;
+    StudioStartup m_startup;
+    bool m_started = false;
+    bool m_connectPending = false;
+    OnAirSettings m_settings;
+    RotationMemory m_rotation;
+    QStringList m_shuffleTypes;
+    QStringList m_itemTypes;
+    AirTimes m_air;
+
+    std::array<std::unique_ptr<MediaPlayer>, kDecks> m_players;
+    std::array<DeckState, kDecks> m_decks{};
+    std::array<int, kDecks> m_slider{};
+    std::array<int, kDecks> m_volumeDisplay{};
+    std::array<bool, kDecks> m_speaker{};
+    std::array<bool, kDecks> m_wasBusy{};
+
+    QString m_workCueOut;
+    QString m_workFadeInSp;
+    QString m_fadeBuff;
+    QString m_tracker = QStringLiteral("00:00:00");
+    QString m_toCue = QStringLiteral("00:00:00");
+    QString m_intro = QStringLiteral("00");
+    int m_indicator = 0;
+    bool m_priorNextEnabled = true;
+    bool m_startRed = false;
+    bool m_stopRed = false;
+    bool m_dropNowLed = false;
+    bool m_dropNextLed = false;
+    bool m_mediplayRetry = false;
+    int m_dynamicDeck = 0;
+    std::uint32_t m_dynamicRecNo = 0;
+    int m_gridTop = 0;
+    // Reads the grid's lines and looks ahead without moving the on-air row.
+    mutable std::unique_ptr<dbase::Cursor> m_gridCursor;
+    QSet<QString> m_reported;
+};
+
+} // namespace kelvo

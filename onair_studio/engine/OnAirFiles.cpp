@@ -1,0 +1,68 @@
+#include "onair_studio/engine/OnAirFiles.h"
+
+#include "platform/core/LineFile.h"
+#include "platform/dbase/FileNames.h"
+#include "studio_common/FadeDefaults.h"
+
+#include <QFileInfo>
+
+namespace kelvo {
+
+OnAirSettings readOnAirSettings(const QString& dataFolder)
+{
+    OnAirSettings settings;
+    const FadeDefaults design{settings.manFadeSecs, settings.dropFadeSecs, settings.dropPercent};
+    const auto fades =
+        readFadeDefaults(dataFolder, QString::fromLatin1(kOnAirDefaultsFileName), design);
+    if (!fades)
+        return settings;
+    settings.manFadeSecs = fades->manFade;
+    settings.dropFadeSecs = fades->dropFade;
+    settings.dropPercent = fades->drop;
+    const QStringList lines = linefile::read(
+        dbase::findEntryIgnoringCase(dataFolder, QString::fromLatin1(kOnAirDefaultsFileName)));
+    const QString clock = lines.size() > 3 ? lines.at(3) : QString();
+    settings.clockMode = (clock == "1" || clock == "2" || clock == "3") ? clock.toInt() : 1;
+    return settings;
+}
+
+void writeOnAirSettings(const QString& dataFolder, const OnAirSettings& settings)
+{
+    const QString path =
+        dbase::entryPathIgnoringCase(dataFolder, QString::fromLatin1(kOnAirDefaultsFileName));
+    linefile::write(path,
+                    {QString::number(settings.manFadeSecs), QString::number(settings.dropFadeSecs),
+                     QString::number(settings.dropPercent), QString::number(settings.clockMode)});
+}
+
+Recovery readRecoveryFile(const QString& path)
+{
+    Recovery recovery;
+    if (!QFileInfo::exists(path))
+        return recovery;
+    const QStringList lines = linefile::read(path);
+    if (lines.size() < 3 || lines.at(0) != "YES")
+        return recovery;
+    const QString playlist = lines.at(1);
+    const QString shuffle = lines.at(2);
+    if (playlist == "TRUE" && shuffle == "FALSE")
+        recovery = {true, true, false};
+    else if (playlist == "FALSE" && shuffle == "TRUE")
+        recovery = {true, false, true};
+    else if (playlist == "TRUE" && shuffle == "TRUE")
+        recovery = {true, true, true};
+    return recovery;
+}
+
+void writeRecoveryFileYes(const QString& path, bool playlistRecovery, bool shuffleMode)
+{
+    const auto flag = [](bool on) { return on ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); };
+    linefile::write(path, {QStringLiteral("YES"), flag(playlistRecovery), flag(shuffleMode)});
+}
+
+void writeRecoveryFileNo(const QString& path)
+{
+    linefile::write(path, {QStringLiteral("NO")});
+}
+
+} // namespace kelvo

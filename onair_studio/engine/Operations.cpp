@@ -1,0 +1,62 @@
+#include "onair_studio/engine/OnAirEngine.h"
+#include "platform/dbase/Cursor.h"
+#include "platform/media/MediaPlayer.h"
+#include "studio_common/TMP3Data.h"
+#include "studio_common/TimeText.h"
+
+namespace kelvo {
+
+void OnAirEngine::TimerOperationsTimer()
+{
+    guarded([&] {
+        if (DynamicPending && tableReady()) {
+            const int n = m_dynamicDeck;
+            const double duration = player(n).duration();
+            // The measurement belongs to the row and deck that started it.
+            if (duration > 0 && CurrentDeck == n && playing(n) &&
+                table().recNo() == m_dynamicRecNo) {
+                const QString measured = secondsToTimeText(duration);
+                if (field("TIME") != measured) {
+                    table().edit();
+                    table().setFieldText(QStringLiteral("TIME"), measured);
+                    table().setFieldText(QStringLiteral("FADEOUTPOS"), measured);
+                    table().post();
+                    reloadWorking();
+                }
+                DynamicPending = false;
+            }
+        }
+        const bool anyFadeOut = D(1).FadeOut || D(2).FadeOut || D(3).FadeOut;
+        for (int n = 1; n <= kDecks; ++n) {
+            const bool othersSilent = [&] {
+                for (int m = 1; m <= kDecks; ++m)
+                    if (m != n && playing(m))
+                        return false;
+                return true;
+            }();
+            if (player(n).position() > 1.0 && playing(n) && othersSilent && !D(n).Exclusive &&
+                !anyFadeOut) {
+                if (ShuffleMode && PlayoutRunning && m_s.topUpShuffle)
+                    m_s.topUpShuffle();
+                for (int m = 1; m <= kDecks; ++m) {
+                    D(m).Exclusive = m == n;
+                    if (m != n) {
+                        SetPlayerVolume(m, 0);
+                        m_slider.at(std::size_t(m - 1)) = 0;
+                    }
+                }
+                ManualFade = false;
+            }
+        }
+        if (!anyPlaying())
+            for (auto& deck : m_decks)
+                deck.Exclusive = false;
+        if (ShuffleStartRequest) {
+            ShuffleStartRequest = false;
+            if (m_s.startShuffle)
+                m_s.startShuffle();
+        }
+    });
+}
+
+} // namespace kelvo

@@ -1,0 +1,235 @@
+#include "onair_studio/tests/StudioFixture.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/media/MediaPlayer.h"
+#include "testsupport/TestEnvironment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using test::item;
+using test::liveBreak;
+using test::Studio;
+
+int playCount(const Studio& studio)
+{
+    int count = 0;
+    for (const auto& call : studio.players.log().calls())
+        count += call.kind == SimulatedMediaCall::Kind::Play;
+    return count;
+}
+
+TEST(PlayoutFaults, MissingFilesArePassedButALiveBreakAfterOneStillStops)
+{
+    Studio studio;
+    auto missing = item("Missing", 10);
+    missing.fileSeconds.reset();
+    studio.writePlaylist({item("A", 5), missing, liveBreak("00:01:00"), item("B", 5)});
+    studio.activate();
+    studio.engine().VrDemoButtonStartClick();
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().LiveBreakPending; }, 100));
+    studio.tick(100);
+    EXPECT_EQ(studio.playingCount(), 0);
+    EXPECT_EQ(studio.engine().field("ARTIST"), "DJ Live Break");
+    studio.engine().VrDemoButtonStartClick();
+    studio.tick();
+    EXPECT_EQ(studio.engine().field("TITLE"), "B");
+    EXPECT_EQ(studio.playingCount(), 1);
+}
+
+TEST(PlayoutFaults, AFileShorterThanItsTimeOrUnplayableGoesOnToTheNextItem)
+{
+    Studio studio;
+    auto shortFile = item("Short", 60);
+    shortFile.fileSeconds = 5;
+    auto broken = item("Broken", 30);
+    studio.writePlaylist({shortFile, broken, item("B", 30)});
+    SimulatedMedia bad;
+    bad.openError = "The file cannot be played.";
+    studio.players.catalogue().add(QDir(studio.audioFolder()).filePath("Broken.mp3"), bad);
+    studio.activate();
+    studio.engine().VrDemoButtonStartClick();
+    studio.tick(45);
+    EXPECT_EQ(studio.engine().field("TITLE"), "Short");
+    // The file ends at 5 s: the next rows follow at once, no dead air.
+    studio.tick(10);
+    EXPECT_EQ(studio.engine().field("TITLE"), "B");
+    EXPECT_EQ(studio.playingCount(), 1);
+}
+
+TEST(PlayoutFaults, AListWithoutTrailerRowsEndsCleanlyAfterItsLastItem)
+{
+    Studio studio;
+    studio.writePlaylist({item("A", 5), item("B", 5)}, false);
+    studio.activate();
+    studio.engine().VrDemoButtonStartClick();
+    studio.tick(300);
+    EXPECT_TRUE(studio.engine().EndReached);
+    EXPECT_EQ(studio.playingCount(), 0);
+    EXPECT_EQ(playCount(studio), 2);
+    EXPECT_EQ(studio.engine().field("TITLE"), "B");
+}
+
+TEST(PlayoutFaults, NoFreeDeckRetriesOnTheNextTickInsteadOfLosingTheRow)
+{
+    Studio studio;
+    // A fades out for 10 s on deck 1; B's file ends on deck 2 in the very tick
+    // C reaches its cue-out on deck 3, before the fade tick frees deck 2.
+    studio.writePlaylist({item("A", 30, "00:00:03", "0", "10"), item("B", 5, "00:00:03", "0", "0"),
+                          item("C", 30, "00:00:03", "0", "0"), item("D", 30)});
+    studio.activate();
+    studio.engine().VrDemoButtonStartClick();
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().field("TITLE") == "D"; }, 200));
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().CurrentDeck != 0; }, 200));
+    studio.tick(5);
+    const int deck = studio.engine().CurrentDeck;
+    EXPECT_TRUE(studio.playing(deck));
+    EXPECT_TRUE(studio.engine().player(deck).url().endsWith("D.mp3"));
+}
+
+TEST(PlayoutFaults, BadFadeFieldsFadeInAtOnceAndOutOverFiveSeconds)
+{
+    Studio studio;
+    studio.writePlaylist(
+        {item("A", 30, "00:00:05", "x", "?"), item("B", 30, "00:00:00", "0", "0")});
+    studio.activate();
+    studio.engine().VrDemoButtonStartClick();
+    studio.tick();
+    EXPECT_EQ(studio.engine().slider(1), 1000);
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.playing(2); }, 100));
+    studio.tick(3);
+    const auto trace = studio.volumes(1, 0);
+    // Step 20 on the 0..1000 scale: two on the player's scale per tick.
+    ASSERT_GE(trace.size(), 3u);
+    EXPECT_EQ(trace[trace.size() - 2] - trace.back(), 2);
+}
+
+TEST(PlayoutFaults, AnErrorInsideATickIsReportedOnceAndPlayoutGoesOn)
+{
+    Studio studio;
+    studio.link.failSends = true;
+    studio.writePlaylist({item("A", 5), item("B", 5), item("C", 5)});
+    studio.dialogs.expectError("The broadcaster did not answer.");
+    studio.activate();
+    studio.engine().VrDemoButtonStartClick();
+    studio.tick(130);
+    EXPECT_EQ(studio.link.songs.size(), 3);
+    EXPECT_EQ(playCount(studio), 3);
+    studio.dialogs.verifyAllUsed();
+}
+
+TEST(PlayoutFaults, AFailedLoadLeavesTheListAndTheStateAsTheyWere)
+{
+    Studio studio;
+    studio.writePlaylist({item("A", 60), item("B", 60)});
+    studio.activate();
+    studio.engine().VrDemoButtonStartClick();
+    studio.tick(10);
+    const QString missing = QDir(studio.root.folder()).filePath("nowhere.dbf");
+    studio.dialogs.expectError(QStringLiteral("The playlist could not be loaded: The table %1 does "
+                                              "not exist.")
+                                   .arg(missing));
+    studio.engine().loadPlaylist(missing);
+    studio.dialogs.verifyAllUsed();
+    EXPECT_TRUE(studio.engine().PlayoutRunning);
+    EXPECT_EQ(studio.engine().field("TITLE"), "A");
+    EXPECT_FALSE(studio.engine().PlaylistBusy);
+}
+
+TEST(PlayoutFaults, ADynamicMeasurementBelongsToTheRowThatStartedIt)
+{
+    Studio studio;
+    auto dynamic = item("News", 180, "00:00:02");
+    dynamic.item.type = "Dynamic";
+    dynamic.fileSeconds = 250;
+    studio.writePlaylist({dynamic, item("B", 30)});
+    SimulatedMedia slow;
+    slow.durationSeconds = 250;
+    slow.durationDelayMs = 10000;
+    studio.players.catalogue().add(QDir(studio.audioFolder()).filePath("News.mp3"), slow);
+    studio.activate();
+    studio.engine().VrDemoButtonStartClick();
+    studio.tick(200);
+    EXPECT_EQ(studio.engine().field("TITLE"), "B");
+    EXPECT_FALSE(studio.engine().dynamicLed());
+    EXPECT_EQ(studio.storedColumn("TIME").mid(0, 2), (QStringList{"00:03:00", "00:00:30"}));
+}
+
+TEST(PlayoutFaults, LoadPlaylistWhilePlayingAndStartFadesTheOldDeckAtTheManualSpeed)
+{
+    Studio studio;
+    studio.writePlaylist({item("A", 60)});
+    const QString saved = studio.writeSavedPlaylist("Evening", {item("E1", 60), item("E2", 60)});
+    studio.activate();
+    studio.engine().VrDemoButtonStartClick();
+    studio.tick(20);
+    studio.engine().loadPlaylist(saved);
+    studio.tick(10);
+    EXPECT_TRUE(studio.playing(1));
+    EXPECT_EQ(studio.engine().field("TITLE"), "E1");
+    EXPECT_EQ(studio.engine().airTimes().text(1), "00:00:00");
+    const std::size_t mark = studio.logSize();
+    studio.engine().VrDemoButtonStartClick();
+    studio.tick(3);
+    EXPECT_TRUE(studio.playing(2));
+    // ManFadeSecs 3: step 33.
+    const auto fall = studio.volumes(1, mark);
+    ASSERT_GE(fall.size(), 2u);
+    EXPECT_EQ(fall[0], 96);
+    EXPECT_EQ(fall[1], 93);
+}
+
+TEST(StartUp, CrashRecoveryResumesPlayoutAtOnce)
+{
+    struct Case
+    {
+        QByteArray file;
+        bool resumes;
+        QString caption;
+    };
+    const Case cases[] = {
+        {"YES\r\nTRUE\r\nFALSE\r\n", true, "Playlist Mode"},
+        {"YES\r\nFALSE\r\nTRUE\r\n", true, "Shuffle Mode"},
+        {"YES\r\nFALSE\r\nFALSE\r\n", false, "Playlist Mode"},
+        {"NO\r\n", false, "Playlist Mode"},
+    };
+    for (const Case& c : cases) {
+        Studio studio;
+        studio.writePlaylist({item("A", 60), item("B", 60)});
+        test::writeFile(studio.root.file("SafeRecovery.ini"), c.file);
+        studio.activate();
+        EXPECT_EQ(studio.engine().PlayoutRunning, c.resumes) << c.file.toStdString();
+        EXPECT_EQ(studio.engine().shufflePanelCaption(), c.caption) << c.file.toStdString();
+        studio.tick();
+        EXPECT_EQ(studio.playing(1), c.resumes) << c.file.toStdString();
+        EXPECT_EQ(studio.link.connects, 1);
+    }
+}
+
+TEST(StartUp, ConfirmedExitWritesTheFilesAndCancelWritesNothing)
+{
+    Studio studio;
+    studio.writePlaylist({item("A", 60)});
+    test::writeFile(studio.root.file("SafeRecovery.ini"), "YES\r\nTRUE\r\nFALSE\r\n");
+    studio.activate();
+    studio.engine().setClockMode(2);
+    studio.dialogs.answerConfirm(false);
+    EXPECT_FALSE(studio.engine().VrDemoButtonExitClick());
+    EXPECT_EQ(readWholeFile(studio.root.file("SafeRecovery.ini")),
+              QByteArray("YES\r\nTRUE\r\nFALSE\r\n"));
+    studio.dialogs.answerConfirm(true);
+    EXPECT_TRUE(studio.engine().VrDemoButtonExitClick());
+    EXPECT_EQ(readWholeFile(studio.root.file("SafeRecovery.ini")), QByteArray("NO\r\n"));
+    EXPECT_EQ(readWholeFile(QDir(studio.dataFolder).filePath("defaultsh.ini")),
+              QByteArray("3\r\n3\r\n65\r\n2\r\n"));
+    EXPECT_EQ(QFileInfo(QDir(studio.dataFolder).filePath("rotation.dat")).size(), 500000);
+    studio.engine().FormClose();
+    EXPECT_EQ(studio.link.releases, 1);
+    EXPECT_NE(studio.engine().player(1).playState(), PlayState::Playing);
+}
+
+} // namespace
+} // namespace kelvo

@@ -1,0 +1,505 @@
+#include "onair_studio/ui/TLyoMainform.h"
+
+#include "database_tools/common/TFormHelp.h"
+#include "onair_studio/engine/OnAirEngine.h"
+#include "onair_studio/ui/AnalogClock.h"
+#include "onair_studio/ui/IndicatorBar.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/DarkStyle.h"
+#include "platform/ui/DemoButton.h"
+#include "platform/ui/LedLamp.h"
+#include "platform/ui/LedNumber.h"
+#include "platform/ui/LedSlider.h"
+#include "platform/ui/LinkLabel.h"
+#include "platform/ui/WindowDrag.h"
+#include "studio_common/PositionsFile.h"
+#include "studio_common/ui/TDefaultsForm.h"
+#include "studio_common/ui/TPluginsForm.h"
+#include "studio_common/ui/TSavedForm.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace kelvo {
+namespace {
+
+constexpr int kTickMs = 100;
+const QColor kGreen(0x008000);
+const QColor kRed(0xFF0000);
+const QColor kTeal(0x008080);
+const QColor kCartEmpty(0x85987C); // the cart faces' 0x7C9885 as BGR
+
+void setButtonColour(QWidget* button, QColor colour)
+{
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; }"
+                       "QPushButton:disabled { color: #808080; }")
+            .arg(colour.name()));
+}
+
+// STOP's right button leaves the hold; its left button is the click.
+class StopButtonFilter final : public QObject
+{
+public:
+    StopButtonFilter(OnAirEngine& engine, TLyoMainform& window, QObject* parent)
+        : QObject(parent), m_engine(engine), m_window(window)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            m_engine.CancelHold();
+            m_window.refresh();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    OnAirEngine& m_engine;
+    TLyoMainform& m_window;
+};
+
+} // namespace
+
+TLyoMainform::TLyoMainform(OnAirEngine& engine, const Clock& clock, const PositionsFile& positions,
+                           QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint), m_engine(engine), m_clock(clock),
+      m_timerDisplays(new QTimer(this)), m_timerOperations(new QTimer(this)),
+      m_timerFade(new QTimer(this))
+{
+    setObjectName(QStringLiteral("LyoMainform"));
+    setWindowTitle(QStringLiteral("Kelvo - On Air Radio Studio Version 2.2"));
+    setFixedSize(800, 572);
+    applyDarkStyle(this, Qt::black);
+    WindowDrag::enable(this);
+
+    buildClock();
+    buildDisplays();
+    buildGrid();
+    buildButtons();
+    buildDecks();
+    buildCarts();
+
+    m_defaultsForm = new TDefaultsForm(QString::fromLatin1(kOnAirDefaultsFileName),
+                                       QStringLiteral("VrDemoButtonSave"), this);
+    m_pluginsForm = new TPluginsForm(this);
+
+    const auto every = [&](QTimer* timer, const char* name, void (OnAirEngine::*tick)()) {
+        timer->setObjectName(QString::fromLatin1(name));
+        timer->setInterval(kTickMs);
+        connect(timer, &QTimer::timeout, this, [this, tick] {
+            (m_engine.*tick)();
+            refresh();
+        });
+        timer->start();
+    };
+    every(m_timerDisplays, "TimerDisplays", &OnAirEngine::TimerDisplaysTimer);
+    every(m_timerOperations, "TimerOperations", &OnAirEngine::TimerOperationsTimer);
+    every(m_timerFade, "TimerFade", &OnAirEngine::TimerFadeTimer);
+
+    m_savedForm = new TSavedForm(this, QStringLiteral("OnAirS211"), positions);
+    refresh();
+}
+
+TLyoMainform::~TLyoMainform() = default;
+
+QLabel* TLyoMainform::caption(const QString& text, QRect place)
+{
+    auto* label = new QLabel(text, this);
+    label->setGeometry(place);
+    label->setStyleSheet(QStringLiteral("color: #C0C0C0; font-size: 9pt;"));
+    return label;
+}
+
+QLabel* TLyoMainform::ledText(const QString& name, const QString& text, QRect place, int pointSize)
+{
+    auto* label = new QLabel(text, this);
+    label->setObjectName(name);
+    label->setGeometry(place);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(
+        QStringLiteral("background: #001000; color: #00FF00; border: 1px solid #204020;"
+                       "font-family: monospace; font-weight: bold; font-size: %1pt;")
+            .arg(pointSize));
+    return label;
+}
+
+void TLyoMainform::buildClock()
+{
+    m_panelClock24 = new QWidget(this);
+    m_panelClock24->setObjectName(QStringLiteral("PanelClock24"));
+    m_panelClock24->setGeometry(8, 8, 224, 92);
+    m_rxClock1 = new QLabel(m_panelClock24);
+    m_rxClock1->setObjectName(QStringLiteral("RxClock1"));
+    m_rxClock1->setGeometry(0, 0, 224, 48);
+    m_rxClock1->setAlignment(Qt::AlignCenter);
+    m_panelDate = new QLabel(m_panelClock24);
+    m_panelDate->setObjectName(QStringLiteral("PanelDate"));
+    m_panelDate->setGeometry(0, 52, 96, 20);
+    m_panelDate2 = new QLabel(m_panelClock24);
+    m_panelDate2->setObjectName(QStringLiteral("PanelDate2"));
+    m_panelDate2->setGeometry(100, 52, 28, 20);
+    m_panelDate3 = new QLabel(m_panelClock24);
+    m_panelDate3->setObjectName(QStringLiteral("PanelDate3"));
+    m_panelDate3->setGeometry(132, 52, 92, 20);
+    for (QLabel* date : {m_panelDate, m_panelDate2, m_panelDate3}) {
+        date->setAlignment(Qt::AlignCenter);
+        date->setStyleSheet(QStringLiteral("color: #00FF00; background: #001000;"));
+    }
+    auto* ana = new QWidget(this);
+    ana->setObjectName(QStringLiteral("PanelClockAna"));
+    ana->setGeometry(8, 8, 224, 92);
+    m_analogClock = new AnalogClock(m_clock, ana);
+    m_analogClock->setObjectName(QStringLiteral("VrAnalogClock1"));
+    m_analogClock->setGeometry(0, 0, 224, 92);
+    ana->hide();
+
+    const std::array<std::pair<const char*, const char*>, 3> labels = {
+        {{"LabelH24", "24 H"}, {"LabelH12", "12 H"}, {"LabelAnalog", "Analog"}}};
+    const std::array<const char*, 3> leds = {"VrLed24", "VrLed12", "VrLedAna"};
+    for (int i = 0; i < 3; ++i) {
+        auto* led = new LedLamp(QColor(0x00FF00), this);
+        led->setObjectName(QString::fromLatin1(leds[std::size_t(i)]));
+        led->setGeometry(10 + i * 76, 80, 14, 14);
+        m_clockLeds[std::size_t(i)] = led;
+        auto* label = new LinkLabel(QString::fromLatin1(labels[std::size_t(i)].first),
+                                    QString::fromLatin1(labels[std::size_t(i)].second), this);
+        label->setGeometry(28 + i * 76, 78, 56, 18);
+        connect(label, &LinkLabel::clicked, this, [this, i] {
+            m_engine.setClockMode(i + 1);
+            refresh();
+        });
+    }
+}
+
+void TLyoMainform::buildDisplays()
+{
+    caption(QStringLiteral("POSITION"), {244, 6, 130, 14});
+    m_tracker = ledText(QStringLiteral("MaskEditTracker"), {}, {244, 20, 130, 36}, 18);
+    caption(QStringLiteral("TO CUE"), {382, 6, 130, 14});
+    m_toCue = ledText(QStringLiteral("MaskEditToCuePoint"), {}, {382, 20, 130, 36}, 18);
+    caption(QStringLiteral("INTRO"), {520, 6, 60, 14});
+    m_intro = ledText(QStringLiteral("PanelIntro"), {}, {520, 20, 60, 36}, 18);
+    caption(QStringLiteral("FULL TIME"), {588, 6, 130, 14});
+    m_fullTime = ledText(QStringLiteral("DBEditTime"), {}, {588, 20, 130, 36}, 18);
+    m_dynamicLed = new LedLamp(QColor(0x40E0D0), this);
+    m_dynamicLed->setObjectName(QStringLiteral("VrUserDyn"));
+    m_dynamicLed->setGeometry(730, 30, 14, 14);
+    caption(QStringLiteral("D"), {748, 28, 20, 16});
+
+    m_indicator = new IndicatorBar(this);
+    m_indicator->setObjectName(QStringLiteral("VrIndicatorTime"));
+    m_indicator->setGeometry(244, 62, 548, 14);
+
+    m_artist = new QLabel(this);
+    m_artist->setObjectName(QStringLiteral("DBEditArtist"));
+    m_artist->setGeometry(244, 80, 548, 22);
+    m_artist->setStyleSheet(QStringLiteral("color: #FFFF80; font-size: 13pt; font-weight: bold;"));
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("DBEditPLTitle"));
+    m_title->setGeometry(8, 104, 600, 22);
+    m_title->setStyleSheet(QStringLiteral("color: #FFFFFF; font-size: 12pt;"));
+    m_memo = new QLabel(this);
+    m_memo->setObjectName(QStringLiteral("DBMemo1"));
+    m_memo->setGeometry(612, 104, 180, 22);
+    m_memo->setStyleSheet(QStringLiteral("color: #A0A0A0; font-size: 8pt;"));
+}
+
+void TLyoMainform::buildGrid()
+{
+    m_grid = new QTableWidget(7, 5, this);
+    m_grid->setObjectName(QStringLiteral("DBPlaylist"));
+    m_grid->setGeometry(8, 130, 664, 199);
+    m_grid->setFrameShape(QFrame::NoFrame);
+    m_grid->setHorizontalHeaderLabels({QStringLiteral("ARTIST"), QStringLiteral("TITLE"),
+                                       QStringLiteral("CUE"), QString(), QStringLiteral("INTRO")});
+    m_grid->verticalHeader()->hide();
+    m_grid->horizontalHeader()->setFixedHeight(22);
+    for (int row = 0; row < 7; ++row)
+        m_grid->setRowHeight(row, 25);
+    m_grid->setColumnWidth(0, 230);
+    m_grid->setColumnWidth(1, 272);
+    m_grid->setColumnWidth(2, 72);
+    m_grid->setColumnWidth(3, 18);
+    m_grid->setColumnWidth(4, 72);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_grid->setFocusPolicy(Qt::NoFocus);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The program moves the on-air row itself: the grid takes no clicks.
+    m_grid->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_grid->setStyleSheet(QStringLiteral(
+        "QTableWidget { background: #101010; color: #E0E0E0; gridline-color: #303030; }"
+        "QHeaderView::section { background: #202020; color: #C0C0C0; }"));
+
+    auto* heading = new QLabel(QStringLiteral("A-TIME"), this);
+    heading->setObjectName(QStringLiteral("PanelAtTime"));
+    heading->setGeometry(676, 130, 116, 22);
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setStyleSheet(QStringLiteral("background: #202020; color: #C0C0C0;"));
+    for (int i = 0; i < 7; ++i) {
+        m_panelTimes[std::size_t(i)] =
+            ledText(QStringLiteral("PanelTime%1").arg(i + 1), QStringLiteral("00:00:00"),
+                    {676, 152 + i * 25, 116, 24}, 11);
+    }
+}
+
+void TLyoMainform::buildButtons()
+{
+    const auto button = [&](const char* name, const QString& text, QRect place) {
+        auto* b = new DemoButton(QString::fromLatin1(name), text, this);
+        b->setGeometry(place);
+        return b;
+    };
+    m_start = button("VrDemoButtonStart", QStringLiteral("START"), {8, 342, 120, 44});
+    m_stop = button("VrDemoButtonStop", QStringLiteral("STOP"), {134, 342, 120, 44});
+    m_prior = button("VrDemoButtonPrior", QStringLiteral("Prior (F4)"), {260, 342, 96, 44});
+    m_next = button("VrDemoButtonNext", QStringLiteral("Next (F9)"), {362, 342, 96, 44});
+    auto* load = button("VrDemoButtonLoad", QStringLiteral("Load Playlist"), {464, 342, 104, 44});
+    connect(m_start, &QPushButton::clicked, this, [this] {
+        m_engine.VrDemoButtonStartClick();
+        refresh();
+    });
+    connect(m_stop, &QPushButton::clicked, this, [this] {
+        m_engine.VrDemoButtonStopClick();
+        refresh();
+    });
+    m_stop->installEventFilter(new StopButtonFilter(m_engine, *this, m_stop));
+    connect(m_prior, &QPushButton::clicked, this, [this] {
+        m_engine.VrDemoButtonPriorClick();
+        refresh();
+    });
+    connect(m_next, &QPushButton::clicked, this, [this] {
+        m_engine.VrDemoButtonNextClick();
+        refresh();
+    });
+    connect(load, &QPushButton::clicked, this, &TLyoMainform::VrDemoButtonLoadClick);
+
+    const auto dropPanel = [&](const char* name, const char* ledName, const QString& text,
+                               QRect place, void (OnAirEngine::*click)()) {
+        auto* panel = button(name, text, place);
+        panel->setStyleSheet(QStringLiteral(
+            "QPushButton { background: black; color: silver; padding-left: 16px; }"));
+        auto* led = new LedLamp(QColor(0xFF0000), panel);
+        led->setObjectName(QString::fromLatin1(ledName));
+        led->setGeometry(6, (place.height() - 14) / 2, 14, 14);
+        connect(panel, &QPushButton::clicked, this, [this, click] {
+            (m_engine.*click)();
+            refresh();
+        });
+        return led;
+    };
+    m_dropNowLed = dropPanel("PanelDropNow", "VrLedDrop2", QStringLiteral("Drop Now (F10)"),
+                             {574, 342, 106, 44}, &OnAirEngine::PanelDropNowClick);
+    m_dropNextLed = dropPanel("PanelDropNext", "VrLedDrop", QStringLiteral("Drop Next (F5)"),
+                              {686, 342, 106, 44}, &OnAirEngine::PanelDropNextClick);
+
+    auto* setup =
+        button("VrDemoButtonOnAirSetup", QStringLiteral("On Air Setup"), {8, 530, 96, 34});
+    connect(setup, &QPushButton::clicked, this, &TLyoMainform::VrDemoButtonOnAirSetupClick);
+    auto* about = button("VrDemoButtonHelp", QStringLiteral("About"), {108, 530, 60, 34});
+    connect(about, &QPushButton::clicked, this, [this] {
+        TFormHelp help(TFormHelp::Variant::Reduced, this);
+        help.exec();
+    });
+    auto* plugins =
+        button("VrDemoButtonAudioP", QStringLiteral("Plugins Setup"), {172, 530, 100, 34});
+    connect(plugins, &QPushButton::clicked, this, [this] { m_pluginsForm->show(); });
+    // Shuffle play and the current-playlist editor arrive later.
+    button("VrDemoButtonShuffle", QStringLiteral("Shuffle Manager"), {276, 530, 118, 34})
+        ->setEnabled(false);
+    button("VrDemoButtonShuffleNow", QStringLiteral("Shuffle On/Off"), {398, 530, 110, 34})
+        ->setEnabled(false);
+    button("VrDemoButtonEditor", QStringLiteral("On Air Editor (F6)"), {512, 530, 130, 34})
+        ->setEnabled(false);
+    m_shufflePanel = new QLabel(this);
+    m_shufflePanel->setObjectName(QStringLiteral("PanelShufflePlay"));
+    m_shufflePanel->setGeometry(646, 530, 90, 34);
+    m_shufflePanel->setAlignment(Qt::AlignCenter);
+    m_shufflePanel->setStyleSheet(
+        QStringLiteral("background: %1; color: white;").arg(kTeal.name()));
+    auto* exit = button("VrDemoButtonExit", QStringLiteral("Exit"), {740, 530, 52, 34});
+    connect(exit, &QPushButton::clicked, this, [this] {
+        if (m_engine.VrDemoButtonExitClick())
+            close();
+    });
+}
+
+void TLyoMainform::buildDecks()
+{
+    for (int i = 0; i < 3; ++i) {
+        const int x = 8 + i * 264;
+        caption(QStringLiteral("PLAYER %1").arg(i + 1), {x, 394, 80, 14});
+        auto* slider = new LedSlider(QStringLiteral("VrScrollBarPlayer%1").arg(i + 1),
+                                     Qt::Horizontal, 0, 1000, 0, this);
+        slider->setGeometry(x, 410, 170, 22);
+        connect(slider, &QSlider::valueChanged, this, [this, i](int value) {
+            if (value != m_engine.slider(i + 1))
+                m_engine.setDeckSlider(i + 1, value);
+        });
+        m_sliders[std::size_t(i)] = slider;
+        auto* volume = new LedNumber(3, 0, 100, 0, this);
+        volume->setObjectName(QStringLiteral("VrNum%1").arg(i + 1));
+        volume->setGeometry(x + 176, 404, 48, 32);
+        m_volumes[std::size_t(i)] = volume;
+        caption(QStringLiteral("VOL%"), {x + 176, 436, 48, 14});
+        auto* speaker = new QLabel(QStringLiteral("\u266B"), this);
+        speaker->setObjectName(QStringLiteral("SpeakerOn%1").arg(i + 1));
+        speaker->setGeometry(x + 228, 404, 28, 32);
+        speaker->setStyleSheet(QStringLiteral("color: #00FF00; font-size: 18pt;"));
+        m_speakers[std::size_t(i)] = speaker;
+    }
+}
+
+void TLyoMainform::buildCarts()
+{
+    // The carts are filled through the library search form, which comes later.
+    for (int i = 0; i < 3; ++i) {
+        auto* cart = new QLabel(QStringLiteral("Cart Slot %1 Empty").arg(i + 1), this);
+        cart->setObjectName(QStringLiteral("PanelCart%1").arg(i + 1));
+        cart->setGeometry(8 + i * 264, 458, 256, 60);
+        cart->setAlignment(Qt::AlignCenter);
+        cart->setEnabled(false);
+        cart->setStyleSheet(QStringLiteral("background: %1; color: black; font-weight: bold;")
+                                .arg(kCartEmpty.name()));
+        auto* key = new QLabel(QStringLiteral("(F%1)").arg(i + 1), cart);
+        key->setGeometry(4, 2, 40, 14);
+    }
+}
+
+bool TLyoMainform::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
+        QTimer::singleShot(0, this, &TLyoMainform::FormActivate);
+    return QWidget::event(event);
+}
+
+void TLyoMainform::FormActivate()
+{
+    if (m_engine.started() || m_closing)
+        return;
+    if (m_engine.FormActivate() == StudioStartup::Outcome::EndProgram) {
+        m_closing = true;
+        emit endProgram();
+        return;
+    }
+    m_defaultsForm->setDataFolder(m_engine.dataFolder());
+    refresh();
+}
+
+void TLyoMainform::closeEvent(QCloseEvent* event)
+{
+    m_closing = true;
+    m_savedForm->Save();
+    hide();
+    m_timerDisplays->stop();
+    m_timerOperations->stop();
+    m_timerFade->stop();
+    m_engine.FormClose();
+    event->accept();
+}
+
+void TLyoMainform::VrDemoButtonLoadClick()
+{
+    QFileDialog dialog(this, QStringLiteral("Load Kelvo Playlist"), m_engine.playlistFolder(),
+                       QStringLiteral("*.dbf"));
+    dialog.setObjectName(QStringLiteral("OpenDialogOA"));
+    dialog.setDefaultSuffix(QStringLiteral("dbf"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    m_engine.loadPlaylist(dialog.selectedFiles().first());
+    refresh();
+}
+
+void TLyoMainform::VrDemoButtonOnAirSetupClick()
+{
+    m_defaultsForm->exec();
+    const FadeDefaults values = m_defaultsForm->values();
+    m_engine.applyFadeDefaults(values.manFade, values.dropFade, values.drop);
+}
+
+void TLyoMainform::applyClockMode()
+{
+    const int mode = m_engine.settings().clockMode;
+    for (int i = 0; i < 3; ++i)
+        m_clockLeds[std::size_t(i)]->setLit(mode == i + 1);
+    m_panelClock24->setVisible(mode != 3);
+    m_analogClock->parentWidget()->setVisible(mode == 3);
+    const QTime time = m_clock.wallTime().time();
+    const QString text = mode == 2 ? QLocale::c().toString(time, QStringLiteral("h:mm:ss AP"))
+                                   : time.toString(QStringLiteral("hh:mm:ss"));
+    m_rxClock1->setStyleSheet(
+        QStringLiteral("color: #00FF00; background: #001000; font-family: monospace;"
+                       "font-weight: bold; font-size: %1pt;")
+            .arg(mode == 2 ? 26 : 28));
+    m_rxClock1->setText(text);
+    m_analogClock->update();
+}
+
+void TLyoMainform::refresh()
+{
+    applyClockMode();
+    const QDate today = m_clock.wallTime().date();
+    const QLocale english(QLocale::English);
+    m_panelDate->setText(english.toString(today, QStringLiteral("dddd")));
+    m_panelDate2->setText(english.toString(today, QStringLiteral("dd")));
+    m_panelDate3->setText(english.toString(today, QStringLiteral("MMMM")));
+
+    m_tracker->setText(m_engine.tracker());
+    m_toCue->setText(m_engine.toCue());
+    m_intro->setText(m_engine.intro());
+    m_fullTime->setText(m_engine.field("TIME"));
+    m_artist->setText(m_engine.field("ARTIST"));
+    m_title->setText(m_engine.field("TITLE"));
+    m_memo->setText(m_engine.field("INFORMAT"));
+    m_indicator->setValue(m_engine.indicator());
+    m_dynamicLed->setLit(m_engine.dynamicLed());
+    m_dropNowLed->setLit(m_engine.dropNowLed());
+    m_dropNextLed->setLit(m_engine.dropNextLed());
+    m_shufflePanel->setText(m_engine.shufflePanelCaption());
+    m_prior->setEnabled(m_engine.priorNextEnabled());
+    m_next->setEnabled(m_engine.priorNextEnabled());
+    setButtonColour(m_start, m_engine.startRed() ? kRed : kGreen);
+    setButtonColour(m_stop, m_engine.stopRed() ? kRed : kGreen);
+
+    const auto lines = m_engine.gridLines();
+    const int cursorLine = m_engine.cursorLine();
+    for (int row = 0; row < 7; ++row) {
+        const auto& line = lines.at(std::size_t(row));
+        const QStringList texts = {line.artist, line.title, line.cue, line.endType, line.intro};
+        for (int column = 0; column < 5; ++column) {
+            auto* item = m_grid->item(row, column);
+            if (!item) {
+                item = new QTableWidgetItem;
+                m_grid->setItem(row, column, item);
+            }
+            item->setText(texts.at(column));
+            item->setBackground(row + 1 == cursorLine ? QColor(0x000080) : QColor(0x101010));
+        }
+        m_panelTimes[std::size_t(row)]->setText(m_engine.airTimes().text(row + 1));
+    }
+    for (int n = 1; n <= 3; ++n) {
+        auto* slider = m_sliders[std::size_t(n - 1)];
+        if (slider->value() != m_engine.slider(n)) {
+            const QSignalBlocker block(slider);
+            slider->setValue(m_engine.slider(n));
+        }
+        m_volumes[std::size_t(n - 1)]->setValue(m_engine.volumeDisplay(n));
+        m_speakers[std::size_t(n - 1)]->setVisible(m_engine.speakerOn(n));
+    }
+}
+
+} // namespace kelvo

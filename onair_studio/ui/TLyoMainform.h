@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+
+class QLabel;
+class QTableWidget;
+class QTimer;
+
+namespace kelvo {
+
+class AnalogClock;
+class Clock;
+class DemoButton;
+class IndicatorBar;
+class LedLamp;
+class LedNumber;
+class LedSlider;
+class OnAirEngine;
+class PositionsFile;
+class TDefaultsForm;
+class TPluginsForm;
+class TSavedForm;
+
+// Tessaly's main window: shows the engine and forwards clicks and ticks.
+class TLyoMainform final : public QWidget
+{
+    Q_OBJECT
+public:
+    TLyoMainform(OnAirEngine& engine, const Clock& clock, const PositionsFile& positions,
+                 QWidget* parent = nullptr);
+    ~TLyoMainform() override;
+
+    // Shows every value of the engine.
+    void refresh();
+    TDefaultsForm* defaultsForm() const { return m_defaultsForm; }
+    TPluginsForm* pluginsForm() const { return m_pluginsForm; }
+
+signals:
+    // The data folder failed its check: the program ends.
+    void endProgram();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormActivate();
+    void buildClock();
+    void buildDisplays();
+    void buildGrid();
+    void buildButtons();
+    void buildDecks();
+    void buildCarts();
+    QLabel* ledText(const QString& name, const QString& text, QRect place, int pointSize);
+    QLabel* caption(const QString& text, QRect place);
+    void VrDemoButtonLoadClick();
+    void VrDemoButtonOnAirSetupClick();
+    void applyClockMode();
+
+    OnAirEngine& m_engine;
+    const Clock& m_clock;
+    QTimer* m_timerDisplays;
+    QTimer* m_timerOperations;
+    QTimer* m_timerFade;
+    TSavedForm* m_savedForm = nullptr;
+    TDefaultsForm* m_defaultsForm;
+    TPluginsForm* m_pluginsForm;
+
+    QWidget* m_panelClock24 = nullptr;
+    QLabel* m_rxClock1 = nullptr;
+    AnalogClock* m_analogClock = nullptr;
+    std::array<LedLamp*, 3> m_clockLeds{};
+    QLabel* m_panelDate = nullptr;
+    QLabel* m_panelDate2 = nullptr;
+    QLabel* m_panelDate3 = nullptr;
+    QLabel* m_tracker = nullptr;
+    QLabel* m_toCue = nullptr;
+    QLabel* m_intro = nullptr;
+    QLabel* m_fullTime = nullptr;
+    QLabel* m_artist = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_memo = nullptr;
+    IndicatorBar* m_indicator = nullptr;
+    QTableWidget* m_grid = nullptr;
+    std::array<QLabel*, 7> m_panelTimes{};
+    DemoButton* m_start = nullptr;
+    DemoButton* m_stop = nullptr;
+    DemoButton* m_prior = nullptr;
+    DemoButton* m_next = nullptr;
+    LedLamp* m_dropNowLed = nullptr;
+    LedLamp* m_dropNextLed = nullptr;
+    LedLamp* m_dynamicLed = nullptr;
+    QLabel* m_shufflePanel = nullptr;
+    std::array<LedSlider*, 3> m_sliders{};
+    std::array<LedNumber*, 3> m_volumes{};
+    std::array<QLabel*, 3> m_speakers{};
+    bool m_closing = false;
+};
+
+} // namespace kelvo
