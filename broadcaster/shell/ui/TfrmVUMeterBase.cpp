@@ -18,7 +18,8 @@ constexpr int kBarTop = 8;
 TfrmVUMeterBase::TfrmVUMeterBase(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("frmVUMeterBase1"));
-    setMinimumSize(60, 169);
+    setMinimumWidth(60);
+    resize(115, 169);
     setStyleSheet(QStringLiteral("QLabel { color: #d0d0d0; font-size: 8pt; }"));
     m_ePeakL = new LevelBar(Qt::Vertical, 100, this);
     m_ePeakL->setObjectName(QStringLiteral("ePeakL"));
