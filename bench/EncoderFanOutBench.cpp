@@ -1,7 +1,7 @@
 // Fan-out of ten minutes of captured PCM to four null encoders, blocks of
 // 50 ms as the capture delivers them; reports the real-time factor.
-#include "broadcaster/engine/TEncoderList.h"
 #include "broadcaster/engine/TEncoder.h"
+#include "broadcaster/engine/TEncoderList.h"
 #include "platform/capture/ManualSource.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MainLoop.h"
@@ -62,8 +62,8 @@ void BM_FanOutTenMinutesToFourNullEncoders(benchmark::State& state)
             const std::int64_t offset = done % secondBytes;
             list.PipelineData(second.data() + offset, kBlockBytes);
         }
-        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                           .count();
+        wallSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["realtime_factor"] = kSeconds * double(state.iterations()) / wallSeconds;
     state.SetBytesProcessed(total * state.iterations());

@@ -45,9 +45,18 @@ constexpr PluginInfo kMp3Info{
     "file.\r\nThis version will use a fully licensed MP3 encoder to do the actual encoding.",
     0x0300, "{BCD4936B-F79E-44CB-8EFA-84A319D3F3A6}", &refuseMp3};
 
-const PluginInfo* mp3ProInfo() { return &kMp3ProInfo; }
-const PluginInfo* wmaInfo() { return &kWmaInfo; }
-const PluginInfo* mp3Info() { return &kMp3Info; }
+const PluginInfo* mp3ProInfo()
+{
+    return &kMp3ProInfo;
+}
+const PluginInfo* wmaInfo()
+{
+    return &kWmaInfo;
+}
+const PluginInfo* mp3Info()
+{
+    return &kMp3Info;
+}
 
 } // namespace
 

@@ -183,8 +183,7 @@ void TEncoder::UpdateStatus()
         return;
     }
     const std::int64_t connectedMs = m_streamer->getConnectedTime();
-    const QString connected =
-        connectedMs < 0 ? QStringLiteral("NA") : MsToTimeText(1, connectedMs);
+    const QString connected = connectedMs < 0 ? QStringLiteral("NA") : MsToTimeText(1, connectedMs);
     const std::int64_t sent = m_streamer->bytesSent();
     const QString bytes = sent < 0 ? QStringLiteral("NA bytes") : BytesToText(sent);
     if (dynamic_cast<NullStreamer*>(m_streamer.get()))

@@ -33,8 +33,7 @@ QString entryName(int n)
 
 } // namespace
 
-TEncoderList::TEncoderList(MainLoop& mainLoop, CaptureSourceMaker makeSource,
-                           CaptureLog captureLog)
+TEncoderList::TEncoderList(MainLoop& mainLoop, CaptureSourceMaker makeSource, CaptureLog captureLog)
     : m_capture(mainLoop, std::move(makeSource), std::move(captureLog))
 {
     m_capture.OnData = [this](const std::uint8_t* data, std::int32_t size) {
@@ -297,7 +296,8 @@ void TEncoderList::Load(IConfigDoc& section)
     try {
         const ConfigDocPtr record = section.GetSection(QStringLiteral("RecordSettings"));
         m_capture.Load(
-            std::int32_t(record->ReadInteger(QStringLiteral("SampleSize"), m_capture.GetSampleSize())),
+            std::int32_t(
+                record->ReadInteger(QStringLiteral("SampleSize"), m_capture.GetSampleSize())),
             std::int32_t(record->ReadInteger(QStringLiteral("DeviceID"), m_capture.GetDeviceID())));
         m_capture.SetSampleSize(kRecordBlockBytes);
         SetRecording(m_record);

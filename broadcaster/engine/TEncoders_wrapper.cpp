@@ -26,8 +26,8 @@ TEncoders_wrapper::~TEncoders_wrapper()
 
 void TEncoders_wrapper::BuildPluginList()
 {
-    m_plugins = std::make_shared<TPluginList>(m_pluginFolder, QStringLiteral("qor_encoder_*"),
-                                              m_log);
+    m_plugins =
+        std::make_shared<TPluginList>(m_pluginFolder, QStringLiteral("qor_encoder_*"), m_log);
     m_plugins->Scan();
     for (const PluginInfoProc proc : m_builtins)
         m_plugins->Add(std::make_shared<TBasePlugin>(proc));

@@ -20,8 +20,8 @@ PluginInstancePtr keepLoaded(const SharedLibraryPtr& library, PluginInstancePtr 
 {
     if (!instance)
         return instance;
-    auto holder = std::make_shared<std::pair<SharedLibraryPtr, PluginInstancePtr>>(library,
-                                                                                   instance);
+    auto holder =
+        std::make_shared<std::pair<SharedLibraryPtr, PluginInstancePtr>>(library, instance);
     return PluginInstancePtr(holder, instance.get());
 }
 
@@ -76,8 +76,9 @@ TBasePlugin::TBasePlugin(PluginInfoProc infoProc)
 {
     m_info = infoProc();
     ReadInfoRecord(*m_info);
-    m_key = QString::fromLatin1(m_guid.toLatin1().toBase64()).remove(QLatin1Char('%')).remove(
-        QLatin1Char('='));
+    m_key = QString::fromLatin1(m_guid.toLatin1().toBase64())
+                .remove(QLatin1Char('%'))
+                .remove(QLatin1Char('='));
 }
 
 void TBasePlugin::LoadInfo(IConfigDoc& section)
@@ -183,8 +184,7 @@ PluginInstancePtr TBPLPlugin::CreateInstance()
 }
 
 TPluginList::TPluginList(const QString& folder, QString mask, LogHandler log)
-    : m_folder(folder.isEmpty() ? programFolder()
-                                : QDir(programFolder()).absoluteFilePath(folder)),
+    : m_folder(folder.isEmpty() ? programFolder() : QDir(programFolder()).absoluteFilePath(folder)),
       m_mask(std::move(mask)), m_log(std::move(log))
 {
 }
@@ -263,8 +263,8 @@ void FindFiles(QStringList& found, const QString& mask, const QString& folder, b
         found.append(prefix + name);
     if (!recursive)
         return;
-    for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                            QDir::Name))
+    for (const QString& sub :
+         dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
         FindFiles(found, mask, prefix + sub, true);
 }
 

@@ -28,8 +28,7 @@ private:
 class EncoderSide final : public IEncoderSide
 {
 public:
-    explicit EncoderSide(std::unique_ptr<TEncoders_wrapper> wrapper)
-        : m_wrapper(std::move(wrapper))
+    explicit EncoderSide(std::unique_ptr<TEncoders_wrapper> wrapper) : m_wrapper(std::move(wrapper))
     {
     }
     void Load(IConfigDoc& qorSection) override { m_wrapper->Load(qorSection); }

@@ -13,7 +13,9 @@ QString untrustedPluginFileReason(const QString& absolutePath)
 {
     if (!QDir::isAbsolutePath(absolutePath))
         return QStringLiteral("not an absolute path");
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(QFile::encodeName(absolutePath).constData(), &info) != 0)
         return QStringLiteral("file not found");
     if (!S_ISREG(info.st_mode))

@@ -1,15 +1,15 @@
 #include "broadcaster/engine/BuiltinEncoderPlugins.h"
 #include "broadcaster/shell/SendrixFiles.h"
-#include "broadcaster/shell/SendrixSideAdapters.h"
 #include "broadcaster/shell/SendrixShell.h"
+#include "broadcaster/shell/SendrixSideAdapters.h"
 #include "broadcaster/shell/TSendrixCom.h"
 #include "broadcaster/shell/TerminationSignals.h"
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
+#include "platform/automation/ServiceFile.h"
 #include "platform/capture/CaptureSourceFactory.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/core/MainLoop.h"
-#include "platform/automation/ServiceFile.h"
 #include "platform/core/SuiteRoot.h"
 
 #include <QApplication>
@@ -73,8 +73,11 @@ int main(int argc, char** argv)
     SystemClock clock;
     QtMainLoop mainLoop(&app);
     // KELVO_CAPTURE_PCM, when set, replaces the stored sound card.
-    const CaptureSourceFactory captureSources(clock, CaptureSourceFactory::overrideFromEnvironment());
-    const CaptureSourceMaker makeSource = [&](int deviceId) { return captureSources.create(deviceId); };
+    const CaptureSourceFactory captureSources(clock,
+                                              CaptureSourceFactory::overrideFromEnvironment());
+    const CaptureSourceMaker makeSource = [&](int deviceId) {
+        return captureSources.create(deviceId);
+    };
     SendrixShell* shellRef = nullptr;
     const auto log = [&shellRef](const QString& text) { shellRef->Log(text); };
     SendrixShell shell(clock, mainLoop, files, [&] {

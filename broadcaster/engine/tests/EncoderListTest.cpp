@@ -1,12 +1,12 @@
-#include "broadcaster/engine/TEncoderList.h"
 #include "broadcaster/engine/TEncoder.h"
-#include "platform/core/MainLoop.h"
+#include "broadcaster/engine/TEncoderList.h"
 #include "broadcaster/engine/TSongInfo.h"
 #include "broadcaster/engine/tests/RecordingEncoder.h"
 #include "broadcaster/shell/PluginList_imp.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/streaming/NullStreamer.h"
 #include "platform/capture/ManualSource.h"
+#include "platform/core/MainLoop.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QDir>
@@ -244,7 +244,8 @@ TEST_F(EncoderListTest, SaveAndLoadOutsideEditMode)
     add(false);
     list.Save(*section);
     EXPECT_EQ(section->ReadInteger(QStringLiteral("Count"), -1), 2);
-    EXPECT_EQ(section->ReadString(QStringLiteral("Stale"), QStringLiteral("-")), QStringLiteral("-"));
+    EXPECT_EQ(section->ReadString(QStringLiteral("Stale"), QStringLiteral("-")),
+              QStringLiteral("-"));
     const ConfigDocPtr first = section->GetSection(QStringLiteral("Encoder0"));
     EXPECT_EQ(first->ReadString(QStringLiteral("PluginGUID"), {}),
               QLatin1String(RecordingEncoder::kInfo.GUID));
@@ -265,8 +266,8 @@ TEST_F(EncoderListTest, EntriesThatCannotBeCreatedAreKeptAndWrittenBack)
     unknown->WriteString(QStringLiteral("PluginGUID"), QStringLiteral("{FUTURE-KIND}"));
     unknown->WriteInteger(QStringLiteral("InstanceID"), 0);
     unknown->WriteString(QStringLiteral("Format"), QStringLiteral("Ogg 128 kb/s"));
-    unknown->GetSection(QStringLiteral("Server"))->WriteString(QStringLiteral("Host"),
-                                                                QStringLiteral("radio.example"));
+    unknown->GetSection(QStringLiteral("Server"))
+        ->WriteString(QStringLiteral("Host"), QStringLiteral("radio.example"));
     const QString keptText = unknown->GetSectionText();
     section->GetSection(QStringLiteral("Encoder1"))
         ->WriteString(QStringLiteral("PluginGUID"), QLatin1String(RecordingEncoder::kInfo.GUID));
@@ -300,22 +301,23 @@ TEST_F(EncoderListTest, EditModeKeepsLiveEncodersByIdentity)
     doc->SetEditMode(true);
     const ConfigDocPtr section = doc->GetSection(QStringLiteral("Encoders"));
     list.Save(*section);
-    const std::int64_t idA = section->GetSection(QStringLiteral("Encoder0"))->ReadInteger(
-        QStringLiteral("InstanceID"), 0);
-    const std::int64_t idB = section->GetSection(QStringLiteral("Encoder1"))->ReadInteger(
-        QStringLiteral("InstanceID"), 0);
+    const std::int64_t idA = section->GetSection(QStringLiteral("Encoder0"))
+                                 ->ReadInteger(QStringLiteral("InstanceID"), 0);
+    const std::int64_t idB = section->GetSection(QStringLiteral("Encoder1"))
+                                 ->ReadInteger(QStringLiteral("InstanceID"), 0);
     EXPECT_GT(idA, 0);
     EXPECT_NE(idA, idB);
     EXPECT_EQ(list.FindByInstanceID(std::int32_t(idB)), b);
 
     // Without HasChanged nothing happens to the encoders.
-    section->GetSection(QStringLiteral("Encoder0"))->WriteInteger(QStringLiteral("InstanceID"), -idA);
+    section->GetSection(QStringLiteral("Encoder0"))
+        ->WriteInteger(QStringLiteral("InstanceID"), -idA);
     list.Load(*section);
     EXPECT_EQ(list.Count(), 2);
 
     section->WriteBool(QStringLiteral("HasChanged"), true);
-    section->GetSection(QStringLiteral("Encoder1"))->WriteString(QStringLiteral("Format"),
-                                                                 QStringLiteral("Edited"));
+    section->GetSection(QStringLiteral("Encoder1"))
+        ->WriteString(QStringLiteral("Format"), QStringLiteral("Edited"));
     list.Load(*section);
     EXPECT_FALSE(section->ReadBool(QStringLiteral("HasChanged"), true));
     ASSERT_EQ(list.Count(), 1);
@@ -330,7 +332,8 @@ TEST_F(EncoderListTest, OwnRecordingTakesOverFromThePipeline)
     const auto doc = document();
     const ConfigDocPtr section = doc->GetSection(QStringLiteral("Encoders"));
     section->WriteBool(QStringLiteral("Record"), true);
-    section->GetSection(QStringLiteral("RecordSettings"))->WriteInteger(QStringLiteral("DeviceID"), 2);
+    section->GetSection(QStringLiteral("RecordSettings"))
+        ->WriteInteger(QStringLiteral("DeviceID"), 2);
     list.Load(*section);
     ASSERT_TRUE(list.GetRecording());
     EXPECT_EQ(list.GetRecordDevice(), 2);

@@ -1,10 +1,10 @@
 #include "broadcaster/engine/Buffer_imp.h"
-#include "broadcaster/engine/TEncoderList.h"
 #include "broadcaster/engine/TEncoder.h"
-#include "platform/core/MainLoop.h"
+#include "broadcaster/engine/TEncoderList.h"
 #include "broadcaster/engine/TSongInfo.h"
 #include "platform/capture/ManualSource.h"
 #include "platform/core/Clock.h"
+#include "platform/core/MainLoop.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -20,7 +20,10 @@ class QueueingEncoder final : public TEncoder
 public:
     static constexpr PluginInfo kInfo{"Queueing", "", 0, "{Q}", nullptr};
 
-    explicit QueueingEncoder(Clock& clock) : TEncoder(clock), queue(std::make_shared<TBuffer>(5, 1024)) {}
+    explicit QueueingEncoder(Clock& clock)
+        : TEncoder(clock), queue(std::make_shared<TBuffer>(5, 1024))
+    {
+    }
     ~QueueingEncoder() override { Finish(); }
     const PluginInfo& GetPluginInfo() override { return kInfo; }
 

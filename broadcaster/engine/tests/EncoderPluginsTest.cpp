@@ -32,8 +32,8 @@ protected:
     static QString settingsFile() { return test::suiteRoot() + QStringLiteral("/s.xml"); }
 
     void install(const char* built, const QString& name,
-                 QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner |
-                                           QFile::ExeOwner | QFile::ReadGroup | QFile::ReadOther)
+                 QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ReadGroup | QFile::ReadOther)
     {
         const QString target = folder + QLatin1Char('/') + name;
         QFile::remove(target);
@@ -148,7 +148,8 @@ TEST_F(EncoderPluginsTest, APackageIsLoadedOnlyForAnInstance)
         FAIL();
     } catch (const Error& e) {
         EXPECT_EQ(e.text(),
-                  QStringLiteral("Plugin: PluginProc was not properly filled by (qor_encoder_nopack.bpl)"));
+                  QStringLiteral(
+                      "Plugin: PluginProc was not properly filled by (qor_encoder_nopack.bpl)"));
     }
 }
 
@@ -165,10 +166,11 @@ TEST_F(EncoderPluginsTest, EntriesOfKindsNotBuiltYetAreKeptAsTheyWere)
 
     auto wrapper = start();
     EXPECT_EQ(wrapper->Encoders().Count(), 0);
-    EXPECT_EQ(log, QStringList{QStringLiteral(
-                       "Encoders: Encoder entry 0 (plug-in %1) kept unchanged: Encoder: MP3 "
-                       "(Normal) is not available in this version")
-                                   .arg(QLatin1String(kMp3Guid))});
+    EXPECT_EQ(log,
+              QStringList{QStringLiteral(
+                              "Encoders: Encoder entry 0 (plug-in %1) kept unchanged: Encoder: MP3 "
+                              "(Normal) is not available in this version")
+                              .arg(QLatin1String(kMp3Guid))});
     wrapper->Save(*qor());
     settings->Save();
 

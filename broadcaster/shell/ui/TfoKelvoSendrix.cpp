@@ -1,9 +1,8 @@
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
 
-#include "broadcaster/shell/ui/TfrmVUMeterBase.h"
-
 #include "broadcaster/shell/TimeUtils.h"
 #include "broadcaster/shell/ui/SkinButton.h"
+#include "broadcaster/shell/ui/TfrmVUMeterBase.h"
 #include "platform/core/Error.h"
 #include "platform/core/SuiteRoot.h"
 

@@ -38,8 +38,8 @@ TfrmVUMeterBase::TfrmVUMeterBase(QWidget* parent) : QFrame(parent)
     m_lbDeciBells = label("lbDeciBells", QStringLiteral("dB"));
     for (std::size_t i = 0; i < m_scale.size(); ++i) {
         const int value = std::abs(kScaleValues[i]);
-        m_scale[i] = label(qPrintable(QStringLiteral("lb%1").arg(value)),
-                           QStringLiteral("-%1").arg(value));
+        m_scale[i] =
+            label(qPrintable(QStringLiteral("lb%1").arg(value)), QStringLiteral("-%1").arg(value));
     }
     FrameResize();
 }
