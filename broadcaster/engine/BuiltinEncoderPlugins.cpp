@@ -60,9 +60,9 @@ const PluginInfo* mp3Info()
 
 } // namespace
 
-std::vector<PluginInfoProc> builtinEncoderPlugins()
+std::vector<BuiltinPlugin> builtinEncoderPlugins(Clock&)
 {
-    return {&mp3ProInfo, &wmaInfo, &mp3Info};
+    return {{&mp3ProInfo, {}}, {&wmaInfo, {}}, {&mp3Info, {}}};
 }
 
 } // namespace kelvo

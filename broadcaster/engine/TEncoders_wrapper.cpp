@@ -2,7 +2,7 @@
 
 namespace kelvo {
 
-TEncoders_wrapper::TEncoders_wrapper(QString pluginFolder, std::vector<PluginInfoProc> builtins,
+TEncoders_wrapper::TEncoders_wrapper(QString pluginFolder, std::vector<BuiltinPlugin> builtins,
                                      MainLoop& mainLoop, CaptureSourceMaker makeSource,
                                      LogHandler log)
     : m_pluginFolder(std::move(pluginFolder)), m_builtins(std::move(builtins)),
@@ -29,8 +29,8 @@ void TEncoders_wrapper::BuildPluginList()
     m_plugins =
         std::make_shared<TPluginList>(m_pluginFolder, QStringLiteral("qor_encoder_*"), m_log);
     m_plugins->Scan();
-    for (const PluginInfoProc proc : m_builtins)
-        m_plugins->Add(std::make_shared<TBasePlugin>(proc));
+    for (const BuiltinPlugin& builtin : m_builtins)
+        m_plugins->Add(std::make_shared<TBasePlugin>(builtin.info, builtin.maker));
 }
 
 void TEncoders_wrapper::Load(IConfigDoc& qorSection)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "broadcaster/engine/BuiltinEncoderPlugins.h"
 #include "broadcaster/engine/TEncoderList.h"
 #include "broadcaster/shell/PluginList_imp.h"
 
@@ -16,8 +17,8 @@ class TEncoders_wrapper
 public:
     using LogHandler = std::function<void(const QString& text)>;
 
-    TEncoders_wrapper(QString pluginFolder, std::vector<PluginInfoProc> builtins,
-                      MainLoop& mainLoop, CaptureSourceMaker makeSource, LogHandler log);
+    TEncoders_wrapper(QString pluginFolder, std::vector<BuiltinPlugin> builtins, MainLoop& mainLoop,
+                      CaptureSourceMaker makeSource, LogHandler log);
     ~TEncoders_wrapper();
     TEncoders_wrapper(const TEncoders_wrapper&) = delete;
     TEncoders_wrapper& operator=(const TEncoders_wrapper&) = delete;
@@ -34,7 +35,7 @@ private:
     void BuildPluginList();
 
     QString m_pluginFolder;
-    std::vector<PluginInfoProc> m_builtins;
+    std::vector<BuiltinPlugin> m_builtins;
     LogHandler m_log;
     IPluginListPtr m_plugins;
     std::unique_ptr<TEncoderList> m_encoders;

@@ -72,7 +72,7 @@ void TCustomPlugin::ReadInfoRecord(const PluginInfo& record)
     m_mustReadInfo = false;
 }
 
-TBasePlugin::TBasePlugin(PluginInfoProc infoProc)
+TBasePlugin::TBasePlugin(PluginInfoProc infoProc, Maker maker) : m_maker(std::move(maker))
 {
     m_info = infoProc();
     ReadInfoRecord(*m_info);
@@ -89,7 +89,7 @@ void TBasePlugin::LoadInfo(IConfigDoc& section)
 
 PluginInstancePtr TBasePlugin::CreateInstance()
 {
-    return createFrom(m_info);
+    return m_maker ? m_maker() : createFrom(m_info);
 }
 
 TDLLPlugin::TDLLPlugin(QString fileName) : m_fileName(std::move(fileName))

@@ -84,7 +84,7 @@ int main(int argc, char** argv)
         SendrixSides sides;
         sides.capture = std::make_unique<CaptureSide>(mainLoop, makeSource, log);
         sides.encoders = std::make_unique<EncoderSide>(std::make_unique<TEncoders_wrapper>(
-            programFolder() + QStringLiteral("/plugins"), builtinEncoderPlugins(), mainLoop,
+            programFolder() + QStringLiteral("/plugins"), builtinEncoderPlugins(clock), mainLoop,
             makeSource, log));
         return sides;
     });

@@ -44,7 +44,7 @@ protected:
     std::unique_ptr<TEncoders_wrapper> start()
     {
         auto wrapper = std::make_unique<TEncoders_wrapper>(
-            folder, builtinEncoderPlugins(), loop,
+            folder, builtinEncoderPlugins(clock), loop,
             [](int) { return std::make_unique<ManualSource>(); },
             [this](const QString& text) { log << text; });
         wrapper->Load(*qor());
@@ -63,6 +63,7 @@ protected:
 
     QString folder;
     std::shared_ptr<TConfigDoc_XML> settings;
+    ManualClock clock;
     ManualMainLoop loop;
     QStringList log;
 };
@@ -201,6 +202,7 @@ TEST(PluginRecordTest, KeysVersionsAndCachedInfo)
     EXPECT_EQ(PluginVersionToStr(256), QStringLiteral("1.0.0"));
 
     TBasePlugin builtIn(&test::recordingEncoderInfo);
+    using test::RecordingEncoder;
     EXPECT_EQ(builtIn.GetKey(),
               QString::fromLatin1(QByteArray(test::RecordingEncoder::kInfo.GUID).toBase64())
                   .remove(QLatin1Char('=')));
@@ -212,7 +214,12 @@ TEST(PluginRecordTest, KeysVersionsAndCachedInfo)
     EXPECT_EQ(builtIn.GetName(), QStringLiteral("Recording"));
     EXPECT_EQ(builtIn.GetPriority(), 7);
 
-    TDLLPlugin neverLoaded(QStringLiteral("/nowhere/qor_encoder_a.so"));
+    // The program's own maker wins over the record's entry.
+    ManualClock ownClock;
+    TBasePlugin made(&test::recordingEncoderInfo,
+                     [&] { return std::make_shared<RecordingEncoder>(ownClock); });
+    EXPECT_TRUE(std::dynamic_pointer_cast<RecordingEncoder>(made.CreateInstance()));
+
     TPluginList list(QStringLiteral("/nowhere"), QStringLiteral("qor_encoder_*"));
     list.Add(std::make_shared<TDLLPlugin>(QStringLiteral("/nowhere/qor_encoder_a.so")));
     EXPECT_EQ(list.FindByGUID(QStringLiteral("<none>")), list.GetItem(0));

@@ -42,7 +42,7 @@ TEST(SendrixPipelineTest, StartCapturesAndFeedsEveryStoredEncoder)
     sides.capture = std::make_unique<CaptureSide>(loop, makeSource, logText);
     auto wrapper = std::make_unique<TEncoders_wrapper>(
         test::suiteRoot() + QStringLiteral("/plugins"),
-        std::vector<PluginInfoProc>{&test::recordingEncoderInfo}, loop, makeSource, logText);
+        std::vector<BuiltinPlugin>{{&test::recordingEncoderInfo, {}}}, loop, makeSource, logText);
     TEncoderList& encoders = wrapper->Encoders();
     sides.encoders = std::make_unique<EncoderSide>(std::move(wrapper));
     TSendrix core(QStringLiteral("Kelvo"), QStringLiteral("2.6.0"), clock,
