@@ -31,6 +31,11 @@ public:
 
     // Removes every child of this section.
     virtual void Clear() = 0;
+    // The section's children as XML text, so that an entry this program
+    // cannot read is written back as it was.
+    virtual QString GetSectionText() const = 0;
+    // Replaces the children with those of such a text.
+    virtual void SetSectionText(const QString& xml) = 0;
     // The child section of that name, created when missing, with this
     // section's edit mode.
     virtual ConfigDocPtr GetSection(const QString& name) = 0;

@@ -38,6 +38,12 @@ void SendrixShell::openConfig()
     m_config->SetEditMode(false);
 }
 
+void SendrixShell::Log(const QString& text)
+{
+    if (TSendrix* core = m_core.get())
+        core->Log(text);
+}
+
 void SendrixShell::StartUp()
 {
     openConfig();

@@ -44,6 +44,10 @@ public:
     THeartBeat& heartBeat() { return *m_heartBeat; }
     IConfigDoc& config() { return *m_config; }
 
+    // For the parts the core owns: logs while the core exists, also while
+    // it is being freed (then nothing is logged).
+    void Log(const QString& text);
+
     // The automation server's song change: "&name=value" pairs, percent-encoded.
     void SongChange(const QString& songInfoText);
 

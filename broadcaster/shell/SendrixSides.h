@@ -39,6 +39,8 @@ public:
     virtual void Startup() = 0;
     virtual void PipelineData(const char* data, int bytes) = 0;
     virtual void SongChange(ISongInfo& song) = 0;
+    // The input level meter's left and right readings (see TVUMeter).
+    virtual void GetLevels(double& left, double& right) = 0;
 };
 
 // The statistics relays, the listener graph and the directory client.

@@ -120,6 +120,27 @@ void TConfigDoc_XML::Clear()
         m_section.remove_child(m_section.first_child());
 }
 
+QString TConfigDoc_XML::GetSectionText() const
+{
+    std::ostringstream out;
+    for (const pugi::xml_node node : m_section.children())
+        node.print(out, "", pugi::format_raw);
+    return QString::fromStdString(out.str());
+}
+
+void TConfigDoc_XML::SetSectionText(const QString& xml)
+{
+    pugi::xml_document fragment;
+    const std::string text = utf8(xml);
+    const pugi::xml_parse_result result =
+        fragment.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_fragment);
+    if (!result)
+        throw Error(QStringLiteral("ConfigDoc: %1").arg(QString::fromUtf8(result.description())));
+    Clear();
+    for (const pugi::xml_node node : fragment.children())
+        m_section.append_copy(node);
+}
+
 pugi::xml_node TConfigDoc_XML::child(const QString& name) const
 {
     return m_section.child(utf8(name).c_str());

@@ -36,6 +36,8 @@ public:
     void Open() override;
 
     void Clear() override;
+    QString GetSectionText() const override;
+    void SetSectionText(const QString& xml) override;
     ConfigDocPtr GetSection(const QString& name) override;
 
     void WriteString(const QString& name, const QString& value) override;

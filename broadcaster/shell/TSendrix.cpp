@@ -134,6 +134,13 @@ void TSendrix::SoundData(const char* data, int bytes)
     }
 }
 
+void TSendrix::GetLevels(double& left, double& right)
+{
+    left = right = -255;
+    if (m_sides.encoders)
+        m_sides.encoders->GetLevels(left, right);
+}
+
 void TSendrix::DoStateChange()
 {
     if (OnStateChange)

@@ -40,6 +40,8 @@ public:
     // then logs the change. A null song does nothing.
     void SongChange(const SongInfoPtr& song);
     void SoundData(const char* data, int bytes);
+    // The input levels; -255 (nothing measured) without encoders.
+    void GetLevels(double& left, double& right);
 
     TLogger& logger() { return m_logger; }
     bool hasCapture() const { return m_sides.capture != nullptr; }

@@ -1,12 +1,15 @@
+#include "broadcaster/engine/BuiltinEncoderPlugins.h"
 #include "broadcaster/shell/SendrixFiles.h"
 #include "broadcaster/shell/SendrixShell.h"
+#include "broadcaster/shell/SendrixSideAdapters.h"
 #include "broadcaster/shell/TSendrixCom.h"
 #include "broadcaster/shell/TerminationSignals.h"
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
+#include "platform/automation/ServiceFile.h"
+#include "platform/capture/CaptureSourceFactory.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/core/MainLoop.h"
-#include "platform/automation/ServiceFile.h"
 #include "platform/core/SuiteRoot.h"
 
 #include <QApplication>
@@ -69,7 +72,23 @@ int main(int argc, char** argv)
 
     SystemClock clock;
     QtMainLoop mainLoop(&app);
-    SendrixShell shell(clock, mainLoop, files, {});
+    // KELVO_CAPTURE_PCM, when set, replaces the stored sound card.
+    const CaptureSourceFactory captureSources(clock,
+                                              CaptureSourceFactory::overrideFromEnvironment());
+    const CaptureSourceMaker makeSource = [&](int deviceId) {
+        return captureSources.create(deviceId);
+    };
+    SendrixShell* shellRef = nullptr;
+    const auto log = [&shellRef](const QString& text) { shellRef->Log(text); };
+    SendrixShell shell(clock, mainLoop, files, [&] {
+        SendrixSides sides;
+        sides.capture = std::make_unique<CaptureSide>(mainLoop, makeSource, log);
+        sides.encoders = std::make_unique<EncoderSide>(std::make_unique<TEncoders_wrapper>(
+            programFolder() + QStringLiteral("/plugins"), builtinEncoderPlugins(clock), mainLoop,
+            makeSource, log));
+        return sides;
+    });
+    shellRef = &shell;
     shell.StartUp();
 
     TfoKelvoSendrix window(shell, files.guiIni);

@@ -2,12 +2,14 @@
 #include "broadcaster/shell/ui/SkinButton.h"
 #include "broadcaster/shell/ui/TfoBaseKelvoSkinSize.h"
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
+#include "broadcaster/shell/ui/TfrmVUMeterBase.h"
 #include "platform/core/IniFile.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -159,6 +161,28 @@ TEST(SkinnedWindow, ResizableWindowKeepsItsSize)
     window.RestorePosition();
     EXPECT_EQ(window.pos(), QPoint(40, 50));
     EXPECT_EQ(window.size(), QSize(420, 330));
+}
+
+TEST(LevelFrameTest, BarsFollowTheLevelAndCrowdedScaleLabelsHide)
+{
+    TfrmVUMeterBase frame;
+    frame.resize(115, 169);
+    // Magnitudes below full scale, as the meter reads them; either sign.
+    const std::pair<double, int> levels[] = {{0, 100}, {-255, 0}, {255, 0}, {6, 50}, {-6, 50}};
+    for (auto [level, position] : levels) {
+        frame.SetLevels(level, level, 1);
+        EXPECT_EQ(frame.leftPosition(), position) << level;
+        EXPECT_EQ(frame.rightPosition(), position) << level;
+    }
+    frame.show();
+    frame.resize(115, 90);
+    auto* lb30 = frame.findChild<QLabel*>(QStringLiteral("lb30"));
+    auto* lb0 = frame.findChild<QLabel*>(QStringLiteral("lb0"));
+    auto* lb1 = frame.findChild<QLabel*>(QStringLiteral("lb1"));
+    ASSERT_TRUE(lb30 && lb0 && lb1);
+    EXPECT_EQ(lb0->text(), QStringLiteral("-0"));
+    EXPECT_FALSE(lb30->isHidden());
+    EXPECT_TRUE(lb0->isHidden() || lb1->isHidden()) << "-1 and -0 cannot both fit";
 }
 
 } // namespace

@@ -60,6 +60,11 @@ public:
     {
         m_calls.songs << "encoders " + song.GetValue(QStringLiteral("combine"));
     }
+    void GetLevels(double& left, double& right) override
+    {
+        left = 6;
+        right = 12;
+    }
 
 private:
     Calls& m_calls;

@@ -2,6 +2,7 @@
 
 #include "broadcaster/shell/TimeUtils.h"
 #include "broadcaster/shell/ui/SkinButton.h"
+#include "broadcaster/shell/ui/TfrmVUMeterBase.h"
 #include "platform/core/Error.h"
 #include "platform/core/SuiteRoot.h"
 
@@ -188,9 +189,12 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
     right->addLayout(buttons);
     right->addLayout(brand);
 
+    m_frmVUMeterBase1 = new TfrmVUMeterBase(this);
+
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(14, kTitleBarHeight + 8, 16, 16);
     outer->addWidget(lbMerrow);
+    outer->addWidget(m_frmVUMeterBase1);
     outer->addLayout(right);
 
     m_shell.core().OnStateChange = [this] { CoreStateChanged(); };
@@ -205,7 +209,16 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
     m_secondsTimer.start(1000);
     UpdateIndicators();
 
+    m_shell.heartBeat().Add(33, this, [this] { RefreshLevels(); });
+
     RestorePosition();
+}
+
+void TfoKelvoSendrix::RefreshLevels()
+{
+    double left = 0, right = 0;
+    m_shell.core().GetLevels(left, right);
+    m_frmVUMeterBase1->SetLevels(left, right, 1);
 }
 
 TfoKelvoSendrix::~TfoKelvoSendrix()
@@ -333,6 +346,7 @@ void TfoKelvoSendrix::finish()
     if (m_shell.isShutDown())
         return;
     m_secondsTimer.stop();
+    m_shell.heartBeat().Remove(this);
     m_shell.ShutDown();
     StorePosition();
     if (m_trayIcon)

@@ -14,6 +14,7 @@ class QSystemTrayIcon;
 namespace kelvo {
 
 class SkinButton;
+class TfrmVUMeterBase;
 
 // The main window: shows the broadcaster's state and forwards the buttons,
 // the tray menu and the close to the shell.
@@ -52,6 +53,7 @@ private:
     void startStop();
     void hideShow();
     void finish();
+    void RefreshLevels();
 
     SendrixShell& m_shell;
     QAction* m_alExit;
@@ -66,6 +68,7 @@ private:
     SkinButton* m_btRelays;
     SkinButton* m_btHideExit;
     QFrame* m_indicators[3];
+    TfrmVUMeterBase* m_frmVUMeterBase1;
     QTimer m_secondsTimer;
     QMenu* m_trayMenu = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;

@@ -1,0 +1,46 @@
+#include "broadcaster/engine/TConverter.h"
+
+#include <exception>
+
+namespace kelvo {
+namespace {
+
+QString messageOf(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+void TConverter::Open(const TPCMFormat& format)
+{
+    m_lastError.clear();
+    if (m_open)
+        Close();
+    m_inputFormat = format;
+    m_open = true;
+    try {
+        DoOpen();
+    } catch (const std::exception& e) {
+        m_lastError = QStringLiteral("Unable to open converter (Err: %1)").arg(messageOf(e));
+        m_open = false;
+    }
+}
+
+void TConverter::Close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    try {
+        DoClose();
+    } catch (const std::exception& e) {
+        m_lastError = QStringLiteral("Unable to close converter (Err: %1)").arg(messageOf(e));
+    }
+}
+
+void TConverter::Load(IConfigDoc&) {}
+
+void TConverter::Save(IConfigDoc&) {}
+
+} // namespace kelvo

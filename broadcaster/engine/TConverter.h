@@ -1,0 +1,49 @@
+#pragma once
+
+#include "broadcaster/engine/Buffer.h"
+#include "broadcaster/engine/PCMFormat.h"
+#include "broadcaster/shell/ConfigDoc.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace kelvo {
+
+// Turns PCM into compressed bytes. Open and Close never throw: a failure
+// becomes the last error, which the encoder's status shows. A concrete
+// converter calls Close() in its own destructor (the base destructor cannot
+// reach DoClose).
+class TConverter
+{
+public:
+    TConverter() = default;
+    virtual ~TConverter() = default;
+    TConverter(const TConverter&) = delete;
+    TConverter& operator=(const TConverter&) = delete;
+
+    void Open(const TPCMFormat& format);
+    void Close();
+    bool IsOpen() const { return m_open; }
+    std::int32_t GetBitrate() const { return m_bitrate; }
+    QString GetName() const { return m_name; }
+    const TPCMFormat& InputFormat() const { return m_inputFormat; }
+
+    virtual QString GetLastError() const { return m_lastError; }
+    virtual void Load(IConfigDoc& section);
+    virtual void Save(IConfigDoc& section);
+    // Encodes size bytes of PCM; whether it fills out and what the result
+    // means is the concrete converter's own.
+    virtual bool Encode(const std::uint8_t* data, std::int32_t size, IChunkPtr& out) = 0;
+
+protected:
+    virtual void DoOpen() {}
+    virtual void DoClose() {}
+
+    bool m_open = false;
+    std::int32_t m_bitrate = 0; // kb/s
+    QString m_name = QStringLiteral("Unknown");
+    TPCMFormat m_inputFormat;
+    QString m_lastError;
+};
+
+} // namespace kelvo

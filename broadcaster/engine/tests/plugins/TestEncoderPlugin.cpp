@@ -1,0 +1,71 @@
+// An encoder plug-in library as a third party would build it: only the
+// interfaces' headers, no code of the host.
+#include "broadcaster/engine/Encoder.h"
+
+#include <mutex>
+
+namespace {
+
+extern const PluginInfo kInfo;
+
+class TestPluginEncoder final : public kelvo::IEncoder
+{
+public:
+    bool IsActive() override { return m_active; }
+    QString GetStatus() override { return QStringLiteral("Idle"); }
+    QString GetStatusText() override { return QStringLiteral("Test plug-in"); }
+    QString GetFormat() override { return m_format; }
+    kelvo::EncoderLogger GetLogger() override { return m_logger; }
+    void SetLogger(kelvo::EncoderLogger logger) override { m_logger = std::move(logger); }
+    void SetIndex(int) override {}
+    const PluginInfo& GetPluginInfo() override { return kInfo; }
+    void Load(kelvo::IConfigDoc& section) override
+    {
+        m_format = section.ReadString(QStringLiteral("Format"), m_format);
+    }
+    void Save(kelvo::IConfigDoc& section) override
+    {
+        section.WriteString(QStringLiteral("Format"), m_format);
+    }
+    void Log(const QString&, int) override {}
+    void SongChange(kelvo::ISongInfo&) override {}
+    void WriteScript(const QString&, const QString&) override {}
+    void Encode(const std::uint8_t*, std::int32_t) override {}
+    void Start(const kelvo::TPCMFormat&) override { m_active = true; }
+    void Stop() override { m_active = false; }
+    void Lock() override { m_lock.lock(); }
+    void Unlock() override { m_lock.unlock(); }
+
+private:
+    std::recursive_mutex m_lock;
+    kelvo::EncoderLogger m_logger;
+    QString m_format = QStringLiteral("Test");
+    bool m_active = false;
+};
+
+void create(kelvo::PluginInstancePtr* instance, std::intptr_t)
+{
+    *instance = std::make_shared<TestPluginEncoder>();
+}
+
+const PluginInfo kInfo{"Test plug-in", "An encoder plug-in built for the tests", 0x0123,
+                       "{7E57E7C0-0000-4000-8000-00000000000A}", &create};
+
+const PluginInfo* info()
+{
+    return &kInfo;
+}
+
+} // namespace
+
+#ifdef KELVO_AS_PACKAGE
+extern "C" __attribute__((visibility("default"))) void RegisterPackage(PluginInfoProc* slot)
+{
+    *slot = &info;
+}
+#else
+extern "C" __attribute__((visibility("default"))) const PluginInfo* GetPluginInfo()
+{
+    return info();
+}
+#endif
