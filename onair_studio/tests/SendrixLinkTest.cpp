@@ -83,6 +83,22 @@ TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout
     EXPECT_EQ(studio.engine().field("TITLE"), "Five");
     ::kill(pid_t(pid.value()), SIGCONT);
     EXPECT_TRUE(test::waitFor([&] { return songChangesLogged(log) == 5; }, 30000));
+
+    // Sendrix gone for good (killed, no longer startable): playout goes on silently.
+    QProcess unreg;
+    unreg.setProcessEnvironment(bus.clientEnvironment());
+    unreg.start(KELVO_SENDRIX, {"/UNREGSERVER"});
+    ASSERT_TRUE(unreg.waitForFinished(20000));
+    ::kill(pid_t(pid.value()), SIGKILL);
+    ASSERT_TRUE(test::waitFor([&] {
+        return !connection.interface()->isServiceRegistered("org.kelvo.Sendrix").value();
+    }));
+    studio.engine().loadPlaylist(again);
+    studio.engine().VrDemoButtonStartClick();
+    run(120);
+    EXPECT_TRUE(studio.engine().EndReached);
+    EXPECT_EQ(studio.engine().field("TITLE"), "Five");
+    EXPECT_EQ(songChangesLogged(log), 5);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     studio.engine().FormClose();
 }
