@@ -85,6 +85,7 @@ TEST(EncoderListThreadTest, FanOutUnderTheLocksReachesEveryEncoderWhole)
         });
     }
     // The encoders window walks the list while audio flows.
+    std::atomic<int> windowRounds{0};
     std::thread window([&] {
         while (!fed.load()) {
             list.Lock();
@@ -93,6 +94,7 @@ TEST(EncoderListThreadTest, FanOutUnderTheLocksReachesEveryEncoderWhole)
             list.Unlock();
             TSongInfo song(1, QStringLiteral("n/a"));
             list.SongChange(song);
+            ++windowRounds;
         }
     });
 
@@ -102,6 +104,10 @@ TEST(EncoderListThreadTest, FanOutUnderTheLocksReachesEveryEncoderWhole)
         list.PipelineData(block.data(), kBlockBytes);
         sentBytes += kBlockBytes;
     }
+    // A fast feed can finish before the window's first round; songs must
+    // reach active encoders, so wait for one round before stopping.
+    while (windowRounds.load() == 0)
+        std::this_thread::yield();
     list.StopAll(); // flushes the queues
     fed = true;
     window.join();
