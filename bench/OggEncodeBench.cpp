@@ -47,7 +47,8 @@ double ourSeconds(const QByteArray& pcm, std::int64_t& outputBytes)
         kelvo::IChunkPtr unused;
         const auto size =
             static_cast<std::int32_t>(std::min<qsizetype>(kBlockBytes, pcm.size() - offset));
-        converter.Encode(pcm.constData() + offset, size, unused);
+        converter.Encode(reinterpret_cast<const std::uint8_t*>(pcm.constData()) + offset, size,
+                         unused);
         while (kelvo::IChunkPtr chunk = converter.GetOutputChunk())
             outputBytes += chunk->GetSize();
     }

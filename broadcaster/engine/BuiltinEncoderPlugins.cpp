@@ -1,5 +1,6 @@
 #include "broadcaster/engine/BuiltinEncoderPlugins.h"
 
+#include "broadcaster/engine/Encoder_ogg.h"
 #include "platform/core/Error.h"
 
 namespace kelvo {
@@ -60,9 +61,12 @@ const PluginInfo* mp3Info()
 
 } // namespace
 
-std::vector<BuiltinPlugin> builtinEncoderPlugins(Clock&)
+std::vector<BuiltinPlugin> builtinEncoderPlugins(const EncoderServices& services)
 {
-    return {{&mp3ProInfo, {}}, {&wmaInfo, {}}, {&mp3Info, {}}};
+    return {{&oggInfo, [services] { return std::make_shared<TEncoder_ogg>(services); }},
+            {&mp3ProInfo, {}},
+            {&wmaInfo, {}},
+            {&mp3Info, {}}};
 }
 
 } // namespace kelvo

@@ -6,7 +6,7 @@
 
 namespace kelvo {
 
-class Clock;
+struct EncoderServices;
 
 // A built-in kind: its info procedure and, where its encoders need what
 // the program owns, their maker.
@@ -19,6 +19,6 @@ struct BuiltinPlugin
 // The info procedures of the encoder kinds built into the program, in the
 // order the plug-in list shows them. A kind whose encoder this version does
 // not have refuses to create one, so its stored entries are kept as they are.
-std::vector<BuiltinPlugin> builtinEncoderPlugins(Clock& clock);
+std::vector<BuiltinPlugin> builtinEncoderPlugins(const EncoderServices& services);
 
 } // namespace kelvo

@@ -34,35 +34,7 @@ TConverter_Ogg::~TConverter_Ogg()
     Close();
 }
 
-void TConverter_Ogg::Open(const TPCMFormat& inputFormat)
-{
-    m_lastError.clear();
-    Close();
-    m_inputFormat = inputFormat;
-    m_open = true;
-    try {
-        doOpen();
-    } catch (const std::exception& failure) {
-        m_lastError = QStringLiteral("Unable to open converter (Err: %1)")
-                          .arg(QString::fromUtf8(failure.what()));
-        Close();
-    }
-}
-
-void TConverter_Ogg::Close()
-{
-    if (!m_open)
-        return;
-    m_open = false;
-    try {
-        doClose();
-    } catch (const std::exception& failure) {
-        m_lastError = QStringLiteral("Unable to close converter (Err: %1)")
-                          .arg(QString::fromUtf8(failure.what()));
-    }
-}
-
-void TConverter_Ogg::doOpen()
+void TConverter_Ogg::DoOpen()
 {
     m_input = std::make_shared<TBuffer>(kQueueChunkCount, kQueueChunkSize);
     m_output = std::make_shared<TBuffer>(kQueueChunkCount, kQueueChunkSize);
@@ -74,7 +46,7 @@ void TConverter_Ogg::doOpen()
     updateName();
 }
 
-void TConverter_Ogg::doClose()
+void TConverter_Ogg::DoClose()
 {
     EndStream();
     if (m_pcmStream)
@@ -96,36 +68,36 @@ void TConverter_Ogg::setTargetFormat(int sampleRate, int channels)
     m_target = TPCMFormat{sampleRate, DefaultPCMFormat.BitsPerSample, channels};
 }
 
-void TConverter_Ogg::Load(const std::shared_ptr<IConfigDoc>& section)
+void TConverter_Ogg::Load(IConfigDoc& section)
 {
     const bool wasOpen = m_open;
     Close();
-    m_mode = static_cast<int>(section->ReadInteger(QStringLiteral("Mode"), m_mode));
+    m_mode = static_cast<int>(section.ReadInteger(QStringLiteral("Mode"), m_mode));
     m_minBitrate =
-        static_cast<int>(section->ReadInteger(QStringLiteral("MinBitrate"), m_minBitrate));
+        static_cast<int>(section.ReadInteger(QStringLiteral("MinBitrate"), m_minBitrate));
     m_nomBitrate =
-        static_cast<int>(section->ReadInteger(QStringLiteral("NomBitrate"), m_nomBitrate));
+        static_cast<int>(section.ReadInteger(QStringLiteral("NomBitrate"), m_nomBitrate));
     m_maxBitrate =
-        static_cast<int>(section->ReadInteger(QStringLiteral("MaxBitrate"), m_maxBitrate));
-    m_quality = section->ReadFloat(QStringLiteral("Quality"), m_quality);
+        static_cast<int>(section.ReadInteger(QStringLiteral("MaxBitrate"), m_maxBitrate));
+    m_quality = section.ReadFloat(QStringLiteral("Quality"), m_quality);
     setTargetFormat(
-        static_cast<int>(section->ReadInteger(QStringLiteral("Samplerate"), m_target.SampleRate)),
-        static_cast<int>(section->ReadInteger(QStringLiteral("Channels"), m_target.Channels)));
+        static_cast<int>(section.ReadInteger(QStringLiteral("Samplerate"), m_target.SampleRate)),
+        static_cast<int>(section.ReadInteger(QStringLiteral("Channels"), m_target.Channels)));
     m_bitrate = nominalBitrate() / 1000;
     updateName();
     if (wasOpen)
         Open(m_inputFormat);
 }
 
-void TConverter_Ogg::Save(const std::shared_ptr<IConfigDoc>& section)
+void TConverter_Ogg::Save(IConfigDoc& section)
 {
-    section->WriteInteger(QStringLiteral("Mode"), m_mode);
-    section->WriteInteger(QStringLiteral("MinBitrate"), m_minBitrate);
-    section->WriteInteger(QStringLiteral("NomBitrate"), m_nomBitrate);
-    section->WriteInteger(QStringLiteral("MaxBitrate"), m_maxBitrate);
-    section->WriteFloat(QStringLiteral("Quality"), m_quality);
-    section->WriteInteger(QStringLiteral("Channels"), m_target.Channels);
-    section->WriteInteger(QStringLiteral("Samplerate"), m_target.SampleRate);
+    section.WriteInteger(QStringLiteral("Mode"), m_mode);
+    section.WriteInteger(QStringLiteral("MinBitrate"), m_minBitrate);
+    section.WriteInteger(QStringLiteral("NomBitrate"), m_nomBitrate);
+    section.WriteInteger(QStringLiteral("MaxBitrate"), m_maxBitrate);
+    section.WriteFloat(QStringLiteral("Quality"), m_quality);
+    section.WriteInteger(QStringLiteral("Channels"), m_target.Channels);
+    section.WriteInteger(QStringLiteral("Samplerate"), m_target.SampleRate);
 }
 
 int TConverter_Ogg::setUpEncoder(vorbis_info& info) const
@@ -277,9 +249,9 @@ IChunkPtr TConverter_Ogg::GetOutputChunk()
     return m_output ? m_output->GetChunk() : nullptr;
 }
 
-bool TConverter_Ogg::Encode(const void* data, std::int32_t size, IChunkPtr& Chunk)
+bool TConverter_Ogg::Encode(const std::uint8_t* data, std::int32_t size, IChunkPtr& out)
 {
-    Chunk.reset();
+    out.reset();
     if (!m_open)
         return false;
     try {

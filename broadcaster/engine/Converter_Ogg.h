@@ -4,6 +4,7 @@
 #include "broadcaster/engine/Filters.h"
 #include "broadcaster/engine/PCMFormat.h"
 #include "broadcaster/engine/SongInfo.h"
+#include "broadcaster/engine/TConverter.h"
 #include "broadcaster/engine/VorbisLibrary.h"
 
 #include <QList>
@@ -21,7 +22,7 @@ class OggSerialNumbers;
 // carries its own serial number, headers and comments, and a song change can
 // end the current one and begin the next. The finished pages wait in an
 // output queue for the encoder that sends and archives them.
-class TConverter_Ogg
+class TConverter_Ogg final : public TConverter
 {
 public:
     enum Mode : int
@@ -33,24 +34,14 @@ public:
 
     // Loads the Vorbis libraries; throws kelvo::Error when they cannot be loaded.
     TConverter_Ogg(OggSerialNumbers& serials, const QString& programFolder);
-    ~TConverter_Ogg();
-    TConverter_Ogg(const TConverter_Ogg&) = delete;
-    TConverter_Ogg& operator=(const TConverter_Ogg&) = delete;
+    ~TConverter_Ogg() override;
 
-    // A failing open leaves the converter closed with its last error.
-    void Open(const TPCMFormat& inputFormat);
-    void Close();
-    bool IsOpen() const { return m_open; }
-    int GetBitrate() const { return m_bitrate; }
-    QString GetName() const { return m_name; }
-    QString GetLastError() const { return m_lastError; }
+    void Load(IConfigDoc& section) override;
+    void Save(IConfigDoc& section) override;
 
-    void Load(const std::shared_ptr<IConfigDoc>& section);
-    void Save(const std::shared_ptr<IConfigDoc>& section);
-
-    // Pages wait in the output queue, so Chunk always comes back empty.
+    // Pages wait in the output queue, so out always comes back empty.
     // True while a logical stream is started.
-    bool Encode(const void* data, std::int32_t size, IChunkPtr& Chunk);
+    bool Encode(const std::uint8_t* data, std::int32_t size, IChunkPtr& out) override;
 
     // Ends the current logical stream and begins one with the song's
     // comments, unless the current one holds no audio yet.
@@ -70,9 +61,11 @@ public:
     bool started() const { return m_started; }
     int serialNumber() const { return m_serial; }
 
+protected:
+    void DoOpen() override;
+    void DoClose() override;
+
 private:
-    void doOpen();
-    void doClose();
     void startStream(const SongInfoPtr& song);
     int setUpEncoder(vorbis_info& info) const;
     int nominalBitrate() const;
@@ -84,12 +77,6 @@ private:
 
     std::unique_ptr<VorbisLibrary> m_vorbis;
     OggSerialNumbers& m_serials;
-
-    bool m_open = false;
-    TPCMFormat m_inputFormat;
-    int m_bitrate = 0;
-    QString m_name = QStringLiteral("Unknown");
-    QString m_lastError;
 
     int m_mode = kQuality;
     int m_minBitrate = 32;

@@ -1,10 +1,14 @@
 #include "broadcaster/engine/BuiltinEncoderPlugins.h"
+#include "broadcaster/engine/Encoder_ogg.h"
+#include "broadcaster/engine/OggSerialNumbers.h"
+#include "broadcaster/shell/HeartBeatTimers.h"
 #include "broadcaster/shell/SendrixFiles.h"
 #include "broadcaster/shell/SendrixShell.h"
 #include "broadcaster/shell/SendrixSideAdapters.h"
 #include "broadcaster/shell/TSendrixCom.h"
 #include "broadcaster/shell/TerminationSignals.h"
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
+#include "broadcaster/streaming/HttpWorker.h"
 #include "platform/automation/ServiceFile.h"
 #include "platform/capture/CaptureSourceFactory.h"
 #include "platform/core/Clock.h"
@@ -63,8 +67,10 @@ int main(int argc, char** argv)
     app.setQuitOnLastWindowClosed(false);
 
     SendrixFiles files;
+    QString suiteFolder;
     try {
-        files = SendrixFiles::inFolder(SuiteRoot::fromEnvironment().folder());
+        suiteFolder = SuiteRoot::fromEnvironment().folder();
+        files = SendrixFiles::inFolder(suiteFolder);
     } catch (const Error& e) {
         QMessageBox::critical(nullptr, QString::fromLatin1(TfoKelvoSendrix::kTitle), e.text());
         return 1;
@@ -80,12 +86,19 @@ int main(int argc, char** argv)
     };
     SendrixShell* shellRef = nullptr;
     const auto log = [&shellRef](const QString& text) { shellRef->Log(text); };
+    HttpWorker http(mainLoop);
+    OggSerialNumbers oggSerials(Random::seededFromTime());
+    HeartBeatTimers encoderTimers([&shellRef]() -> THeartBeat& { return shellRef->heartBeat(); });
+    const EncoderServices encoderServices{
+        clock,           http,
+        oggSerials,      encoderTimers,
+        programFolder(), suiteFolder + QStringLiteral("/archive")};
     SendrixShell shell(clock, mainLoop, files, [&] {
         SendrixSides sides;
         sides.capture = std::make_unique<CaptureSide>(mainLoop, makeSource, log);
         sides.encoders = std::make_unique<EncoderSide>(std::make_unique<TEncoders_wrapper>(
-            programFolder() + QStringLiteral("/plugins"), builtinEncoderPlugins(clock), mainLoop,
-            makeSource, log));
+            programFolder() + QStringLiteral("/plugins"), builtinEncoderPlugins(encoderServices),
+            mainLoop, makeSource, log));
         return sides;
     });
     shellRef = &shell;

@@ -1,7 +1,11 @@
 #include "broadcaster/engine/BuiltinEncoderPlugins.h"
+#include "broadcaster/engine/Encoder_ogg.h"
+#include "broadcaster/engine/OggSerialNumbers.h"
 #include "broadcaster/engine/TEncoders_wrapper.h"
+#include "broadcaster/engine/tests/ManualEncoderTimers.h"
 #include "broadcaster/engine/tests/RecordingEncoder.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/streaming/HttpWorker.h"
 #include "platform/capture/ManualSource.h"
 #include "platform/core/Error.h"
 #include "platform/core/MainLoop.h"
@@ -44,7 +48,7 @@ protected:
     std::unique_ptr<TEncoders_wrapper> start()
     {
         auto wrapper = std::make_unique<TEncoders_wrapper>(
-            folder, builtinEncoderPlugins(clock), loop,
+            folder, builtinEncoderPlugins(services), loop,
             [](int) { return std::make_unique<ManualSource>(); },
             [this](const QString& text) { log << text; });
         wrapper->Load(*qor());
@@ -65,6 +69,10 @@ protected:
     std::shared_ptr<TConfigDoc_XML> settings;
     ManualClock clock;
     ManualMainLoop loop;
+    HttpWorker http{loop};
+    OggSerialNumbers serials{Random(5)};
+    test::ManualEncoderTimers timers;
+    EncoderServices services{clock, http, serials, timers, QString(), test::suiteRoot()};
     QStringList log;
 };
 
@@ -78,8 +86,8 @@ TEST_F(EncoderPluginsTest, ALibraryComesBeforeTheBuiltInsAndCreatesStoredEncoder
     entry->WriteString(QStringLiteral("Format"), QStringLiteral("Stored format"));
 
     auto wrapper = start();
-    EXPECT_EQ(names(*wrapper->Plugins()),
-              (QStringList{"Test plug-in", "mp3PRO", "WMA (v9 advanced)", "MP3 (Normal)"}));
+    EXPECT_EQ(names(*wrapper->Plugins()), (QStringList{"Test plug-in", "Ogg (Vorbis)", "mp3PRO",
+                                                       "WMA (v9 advanced)", "MP3 (Normal)"}));
     EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
     ASSERT_EQ(wrapper->Encoders().Count(), 1);
     EXPECT_EQ(wrapper->Encoders().GetItem(0)->GetFormat(), QStringLiteral("Stored format"));
@@ -121,8 +129,8 @@ TEST_F(EncoderPluginsTest, BrokenAndUntrustedLibrariesAreLoggedAndSkipped)
     QDir(folder).mkdir(QStringLiteral("qor_encoder_folder.so"));
 
     auto wrapper = start();
-    EXPECT_EQ(names(*wrapper->Plugins()),
-              (QStringList{"Test plug-in", "mp3PRO", "WMA (v9 advanced)", "MP3 (Normal)"}));
+    EXPECT_EQ(names(*wrapper->Plugins()), (QStringList{"Test plug-in", "Ogg (Vorbis)", "mp3PRO",
+                                                       "WMA (v9 advanced)", "MP3 (Normal)"}));
     EXPECT_EQ(log, (QStringList{
                        "Plugin: Unable to find plugin info procedure in qor_encoder_broken.so",
                        "Plugin: Unable to load qor_encoder_folder.so: not a regular file",
@@ -185,7 +193,7 @@ TEST_F(EncoderPluginsTest, WithoutAPluginsFolderOnlyTheBuiltInsAreListed)
 {
     QDir(folder).removeRecursively();
     auto wrapper = start();
-    EXPECT_EQ(wrapper->Plugins()->Count(), 3);
+    EXPECT_EQ(wrapper->Plugins()->Count(), 4);
     EXPECT_TRUE(log.isEmpty());
 }
 

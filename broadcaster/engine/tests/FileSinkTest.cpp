@@ -177,7 +177,8 @@ TEST_F(FileSinkTest, EverySplitOggFileDecodesOnItsOwn)
         const QByteArray pcm = test::toneBlock(440, 4410, frame);
         frame += 4410;
         IChunkPtr unused;
-        converter.Encode(pcm.constData(), static_cast<std::int32_t>(pcm.size()), unused);
+        converter.Encode(reinterpret_cast<const std::uint8_t*>(pcm.constData()),
+                         static_cast<std::int32_t>(pcm.size()), unused);
         while (IChunkPtr chunk = converter.GetOutputChunk()) {
             const char* data = reinterpret_cast<const char*>(chunk->GetData());
             archive.Write(data, 1000);

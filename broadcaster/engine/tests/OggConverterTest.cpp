@@ -30,7 +30,8 @@ protected:
             const QByteArray pcm = test::toneBlock(hz, std::min(block, frames - done), m_frame);
             m_frame += pcm.size() / 4;
             IChunkPtr chunk;
-            m_converter.Encode(pcm.constData(), static_cast<std::int32_t>(pcm.size()), chunk);
+            m_converter.Encode(reinterpret_cast<const std::uint8_t*>(pcm.constData()),
+                               static_cast<std::int32_t>(pcm.size()), chunk);
             EXPECT_FALSE(chunk);
             drain();
         }
@@ -93,7 +94,8 @@ TEST_F(OggConverterTest, APartChunkWaitsUntilTheStreamEnds)
     EXPECT_GT(headers, 0);
     const QByteArray pcm = test::toneBlock(440, 1000, 0); // 4000 bytes, under one chunk
     IChunkPtr chunk;
-    EXPECT_TRUE(m_converter.Encode(pcm.constData(), 4000, chunk));
+    EXPECT_TRUE(
+        m_converter.Encode(reinterpret_cast<const std::uint8_t*>(pcm.constData()), 4000, chunk));
     drain();
     EXPECT_EQ(m_stream.size(), headers);
     EXPECT_FALSE(m_converter.hasAudio());
@@ -175,23 +177,23 @@ TEST_F(OggConverterTest, SettingsChooseTheBitrateModeAndAnUnknownModeFailsTheOpe
     auto section = document->GetSection(QStringLiteral("Converter"));
     section->WriteInteger(QStringLiteral("Mode"), 2);
     section->WriteInteger(QStringLiteral("NomBitrate"), 128);
-    m_converter.Load(section);
+    m_converter.Load(*section);
     EXPECT_EQ(m_converter.GetBitrate(), 128);
     EXPECT_EQ(m_converter.GetName(), QStringLiteral("Ogg: 128kb/s (CBR), 44kHz, Stereo"));
 
     section->WriteInteger(QStringLiteral("Mode"), 1);
-    m_converter.Load(section);
+    m_converter.Load(*section);
     EXPECT_EQ(m_converter.GetName(), QStringLiteral("Ogg: 32-128-96 kb/s (ABR), 44kHz, Stereo"));
 
     section->WriteInteger(QStringLiteral("Mode"), 3);
-    m_converter.Load(section);
+    m_converter.Load(*section);
     m_converter.Open(DefaultPCMFormat);
     EXPECT_FALSE(m_converter.IsOpen());
     EXPECT_EQ(m_converter.GetLastError(),
               QStringLiteral("Unable to open converter (Err: Unable to open Ogg stream. (1))"));
 
     auto saved = document->GetSection(QStringLiteral("Saved"));
-    m_converter.Save(saved);
+    m_converter.Save(*saved);
     EXPECT_EQ(saved->ReadInteger(QStringLiteral("Mode"), -1), 3);
     EXPECT_EQ(saved->ReadInteger(QStringLiteral("Samplerate"), -1), 44100);
 }
