@@ -1,7 +1,7 @@
 #include "studio_common/SongInfoMini.h"
 
-#include "platform/core/Cp1252.h"
 #include "platform/core/Error.h"
+#include "platform/core/PercentEncoding.h"
 
 namespace kelvo {
 namespace {
@@ -11,29 +11,7 @@ QString nameOf(const QString& line)
     return line.left(line.indexOf(QLatin1Char('=')));
 }
 
-bool isLetterOrDigit(unsigned char b)
-{
-    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-}
-
 } // namespace
-
-QString urlEncode(const QString& text)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    QString out;
-    for (char c : cp1252::encode(text)) {
-        const auto b = static_cast<unsigned char>(c);
-        if (isLetterOrDigit(b)) {
-            out.append(QLatin1Char(c));
-        } else {
-            out.append(QLatin1Char('%'));
-            out.append(QLatin1Char(kHex[b >> 4]));
-            out.append(QLatin1Char(kHex[b & 0x0F]));
-        }
-    }
-    return out;
-}
 
 int SongInfoMini::indexOf(const QString& name) const
 {
@@ -77,7 +55,7 @@ QString SongInfoMini::queryString() const
     QString out;
     for (const QString& line : m_lines) {
         const QString name = nameOf(line);
-        out += QLatin1Char('&') + name + QLatin1Char('=') + urlEncode(value(name));
+        out += QLatin1Char('&') + name + QLatin1Char('=') + URLEncode(value(name));
     }
     return out;
 }

@@ -6,10 +6,6 @@
 
 namespace kelvo {
 
-// Percent-encodes the Windows-1252 bytes of the text: letters and digits
-// stay, every other byte becomes %XX (upper-case hexadecimal).
-QString urlEncode(const QString& text);
-
 // The name=value pairs a studio sends to the broadcaster with each song,
 // rendered as one text: "&name=value" per pair, values percent-encoded.
 class SongInfoMini

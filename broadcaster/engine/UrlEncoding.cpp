@@ -5,11 +5,6 @@
 namespace kelvo {
 namespace {
 
-bool isPlain(unsigned char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 // Reads a two-character pair as the original did: leading blanks skipped,
 // any letter counts as its low four bits plus 9, only the low byte kept.
 unsigned char pairValue(char first, char second)
@@ -28,29 +23,6 @@ unsigned char pairValue(char first, char second)
 }
 
 } // namespace
-
-QByteArray URLEncodeBytes(const QByteArray& bytes)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    QByteArray out;
-    out.reserve(bytes.size() * 3);
-    for (char ch : bytes) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (isPlain(c)) {
-            out.append(ch);
-        } else {
-            out.append('%');
-            out.append(kHex[c >> 4]);
-            out.append(kHex[c & 0x0F]);
-        }
-    }
-    return out;
-}
-
-QString URLEncode(const QString& text)
-{
-    return QString::fromLatin1(URLEncodeBytes(cp1252::encode(text)));
-}
 
 QByteArray URLDecodeBytes(const QByteArray& bytes)
 {

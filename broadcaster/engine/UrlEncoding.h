@@ -1,16 +1,13 @@
 #pragma once
 
+#include "platform/core/PercentEncoding.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace kelvo {
 
-// Percent-encoding of query strings and the song-information text. Text is
-// carried as Windows-1252 bytes, as the studios send it.
-// Every byte other than 0-9, A-Z, a-z becomes "%XX" (upper-case hex).
-QString URLEncode(const QString& text);
-QByteArray URLEncodeBytes(const QByteArray& bytes);
-
+// URLEncode comes from platform/core; decoding is the broadcaster's own.
 // Each "%" with two characters after it becomes one byte; "+" stays "+"; a
 // "%" near the end is copied as it is.
 QString URLDecode(const QString& text);

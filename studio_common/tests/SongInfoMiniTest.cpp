@@ -2,6 +2,7 @@
 #include "studio_common/TimeText.h"
 
 #include "platform/core/Error.h"
+#include "platform/core/PercentEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ TEST(UrlEncode, KeepsOnlyLettersAndDigits)
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(urlEncode(c.text), c.encoded) << c.text.toStdString();
+        EXPECT_EQ(URLEncode(c.text), c.encoded) << c.text.toStdString();
 }
 
 TEST(SongInfoMini, RendersPairsInTheOrderTheirNamesWereFirstSet)
