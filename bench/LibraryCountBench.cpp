@@ -15,10 +15,7 @@ constexpr std::uint32_t kLibraryRows = 100000;
 
 struct Library
 {
-    Library()
-    {
-        kelvo::demo::writeLargeLibrary(path(), kLibraryRows, clock);
-    }
+    Library() { kelvo::demo::writeLargeLibrary(path(), kLibraryRows, clock); }
     QString path() const { return QDir(folder.path()).filePath("LyoDat.dbf"); }
 
     QTemporaryDir folder;

@@ -6,8 +6,8 @@ namespace kelvo {
 
 std::array<QString, 15> AudioItem::values() const
 {
-    return {artist,  title,     time,     type,       mpname,    album,     year,    comment,
-            endType, intro1,    fadeInPos, fadeInSp,  fadeOutPos, fadeOutSp, informat};
+    return {artist,  title,  time,      type,     mpname,     album,     year,    comment,
+            endType, intro1, fadeInPos, fadeInSp, fadeOutPos, fadeOutSp, informat};
 }
 
 AudioItem AudioItem::fromValues(const std::array<QString, 15>& v)

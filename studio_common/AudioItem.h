@@ -14,9 +14,9 @@ class Cursor;
 // The 15 character fields that the library table and every playlist table
 // share, in their physical order, with the library's widths.
 inline constexpr std::array<const char*, 15> kAudioItemFields = {
-    "ARTIST", "TITLE", "TIME", "TYPE", "MPNAME", "ALBUM", "YEAR", "COMMENT",
+    "ARTIST",  "TITLE",  "TIME",      "TYPE",     "MPNAME",     "ALBUM",     "YEAR",    "COMMENT",
     "ENDTYPE", "INTRO1", "FADEINPOS", "FADEINSP", "FADEOUTPOS", "FADEOUTSP", "INFORMAT"};
-inline constexpr std::array<int, 15> kAudioItemWidths = {30, 30, 10, 12, 80, 30, 4, 30,
+inline constexpr std::array<int, 15> kAudioItemWidths = {30, 30, 10, 12, 80, 30, 4,  30,
                                                          1,  10, 10, 10, 10, 10, 200};
 
 // One row of the library or of a playlist as texts.

@@ -23,8 +23,8 @@ bool BroadcasterLink::switchLineOn(const QString& switchFile, int line)
 
 void BroadcasterLink::connectBroadcaster()
 {
-    m_on = switchLineOn(m_settings.switchFile, m_settings.switchLine)
-           && QFileInfo(m_settings.sendrixProgram).isFile();
+    m_on = switchLineOn(m_settings.switchFile, m_settings.switchLine) &&
+           QFileInfo(m_settings.sendrixProgram).isFile();
     if (!m_on)
         return;
     m_api = m_settings.createApi();

@@ -16,8 +16,8 @@ class BroadcasterLink final : public IBroadcasterLink
 public:
     struct Settings
     {
-        QString switchFile;    // Plugins.ini in the suite root
-        int switchLine = 0;    // counted from 1
+        QString switchFile;     // Plugins.ini in the suite root
+        int switchLine = 0;     // counted from 1
         QString sendrixProgram; // the broadcaster's executable
         std::function<std::unique_ptr<ISendrixApi>()> createApi;
         // Shown once, when the automation object cannot be created.

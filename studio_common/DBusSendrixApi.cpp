@@ -21,22 +21,25 @@ DBusSendrixApi::DBusSendrixApi(QDBusConnection bus)
 
 void DBusSendrixApi::create(Result done)
 {
-    m_client.call(QStringLiteral("AddRef"), {}, kCreateTimeoutMs,
-                  [this, done = std::move(done)](bool ok, const QVariantList&, const QString& error) {
-                      m_holdsReference = ok;
-                      if (done)
-                          done(ok, error);
-                  });
+    m_client.call(
+        QStringLiteral("AddRef"), {}, kCreateTimeoutMs,
+        [this, done = std::move(done)](bool ok, const QVariantList&, const QString& error) {
+            m_holdsReference = ok;
+            if (done)
+                done(ok, error);
+        });
 }
 
 void DBusSendrixApi::songChange(const QString& songInfoText, Result done)
 {
-    m_client.call(QStringLiteral("SongChange"), {songInfoText}, kCallTimeoutMs, adapt(std::move(done)));
+    m_client.call(QStringLiteral("SongChange"), {songInfoText}, kCallTimeoutMs,
+                  adapt(std::move(done)));
 }
 
 void DBusSendrixApi::setVisible(bool visible, Result done)
 {
-    m_client.setProperty(QStringLiteral("Visible"), visible, kCallTimeoutMs, adapt(std::move(done)));
+    m_client.setProperty(QStringLiteral("Visible"), visible, kCallTimeoutMs,
+                         adapt(std::move(done)));
 }
 
 void DBusSendrixApi::release()

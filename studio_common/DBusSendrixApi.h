@@ -1,8 +1,7 @@
 #pragma once
 
-#include "studio_common/ISendrixApi.h"
-
 #include "platform/automation/AutomationClient.h"
+#include "studio_common/ISendrixApi.h"
 
 namespace kelvo {
 

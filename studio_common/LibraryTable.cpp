@@ -40,7 +40,8 @@ QStringList sortItemTypes(QStringList types)
 
 QString resolveAudioFile(const QStringList& audioFolders, const QString& mpname)
 {
-    const QStringList parts = QString(mpname).replace(QLatin1Char('\\'), QLatin1Char('/'))
+    const QStringList parts = QString(mpname)
+                                  .replace(QLatin1Char('\\'), QLatin1Char('/'))
                                   .split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (parts.isEmpty())
         return {};

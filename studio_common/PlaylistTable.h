@@ -25,7 +25,13 @@ inline constexpr char kDefaultLiveBreakComment[] = "DJ Live Break Comment";
 inline constexpr char kDefaultLiveBreakLength[] = "00:02:30";
 } // namespace playlist
 
-enum class PlaylistRowKind { Item, EndMarker, CreatedMarker, LiveBreak };
+enum class PlaylistRowKind
+{
+    Item,
+    EndMarker,
+    CreatedMarker,
+    LiveBreak
+};
 
 // Decided by ARTIST alone, compared exactly (case matters).
 PlaylistRowKind playlistRowKind(const QString& artist);

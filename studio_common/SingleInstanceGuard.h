@@ -6,7 +6,15 @@
 
 namespace kelvo {
 
-enum class StudioProgram { Pomwall, Runorder, Shelfmark, Tessaly, Quillon, Wirrel };
+enum class StudioProgram
+{
+    Pomwall,
+    Runorder,
+    Shelfmark,
+    Tessaly,
+    Quillon,
+    Wirrel
+};
 
 // Keeps a second copy of a studio program from starting. Taken in main()
 // before QApplication exists, so a refused start shows nothing at all.

@@ -7,8 +7,8 @@ namespace {
 
 bool isSwitch(const QString& arg, const char* name)
 {
-    return (arg.startsWith(QLatin1Char('/')) || arg.startsWith(QLatin1Char('-')))
-           && arg.mid(1).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    return (arg.startsWith(QLatin1Char('/')) || arg.startsWith(QLatin1Char('-'))) &&
+           arg.mid(1).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
 Error notAvailable(const char* what)
@@ -39,9 +39,10 @@ TSendrixCom::TSendrixCom(QDBusConnection bus, SendrixShell& shell, Window window
 {
     auto none = [](const QVariantList&) { return QVariantList{}; };
 
-    m_server.addMethod({QStringLiteral("Config"), QString(), QString(), [](const QVariantList&) -> QVariantList {
-                            throw notAvailable("The configuration dialog");
-                        }});
+    m_server.addMethod(
+        {QStringLiteral("Config"), QString(), QString(), [](const QVariantList&) -> QVariantList {
+             throw notAvailable("The configuration dialog");
+         }});
     m_server.addMethod({QStringLiteral("SongChange"), QStringLiteral("s"), QString(),
                         [this](const QVariantList& args) {
                             m_shell.SongChange(args.at(0).toString());
@@ -65,17 +66,23 @@ TSendrixCom::TSendrixCom(QDBusConnection bus, SendrixShell& shell, Window window
     m_server.addProperty({QStringLiteral("Encoders_visible"), QStringLiteral("b"),
                           [] { return QVariant(false); }, hiddenWindow("The encoders window")});
     m_server.addProperty({QStringLiteral("Encoders_recording"), QStringLiteral("b"),
-                          [] { return QVariant(false); }, hiddenWindow("Recording by the encoders")});
-    m_server.addMethod({QStringLiteral("Encoders_WriteScript"), QStringLiteral("ss"), QString(), none});
+                          [] { return QVariant(false); },
+                          hiddenWindow("Recording by the encoders")});
+    m_server.addMethod(
+        {QStringLiteral("Encoders_WriteScript"), QStringLiteral("ss"), QString(), none});
     m_server.addProperty({QStringLiteral("Relays_visible"), QStringLiteral("b"),
                           [] { return QVariant(false); }, hiddenWindow("The statistics window")});
     m_server.addMethod({QStringLiteral("Relays_update"), QString(), QString(), none});
-    m_server.addProperty({QStringLiteral("Relays_viewers"), QStringLiteral("i"),
-                          [] { return QVariant(0); }, {}});
-    m_server.addProperty({QStringLiteral("Relays_viewers_max"), QStringLiteral("s"),
-                          [] { return QVariant(QStringLiteral("0")); }, {}});
-    m_server.addProperty({QStringLiteral("Relays_viewers_high"), QStringLiteral("i"),
-                          [] { return QVariant(0); }, {}});
+    m_server.addProperty(
+        {QStringLiteral("Relays_viewers"), QStringLiteral("i"), [] { return QVariant(0); }, {}});
+    m_server.addProperty({QStringLiteral("Relays_viewers_max"),
+                          QStringLiteral("s"),
+                          [] { return QVariant(QStringLiteral("0")); },
+                          {}});
+    m_server.addProperty({QStringLiteral("Relays_viewers_high"),
+                          QStringLiteral("i"),
+                          [] { return QVariant(0); },
+                          {}});
 
     connect(&m_server, &AutomationServer::clientsChanged, this, &TSendrixCom::clientsChanged);
 }

@@ -10,7 +10,13 @@ namespace kelvo {
 
 // How the program was started, from its automation switches ("/" or "-",
 // any letter case).
-enum class SendrixStartMode { StandAlone, RegServer, UnregServer, Automation };
+enum class SendrixStartMode
+{
+    StandAlone,
+    RegServer,
+    UnregServer,
+    Automation
+};
 SendrixStartMode sendrixStartMode(const QStringList& arguments);
 
 // Sendrix's automation object on the session bus: org.kelvo.Sendrix,

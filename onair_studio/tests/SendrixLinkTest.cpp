@@ -90,9 +90,8 @@ TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout
     unreg.start(KELVO_SENDRIX, {"/UNREGSERVER"});
     ASSERT_TRUE(unreg.waitForFinished(20000));
     ::kill(pid_t(pid.value()), SIGKILL);
-    ASSERT_TRUE(test::waitFor([&] {
-        return !connection.interface()->isServiceRegistered("org.kelvo.Sendrix").value();
-    }));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return !connection.interface()->isServiceRegistered("org.kelvo.Sendrix").value(); }));
     studio.engine().loadPlaylist(again);
     studio.engine().VrDemoButtonStartClick();
     run(120);

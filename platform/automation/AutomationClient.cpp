@@ -14,7 +14,7 @@ QVariantList unwrapAll(const QVariantList& values)
     QVariantList out;
     for (const QVariant& v : values)
         out.append(v.userType() == qMetaTypeId<QDBusVariant>() ? v.value<QDBusVariant>().variant()
-                                                                : v);
+                                                               : v);
     return out;
 }
 
@@ -27,7 +27,8 @@ AutomationClient::AutomationClient(QDBusConnection bus, QString service, QString
 {
 }
 
-void AutomationClient::call(const QString& member, const QVariantList& args, int timeoutMs, Done done)
+void AutomationClient::call(const QString& member, const QVariantList& args, int timeoutMs,
+                            Done done)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(m_service, m_path, m_interface, member);
     message.setArguments(args);
@@ -36,16 +37,17 @@ void AutomationClient::call(const QString& member, const QVariantList& args, int
 
 void AutomationClient::getProperty(const QString& name, int timeoutMs, Done done)
 {
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(m_service, m_path, kPropertiesInterface, QStringLiteral("Get"));
+    QDBusMessage message = QDBusMessage::createMethodCall(m_service, m_path, kPropertiesInterface,
+                                                          QStringLiteral("Get"));
     message.setArguments({m_interface, name});
     enqueue(std::move(message), timeoutMs, std::move(done));
 }
 
-void AutomationClient::setProperty(const QString& name, const QVariant& value, int timeoutMs, Done done)
+void AutomationClient::setProperty(const QString& name, const QVariant& value, int timeoutMs,
+                                   Done done)
 {
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(m_service, m_path, kPropertiesInterface, QStringLiteral("Set"));
+    QDBusMessage message = QDBusMessage::createMethodCall(m_service, m_path, kPropertiesInterface,
+                                                          QStringLiteral("Set"));
     message.setArguments({m_interface, name, QVariant::fromValue(QDBusVariant(value))});
     enqueue(std::move(message), timeoutMs, std::move(done));
 }

@@ -60,8 +60,7 @@ AutomationServer::AutomationServer(QDBusConnection bus, QString service, QString
                                    QString interface, QObject* parent)
     : QObject(parent), m_bus(std::move(bus)), m_service(std::move(service)),
       m_path(std::move(path)), m_interface(std::move(interface)),
-      m_dispatcher(std::make_unique<Dispatcher>(*this)),
-      m_watcher(new QDBusServiceWatcher(this))
+      m_dispatcher(std::make_unique<Dispatcher>(*this)), m_watcher(new QDBusServiceWatcher(this))
 {
     m_watcher->setConnection(m_bus);
     m_watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
@@ -141,17 +140,18 @@ bool AutomationServer::handle(const QDBusMessage& message, const QDBusConnection
     }
     const AutomationMethod* method = findMethod(member);
     if (!method) {
-        connection.send(message.createErrorReply(
-            QDBusError::UnknownMethod, QStringLiteral("No member named %1").arg(member)));
+        connection.send(message.createErrorReply(QDBusError::UnknownMethod,
+                                                 QStringLiteral("No member named %1").arg(member)));
         return true;
     }
     QVariantList args;
     for (const QVariant& a : message.arguments())
         args.append(unwrap(a));
     if (args.size() != method->inSignature.size()) {
-        connection.send(message.createErrorReply(
-            QDBusError::InvalidArgs,
-            QStringLiteral("%1 takes %2 arguments").arg(method->name).arg(method->inSignature.size())));
+        connection.send(message.createErrorReply(QDBusError::InvalidArgs,
+                                                 QStringLiteral("%1 takes %2 arguments")
+                                                     .arg(method->name)
+                                                     .arg(method->inSignature.size())));
         return true;
     }
 
@@ -203,7 +203,8 @@ void AutomationServer::handleProperties(const QDBusMessage& message,
         setTransient(+1);
     try {
         if (member == QStringLiteral("Get")) {
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(property->get()))));
+            connection.send(
+                message.createReply(QVariant::fromValue(QDBusVariant(property->get()))));
         } else if (member == QStringLiteral("Set") && args.size() == 3) {
             if (!property->set)
                 fail(QDBusError::PropertyReadOnly,
@@ -227,13 +228,15 @@ void AutomationServer::handleProperties(const QDBusMessage& message,
 QString AutomationServer::introspect() const
 {
     QString xml = QStringLiteral("  <interface name=\"%1\">\n").arg(m_interface);
-    xml += QStringLiteral("    <method name=\"AddRef\"><arg type=\"i\" direction=\"out\"/></method>\n");
-    xml += QStringLiteral("    <method name=\"Release\"><arg type=\"i\" direction=\"out\"/></method>\n");
+    xml += QStringLiteral(
+        "    <method name=\"AddRef\"><arg type=\"i\" direction=\"out\"/></method>\n");
+    xml += QStringLiteral(
+        "    <method name=\"Release\"><arg type=\"i\" direction=\"out\"/></method>\n");
     for (const AutomationMethod& m : m_methods)
-        xml += QStringLiteral("    <method name=\"%1\">\n").arg(m.name)
-               + argumentsXml(m.inSignature, QStringLiteral("in"), QStringLiteral("in"))
-               + argumentsXml(m.outSignature, QStringLiteral("out"), QStringLiteral("out"))
-               + QStringLiteral("    </method>\n");
+        xml += QStringLiteral("    <method name=\"%1\">\n").arg(m.name) +
+               argumentsXml(m.inSignature, QStringLiteral("in"), QStringLiteral("in")) +
+               argumentsXml(m.outSignature, QStringLiteral("out"), QStringLiteral("out")) +
+               QStringLiteral("    </method>\n");
     for (const AutomationProperty& p : m_properties)
         xml += QStringLiteral("    <property name=\"%1\" type=\"%2\" access=\"%3\"/>\n")
                    .arg(p.name, p.signature,

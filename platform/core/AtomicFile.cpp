@@ -62,7 +62,8 @@ void AtomicFile::commit()
         throw Error(QStringLiteral("Cannot write %1: %2").arg(m_path, systemError()));
     }
     m_fd = -1;
-    if (::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_path).constData()) != 0) {
+    if (::rename(QFile::encodeName(m_tempPath).constData(),
+                 QFile::encodeName(m_path).constData()) != 0) {
         const QString why = systemError();
         ::unlink(QFile::encodeName(m_tempPath).constData());
         throw Error(QStringLiteral("Cannot write %1: %2").arg(m_path, why));

@@ -119,7 +119,8 @@ QStringList IniFile::keys(const QString& section) const
     return names;
 }
 
-QString IniFile::readString(const QString& section, const QString& key, const QString& fallback) const
+QString IniFile::readString(const QString& section, const QString& key,
+                            const QString& fallback) const
 {
     const Section* s = findSection(section);
     const Entry* e = s ? findEntry(*s, key) : nullptr;
@@ -151,8 +152,8 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     }
     // New keys go after the last key, before trailing blank lines.
     auto pos = s->entries.end();
-    while (pos != s->entries.begin() && std::prev(pos)->key.isEmpty()
-           && std::prev(pos)->value.trimmed().isEmpty())
+    while (pos != s->entries.begin() && std::prev(pos)->key.isEmpty() &&
+           std::prev(pos)->value.trimmed().isEmpty())
         --pos;
     s->entries.insert(pos, Entry{key, value});
 }

@@ -11,7 +11,12 @@ namespace kelvo {
 class InstanceLock
 {
 public:
-    enum class Result { Acquired, HeldElsewhere, Failed };
+    enum class Result
+    {
+        Acquired,
+        HeldElsewhere,
+        Failed
+    };
 
     InstanceLock() = default;
     ~InstanceLock();

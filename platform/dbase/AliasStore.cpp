@@ -6,9 +6,7 @@
 
 namespace kelvo::dbase {
 
-AliasStore::AliasStore(const QString& path) : m_path(path), m_ini(path)
-{
-}
+AliasStore::AliasStore(const QString& path) : m_path(path), m_ini(path) {}
 
 AliasStore AliasStore::inSuiteRoot(const QString& suiteRootFolder)
 {
@@ -71,7 +69,8 @@ void AliasStore::defineAlias(const QString& alias, const QStringList& lines)
     m_ini.eraseSection(alias);
     for (const QString& line : lines) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        m_ini.writeString(alias, eq < 0 ? line : line.left(eq), eq < 0 ? QString() : line.mid(eq + 1));
+        m_ini.writeString(alias, eq < 0 ? line : line.left(eq),
+                          eq < 0 ? QString() : line.mid(eq + 1));
     }
     if (lines.isEmpty())
         m_ini.writeString(alias, QStringLiteral("PATH"), QString());

@@ -18,7 +18,10 @@ public:
 
     int number() const { return m_number; }
     QString decode(const char* data, qsizetype size) const;
-    QString decode(const QByteArray& bytes) const { return decode(bytes.constData(), bytes.size()); }
+    QString decode(const QByteArray& bytes) const
+    {
+        return decode(bytes.constData(), bytes.size());
+    }
     // Characters the code page lacks become '?'.
     QByteArray encode(const QString& text) const;
     // Each byte to the byte of its upper-case letter (itself when it has none):

@@ -50,8 +50,7 @@ void Cursor::open()
         return;
     const QString path =
         m_alias.isEmpty() ? m_tableName : m_session.tablePath(m_alias, m_tableName);
-    auto table =
-        m_session.openTable(path, m_exclusive ? OpenMode::Exclusive : OpenMode::Shared);
+    auto table = m_session.openTable(path, m_exclusive ? OpenMode::Exclusive : OpenMode::Shared);
     const int orderField = m_indexName.isEmpty() ? -1 : table->indexTagField(m_indexName);
     m_table = std::move(table);
     m_orderField = orderField;
@@ -149,9 +148,10 @@ std::size_t Cursor::positionOf(std::uint32_t recno) const
     const int offset = m_table->fieldOffset(m_orderField);
     const auto length = std::size_t(m_table->fields()[std::size_t(m_orderField)].length);
     const char* key = m_table->recordData(recno) + offset;
-    const auto it = std::lower_bound(rows->begin(), rows->end(), recno, [&](std::uint32_t row, std::uint32_t) {
-        return indexKeyLess(m_table->recordData(row) + offset, row, key, recno, length);
-    });
+    const auto it =
+        std::lower_bound(rows->begin(), rows->end(), recno, [&](std::uint32_t row, std::uint32_t) {
+            return indexKeyLess(m_table->recordData(row) + offset, row, key, recno, length);
+        });
     return std::size_t(it - rows->begin());
 }
 
@@ -222,7 +222,8 @@ void Cursor::prior()
     requireOpen();
     postPending();
     const std::size_t here = m_recno == 0 ? npos : positionOf(m_recno);
-    const std::size_t p = here == 0 ? npos : findBackward(here == npos ? rowsInOrder() - 1 : here - 1);
+    const std::size_t p =
+        here == 0 ? npos : findBackward(here == npos ? rowsInOrder() - 1 : here - 1);
     if (p == npos) {
         m_bof = true;
         m_eof = m_recno == 0;
@@ -271,8 +272,8 @@ void Cursor::gotoBookmark(const Bookmark& bookmark)
     postPending();
     if (!bookmark.isValid() || bookmark.recno > m_table->recordCount() ||
         m_table->isDeleted(bookmark.recno))
-        throw NotFound(QStringLiteral("The remembered row of %1 no longer exists.")
-                           .arg(m_table->fileName()));
+        throw NotFound(
+            QStringLiteral("The remembered row of %1 no longer exists.").arg(m_table->fileName()));
     m_recno = bookmark.recno;
     m_bof = m_eof = false;
 }
@@ -345,7 +346,8 @@ void Cursor::edit()
         return;
     }
     if (m_recno > m_table->recordCount())
-        throw Error(QStringLiteral("The current row of %1 no longer exists.").arg(m_table->fileName()));
+        throw Error(
+            QStringLiteral("The current row of %1 no longer exists.").arg(m_table->fileName()));
     m_buffer = QByteArray(m_table->recordData(m_recno), m_table->recordLength());
     m_state = State::Edit;
 }

@@ -33,7 +33,13 @@ struct Bookmark
 class Cursor
 {
 public:
-    enum class State { Inactive, Browse, Edit, Insert };
+    enum class State
+    {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
 
     // tableName is matched without regard to case in the alias's folder.
     // With an empty alias, tableName is a path to the table file.

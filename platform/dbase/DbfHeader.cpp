@@ -128,8 +128,7 @@ DbfHeader buildHeader(const FieldDefs& fields, const QDate& today)
     bool memo = false;
     for (const auto& f : fields) {
         const QString upper = f.name.toUpper();
-        if (f.name.isEmpty() || f.name.size() > 10 || !validType(f.type) ||
-            names.contains(upper))
+        if (f.name.isEmpty() || f.name.size() > 10 || !validType(f.type) || names.contains(upper))
             throw Error(QStringLiteral("The field definition \"%1\" is not valid.").arg(f.name));
         const int maxLength = f.type == 'C' ? 254 : (f.type == 'M' ? 10 : 20);
         if (f.length <= 0 || f.length > maxLength || f.decimals < 0 || f.decimals > 15)

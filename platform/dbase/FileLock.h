@@ -13,7 +13,11 @@ constexpr off_t kUsageLockOffset = 0x7FFFFFF0;
 // Serialises appends and header updates between processes.
 constexpr off_t kAppendLockOffset = 0x7FFFFFF1;
 
-enum class LockKind { Shared, Exclusive };
+enum class LockKind
+{
+    Shared,
+    Exclusive
+};
 
 // Returns false when another open file description holds a conflicting lock.
 bool tryLockRange(int fd, LockKind kind, off_t start, off_t length);

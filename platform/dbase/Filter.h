@@ -13,7 +13,14 @@ namespace kelvo::dbase {
 class Filter
 {
 public:
-    enum class Kind { None, Compare, Group, And, Or };
+    enum class Kind
+    {
+        None,
+        Compare,
+        Group,
+        And,
+        Or
+    };
 
     // No filter: every row passes.
     Filter() = default;

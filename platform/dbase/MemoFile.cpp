@@ -74,7 +74,8 @@ std::uint32_t MemoFile::append(const QByteArray& bytes)
 
     QByteArray block;
     if (m_dbase4)
-        block = QByteArray("\xFF\xFF\x08\x00", 4) + le32Bytes(std::uint32_t(bytes.size()) + 8) + bytes;
+        block =
+            QByteArray("\xFF\xFF\x08\x00", 4) + le32Bytes(std::uint32_t(bytes.size()) + 8) + bytes;
     else
         block = bytes + QByteArray("\x1A\x1A", 2);
     const qsizetype padded = (block.size() + m_blockSize - 1) / m_blockSize * m_blockSize;

@@ -44,7 +44,9 @@ PosixFile& PosixFile::operator=(PosixFile&& other) noexcept
 
 off_t PosixFile::size() const
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(m_fd, &st) != 0)
         fail(QStringLiteral("read"));
     return st.st_size;

@@ -29,7 +29,10 @@ public:
     // Reads into dest; returns the bytes read (fewer only at the end of the file).
     qsizetype readInto(off_t offset, char* dest, qsizetype length) const;
     void write(off_t offset, const char* data, qsizetype length);
-    void write(off_t offset, const QByteArray& bytes) { write(offset, bytes.constData(), bytes.size()); }
+    void write(off_t offset, const QByteArray& bytes)
+    {
+        write(offset, bytes.constData(), bytes.size());
+    }
 
 private:
     [[noreturn]] void fail(const QString& what) const;

@@ -44,11 +44,11 @@ int tagField(const MdxTagDefinition& tag, const DbfHeader& header, const QString
 QString productionIndexPath(const QString& tablePath)
 {
     const QFileInfo info(tablePath);
-    const QString found =
-        findEntryIgnoringCase(info.absolutePath(), info.completeBaseName() + QStringLiteral(".mdx"));
-    return found.isEmpty()
-               ? info.absoluteDir().filePath(info.completeBaseName().toUpper() + QStringLiteral(".mdx"))
-               : found;
+    const QString found = findEntryIgnoringCase(info.absolutePath(),
+                                                info.completeBaseName() + QStringLiteral(".mdx"));
+    return found.isEmpty() ? info.absoluteDir().filePath(info.completeBaseName().toUpper() +
+                                                         QStringLiteral(".mdx"))
+                           : found;
 }
 
 IndexTags readIndexTags(const QString& indexPath)
@@ -59,9 +59,9 @@ IndexTags readIndexTags(const QString& indexPath)
         throw Error(QStringLiteral("Cannot open %1: %2").arg(indexPath, file.errorString()));
     const qint64 size = file.size();
     uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-    const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped),
-                                                              qsizetype(size))
-                                    : file.readAll();
+    const QByteArray bytes =
+        mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size))
+               : file.readAll();
     const MdxReader reader(bytes, QFileInfo(indexPath).fileName());
     IndexTags tags;
     for (const MdxTagInfo& info : reader.tags())

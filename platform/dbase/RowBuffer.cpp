@@ -32,9 +32,10 @@ void RowBuffer::reserve(qsizetype capacity)
     if (capacity <= m_capacity)
         return;
     const qsizetype wanted = roundUp(std::max(capacity, m_capacity + m_capacity / 2));
-    void* p = m_data ? ::mremap(m_data, std::size_t(m_capacity), std::size_t(wanted), MREMAP_MAYMOVE)
-                     : ::mmap(nullptr, std::size_t(wanted), PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p = m_data
+                  ? ::mremap(m_data, std::size_t(m_capacity), std::size_t(wanted), MREMAP_MAYMOVE)
+                  : ::mmap(nullptr, std::size_t(wanted), PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
     if (wanted >= kHugeFrom)

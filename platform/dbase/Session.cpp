@@ -26,15 +26,17 @@ QString Session::tablePath(const QString& alias, const QString& tableName) const
 std::shared_ptr<Table> Session::openTable(const QString& path, OpenMode mode)
 {
     const QString key = QFileInfo(path).absoluteFilePath();
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(key).constData(), &st) != 0)
         throw NotFound(QStringLiteral("The table %1 does not exist.").arg(key));
 
     if (auto existing = m_open[key].lock()) {
         if (existing->device() == st.st_dev && existing->inode() == st.st_ino) {
             if (mode == OpenMode::Exclusive || existing->mode() == OpenMode::Exclusive)
-                throw TableInUse(QStringLiteral("The table %1 is already open.")
-                                     .arg(existing->fileName()));
+                throw TableInUse(
+                    QStringLiteral("The table %1 is already open.").arg(existing->fileName()));
             existing->reloadIfChanged();
             return existing;
         }
@@ -44,8 +46,7 @@ std::shared_ptr<Table> Session::openTable(const QString& path, OpenMode mode)
     return table;
 }
 
-void Session::createTable(const QString& path, const FieldDefs& fields,
-                          const IndexTags& tags) const
+void Session::createTable(const QString& path, const FieldDefs& fields, const IndexTags& tags) const
 {
     Table::create(path, fields, m_clock, tags);
 }

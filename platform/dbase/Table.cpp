@@ -27,7 +27,8 @@ QByteArray trimTrailing(QByteArray bytes)
 QString memoPathFor(const QString& tablePath)
 {
     const QFileInfo info(tablePath);
-    return entryPathIgnoringCase(info.absolutePath(), info.completeBaseName() + QStringLiteral(".dbt"));
+    return entryPathIgnoringCase(info.absolutePath(),
+                                 info.completeBaseName() + QStringLiteral(".dbt"));
 }
 
 } // namespace
@@ -52,7 +53,9 @@ Table::Table(const QString& path, OpenMode mode, const Clock& clock)
     m_indexPath = productionIndexPath(path);
     if (m_writable)
         recoverInterruptedPack();
-    struct stat st {};
+    struct stat st
+    {
+    };
     ::fstat(m_file.fd(), &st);
     m_device = st.st_dev;
     m_inode = st.st_ino;
@@ -320,7 +323,9 @@ void Table::loadRowsUnlocked(std::uint32_t headerCount)
 
 void Table::rememberSignature()
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(m_file.fd(), &st) != 0)
         return;
     m_signatureSize = st.st_size;
@@ -329,7 +334,9 @@ void Table::rememberSignature()
 
 bool Table::fileChanged() const
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(m_file.fd(), &st) != 0)
         return true;
     return st.st_size != m_signatureSize ||

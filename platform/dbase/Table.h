@@ -18,7 +18,11 @@
 
 namespace kelvo::dbase {
 
-enum class OpenMode { Shared, Exclusive };
+enum class OpenMode
+{
+    Shared,
+    Exclusive
+};
 
 // One open .dbf file of this process. Every cursor of the process on that
 // file shares it, so a post through one cursor is seen by the others at once.

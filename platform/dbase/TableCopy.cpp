@@ -40,10 +40,9 @@ void copyTableFile(const QString& sourcePath, const QString& targetPath)
         if (from.isEmpty())
             continue;
         const QString existing = companion(targetPath, extension);
-        const QString to = existing.isEmpty()
-                               ? target.absolutePath() + QLatin1Char('/') +
-                                     target.completeBaseName() + extension
-                               : existing;
+        const QString to = existing.isEmpty() ? target.absolutePath() + QLatin1Char('/') +
+                                                    target.completeBaseName() + extension
+                                              : existing;
         writeFileAtomically(to, readWholeFile(from));
     }
     writeFileAtomically(targetPath, readLocked(sourcePath));

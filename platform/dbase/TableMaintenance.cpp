@@ -45,8 +45,8 @@ void syncFolderOf(const QString& path)
 // Written and on disk before anything is renamed.
 void writeDurably(const QString& path, const QByteArray& bytes, mode_t mode)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0)
         failOn(path);
     const char* p = bytes.constData();
@@ -117,7 +117,8 @@ void Table::recoverInterruptedPack()
         removeFile(tableTemp);
         removeFile(indexTemp);
     } else if (QFileInfo::exists(indexTemp)) {
-        ::rename(QFile::encodeName(indexTemp).constData(), QFile::encodeName(m_indexPath).constData());
+        ::rename(QFile::encodeName(indexTemp).constData(),
+                 QFile::encodeName(m_indexPath).constData());
     }
 }
 
@@ -169,7 +170,9 @@ void Table::saveIndex()
     if (!m_indexDirty || !m_writable || m_indexTags.empty())
         return;
     // A table copied over ours brought its own index; ours describes rows that are gone.
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(m_path).constData(), &st) != 0 || st.st_dev != m_device ||
         st.st_ino != m_inode)
         return;
@@ -182,8 +185,8 @@ void Table::saveIndex()
 
 void Table::writeIndexOfRows()
 {
-    writeFileAtomically(m_indexPath, buildIndex(m_indexTags, m_header, m_rows.data(), m_rowCount,
-                                                m_path, today()));
+    writeFileAtomically(
+        m_indexPath, buildIndex(m_indexTags, m_header, m_rows.data(), m_rowCount, m_path, today()));
     m_indexDirty = false;
 }
 
@@ -233,7 +236,9 @@ void Table::pack()
             : buildIndex(m_indexTags, m_header, rows.constData(), live, m_path, today());
     rows.append(kEndOfFile);
 
-    struct stat st {};
+    struct stat st
+    {
+    };
     ::fstat(m_file.fd(), &st);
     const QString tableTemp = m_path + kPackSuffix;
     const QString indexTemp = m_indexPath + kPackSuffix;

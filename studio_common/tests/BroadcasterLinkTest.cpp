@@ -140,9 +140,10 @@ TEST_F(BroadcasterLinkTest, SendsEachDifferentSongOnceWithItsDuration)
     link->sendSongChange("", "Station ID", "Jingle", "00:00:00");
     sendrix.answer(true);
     link->sendSongChange("", "Station ID", "Jingle", "00:00:07"); // same artist, title, type
-    EXPECT_EQ(sendrix.calls,
-              (QStringList{"&artist=Any%20Band&title=Rain&album=Music&duration=225000&filename=n%2Fa",
-                           "&title=Station%20ID&album=Jingle&duration=0&filename=n%2Fa"}));
+    EXPECT_EQ(
+        sendrix.calls,
+        (QStringList{"&artist=Any%20Band&title=Rain&album=Music&duration=225000&filename=n%2Fa",
+                     "&title=Station%20ID&album=Jingle&duration=0&filename=n%2Fa"}));
 }
 
 TEST_F(BroadcasterLinkTest, FailedSongChangeIsSwallowedAndSentAgainNextTime)
@@ -166,7 +167,8 @@ TEST_F(BroadcasterLinkTest, FailedCreationIsReportedOnceAndTheLinkStaysOff)
     link->sendSongChange("A", "T", "Music", "00:01:00"); // queued behind the creation
     sendrix.answer(false, "The name org.kelvo.Sendrix was not provided by any .service files");
     sendrix.answer(false, "not connected");
-    EXPECT_EQ(errors, QStringList{"The name org.kelvo.Sendrix was not provided by any .service files"});
+    EXPECT_EQ(errors,
+              QStringList{"The name org.kelvo.Sendrix was not provided by any .service files"});
     EXPECT_FALSE(link->broadcasterOn());
     EXPECT_EQ(linkStates, std::vector<bool>{false});
 

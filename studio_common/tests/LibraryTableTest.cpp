@@ -1,5 +1,6 @@
-#include "platform/core/AtomicFile.h"
 #include "studio_common/LibraryTable.h"
+
+#include "platform/core/AtomicFile.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QDir>
@@ -17,7 +18,8 @@ void touch(const QString& path)
 TEST(LibraryTableTest, AudioFilesResolveOverTheThreeFolders)
 {
     const QDir root(kelvo::test::suiteRoot());
-    const QString one = root.filePath("one"), two = root.filePath("two"), three = root.filePath("three");
+    const QString one = root.filePath("one"), two = root.filePath("two"),
+                  three = root.filePath("three");
     touch(one + "/Music/a.mp3");
     touch(two + "/Music/b.mp3");
     touch(three + "/Music/a.mp3");

@@ -1,6 +1,7 @@
+#include "studio_common/PlaylistTable.h"
+
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
-#include "studio_common/PlaylistTable.h"
 #include "testsupport/TestEnvironment.h"
 #include "tools/demodata/TableFixtures.h"
 
@@ -23,8 +24,7 @@ class PlaylistTableTest : public ::testing::Test
 {
 protected:
     PlaylistTableTest()
-        : data(QDir(kelvo::test::suiteRoot()).filePath("data")),
-          session(makeAliases(data), clock)
+        : data(QDir(kelvo::test::suiteRoot()).filePath("data")), session(makeAliases(data), clock)
     {
         demo::writeItemTable(path("EmptyPlaylist.dbf"), {}, clock);
         demo::writeItemTable(path("NewPlaylist.dbf"), {}, clock);
@@ -119,8 +119,8 @@ TEST_F(PlaylistTableTest, SuiteTablesAreRefusedAsSaveTargets)
     demo::writeItemTable(path("LyoDat.dbf"), {row("Library row")}, clock);
     dbase::Cursor working(session, "KELVODATA", "NewPlaylist.dbf");
     working.open();
-    for (const char* name : {"LyoDat.dbf", "lyodat.DBF", "EmptyPlaylist.dbf", "Analyzer.dbf",
-                             "NewPlaylist.dbf"}) {
+    for (const char* name :
+         {"LyoDat.dbf", "lyodat.DBF", "EmptyPlaylist.dbf", "Analyzer.dbf", "NewPlaylist.dbf"}) {
         try {
             savePlaylistAs(working, data, path(name), "X", [] { return QString(); });
             ADD_FAILURE() << name;
@@ -131,7 +131,8 @@ TEST_F(PlaylistTableTest, SuiteTablesAreRefusedAsSaveTargets)
     EXPECT_EQ(artists(path("LyoDat.dbf")), QStringList({"Library row"}));
     EXPECT_TRUE(artists(path("NewPlaylist.dbf")).isEmpty()) << "nothing changed before the refusal";
     EXPECT_NO_THROW(checkPlaylistSaveTarget(data, path("CurrentPlaylist.dbf")));
-    EXPECT_NO_THROW(checkPlaylistSaveTarget(data, QDir(kelvo::test::suiteRoot()).filePath("LyoDat.dbf")));
+    EXPECT_NO_THROW(
+        checkPlaylistSaveTarget(data, QDir(kelvo::test::suiteRoot()).filePath("LyoDat.dbf")));
 }
 
 TEST_F(PlaylistTableTest, LoadTakesTheNameOfTheLastRowAndStrips)

@@ -1,8 +1,8 @@
 #include "studio_common/SongInfoMini.h"
-#include "studio_common/TimeText.h"
 
 #include "platform/core/Error.h"
 #include "platform/core/PercentEncoding.h"
+#include "studio_common/TimeText.h"
 
 #include <gtest/gtest.h>
 

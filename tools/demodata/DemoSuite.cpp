@@ -29,7 +29,8 @@ QString totalTime(const std::vector<AudioItem>& items)
 {
     int seconds = 0;
     for (const AudioItem& item : items)
-        seconds += QTime::fromString(item.time, QStringLiteral("HH:mm:ss")).msecsSinceStartOfDay() / 1000;
+        seconds +=
+            QTime::fromString(item.time, QStringLiteral("HH:mm:ss")).msecsSinceStartOfDay() / 1000;
     return timeText(seconds);
 }
 
@@ -43,22 +44,35 @@ struct ItemSpec
 
 // Several rows share an audio file: the demo needs many items, not many files.
 const ItemSpec kItems[] = {
-    {"Aurora Lane", "Sunrise", "Music", 0},         {"Aurora Lane", "Blue Horizon", "Music", 1},
-    {"Brass Harbour", "Tide Song", "Music", 2},      {"Brass Harbour", "Lanterns", "Music", 3},
-    {"Cedar Avenue", "Backroads", "Music", 4},       {"Cedar Avenue", "Paper Kites", "Music", 0},
-    {"Dune Theory", "Evening", "Music", 1},          {"Dune Theory", "Glass Rain", "Music", 2},
-    {"Ember & Oak", "Slow Fire", "Music", 3},        {"Ember & Oak", "It's Late", "Music", 4},
-    {"Fjord Lights", "Northbound", "Music", 0},      {"Fjord Lights", "Caf\u00e9 Noir", "Music", 1},
-    {"Station", "Top of the Hour", "Jingle", 5},     {"Station", "Morning ID", "Jingle", 5},
-    {"Station", "Evening ID", "Jingle", 6},          {"Station", "Weekend Sweep", "Jingle", 6},
+    {"Aurora Lane", "Sunrise", "Music", 0},
+    {"Aurora Lane", "Blue Horizon", "Music", 1},
+    {"Brass Harbour", "Tide Song", "Music", 2},
+    {"Brass Harbour", "Lanterns", "Music", 3},
+    {"Cedar Avenue", "Backroads", "Music", 4},
+    {"Cedar Avenue", "Paper Kites", "Music", 0},
+    {"Dune Theory", "Evening", "Music", 1},
+    {"Dune Theory", "Glass Rain", "Music", 2},
+    {"Ember & Oak", "Slow Fire", "Music", 3},
+    {"Ember & Oak", "It's Late", "Music", 4},
+    {"Fjord Lights", "Northbound", "Music", 0},
+    {"Fjord Lights", "Caf\u00e9 Noir", "Music", 1},
+    {"Station", "Top of the Hour", "Jingle", 5},
+    {"Station", "Morning ID", "Jingle", 5},
+    {"Station", "Evening ID", "Jingle", 6},
+    {"Station", "Weekend Sweep", "Jingle", 6},
     {"Corner Bakery", "Fresh Bread", "Commercial", 7},
     {"City Garage", "Winter Tyres", "Commercial", 7},
     {"Hill Pharmacy", "Open Sundays", "Commercial", 8},
-    {"Station", "Weekend Show", "Promotion", 9},     {"Station", "Request Line", "Promotion", 9},
-    {"News Desk", "Headlines", "Report", 10},        {"News Desk", "Traffic", "Report", 10},
-    {"Weather Desk", "Forecast", "Dynamic", 11},     {"Grove Street", "Open Road", "Music", 2},
-    {"Harbour Lights", "Low Tide", "Music", 3},      {"Iris Bloom", "Petals", "Music", 4},
-    {"Juniper", "Afterglow", "Music", 0},            {"Kestrel", "Wide Skies", "Music", 1},
+    {"Station", "Weekend Show", "Promotion", 9},
+    {"Station", "Request Line", "Promotion", 9},
+    {"News Desk", "Headlines", "Report", 10},
+    {"News Desk", "Traffic", "Report", 10},
+    {"Weather Desk", "Forecast", "Dynamic", 11},
+    {"Grove Street", "Open Road", "Music", 2},
+    {"Harbour Lights", "Low Tide", "Music", 3},
+    {"Iris Bloom", "Petals", "Music", 4},
+    {"Juniper", "Afterglow", "Music", 0},
+    {"Kestrel", "Wide Skies", "Music", 1},
     {"Lumen", "Nightfall", "Music", 2},
 };
 
@@ -108,8 +122,8 @@ std::vector<AudioItem> DemoSuite::libraryItems() const
 {
     const auto files = audioFiles();
     const QDate today = m_clock.wallTime().date();
-    const QString added = QStringLiteral("Added to Database: ") +
-                          today.toString(QStringLiteral("MM/dd/yyyy"));
+    const QString added =
+        QStringLiteral("Added to Database: ") + today.toString(QStringLiteral("MM/dd/yyyy"));
     std::vector<AudioItem> items;
     for (const ItemSpec& spec : kItems) {
         const AudioFile& file = files[std::size_t(spec.file)];
@@ -138,7 +152,7 @@ void DemoSuite::makeAudio(const AudioFile& file) const
     const QString path =
         QDir(audioFolders()[file.folder]).filePath(QString(file.mpname).replace('\\', '/'));
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QStringList args = {QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("-r"),
+    QStringList args = {QStringLiteral("-q"),    QStringLiteral("-n"), QStringLiteral("-r"),
                         QStringLiteral("44100"), QStringLiteral("-c"), QStringLiteral("2")};
     if (path.endsWith(QLatin1String(".wav")))
         args << QStringLiteral("-b") << QStringLiteral("16");
@@ -176,7 +190,9 @@ QStringList DemoSuite::build()
 
     for (const AudioFile& file : audioFiles())
         makeAudio(file);
-    report << QStringLiteral("%1 audio files in %2").arg(audioFiles().size()).arg(audioFolders().join(", "));
+    report << QStringLiteral("%1 audio files in %2")
+                  .arg(audioFiles().size())
+                  .arg(audioFolders().join(", "));
 
     const auto items = libraryItems();
     writeItemTable(data.filePath(QString::fromLatin1(library::kTableName)), items, m_clock,
@@ -189,8 +205,8 @@ QStringList DemoSuite::build()
     const std::vector<AudioItem> onAir = {items[12], items[0], items[16], items[2], items[21]};
     writeSavedPlaylist(data.filePath(QString::fromLatin1(playlist::kCurrentPlaylist)), onAir,
                        QStringLiteral("Demo On Air"), totalTime(onAir), m_clock);
-    const std::vector<AudioItem> morning = {items[13], items[1], items[3], items[19], items[4],
-                                            items[17], items[6], items[22]};
+    const std::vector<AudioItem> morning = {items[13], items[1],  items[3], items[19],
+                                            items[4],  items[17], items[6], items[22]};
     writeSavedPlaylist(QDir(playlistFolder()).filePath(QStringLiteral("Morning Show.dbf")), morning,
                        QStringLiteral("Morning Show"), totalTime(morning), m_clock);
     report << QStringLiteral("NewPlaylist.dbf, EmptyPlaylist.dbf, CurrentPlaylist.dbf (%1 items) "
@@ -199,9 +215,9 @@ QStringList DemoSuite::build()
 
     writeTable(data.filePath(QString::fromLatin1(playLog::kTableName)), playLogFieldDefs(), {},
                m_clock);
-    writeItemTypes(data.filePath(QString::fromLatin1(library::kTypesFileName)),
-                   sortItemTypes({"Music", "Jingle", "Commercial", "Promotion", "Report",
-                                  "Dynamic", "New"}));
+    writeItemTypes(
+        data.filePath(QString::fromLatin1(library::kTypesFileName)),
+        sortItemTypes({"Music", "Jingle", "Commercial", "Promotion", "Report", "Dynamic", "New"}));
     report << QStringLiteral("Analyzer.dbf and Types.ini");
     return report;
 }

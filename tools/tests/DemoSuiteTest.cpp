@@ -1,10 +1,11 @@
+#include "tools/demodata/DemoSuite.h"
+
 #include "platform/core/LineFile.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/tests/mdxcheck/MdxChecker.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/PlaylistTable.h"
 #include "testsupport/TestEnvironment.h"
-#include "tools/demodata/DemoSuite.h"
 
 #include <QDir>
 #include <QFileInfo>

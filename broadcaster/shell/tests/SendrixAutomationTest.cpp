@@ -56,14 +56,15 @@ TEST(SendrixActivation, BareSongChangeStartsSendrixWhichLogsItAndEnds)
     const QString service = bus.dataHome() + "/dbus-1/services/org.kelvo.Sendrix.service";
     ASSERT_TRUE(QFile::exists(service));
     EXPECT_TRUE(QFile(service).open(QIODevice::ReadOnly));
-    EXPECT_TRUE(linefile::read(service).contains(QStringLiteral("Exec=%1 /AUTOMATION").arg(KELVO_SENDRIX)));
+    EXPECT_TRUE(
+        linefile::read(service).contains(QStringLiteral("Exec=%1 /AUTOMATION").arg(KELVO_SENDRIX)));
     EXPECT_FALSE(QFile::exists(root + "/sendrix.xml")) << "registering opens no window";
 
     QProcess send;
     send.setProcessEnvironment(bus.clientEnvironment());
-    send.start("dbus-send", {"--session", "--print-reply", "--reply-timeout=25000",
-                             "--dest=org.kelvo.Sendrix", "/SendrixCom",
-                             "org.kelvo.Sendrix.SendrixCom.SongChange", "string:" + kSong});
+    send.start("dbus-send",
+               {"--session", "--print-reply", "--reply-timeout=25000", "--dest=org.kelvo.Sendrix",
+                "/SendrixCom", "org.kelvo.Sendrix.SendrixCom.SongChange", "string:" + kSong});
     ASSERT_TRUE(send.waitForFinished(30000));
     EXPECT_EQ(send.exitCode(), 0) << send.readAllStandardError().toStdString();
 
@@ -128,13 +129,16 @@ TEST_F(SendrixComTest, StudiosSpellingsReachTheMembers)
 {
     AutomationClient client(bus.connect("studio"), TSendrixCom::kBusName, TSendrixCom::kPath,
                             TSendrixCom::kInterface);
-    const Answer relays = await([&](auto done) { client.getProperty("Relays_Visible", 5000, done); });
+    const Answer relays =
+        await([&](auto done) { client.getProperty("Relays_Visible", 5000, done); });
     ASSERT_TRUE(relays.ok) << relays.error.toStdString();
     EXPECT_EQ(relays.values.value(0), QVariant(false));
-    EXPECT_EQ(await([&](auto d) { client.getProperty("Relays_Viewers_Max", 5000, d); }).values.value(0),
-              QVariant(QStringLiteral("0")));
-    EXPECT_EQ(await([&](auto d) { client.getProperty("Encoders_Visible", 5000, d); }).values.value(0),
-              QVariant(false));
+    EXPECT_EQ(
+        await([&](auto d) { client.getProperty("Relays_Viewers_Max", 5000, d); }).values.value(0),
+        QVariant(QStringLiteral("0")));
+    EXPECT_EQ(
+        await([&](auto d) { client.getProperty("Encoders_Visible", 5000, d); }).values.value(0),
+        QVariant(false));
 
     window->hide();
     EXPECT_TRUE(await([&](auto d) { client.setProperty("Visible", true, 5000, d); }).ok);

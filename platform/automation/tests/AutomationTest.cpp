@@ -2,7 +2,6 @@
 #include "platform/automation/AutomationServer.h"
 #include "platform/automation/ServiceFile.h"
 #include "platform/core/Error.h"
-
 #include "testsupport/PrivateSessionBus.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -68,13 +67,15 @@ TEST_F(AutomationTest, MembersMatchWithoutRegardToCase)
     EXPECT_TRUE(await([&](auto done) { client.call("songchange", {"&artist=A"}, 5000, done); }).ok);
     EXPECT_EQ(songs, QStringList{"&artist=A"});
 
-    EXPECT_TRUE(await([&](auto done) { client.setProperty("Relays_Visible", true, 5000, done); }).ok);
+    EXPECT_TRUE(
+        await([&](auto done) { client.setProperty("Relays_Visible", true, 5000, done); }).ok);
     EXPECT_TRUE(relaysVisible);
     const Answer read = await([&](auto done) { client.getProperty("RELAYS_VISIBLE", 5000, done); });
     ASSERT_TRUE(read.ok) << read.error.toStdString();
     EXPECT_EQ(read.values.value(0), QVariant(true));
 
-    const Answer readOnly = await([&](auto done) { client.setProperty("Relays_Viewers", 3, 5000, done); });
+    const Answer readOnly =
+        await([&](auto done) { client.setProperty("Relays_Viewers", 3, 5000, done); });
     EXPECT_FALSE(readOnly.ok);
     EXPECT_FALSE(await([&](auto done) { client.call("NoSuchMember", {}, 5000, done); }).ok);
 }
@@ -82,7 +83,8 @@ TEST_F(AutomationTest, MembersMatchWithoutRegardToCase)
 TEST_F(AutomationTest, HandlerErrorReachesTheCallerAsItsText)
 {
     AutomationClient client(bus.connect("client"), kService, kPath, kInterface);
-    const Answer answer = await([&](auto done) { client.call("SongChange", {"fail"}, 5000, done); });
+    const Answer answer =
+        await([&](auto done) { client.call("SongChange", {"fail"}, 5000, done); });
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.error, "Encoder failed");
 }
@@ -90,8 +92,8 @@ TEST_F(AutomationTest, HandlerErrorReachesTheCallerAsItsText)
 TEST_F(AutomationTest, ReferencesAreCountedPerCallerAndDroppedWhenItVanishes)
 {
     AutomationClient first(bus.connect("first"), kService, kPath, kInterface);
-    auto secondClient = std::make_unique<AutomationClient>(bus.connect("second"), kService, kPath,
-                                                           kInterface);
+    auto secondClient =
+        std::make_unique<AutomationClient>(bus.connect("second"), kService, kPath, kInterface);
     AutomationClient& second = *secondClient;
 
     await([&](auto done) { first.call("AddRef", {}, 5000, done); });
@@ -103,7 +105,8 @@ TEST_F(AutomationTest, ReferencesAreCountedPerCallerAndDroppedWhenItVanishes)
     EXPECT_EQ(server->connectedClients(), 2);
     await([&](auto done) { second.call("Release", {}, 5000, done); });
     await([&](auto done) { second.call("Release", {}, 5000, done); });
-    EXPECT_EQ(server->connectedClients(), 1) << "a surplus release must not take another's reference";
+    EXPECT_EQ(server->connectedClients(), 1)
+        << "a surplus release must not take another's reference";
 
     await([&](auto done) { second.call("AddRef", {}, 5000, done); });
     EXPECT_EQ(server->connectedClients(), 2);
@@ -130,22 +133,19 @@ TEST(AutomationClient, HungServerNeverBlocksAndCallsFailInOrder)
     // A peer that owns the name and never answers, as a stopped program would.
     QProcess hung;
     hung.setProcessEnvironment(bus.clientEnvironment());
-    hung.start("/usr/bin/python3",
-               {"-c", "import dbus,sys,time\n"
-                      "b=dbus.SessionBus()\n"
-                      "b.request_name('org.kelvo.Test')\n"
-                      "print('ready',flush=True)\n"
-                      "time.sleep(60)\n"});
+    hung.start("/usr/bin/python3", {"-c", "import dbus,sys,time\n"
+                                          "b=dbus.SessionBus()\n"
+                                          "b.request_name('org.kelvo.Test')\n"
+                                          "print('ready',flush=True)\n"
+                                          "time.sleep(60)\n"});
     ASSERT_TRUE(hung.waitForReadyRead(20000));
 
     AutomationClient client(bus.connect("client"), kService, kPath, kInterface);
     QStringList finished;
-    client.call("SongChange", {"one"}, 300, [&](bool ok, auto, auto) {
-        finished.append(ok ? "one ok" : "one failed");
-    });
-    client.call("SongChange", {"two"}, 300, [&](bool ok, auto, auto) {
-        finished.append(ok ? "two ok" : "two failed");
-    });
+    client.call("SongChange", {"one"}, 300,
+                [&](bool ok, auto, auto) { finished.append(ok ? "one ok" : "one failed"); });
+    client.call("SongChange", {"two"}, 300,
+                [&](bool ok, auto, auto) { finished.append(ok ? "two ok" : "two failed"); });
     EXPECT_TRUE(finished.isEmpty()) << "calls return before any answer";
     EXPECT_FALSE(client.idle());
     EXPECT_TRUE(test::waitFor([&] { return finished.size() == 2; }));

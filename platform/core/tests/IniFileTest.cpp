@@ -26,27 +26,30 @@ TEST(IniFile, RewriteKeepsOrderCommentsAndValuesAsStored)
     const QByteArray original = "; written by hand\r\n"
                                 "[Zeta]\r\n"
                                 "b=2\r\n"
-                                "a=C:\\Audio\\\xDCn\xEF" "code \x80 ; not a comment\r\n"
+                                "a=C:\\Audio\\\xDCn\xEF"
+                                "code \x80 ; not a comment\r\n"
                                 "\r\n"
                                 "[Alpha]\r\n"
                                 "x=\r\n";
     IniFile ini = IniFile::fromBytes(original);
     EXPECT_EQ(ini.toBytes(), original);
     EXPECT_EQ(ini.sections(), (QStringList{"Zeta", "Alpha"}));
-    EXPECT_EQ(ini.readString("zeta", "a"), QString::fromUtf8("C:\\Audio\\Ünïcode € ; not a comment"));
+    EXPECT_EQ(ini.readString("zeta", "a"),
+              QString::fromUtf8("C:\\Audio\\Ünïcode € ; not a comment"));
 
     ini.writeString("zeta", "c", "3");
     ini.writeString("New", "k", "v");
     EXPECT_EQ(ini.toBytes(), QByteArray("; written by hand\r\n"
-                             "[Zeta]\r\n"
-                             "b=2\r\n"
-                             "a=C:\\Audio\\\xDCn\xEF" "code \x80 ; not a comment\r\n"
-                             "c=3\r\n"
-                             "\r\n"
-                             "[Alpha]\r\n"
-                             "x=\r\n"
-                             "[New]\r\n"
-                             "k=v\r\n"));
+                                        "[Zeta]\r\n"
+                                        "b=2\r\n"
+                                        "a=C:\\Audio\\\xDCn\xEF"
+                                        "code \x80 ; not a comment\r\n"
+                                        "c=3\r\n"
+                                        "\r\n"
+                                        "[Alpha]\r\n"
+                                        "x=\r\n"
+                                        "[New]\r\n"
+                                        "k=v\r\n"));
 }
 
 TEST(IniFile, NumbersAndBooleansFallBackOnGarbage)

@@ -1,6 +1,6 @@
-#include "platform/core/InstanceLock.h"
 #include "platform/core/SuiteRoot.h"
 
+#include "platform/core/InstanceLock.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QDir>
@@ -20,7 +20,9 @@ TEST(SuiteRoot, CreatesAMissingFolderPrivately)
 
     EXPECT_EQ(root.folder(), folder);
     EXPECT_EQ(root.file("Kelvo.ini"), folder + "/Kelvo.ini");
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }

@@ -2,7 +2,6 @@
 #include "platform/core/Cp1252.h"
 #include "platform/core/Error.h"
 #include "platform/core/LineFile.h"
-
 #include "testsupport/TestEnvironment.h"
 
 #include <QDir>
@@ -34,7 +33,8 @@ TEST(LineFile, ReadsCrLfAndLfAndWritesCrLf)
     for (const Case& c : cases)
         EXPECT_EQ(linefile::parse(c.bytes), c.lines) << c.bytes.toStdString();
 
-    EXPECT_EQ(linefile::render({"C:\\Playlists", "", "Caf\u00e9"}), "C:\\Playlists\r\n\r\nCaf\xE9\r\n");
+    EXPECT_EQ(linefile::render({"C:\\Playlists", "", "Caf\u00e9"}),
+              "C:\\Playlists\r\n\r\nCaf\xE9\r\n");
 }
 
 TEST(Cp1252, EveryByteRoundTrips)

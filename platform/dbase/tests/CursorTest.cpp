@@ -1,5 +1,4 @@
 #include "TestTables.h"
-
 #include "platform/dbase/Errors.h"
 
 #include <QFile>
@@ -13,13 +12,13 @@ using test::visitForward;
 
 // Rows in physical order; recno = position + 1.
 const std::vector<QStringList> kLibrary = {
-    {"Zappa", "Peaches", "Music"},      // 1
-    {"abba", "Waterloo", "Music"},      // 2
-    {"ABBA", "Fernando", "Music"},      // 3
-    {"Jingle", "Morning", "Jingle"},    // 4
-    {"ABBA", "Chiquitita", "Music"},    // 5
-    {"\u00c9dith", "Hymne", "Music"},   // 6: É (0xC9) sorts after every ASCII letter
-    {"it's", "Quote", "Promotion"},     // 7
+    {"Zappa", "Peaches", "Music"},    // 1
+    {"abba", "Waterloo", "Music"},    // 2
+    {"ABBA", "Fernando", "Music"},    // 3
+    {"Jingle", "Morning", "Jingle"},  // 4
+    {"ABBA", "Chiquitita", "Music"},  // 5
+    {"\u00c9dith", "Hymne", "Music"}, // 6: É (0xC9) sorts after every ASCII letter
+    {"it's", "Quote", "Promotion"},   // 7
 };
 
 class CursorTest : public ::testing::Test
@@ -35,9 +34,8 @@ TEST_F(CursorTest, OpensByAliasWithCaseInsensitiveNameAndArtistOrder)
     c.setIndexName("ARTIST");
     c.open();
     // Bytes of the blank-padded key; equal keys in record-number order.
-    EXPECT_EQ(visitForward(c, "TITLE"),
-              QStringList({"Fernando", "Chiquitita", "Morning", "Peaches", "Waterloo", "Quote",
-                           "Hymne"}));
+    EXPECT_EQ(visitForward(c, "TITLE"), QStringList({"Fernando", "Chiquitita", "Morning", "Peaches",
+                                                     "Waterloo", "Quote", "Hymne"}));
     EXPECT_EQ(c.recordCount(), 7u);
 }
 
@@ -70,17 +68,41 @@ TEST_F(CursorTest, NavigationFollowsTheEngineEndRules)
         {"first", "", [](Cursor& c) { c.first(); }, 1, true, false},
         {"last", "", [](Cursor& c) { c.last(); }, 7, false, true},
         {"next from first", "", [](Cursor& c) { c.next(); }, 2, false, false},
-        {"next on last stays", "", [](Cursor& c) { c.last(); c.next(); }, 7, false, true},
+        {"next on last stays", "",
+         [](Cursor& c) {
+             c.last();
+             c.next();
+         },
+         7, false, true},
         {"prior on first stays", "", [](Cursor& c) { c.prior(); }, 1, true, false},
-        {"prior after last", "", [](Cursor& c) { c.last(); c.prior(); }, 6, false, false},
+        {"prior after last", "",
+         [](Cursor& c) {
+             c.last();
+             c.prior();
+         },
+         6, false, false},
         {"moveBy forward", "", [](Cursor& c) { EXPECT_EQ(c.moveBy(3), 3); }, 4, false, false},
         {"moveBy past end", "", [](Cursor& c) { EXPECT_EQ(c.moveBy(10), 6); }, 7, false, true},
         {"moveBy back past start", "",
-         [](Cursor& c) { c.last(); EXPECT_EQ(c.moveBy(-10), -6); }, 1, true, false},
+         [](Cursor& c) {
+             c.last();
+             EXPECT_EQ(c.moveBy(-10), -6);
+         },
+         1, true, false},
         {"indexed first", "ARTIST", [](Cursor& c) { c.first(); }, 3, true, false},
         {"indexed last", "ARTIST", [](Cursor& c) { c.last(); }, 6, false, true},
-        {"indexed next", "ARTIST", [](Cursor& c) { c.next(); c.next(); }, 4, false, false},
-        {"indexed prior at start", "ARTIST", [](Cursor& c) { c.next(); c.prior(); c.prior(); },
+        {"indexed next", "ARTIST",
+         [](Cursor& c) {
+             c.next();
+             c.next();
+         },
+         4, false, false},
+        {"indexed prior at start", "ARTIST",
+         [](Cursor& c) {
+             c.next();
+             c.prior();
+             c.prior();
+         },
          3, true, false},
     };
     for (const auto& tc : cases) {
@@ -106,31 +128,47 @@ struct FilterCase
 TEST_F(CursorTest, FiltersSelectRowsOnStoredBytes)
 {
     const std::vector<FilterCase> cases = {
-        {"type equal", Filter::group(Filter::compare("TYPE", "Music")), false,
+        {"type equal",
+         Filter::group(Filter::compare("TYPE", "Music")),
+         false,
          {"Fernando", "Chiquitita", "Peaches", "Waterloo", "Hymne"}},
         {"equal needs the whole value", Filter::compare("TYPE", "Mus"), false, {}},
-        {"equal is case-sensitive by default", Filter::compare("ARTIST", "abba"), false,
+        {"equal is case-sensitive by default",
+         Filter::compare("ARTIST", "abba"),
+         false,
          {"Waterloo"}},
-        {"case-insensitive equal", Filter::compare("ARTIST", "abba"), true,
+        {"case-insensitive equal",
+         Filter::compare("ARTIST", "abba"),
+         true,
          {"Fernando", "Chiquitita", "Waterloo"}},
         {"begins-with", Filter::beginsWith("ARTIST", "AB"), false, {"Fernando", "Chiquitita"}},
-        {"begins-with folds accented letters", Filter::beginsWith("ARTIST", "\u00e9d"), true,
+        {"begins-with folds accented letters",
+         Filter::beginsWith("ARTIST", "\u00e9d"),
+         true,
          {"Hymne"}},
         {"AND of groups",
          Filter::both(Filter::group(Filter::compare("TYPE", "Music")),
                       Filter::group(Filter::group(Filter::beginsWith("TITLE", "W")))),
-         false, {"Waterloo"}},
+         false,
+         {"Waterloo"}},
         {"OR of begins-with with apostrophe",
          Filter::either(Filter::group(Filter::beginsWith("ARTIST", "it's")),
                         Filter::group(Filter::beginsWith("TITLE", "it's"))),
-         false, {"Quote"}},
-        {"star alone matches all", Filter::compare("TITLE", "*"), false,
+         false,
+         {"Quote"}},
+        {"star alone matches all",
+         Filter::compare("TITLE", "*"),
+         false,
          {"Fernando", "Chiquitita", "Morning", "Peaches", "Waterloo", "Quote", "Hymne"}},
         {"empty constant matches blank fields only", Filter::compare("TITLE", ""), false, {}},
         {"exact equal takes a trailing star as itself", Filter::equals("TITLE", "*"), false, {}},
-        {"exact equal of a whole value", Filter::equals("TYPE", "Music"), false,
+        {"exact equal of a whole value",
+         Filter::equals("TYPE", "Music"),
+         false,
          {"Fernando", "Chiquitita", "Peaches", "Waterloo", "Hymne"}},
-        {"exact equal folds case with the option", Filter::equals("ARTIST", "abba"), true,
+        {"exact equal folds case with the option",
+         Filter::equals("ARTIST", "abba"),
+         true,
          {"Fernando", "Chiquitita", "Waterloo"}},
     };
     for (const auto& tc : cases) {

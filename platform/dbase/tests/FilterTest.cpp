@@ -25,7 +25,8 @@ TEST(FilterTest, TextReproducesTheProgramsFilterTexts)
 
 TEST(FilterTest, StructureIsKeptForCallersThatInspectIt)
 {
-    const Filter f = Filter::both(Filter::compare("TYPE", "Music"), Filter::beginsWith("TITLE", "B"));
+    const Filter f =
+        Filter::both(Filter::compare("TYPE", "Music"), Filter::beginsWith("TITLE", "B"));
     EXPECT_EQ(f.kind(), Filter::Kind::And);
     EXPECT_EQ(f.left().field(), "TYPE");
     EXPECT_EQ(f.right().constant(), "B*");

@@ -1,5 +1,4 @@
 #include "TestTables.h"
-
 #include "platform/core/Cp1252.h"
 
 #include <QJsonArray>
@@ -69,7 +68,8 @@ out = {"encoding": t.encoding,
        "rows": [[r["ARTIST"], r["COUNT"], r["WHEN"].isoformat(), r["OK"], r["NOTES"]] for r in t]}
 print(json.dumps(out))
 )";
-    const QJsonObject out = QJsonDocument::fromJson(python(script, {data.path("Ours.dbf")})).object();
+    const QJsonObject out =
+        QJsonDocument::fromJson(python(script, {data.path("Ours.dbf")})).object();
     EXPECT_EQ(out["encoding"].toString(), "cp1252");
     const QJsonArray fields = out["fields"].toArray();
     ASSERT_EQ(fields.size(), 5);
@@ -78,8 +78,8 @@ print(json.dumps(out))
     EXPECT_EQ(fields[4].toArray(), QJsonArray({"NOTES", "M", 10}));
     const QJsonArray rows = out["rows"].toArray();
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0].toArray(),
-              QJsonArray({"Caf\u00e9 \u20ac Ren\u00e9e", 42, "2026-01-05", true, "first memo \u00e9"}));
+    EXPECT_EQ(rows[0].toArray(), QJsonArray({"Caf\u00e9 \u20ac Ren\u00e9e", 42, "2026-01-05", true,
+                                             "first memo \u00e9"}));
     EXPECT_EQ(rows[1].toArray(), QJsonArray({"it's", -7, "2026-12-31", false, "third\r\nmemo"}));
 }
 
@@ -100,7 +100,8 @@ TEST_F(OurTable, DbfdumpShowsTheSameValuesAndMarksDeletedRows)
     }
     records << current;
     ASSERT_EQ(records.size(), 3);
-    EXPECT_TRUE(records[0].startsWith("ARTIST: Caf\u00e9 \u20ac Ren\u00e9e|COUNT: 42|WHEN: 20260105|OK: T|"))
+    EXPECT_TRUE(records[0].startsWith(
+        "ARTIST: Caf\u00e9 \u20ac Ren\u00e9e|COUNT: 42|WHEN: 20260105|OK: T|"))
         << records[0].toStdString();
     EXPECT_TRUE(records[1].startsWith("ARTIST: Deleted row|"));
     EXPECT_TRUE(records[1].endsWith("(DELETED)|"));
@@ -140,9 +141,9 @@ t.close()
     c.setFieldText("NOTES", "edited memo");
     c.post();
     c.close();
-    const QByteArray back = python(
-        "import sys, dbfread\nprint([r['NOTES'] for r in dbfread.DBF(sys.argv[1])])",
-        {data.path("Python.dbf")});
+    const QByteArray back =
+        python("import sys, dbfread\nprint([r['NOTES'] for r in dbfread.DBF(sys.argv[1])])",
+               {data.path("Python.dbf")});
     EXPECT_EQ(back.trimmed(), "['memo \u00e9\u20ac\\r\\nsecond line', 'edited memo']");
 }
 
@@ -171,9 +172,9 @@ t.close()
     c.setFieldText("ARTIST", "Stra\u00dfe");
     c.post();
     c.close();
-    const QByteArray back = python(
-        "import sys, dbfread\nprint([r['ARTIST'] for r in dbfread.DBF(sys.argv[1])])",
-        {data.path("Dos.dbf")});
+    const QByteArray back =
+        python("import sys, dbfread\nprint([r['ARTIST'] for r in dbfread.DBF(sys.argv[1])])",
+               {data.path("Dos.dbf")});
     EXPECT_EQ(QString::fromUtf8(back.trimmed()), "['M\u00fcller', 'Other', 'Stra\u00dfe']");
 }
 

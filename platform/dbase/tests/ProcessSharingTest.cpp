@@ -1,5 +1,4 @@
 #include "TestTables.h"
-
 #include "platform/core/AtomicFile.h"
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/tests/mdxcheck/MdxChecker.h"

@@ -1,5 +1,4 @@
 #include "TestTables.h"
-
 #include "platform/core/AtomicFile.h"
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/Table.h"
@@ -75,7 +74,9 @@ QByteArray bytesOf(const QString& path)
 // Every write of an index renames a new file into place.
 ino_t inodeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_ino;
 }

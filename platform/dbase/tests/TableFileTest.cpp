@@ -1,5 +1,4 @@
 #include "TestTables.h"
-
 #include "platform/core/AtomicFile.h"
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/TableCopy.h"
@@ -114,8 +113,11 @@ TEST(TableFileTest, OtherFieldTypesRoundTrip)
 {
     DataFolder data;
     data.makeTable("Typed.dbf", {},
-                   {{"NAME", 'C', 10, 0}, {"COUNT", 'N', 5, 0}, {"WHEN", 'D', 8, 0},
-                    {"OK", 'L', 1, 0}, {"NOTES", 'M', 10, 0}});
+                   {{"NAME", 'C', 10, 0},
+                    {"COUNT", 'N', 5, 0},
+                    {"WHEN", 'D', 8, 0},
+                    {"OK", 'L', 1, 0},
+                    {"NOTES", 'M', 10, 0}});
     Cursor c(data.session, "KELVODATA", "Typed.dbf");
     c.open();
     c.append();
@@ -150,8 +152,9 @@ TEST(TableFileTest, DbaseFourMemoBlocksAreReadAndWritten)
     memo[0] = 2;
     memo[21] = 2;
     const QByteArray text = "dBASE IV memo \x1A with an end mark inside";
-    memo.replace(512, 8, QByteArray("\xFF\xFF\x08\x00", 4) + QByteArray(1, char(text.size() + 8)) +
-                             QByteArray(3, '\0'));
+    memo.replace(512, 8,
+                 QByteArray("\xFF\xFF\x08\x00", 4) + QByteArray(1, char(text.size() + 8)) +
+                     QByteArray(3, '\0'));
     memo.replace(520, text.size(), text);
     writeFileAtomically(data.path("Four.dbt"), memo);
 

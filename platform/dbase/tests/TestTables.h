@@ -15,8 +15,7 @@ namespace kelvo::dbase::test {
 struct DataFolder
 {
     explicit DataFolder(const QString& name = QStringLiteral("data"))
-        : folder(QDir(kelvo::test::suiteRoot()).filePath(name)),
-          session(makeAliases(folder), clock)
+        : folder(QDir(kelvo::test::suiteRoot()).filePath(name)), session(makeAliases(folder), clock)
     {
     }
 
