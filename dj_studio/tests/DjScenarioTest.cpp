@@ -159,9 +159,11 @@ TEST_F(DjScenario, ClockShowsTwentyFourOrTwelveHours)
     fx.clock.setWallTime(QDateTime(QDate(2026, 1, 5), QTime(13, 5, 9)));
     EXPECT_EQ(engine.clockText(), "13:05:09");
     engine.setClockMode(2);
-    EXPECT_EQ(engine.clockText(), "1:05:09");
+    EXPECT_EQ(engine.clockText(), "1:05:09 PM");
     fx.clock.setWallTime(QDateTime(QDate(2026, 1, 5), QTime(0, 5, 9)));
-    EXPECT_EQ(engine.clockText(), "12:05:09");
+    EXPECT_EQ(engine.clockText(), "12:05:09 AM");
+    fx.clock.setWallTime(QDateTime(QDate(2026, 1, 5), QTime(12, 0, 0)));
+    EXPECT_EQ(engine.clockText(), "12:00:00 PM");
 }
 
 TEST_F(DjScenario, DropNowWhileNothingPlaysChangesNothing)
