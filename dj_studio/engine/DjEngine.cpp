@@ -24,6 +24,7 @@ namespace {
 constexpr int kSwitchLineWithoutPlayLog = 18;
 constexpr int kSwitchLineWithPlayLog = 21;
 const QString kZeroTime = QStringLiteral("00:00:00");
+const QString kNotFound = QStringLiteral("not found in the audio folders");
 
 constexpr int kShownSkips = 3;
 
@@ -197,7 +198,7 @@ DjEngine::StartOutcome DjEngine::tryStart(int n)
 
     const QString path = resolve(record.fileName);
     if (path.isEmpty()) {
-        reportSkip(record.fileName, QStringLiteral("the file is in none of the audio folders"));
+        reportSkip(record.fileName, kNotFound);
         return {0, true};
     }
     MediaPlayer& deckPlayer = player(d);
@@ -584,8 +585,7 @@ void DjEngine::startBed()
 {
     const QString path = resolve(m_bed.record.fileName);
     if (path.isEmpty()) {
-        reportSkip(m_bed.record.fileName,
-                   QStringLiteral("the file is in none of the audio folders"));
+        reportSkip(m_bed.record.fileName, kNotFound);
         return;
     }
     MediaPlayer& bed = bedPlayer();

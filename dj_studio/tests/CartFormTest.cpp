@@ -233,7 +233,7 @@ TEST_F(CartFormGui, AnUnplayableSlotIsNamedInTheWindowWithItsReason)
     tick(1);
     EXPECT_EQ(child<QLabel>("LabelSkipped")->text(),
               "21:04:05 Skipped \"second.mp3\": Could not determine type of stream.\n"
-              "21:04:05 Skipped \"first.mp3\": the file is in none of the audio folders");
+              "21:04:05 Skipped \"first.mp3\": not found in the audio folders");
     // No box held up the ticks, and the next slot plays.
     QTest::keyClick(form.get(), Qt::Key_F3);
     tick(1);

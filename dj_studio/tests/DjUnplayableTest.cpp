@@ -69,8 +69,7 @@ TEST_F(DjUnplayable, RotationSkipsEveryUnplayableSlotAndStartsTheNextThatPlays)
         << skipped[0].toStdString();
     EXPECT_TRUE(skipped[1].endsWith("Skipped \"late.mp3\": " + kDamaged))
         << skipped[1].toStdString();
-    EXPECT_TRUE(
-        skipped[2].endsWith("Skipped \"missing.mp3\": the file is in none of the audio folders"))
+    EXPECT_TRUE(skipped[2].endsWith("Skipped \"missing.mp3\": not found in the audio folders"))
         << skipped[2].toStdString();
     EXPECT_TRUE(fx.dialogs.errors.isEmpty());
 }

@@ -246,7 +246,7 @@ TEST(DjGstRotation, MissingAndDamagedFilesAreSkippedAndTheRotationGoesOn)
     const QStringList lines = shown.split('\n');
     ASSERT_EQ(lines.size(), 2) << shown.toStdString();
     EXPECT_TRUE(lines[0].contains("Skipped \"damaged.mp3\": ")) << shown.toStdString();
-    EXPECT_TRUE(lines[1].contains("Skipped \"missing.mp3\": the file is in none of the audio"))
+    EXPECT_TRUE(lines[1].contains("Skipped \"missing.mp3\": not found in the audio folders"))
         << shown.toStdString();
     for (int n : {2, 3})
         EXPECT_EQ(fx.engine->slot(n).look, SlotLook::Loaded);

@@ -35,7 +35,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
-#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 
@@ -84,6 +84,19 @@ QLineEdit* timeDisplay(QWidget* parent, const QString& name, QRect geometry)
     edit->setGeometry(geometry);
     edit->setStyleSheet(QStringLiteral("background: black; color: #00FF00; font: bold 14px;"));
     return edit;
+}
+
+// The key of a slot or the bed, in the panel's top right corner; the caption
+// keeps below it and the lamp.
+void keyLabel(ClickPanel* panel, const QString& text)
+{
+    constexpr int kBand = 13;
+    auto* key = new QLabel(text, panel);
+    key->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    key->setStyleSheet(QStringLiteral("font: 10px;"));
+    key->setGeometry(panel->width() - 44, 2, 40, kBand);
+    key->setAttribute(Qt::WA_TransparentForMouseEvents);
+    panel->setCaptionMargins({2, kBand - 2, 2, 0});
 }
 
 void setIfChanged(QLabel* shown, const QString& text)
@@ -206,9 +219,7 @@ void TCartForm::buildSlots()
         auto* led = new LedLamp(QColor(0xFF0000), panel);
         led->setObjectName(QStringLiteral("VrLed%1").arg(n));
         led->setGeometry(4, 4, 12, 12);
-        auto* key = new QLabel(QStringLiteral("(F%1)").arg(n), panel);
-        key->setGeometry(150, 2, 36, 14);
-        key->setAttribute(Qt::WA_TransparentForMouseEvents);
+        keyLabel(panel, QStringLiteral("(F%1)").arg(n));
         connect(panel, &ClickPanel::pressed, this, [this, n](Qt::MouseButton button) {
             after([this, n, button] {
                 if (button == Qt::LeftButton)
@@ -226,8 +237,7 @@ void TCartForm::buildSlots()
     m_bedLed = new LedLamp(QColor(0xFF0000), m_bedPanel);
     m_bedLed->setObjectName(QStringLiteral("VrLed11"));
     m_bedLed->setGeometry(4, 4, 12, 12);
-    auto* key = new QLabel(QStringLiteral("(F11)"), m_bedPanel);
-    key->setGeometry(340, 2, 40, 14);
+    keyLabel(m_bedPanel, QStringLiteral("(F11)"));
     connect(m_bedPanel, &ClickPanel::pressed, this, [this](Qt::MouseButton button) {
         after([this, button] {
             if (button == Qt::LeftButton)
@@ -357,11 +367,12 @@ void TCartForm::buildLibrary()
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(18);
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->setGeometry(400, 188, 392, 308);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setGeometry(400, 188, 392, 292);
     fitGridColumns();
     // Items that could not be played, newest first; the oldest may be cut
     // short here but stay whole in the tool tip.
-    m_skipped = label(this, "LabelSkipped", "", {400, 500, 392, 48});
+    m_skipped = label(this, "LabelSkipped", "", {400, 484, 392, 64});
     m_skipped->setWordWrap(true);
     m_skipped->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_skipped->setStyleSheet(QStringLiteral("color: #FF9040; font: 11px;"));
@@ -382,7 +393,7 @@ void TCartForm::fitGridColumns()
     const int timeWidth = std::max(cells.horizontalAdvance(QStringLiteral("00:00:00")),
                                    header.horizontalAdvance(QStringLiteral("TIME")));
     const int room = m_grid->width() - 2 * m_grid->frameWidth() -
-                     m_grid->verticalScrollBar()->sizeHint().width();
+                     m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
     const int shared = room - typeWidth - timeWidth - 4 * kPadding;
     m_grid->setColumnWidth(0, shared * 45 / 100 + kPadding);
     m_grid->setColumnWidth(1, shared - shared * 45 / 100 + kPadding);
