@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QWindow>
@@ -239,6 +240,34 @@ TEST_F(CartFormGui, AnUnplayableSlotIsNamedInTheWindowWithItsReason)
     tick(1);
     EXPECT_EQ(fx.engine->slot(3).deck, 1);
     EXPECT_EQ(fx.playLogRows(), QStringList{"bobby lower|Evening|00:00:50|Music"});
+}
+
+TEST_F(CartFormGui, TypesAndLevelLabelsAreShownWhole)
+{
+    auto* grid = child<QTableView>("DBGridTitles");
+    const QFontMetrics cells = grid->fontMetrics();
+    // A whole library needs the vertical scroll bar beside the columns.
+    const int room = grid->width() - 2 * grid->frameWidth() -
+                     grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    for (const char* type : {"Commercial", "Promotion"}) {
+        SCOPED_TRACE(type);
+        EXPECT_LE(grid->columnViewportPosition(3) + cells.horizontalAdvance(type), room);
+    }
+    EXPECT_LE(grid->columnViewportPosition(2) + cells.horizontalAdvance("00:00:00"),
+              grid->columnViewportPosition(3));
+    const struct
+    {
+        const char* label;
+        const char* slider;
+    } rows[] = {{"LabelP1", "VrScrollBarPlayer1"},
+                {"LabelP3", "VrScrollBarPlayer3"},
+                {"LabelBed", "VrSliderCart"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        auto* label = child<QLabel>(row.label);
+        EXPECT_LE(label->x() + label->fontMetrics().horizontalAdvance(label->text()),
+                  child<QSlider>(row.slider)->x());
+    }
 }
 
 TEST_F(CartFormGui, TheTwelveHourClockShowsTheDayHalf)
