@@ -112,6 +112,23 @@ TEST_F(SharedDialogs, FadeDefaultsShowTheFileClampedAndNonNumbersAsDefaults)
     EXPECT_EQ(form.values(), (FadeDefaults{1, 10, 70}));
 }
 
+TEST_F(SharedDialogs, FadeDefaultsShowTheHostsValuesWhereTheFileSaysNothing)
+{
+    QTemporaryDir data;
+    TDefaultsForm form(kOnAirDefaultsFileName, "VrDemoButtonSave", &m_main);
+    form.setDataFolder(data.path());
+    form.showValues({3, 3, 65});
+    EXPECT_EQ(showAndSave(form, "VrDemoButtonSave").drop, 65) << "no file: what the host holds";
+
+    test::writeFile(data.filePath("defaultsh.ini"), "5\r\nx\r\n40\r\n");
+    form.showValues({2, 4, 65});
+    const ShownValues shown = showAndSave(form, "VrDemoButtonSave");
+    EXPECT_EQ(shown.manFade, 5);
+    EXPECT_EQ(shown.dropFade, 4) << "a line that is no number: the host's value";
+    EXPECT_EQ(shown.drop, 40);
+    EXPECT_EQ(shown.slider, 40);
+}
+
 TEST_F(SharedDialogs, QuillonsFadeDefaultsReadItsOwnFileAndButton)
 {
     QTemporaryDir data;
@@ -150,6 +167,7 @@ TEST_F(SharedDialogs, PluginsDialogOffersTheBroadcasterOnlyWithALink)
     TPluginsForm form(&m_main);
     QSignalSpy requested(&form, &TPluginsForm::broadcasterWindowRequested);
     form.show();
+    EXPECT_EQ(form.windowTitle(), "Kelvo - Plugins Setup") << "a caption, not the class's name";
     auto* playerPlugins = form.findChild<QAbstractButton*>("VrDemoButtonBP");
     auto* broadcaster = form.findChild<QAbstractButton*>("VrDemoButtonEP");
     EXPECT_FALSE(playerPlugins->isEnabled()) << "no player effects menu here";
