@@ -121,8 +121,7 @@ void OnAirEngine::fadeOut(int n)
         deck.FadeOut = false;
         ManualFade = false;
     }
-    // A deck whose player still starts fades on once it plays.
-    if (idle(n)) {
+    if (!playing(n)) {
         deck.FadeOut = false;
         stopDeck(n);
         m_slider.at(std::size_t(n - 1)) = 0;
