@@ -1,6 +1,9 @@
+#include "platform/core/Error.h"
 #include "platform/ui/LedNumber.h"
 #include "platform/ui/LedSlider.h"
 #include "platform/ui/Spinner.h"
+#include "studio_common/ui/DeferredDialogs.h"
+#include "studio_common/ui/StudioMain.h"
 #include "studio_common/ui/TDJForm.h"
 #include "studio_common/ui/TDefaultsForm.h"
 #include "studio_common/ui/TFormSure.h"
@@ -14,6 +17,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -66,6 +70,39 @@ TEST_F(SharedDialogs, ConnectionErrorNoticeIsShownUntilOk)
         EXPECT_EQ(dialog->windowTitle(), "Kelvo - Database Connection Error");
     });
     m_dialogs.connectionError();
+}
+
+TEST_F(SharedDialogs, DeferredDialogsStandInUntilTheWindowsDialogsAreThere)
+{
+    DeferredDialogs deferred;
+    EXPECT_FALSE(deferred.confirm()) << "no window yet: no question is answered yes";
+    EXPECT_EQ(deferred.liveBreakComment(), std::nullopt);
+    QString shown;
+    test::clickInModalLater({},
+                            [&](QWidget* box) { shown = static_cast<QMessageBox*>(box)->text(); });
+    deferred.error("The suite root cannot be read.");
+    EXPECT_EQ(shown, "The suite root cannot be read.");
+
+    deferred.attach(&m_dialogs);
+    test::clickInModalLater("VrDemoButtonOK");
+    EXPECT_TRUE(deferred.confirm());
+    deferred.notice("The table LyoDat.dbf is damaged.");
+    auto* notice = m_main.findChild<QMessageBox*>("NoticeBox");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_FALSE(notice->isModal()) << "a notice never waits";
+    EXPECT_EQ(notice->text(), "The table LyoDat.dbf is damaged.");
+    notice->close();
+}
+
+TEST(StudioMain, AnErrorWhilePuttingTheProgramTogetherIsShownAndEndsItWithOne)
+{
+    QString shown;
+    test::clickInModalLater({},
+                            [&](QWidget* box) { shown = static_cast<QMessageBox*>(box)->text(); });
+    EXPECT_EQ(runStudio([]() -> int { throw Error("KELVO_ROOT is not a folder."); }), 1);
+    EXPECT_EQ(shown, "KELVO_ROOT is not a folder.");
+    EXPECT_EQ(runStudio([] { return 0; }), 0);
 }
 
 struct ShownValues
