@@ -75,8 +75,9 @@ TEST_F(DjScenario, RotationStartsTheNextSlotWhenTheRemainingTimeReadsZero)
     while (engine.slot(2).deck == 0 && ticks < 100) {
         fx.tick();
         ++ticks;
-        if (engine.slot(2).deck == 0)
+        if (engine.slot(2).deck == 0) {
             EXPECT_NE(engine.displays().timeToCue, "00:00:00") << "tick " << ticks;
+        }
     }
     // Cue-out at 4 s: the remaining time rounds to zero from 3.5 s on.
     EXPECT_EQ(ticks, 35);
