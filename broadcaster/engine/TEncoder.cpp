@@ -1,6 +1,6 @@
 #include "broadcaster/engine/TEncoder.h"
 
-#include "broadcaster/shell/MiscFunc.h"
+#include "broadcaster/model/MiscFunc.h"
 #include "broadcaster/streaming/NullStreamer.h"
 #include "platform/core/Error.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "broadcaster/engine/Encoder.h"
 #include "broadcaster/engine/FrameAligner.h"
-#include "broadcaster/engine/VUMeter_imp.h"
-#include "broadcaster/engine/unSoundCapture.h"
-#include "broadcaster/shell/PluginList.h"
+#include "broadcaster/engine/IEncoder.h"
+#include "broadcaster/engine/TVUMeter.h"
+#include "broadcaster/engine/TfoSoundCapture.h"
+#include "broadcaster/plugins/IPluginList.h"
 
 #include <mutex>
 #include <vector>

@@ -1,5 +1,8 @@
 #include "broadcaster/engine/TEncoders_wrapper.h"
 
+#include "broadcaster/plugins/TBasePlugin.h"
+#include "broadcaster/plugins/TPluginList.h"
+
 namespace kelvo {
 
 TEncoders_wrapper::TEncoders_wrapper(QString pluginFolder, std::vector<BuiltinPlugin> builtins,

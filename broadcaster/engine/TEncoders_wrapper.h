@@ -1,8 +1,8 @@
 #pragma once
 
-#include "broadcaster/engine/BuiltinEncoderPlugins.h"
 #include "broadcaster/engine/TEncoderList.h"
-#include "broadcaster/shell/PluginList_imp.h"
+#include "broadcaster/plugins/BuiltinPlugin.h"
+#include "broadcaster/plugins/IPluginList.h"
 
 #include <functional>
 #include <vector>

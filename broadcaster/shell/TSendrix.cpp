@@ -1,6 +1,6 @@
 #include "broadcaster/shell/TSendrix.h"
 
-#include "broadcaster/engine/SongTemplates.h"
+#include "broadcaster/model/SongTemplates.h"
 #include "platform/core/Error.h"
 
 namespace kelvo {

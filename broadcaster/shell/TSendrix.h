@@ -1,7 +1,7 @@
 #pragma once
 
-#include "broadcaster/engine/SongInfo.h"
-#include "broadcaster/shell/ConfigDoc.h"
+#include "broadcaster/model/IConfigDoc.h"
+#include "broadcaster/model/ISongInfo.h"
 #include "broadcaster/shell/SendrixSides.h"
 #include "broadcaster/shell/TLogger.h"
 

@@ -1,10 +1,10 @@
 #include "broadcaster/engine/BuiltinEncoderPlugins.h"
-#include "broadcaster/engine/Encoder_ogg.h"
 #include "broadcaster/engine/OggSerialNumbers.h"
+#include "broadcaster/engine/TEncoder_ogg.h"
 #include "broadcaster/engine/TEncoders_wrapper.h"
-#include "broadcaster/engine/TSongInfo.h"
 #include "broadcaster/engine/tests/ManualEncoderTimers.h"
 #include "broadcaster/engine/tests/OggTestTools.h"
+#include "broadcaster/model/TSongInfo.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/streaming/HttpWorker.h"
 #include "broadcaster/streaming/tests/IcecastServer.h"
@@ -36,7 +36,7 @@ protected:
         const ConfigDocPtr encoders = qor->GetSection(QStringLiteral("Encoders"));
         encoders->WriteInteger(QStringLiteral("Count"), 1);
         const ConfigDocPtr entry = encoders->GetSection(QStringLiteral("Encoder0"));
-        entry->WriteString(QStringLiteral("PluginGUID"), QLatin1String(oggInfo()->GUID));
+        entry->WriteString(QStringLiteral("PluginGUID"), QLatin1String(oggEncoderInfo()->GUID));
         entry->WriteBool(QStringLiteral("AutoStart"), true);
         entry->WriteInteger(QStringLiteral("AutoStartTime"), 1);
         entry->WriteInteger(QStringLiteral("AutoReconnectTime"), kReconnectSeconds);

@@ -1,4 +1,4 @@
-#include "broadcaster/engine/unSoundCapture.h"
+#include "broadcaster/engine/TfoSoundCapture.h"
 #include "platform/capture/ManualSource.h"
 #include "platform/core/Error.h"
 #include "platform/core/MainLoop.h"

@@ -1,6 +1,6 @@
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
 
-#include "broadcaster/shell/TimeUtils.h"
+#include "broadcaster/model/TimeUtils.h"
 #include "broadcaster/shell/ui/SkinButton.h"
 #include "broadcaster/shell/ui/TfrmVUMeterBase.h"
 #include "platform/core/Error.h"

@@ -1,5 +1,5 @@
 #include "broadcaster/streaming/HttpWorker.h"
-#include "broadcaster/streaming/Streamer_Icecast.h"
+#include "broadcaster/streaming/TStreamer_Icecast.h"
 #include "broadcaster/streaming/tests/IcecastServer.h"
 #include "testsupport/TestEnvironment.h"
 

@@ -1,6 +1,6 @@
 // An encoder plug-in library as a third party would build it: only the
 // interfaces' headers, no code of the host.
-#include "broadcaster/engine/Encoder.h"
+#include "broadcaster/engine/IEncoder.h"
 
 #include <mutex>
 

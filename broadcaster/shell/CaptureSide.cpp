@@ -1,0 +1,27 @@
+#include "broadcaster/shell/CaptureSide.h"
+
+namespace kelvo {
+
+CaptureSide::CaptureSide(MainLoop& mainLoop, CaptureSourceMaker makeSource, CaptureLog log)
+    : m_capture(mainLoop, std::move(makeSource), std::move(log))
+{
+    m_capture.OnData = [this](const std::uint8_t* data, std::int32_t size) {
+        if (m_handler)
+            m_handler(reinterpret_cast<const char*>(data), size);
+    };
+}
+
+void CaptureSide::Load(IConfigDoc& section)
+{
+    m_capture.Load(
+        std::int32_t(section.ReadInteger(QStringLiteral("SampleSize"), m_capture.GetSampleSize())),
+        std::int32_t(section.ReadInteger(QStringLiteral("DeviceID"), m_capture.GetDeviceID())));
+}
+
+void CaptureSide::Save(IConfigDoc& section)
+{
+    section.WriteInteger(QStringLiteral("SampleSize"), m_capture.GetSampleSize());
+    section.WriteInteger(QStringLiteral("DeviceID"), m_capture.GetDeviceID());
+}
+
+} // namespace kelvo
