@@ -7,14 +7,14 @@
 
 namespace kelvo {
 
-class HttpWorker;
+class IStreamerFactory;
 class OggSerialNumbers;
 
 // What the built-in encoders need of the program.
 struct EncoderServices
 {
     Clock& clock;
-    HttpWorker& http;
+    IStreamerFactory& streamers;
     OggSerialNumbers& serials;
     EncoderTimers& timers;
     QString programFolder;

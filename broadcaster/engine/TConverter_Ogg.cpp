@@ -166,7 +166,7 @@ void TConverter_Ogg::addVorbisTag(const QString& tag, const QString& value)
                                      value.toUtf8().constData());
 }
 
-void TConverter_Ogg::startStream(const SongInfoPtr& song)
+void TConverter_Ogg::startStream(const ISongInfo* song)
 {
     m_hasAudio = false;
     m_comments.clear();
@@ -236,12 +236,12 @@ void TConverter_Ogg::EndStream()
     m_started = false;
 }
 
-void TConverter_Ogg::SongChange(const SongInfoPtr& song)
+void TConverter_Ogg::SongChange(const ISongInfo& song)
 {
     if (!m_hasAudio && m_started)
         return;
     EndStream();
-    startStream(song);
+    startStream(&song);
 }
 
 IChunkPtr TConverter_Ogg::GetOutputChunk()

@@ -45,7 +45,7 @@ public:
 
     // Ends the current logical stream and begins one with the song's
     // comments, unless the current one holds no audio yet.
-    void SongChange(const SongInfoPtr& song);
+    void SongChange(const ISongInfo& song);
     void EndStream();
     // The oldest complete chunk of pages, or null.
     IChunkPtr GetOutputChunk();
@@ -66,7 +66,8 @@ protected:
     void DoClose() override;
 
 private:
-    void startStream(const SongInfoPtr& song);
+    // Without a song the stream carries the program's own comments.
+    void startStream(const ISongInfo* song);
     int setUpEncoder(vorbis_info& info) const;
     int nominalBitrate() const;
     void updateName();

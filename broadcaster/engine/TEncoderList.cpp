@@ -1,5 +1,6 @@
 #include "broadcaster/engine/TEncoderList.h"
 
+#include "broadcaster/engine/IStreamerConsumer.h"
 #include "platform/core/Error.h"
 
 #include <algorithm>
@@ -33,8 +34,9 @@ QString entryName(int n)
 
 } // namespace
 
-TEncoderList::TEncoderList(MainLoop& mainLoop, CaptureSourceMaker makeSource, CaptureLog captureLog)
-    : m_capture(mainLoop, std::move(makeSource), std::move(captureLog))
+TEncoderList::TEncoderList(MainLoop& mainLoop, CaptureSourceMaker makeSource, CaptureLog captureLog,
+                           IStreamerFactory* streamers)
+    : m_streamers(streamers), m_capture(mainLoop, std::move(makeSource), std::move(captureLog))
 {
     m_capture.OnData = [this](const std::uint8_t* data, std::int32_t size) {
         SoundcardData(data, size);
@@ -148,6 +150,9 @@ IEncoderPtr TEncoderList::CreateEncoder(const QString& guid, QString& reason)
         IEncoderPtr encoder = std::dynamic_pointer_cast<IEncoder>(plugin->CreateInstance());
         if (!encoder)
             reason = QStringLiteral("the plug-in creates no encoder");
+        auto* consumer = dynamic_cast<IStreamerConsumer*>(encoder.get());
+        if (consumer && m_streamers)
+            consumer->SetStreamerFactory(*m_streamers);
         return encoder;
     } catch (const std::exception& e) {
         reason = QString::fromUtf8(e.what());

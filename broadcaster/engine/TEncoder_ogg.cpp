@@ -1,8 +1,6 @@
 #include "broadcaster/engine/TEncoder_ogg.h"
 
 #include "broadcaster/model/TSongInfo.h"
-#include "broadcaster/streaming/NullStreamer.h"
-#include "broadcaster/streaming/TStreamer_Icecast.h"
 #include "platform/core/Error.h"
 
 namespace kelvo {
@@ -18,7 +16,7 @@ int readSeconds(IConfigDoc& section, const char* key, int fallback)
 } // namespace
 
 TEncoder_ogg::TEncoder_ogg(const EncoderServices& services)
-    : TEncoder(services.clock), m_http(services.http), m_timers(services.timers),
+    : TEncoder(services.clock), m_streamers(services.streamers), m_timers(services.timers),
       m_vorbis(services.programFolder),
       m_fileSink(std::make_unique<TFileSink>(services.clock, services.archiveFolder))
 {
@@ -40,34 +38,19 @@ void TEncoder_ogg::Cleanup()
     m_streamer.reset();
 }
 
-TStreamer_Icecast* TEncoder_ogg::icecast() const
-{
-    return dynamic_cast<TStreamer_Icecast*>(m_streamer.get());
-}
-
 void TEncoder_ogg::chooseStreamer()
 {
     m_streamer.reset();
-    if (m_noServer) {
-        m_streamer = std::make_unique<NullStreamer>(m_clock);
-    } else {
-        auto streamer = std::make_unique<TStreamer_Icecast>(m_clock, m_http);
-        streamer->setOnConnected([this] { m_waiting = true; });
-        m_streamer = std::move(streamer);
-    }
+    m_streamer = m_streamers.Create(m_noServer ? StreamerKind::Null : StreamerKind::Icecast);
+    m_streamer->setOnConnected([this] { m_waiting = true; });
     m_streamer->setOnStatus([this](const QString& text, int level) { Log(text, level); });
 }
 
-void TEncoder_ogg::setOggValues()
+StreamFormat TEncoder_ogg::streamFormat()
 {
-    TStreamer_Icecast* streamer = icecast();
-    if (!streamer)
-        return;
-    streamer->setBitrate(converter().GetBitrate());
-    streamer->setContentType(QStringLiteral("application/ogg"));
-    streamer->setVBR(converter().mode() == TConverter_Ogg::kQuality);
-    streamer->setQuality(converter().quality());
-    streamer->setAudioFormat(converter().targetFormat());
+    return {converter().GetBitrate(), QStringLiteral("application/ogg"),
+            converter().mode() == TConverter_Ogg::kQuality, converter().quality(),
+            converter().targetFormat()};
 }
 
 void TEncoder_ogg::openArchive()
@@ -95,15 +78,16 @@ void TEncoder_ogg::DoStart(const TPCMFormat& format)
     // starts from idle.
     try {
         converter().Open(format);
-        if (TStreamer_Icecast* streamer = icecast())
-            streamer->setBitrate(converter().GetBitrate());
-        if (m_streamer)
-            m_streamer->connect();
+        if (m_streamer) {
+            // The bitrate is known only once the converter is open.
+            m_streamer->announce(streamFormat());
+            m_streamer->Connect();
+        }
         if (m_mustArchiveStream)
             openArchive();
     } catch (...) {
         if (m_streamer)
-            m_streamer->disconnect();
+            m_streamer->Disconnect();
         closeArchive();
         converter().Close();
         throw;
@@ -116,7 +100,7 @@ void TEncoder_ogg::DoStop()
     sendPages();
     m_stopped = true;
     if (m_streamer)
-        m_streamer->disconnect();
+        m_streamer->Disconnect();
     if (m_mustArchiveStream)
         closeArchive();
     converter().Close();
@@ -129,8 +113,8 @@ void TEncoder_ogg::sendChunk(const IChunkPtr& chunk)
         return;
     m_sentSerial = converter().serialNumber();
     const char* data = reinterpret_cast<const char*>(chunk->GetData());
-    if (!m_waiting && m_streamer && m_streamer->getState() == Streamer::kConnected)
-        m_streamer->sendData(data, size);
+    if (!m_waiting && m_streamer && m_streamer->GetState() == Streamer::kConnected)
+        m_streamer->SendData(data, size);
     if (m_mustArchiveStream)
         m_archive->Write(data, size);
 }
@@ -144,9 +128,9 @@ void TEncoder_ogg::sendPages()
 void TEncoder_ogg::stationSongChange()
 {
     TSongInfo station(-1, QString());
-    if (const TStreamer_Icecast* streamer = icecast()) {
-        station.SetValue(QStringLiteral("ARTIST"), streamer->name());
-        station.SetValue(QStringLiteral("TITLE"), streamer->description());
+    if (m_streamer && m_streamer->hasServer()) {
+        station.SetValue(QStringLiteral("ARTIST"), m_streamer->name());
+        station.SetValue(QStringLiteral("TITLE"), m_streamer->description());
     } else {
         station.SetValue(QStringLiteral("ARTIST"), QStringLiteral("NA"));
         station.SetValue(QStringLiteral("TITLE"), QStringLiteral("Unknown"));
@@ -158,12 +142,12 @@ void TEncoder_ogg::DoEncode(const std::uint8_t* data, std::int32_t size)
 {
     if (!m_streamer)
         return;
-    if (m_streamer->isPaused()) {
-        m_streamer->checkResume();
-        if (m_streamer->isPaused())
+    if (m_streamer->IsPaused()) {
+        m_streamer->CheckResume();
+        if (m_streamer->IsPaused())
             return;
     }
-    const bool loggedIn = m_streamer->getState() == Streamer::kConnected;
+    const bool loggedIn = m_streamer->GetState() == Streamer::kConnected;
     if (m_waiting && loggedIn) {
         // A stream that holds no audio and of which nothing went out yet is
         // dropped: written out it would be a link of headers only, which
@@ -189,14 +173,12 @@ void TEncoder_ogg::DoEncode(const std::uint8_t* data, std::int32_t size)
 
 void TEncoder_ogg::DoSongChange(ISongInfo& song)
 {
-    const TStreamer_Icecast* streamer = icecast();
-    const bool wanted = m_restartPending || dynamic_cast<NullStreamer*>(m_streamer.get()) ||
-                        (streamer && streamer->metadata());
+    const bool wanted =
+        m_restartPending || (m_streamer && (!m_streamer->hasServer() || m_streamer->metadata()));
     if (!wanted || !converter().IsOpen())
         return;
     m_restartPending = false;
-    // The converter reads the song only during the call.
-    converter().SongChange(SongInfoPtr(SongInfoPtr(), &song));
+    converter().SongChange(song);
 }
 
 void TEncoder_ogg::TimerTick()
@@ -216,13 +198,13 @@ void TEncoder_ogg::TimerTick()
         }
         return;
     }
-    if (!m_autoReconnect || !m_streamer || m_streamer->getState() != Streamer::kDisconnected)
+    if (!m_autoReconnect || !m_streamer || m_streamer->GetState() != Streamer::kDisconnected)
         return;
     if (--m_countdown > 0)
         return;
     m_countdown = m_autoReconnectTime;
     try {
-        m_streamer->connect();
+        m_streamer->Connect();
     } catch (const std::exception& e) {
         Log(QString::fromUtf8(e.what()), 0);
     }
@@ -249,9 +231,9 @@ void TEncoder_ogg::DoLoad(IConfigDoc& section)
         Stop();
     chooseStreamer();
     converter().Load(*section.GetSection(QStringLiteral("Converter")));
-    m_streamer->load(section.GetSection(QStringLiteral("Streamer")));
-    m_fileSink->Load(section.GetSection(QStringLiteral("FileSink")));
-    setOggValues();
+    m_streamer->Load(*section.GetSection(QStringLiteral("Streamer")));
+    m_fileSink->Load(*section.GetSection(QStringLiteral("FileSink")));
+    m_streamer->announce(streamFormat());
 
     m_timer = m_timers.Every(kTimerIntervalMs, [this] { TimerTick(); });
     m_countdown = (active || !m_autoStart) ? m_autoReconnectTime : m_autoStartTime;
@@ -275,8 +257,8 @@ void TEncoder_ogg::DoSave(IConfigDoc& section)
     section.WriteBool(QStringLiteral("NoServer"), m_noServer);
     converter().Save(*section.GetSection(QStringLiteral("Converter")));
     if (m_streamer)
-        m_streamer->save(section.GetSection(QStringLiteral("Streamer")));
-    m_fileSink->Save(section.GetSection(QStringLiteral("FileSink")));
+        m_streamer->Save(*section.GetSection(QStringLiteral("Streamer")));
+    m_fileSink->Save(*section.GetSection(QStringLiteral("FileSink")));
 }
 
 } // namespace kelvo

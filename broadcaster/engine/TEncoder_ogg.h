@@ -6,12 +6,11 @@
 #include "broadcaster/engine/TEncoder.h"
 #include "broadcaster/engine/TFileSink.h"
 #include "broadcaster/plugins/BuiltinEncoderRecords.h"
+#include "broadcaster/streaming/IStreamerFactory.h"
 
 #include <memory>
 
 namespace kelvo {
-
-class TStreamer_Icecast;
 
 // The Ogg Vorbis encoder: pages go to an Icecast server (or nowhere) and
 // to the archive. A server always gets a stream that begins with headers:
@@ -41,16 +40,15 @@ protected:
 
 private:
     TConverter_Ogg& converter() { return static_cast<TConverter_Ogg&>(*m_converter); }
-    TStreamer_Icecast* icecast() const;
     void chooseStreamer();
-    void setOggValues();
+    StreamFormat streamFormat();
     void sendPages();
     void sendChunk(const IChunkPtr& chunk);
     void stationSongChange();
     void openArchive();
     void closeArchive();
 
-    HttpWorker& m_http;
+    IStreamerFactory& m_streamers;
     EncoderTimers& m_timers;
     VorbisLibrary m_vorbis;
     std::unique_ptr<TFileSink> m_fileSink;

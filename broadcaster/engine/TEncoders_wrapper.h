@@ -17,7 +17,9 @@ class TEncoders_wrapper
 public:
     using LogHandler = std::function<void(const QString& text)>;
 
-    TEncoders_wrapper(QString pluginFolder, std::vector<BuiltinPlugin> builtins, MainLoop& mainLoop,
+    // The streamer factory outlives the wrapper.
+    TEncoders_wrapper(QString pluginFolder, std::vector<BuiltinPlugin> builtins,
+                      IStreamerFactory& streamers, MainLoop& mainLoop,
                       CaptureSourceMaker makeSource, LogHandler log);
     ~TEncoders_wrapper();
     TEncoders_wrapper(const TEncoders_wrapper&) = delete;

@@ -90,21 +90,21 @@ void TFileSink::Append(const void* data, std::int64_t size)
     m_bytesWritten += size;
 }
 
-void TFileSink::Load(const std::shared_ptr<IConfigDoc>& section)
+void TFileSink::Load(IConfigDoc& section)
 {
-    m_fileName = section->ReadString(QStringLiteral("Filename"), m_fileName);
-    m_splitType = static_cast<int>(section->ReadInteger(QStringLiteral("SplitType"), m_splitType));
+    m_fileName = section.ReadString(QStringLiteral("Filename"), m_fileName);
+    m_splitType = static_cast<int>(section.ReadInteger(QStringLiteral("SplitType"), m_splitType));
     m_splitInterval =
-        static_cast<int>(section->ReadInteger(QStringLiteral("SplitInterval"), m_splitInterval));
-    m_splitSize = static_cast<int>(section->ReadInteger(QStringLiteral("SplitSize"), m_splitSize));
+        static_cast<int>(section.ReadInteger(QStringLiteral("SplitInterval"), m_splitInterval));
+    m_splitSize = static_cast<int>(section.ReadInteger(QStringLiteral("SplitSize"), m_splitSize));
 }
 
-void TFileSink::Save(const std::shared_ptr<IConfigDoc>& section)
+void TFileSink::Save(IConfigDoc& section)
 {
-    section->WriteString(QStringLiteral("Filename"), m_fileName);
-    section->WriteInteger(QStringLiteral("SplitType"), m_splitType);
-    section->WriteInteger(QStringLiteral("SplitInterval"), m_splitInterval);
-    section->WriteInteger(QStringLiteral("SplitSize"), m_splitSize);
+    section.WriteString(QStringLiteral("Filename"), m_fileName);
+    section.WriteInteger(QStringLiteral("SplitType"), m_splitType);
+    section.WriteInteger(QStringLiteral("SplitInterval"), m_splitInterval);
+    section.WriteInteger(QStringLiteral("SplitSize"), m_splitSize);
 }
 
 } // namespace kelvo

@@ -48,8 +48,8 @@ public:
     QString currentFileName() const { return m_active ? m_file.fileName() : QString(); }
     bool isActive() const { return m_active; }
 
-    void Load(const std::shared_ptr<IConfigDoc>& section);
-    void Save(const std::shared_ptr<IConfigDoc>& section);
+    void Load(IConfigDoc& section);
+    void Save(IConfigDoc& section);
 
     QString fileNameTemplate() const { return m_fileName; }
     void setFileNameTemplate(const QString& templ) { m_fileName = templ; }

@@ -31,7 +31,8 @@ void TCustomPlugin::ReadInfoRecord(const PluginInfo& record)
     m_mustReadInfo = false;
 }
 
-PluginInstancePtr TCustomPlugin::keepLoaded(const SharedLibraryPtr& library, PluginInstancePtr instance)
+PluginInstancePtr TCustomPlugin::keepLoaded(const SharedLibraryPtr& library,
+                                            PluginInstancePtr instance)
 {
     if (!instance)
         return instance;

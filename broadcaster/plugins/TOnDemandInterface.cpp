@@ -15,21 +15,22 @@ PluginInstancePtr TOnDemandInterface::GetInstance()
     return m_instance;
 }
 
-void TOnDemandInterface::Load(const ConfigDocPtr& section)
+void TOnDemandInterface::Load(IConfigDoc& section)
 {
-    m_section = section;
-    m_priority = std::uint8_t(section->ReadInteger(QStringLiteral("od_Priority"), m_priority));
-    m_selected = section->ReadBool(QStringLiteral("od_Selected"), m_selected);
+    m_section = section.GetSection(m_plugin->GetKey());
+    m_priority = std::uint8_t(m_section->ReadInteger(QStringLiteral("od_Priority"), m_priority));
+    m_selected = m_section->ReadBool(QStringLiteral("od_Selected"), m_selected);
     if (auto* configurable = dynamic_cast<IConfigurable*>(m_instance.get()))
-        configurable->LoadConfig(*section);
+        configurable->LoadConfig(*m_section);
 }
 
 void TOnDemandInterface::Save(IConfigDoc& section)
 {
-    section.WriteInteger(QStringLiteral("od_Priority"), m_priority);
-    section.WriteBool(QStringLiteral("od_Selected"), m_selected);
+    const ConfigDocPtr own = section.GetSection(m_plugin->GetKey());
+    own->WriteInteger(QStringLiteral("od_Priority"), m_priority);
+    own->WriteBool(QStringLiteral("od_Selected"), m_selected);
     if (auto* configurable = dynamic_cast<IConfigurable*>(m_instance.get()))
-        configurable->SaveConfig(section);
+        configurable->SaveConfig(*own);
 }
 
 } // namespace kelvo

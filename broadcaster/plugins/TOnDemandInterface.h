@@ -22,7 +22,9 @@ public:
     // Throws what the plug-in's CreateInstance throws.
     PluginInstancePtr GetInstance();
     bool HasInstance() const { return m_instance != nullptr; }
-    void Load(const ConfigDocPtr& section);
+    // Both take the list's section; the entry's own is the sub-section named
+    // by the plug-in's key, which configures an instance made later too.
+    void Load(IConfigDoc& section);
     void Save(IConfigDoc& section);
 
 private:

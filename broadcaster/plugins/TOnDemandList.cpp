@@ -35,14 +35,14 @@ void TOnDemandList::Remove(const OnDemandPtr& item)
 void TOnDemandList::Load(IConfigDoc& section)
 {
     for (const OnDemandPtr& item : m_items)
-        item->Load(section.GetSection(item->GetPlugin()->GetKey()));
+        item->Load(section);
     Sort();
 }
 
 void TOnDemandList::Save(IConfigDoc& section)
 {
     for (const OnDemandPtr& item : m_items)
-        item->Save(*section.GetSection(item->GetPlugin()->GetKey()));
+        item->Save(section);
 }
 
 void TOnDemandList::Sort()

@@ -7,7 +7,7 @@ CaptureSide::CaptureSide(MainLoop& mainLoop, CaptureSourceMaker makeSource, Capt
 {
     m_capture.OnData = [this](const std::uint8_t* data, std::int32_t size) {
         if (m_handler)
-            m_handler(reinterpret_cast<const char*>(data), size);
+            m_handler(data, size);
     };
 }
 

@@ -2,9 +2,9 @@
 
 namespace kelvo {
 
-void EncoderSide::PipelineData(const char* data, int bytes)
+void EncoderSide::PipelineData(const std::uint8_t* data, std::int32_t size)
 {
-    m_wrapper->Encoders().PipelineData(reinterpret_cast<const std::uint8_t*>(data), bytes);
+    m_wrapper->Encoders().PipelineData(data, size);
 }
 
 void EncoderSide::GetLevels(double& left, double& right)

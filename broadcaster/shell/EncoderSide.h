@@ -15,7 +15,7 @@ public:
     void Load(IConfigDoc& qorSection) override { m_wrapper->Load(qorSection); }
     void Save(IConfigDoc& qorSection) override { m_wrapper->Save(qorSection); }
     void Startup() override { m_wrapper->Startup(); }
-    void PipelineData(const char* data, int bytes) override;
+    void PipelineData(const std::uint8_t* data, std::int32_t size) override;
     void SongChange(ISongInfo& song) override { m_wrapper->Encoders().SongChange(song); }
     void GetLevels(double& left, double& right) override;
 

@@ -12,7 +12,7 @@ namespace kelvo {
 class ICaptureSide
 {
 public:
-    using DataHandler = std::function<void(const char* data, int bytes)>;
+    using DataHandler = std::function<void(const std::uint8_t* data, std::int32_t size)>;
     virtual ~ICaptureSide() = default;
     virtual void Load(IConfigDoc& section) = 0;
     virtual void Save(IConfigDoc& section) = 0;

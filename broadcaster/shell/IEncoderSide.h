@@ -15,7 +15,7 @@ public:
     virtual void Load(IConfigDoc& qorSection) = 0;
     virtual void Save(IConfigDoc& qorSection) = 0;
     virtual void Startup() = 0;
-    virtual void PipelineData(const char* data, int bytes) = 0;
+    virtual void PipelineData(const std::uint8_t* data, std::int32_t size) = 0;
     virtual void SongChange(ISongInfo& song) = 0;
     // The input level meter's left and right readings (see TVUMeter).
     virtual void GetLevels(double& left, double& right) = 0;

@@ -10,6 +10,7 @@
 #include "broadcaster/shell/TerminationSignals.h"
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
 #include "broadcaster/streaming/HttpWorker.h"
+#include "broadcaster/streaming/StreamerFactory.h"
 #include "platform/automation/ServiceFile.h"
 #include "platform/capture/CaptureSourceFactory.h"
 #include "platform/core/Clock.h"
@@ -88,18 +89,18 @@ int main(int argc, char** argv)
     SendrixShell* shellRef = nullptr;
     const auto log = [&shellRef](const QString& text) { shellRef->Log(text); };
     HttpWorker http(mainLoop);
+    StreamerFactory streamers(clock, http);
     OggSerialNumbers oggSerials(Random::seededFromTime());
     HeartBeatTimers encoderTimers([&shellRef]() -> THeartBeat& { return shellRef->heartBeat(); });
     const EncoderServices encoderServices{
-        clock,           http,
-        oggSerials,      encoderTimers,
-        programFolder(), suiteFolder + QStringLiteral("/archive")};
+        clock,         streamers,       oggSerials,
+        encoderTimers, programFolder(), suiteFolder + QStringLiteral("/archive")};
     SendrixShell shell(clock, mainLoop, files, [&] {
         SendrixSides sides;
         sides.capture = std::make_unique<CaptureSide>(mainLoop, makeSource, log);
         sides.encoders = std::make_unique<EncoderSide>(std::make_unique<TEncoders_wrapper>(
             programFolder() + QStringLiteral("/plugins"), builtinEncoderPlugins(encoderServices),
-            mainLoop, makeSource, log));
+            streamers, mainLoop, makeSource, log));
         return sides;
     });
     shellRef = &shell;

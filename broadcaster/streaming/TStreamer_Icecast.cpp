@@ -16,50 +16,58 @@ TStreamer_Icecast::TStreamer_Icecast(Clock& clock, HttpWorker& http, SocketFacto
 
 TStreamer_Icecast::~TStreamer_Icecast()
 {
-    cancelWebRequest();
-    disconnect();
+    CancelWebRequest();
+    Disconnect();
 }
 
-void TStreamer_Icecast::load(const std::shared_ptr<IConfigDoc>& section)
+void TStreamer_Icecast::Load(IConfigDoc& section)
 {
-    TStreamer_baseMP3::load(section);
-    m_version = static_cast<int>(section->ReadInteger(QStringLiteral("version"), m_version));
-    QString host = section->ReadString(QStringLiteral("host"), this->host());
-    m_port = section->ReadString(QStringLiteral("port"), m_port);
-    m_password = section->ReadString(QStringLiteral("password"), m_password);
-    m_mount = section->ReadString(QStringLiteral("mount"), m_mount);
-    m_name = section->ReadString(QStringLiteral("name"), m_name);
-    m_description = section->ReadString(QStringLiteral("description"), m_description);
-    m_genre = section->ReadString(QStringLiteral("genre"), m_genre);
-    m_url = section->ReadString(QStringLiteral("url"), m_url);
-    m_dumpFile = section->ReadString(QStringLiteral("dumpfile"), m_dumpFile);
-    m_public = section->ReadBool(QStringLiteral("public"), m_public);
-    m_metadata = section->ReadBool(QStringLiteral("metadata"), m_metadata);
+    TStreamer_baseMP3::Load(section);
+    m_version = static_cast<int>(section.ReadInteger(QStringLiteral("version"), m_version));
+    QString host = section.ReadString(QStringLiteral("host"), this->host());
+    m_port = section.ReadString(QStringLiteral("port"), m_port);
+    m_password = section.ReadString(QStringLiteral("password"), m_password);
+    m_mount = section.ReadString(QStringLiteral("mount"), m_mount);
+    m_name = section.ReadString(QStringLiteral("name"), m_name);
+    m_description = section.ReadString(QStringLiteral("description"), m_description);
+    m_genre = section.ReadString(QStringLiteral("genre"), m_genre);
+    m_url = section.ReadString(QStringLiteral("url"), m_url);
+    m_dumpFile = section.ReadString(QStringLiteral("dumpfile"), m_dumpFile);
+    m_public = section.ReadBool(QStringLiteral("public"), m_public);
+    m_metadata = section.ReadBool(QStringLiteral("metadata"), m_metadata);
     StripURLScheme(host);
     setHost(host);
     deriveSocketPort();
-    fixMount();
+    FixMount();
 }
 
-void TStreamer_Icecast::save(const std::shared_ptr<IConfigDoc>& section)
+void TStreamer_Icecast::Save(IConfigDoc& section)
 {
-    TStreamer_baseMP3::save(section);
-    fixMount();
-    section->WriteInteger(QStringLiteral("version"), m_version);
-    section->WriteString(QStringLiteral("host"), host());
-    section->WriteString(QStringLiteral("port"), m_port);
-    section->WriteString(QStringLiteral("password"), m_password);
-    section->WriteString(QStringLiteral("mount"), m_mount);
-    section->WriteString(QStringLiteral("name"), m_name);
-    section->WriteString(QStringLiteral("description"), m_description);
-    section->WriteString(QStringLiteral("genre"), m_genre);
-    section->WriteString(QStringLiteral("url"), m_url);
-    section->WriteString(QStringLiteral("dumpfile"), m_dumpFile);
-    section->WriteBool(QStringLiteral("public"), m_public);
-    section->WriteBool(QStringLiteral("metadata"), m_metadata);
+    TStreamer_baseMP3::Save(section);
+    FixMount();
+    section.WriteInteger(QStringLiteral("version"), m_version);
+    section.WriteString(QStringLiteral("host"), host());
+    section.WriteString(QStringLiteral("port"), m_port);
+    section.WriteString(QStringLiteral("password"), m_password);
+    section.WriteString(QStringLiteral("mount"), m_mount);
+    section.WriteString(QStringLiteral("name"), m_name);
+    section.WriteString(QStringLiteral("description"), m_description);
+    section.WriteString(QStringLiteral("genre"), m_genre);
+    section.WriteString(QStringLiteral("url"), m_url);
+    section.WriteString(QStringLiteral("dumpfile"), m_dumpFile);
+    section.WriteBool(QStringLiteral("public"), m_public);
+    section.WriteBool(QStringLiteral("metadata"), m_metadata);
 }
 
-void TStreamer_Icecast::fixMount()
+void TStreamer_Icecast::announce(const StreamFormat& format)
+{
+    TStreamer_baseMP3::announce(format);
+    m_vbr = format.vbr;
+    m_quality = format.quality;
+    m_audioFormat = format.audio;
+}
+
+void TStreamer_Icecast::FixMount()
 {
     if (m_mount.isEmpty())
         m_mount = QStringLiteral("/");
@@ -70,12 +78,12 @@ void TStreamer_Icecast::fixMount()
         m_mount += QStringLiteral(".ogg");
 }
 
-QString TStreamer_Icecast::getAuthorization() const
+QString TStreamer_Icecast::GetAuthorization() const
 {
     return QStringLiteral("Basic ") + Base64Encode(m_user + QLatin1Char(':') + m_password);
 }
 
-QString TStreamer_Icecast::getMountName() const
+QString TStreamer_Icecast::GetMountName() const
 {
     return m_mount.mid(1);
 }
@@ -92,12 +100,12 @@ void TStreamer_Icecast::sendHeader(const QString& name, const QString& value)
     QString line = name + QStringLiteral(": ") + value;
     // A line break inside a setting would start a header of its own.
     line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    sendLine(line);
+    SendLine(line);
 }
 
-void TStreamer_Icecast::login()
+void TStreamer_Icecast::Login()
 {
-    fixMount();
+    FixMount();
     if (m_version == 0)
         loginIcecast1();
     else if (m_version == 1)
@@ -108,7 +116,7 @@ void TStreamer_Icecast::login()
 
 void TStreamer_Icecast::loginIcecast1()
 {
-    sendLine(QStringLiteral("SOURCE ") + m_password + QLatin1Char(' ') + m_mount);
+    SendLine(QStringLiteral("SOURCE ") + m_password + QLatin1Char(' ') + m_mount);
     sendHeader(QStringLiteral("Content-type"), m_contentType);
     sendHeader(QStringLiteral("x-audiocast-name"), m_name);
     sendHeader(QStringLiteral("x-audiocast-description"), m_description);
@@ -118,16 +126,16 @@ void TStreamer_Icecast::loginIcecast1()
     sendHeader(QStringLiteral("x-audiocast-public"),
                m_public ? QStringLiteral("1") : QStringLiteral("0"));
     sendHeader(QStringLiteral("x-audiocast-dumpfile"), m_dumpFile);
-    sendLine(QString());
+    SendLine(QString());
 }
 
 void TStreamer_Icecast::loginIcecast2()
 {
     // A decimal point whatever the locale: servers parse these as numbers.
-    sendLine(QStringLiteral("SOURCE %1 %2/%3")
+    SendLine(QStringLiteral("SOURCE %1 %2/%3")
                  .arg(m_mount, QStringLiteral("ICE"), QStringLiteral("1.0")));
     sendHeader(QStringLiteral("content-type"), m_contentType);
-    sendHeader(QStringLiteral("Authorization"), getAuthorization());
+    sendHeader(QStringLiteral("Authorization"), GetAuthorization());
     sendHeader(QStringLiteral("ice-name"), m_name);
     sendHeader(QStringLiteral("ice-description"), m_description);
     sendHeader(QStringLiteral("ice-url"), m_url);
@@ -149,10 +157,10 @@ void TStreamer_Icecast::loginIcecast2()
                        .arg(m_bitrate)
                        .arg(m_audioFormat.Channels));
     }
-    sendLine(QString());
+    SendLine(QString());
 }
 
-void TStreamer_Icecast::handleReply(const QString& line)
+void TStreamer_Icecast::HandleReply(const QString& line)
 {
     if (line.contains(QLatin1String("OK"))) {
         m_lastError.clear();
@@ -164,21 +172,21 @@ void TStreamer_Icecast::handleReply(const QString& line)
     }
 }
 
-void TStreamer_Icecast::updateMetadata(const QString& title, const QString& link)
+void TStreamer_Icecast::UpdateMetadata(const QString& title, const QString& link)
 {
     if (!m_metadata)
         return;
     const QString url = link.isEmpty() ? m_url : link;
-    fixMount();
+    FixMount();
     if (m_version != 0) {
-        startWebRequest(
+        StartWebRequest(
             QStringLiteral("http://%1:%2/admin/metadata?mode=updinfo&mount=%3&song=%4&url=%5")
                 .arg(host(), m_port, URLEncode(m_mount), URLEncode(title), URLEncode(url)),
             m_user, m_password);
     } else {
-        startWebRequest(
+        StartWebRequest(
             QStringLiteral("http://%1:%2/admin.cgi?mode=updinfo&pass=%3&mount=%4&song=%5&url=%6")
-                .arg(host(), m_port, URLEncode(m_password), URLEncode(getMountName()),
+                .arg(host(), m_port, URLEncode(m_password), URLEncode(GetMountName()),
                      URLEncode(title), URLEncode(url)),
             QString(), QString());
     }

@@ -15,14 +15,16 @@ public:
     TStreamer_Icecast(Clock& clock, HttpWorker& http, SocketFactory socketFactory = {});
     ~TStreamer_Icecast() override;
 
-    void load(const std::shared_ptr<IConfigDoc>& section) override;
-    void save(const std::shared_ptr<IConfigDoc>& section) override;
+    void Load(IConfigDoc& section) override;
+    void Save(IConfigDoc& section) override;
+    // Also the quality mode, the quality and the audio format.
+    void announce(const StreamFormat& format) override;
 
     // An empty mount becomes "/", a leading "/" is added, and an Ogg stream's
     // mount gets ".ogg" unless it names Ogg already.
-    void fixMount();
-    QString getAuthorization() const;
-    QString getMountName() const;
+    void FixMount();
+    QString GetAuthorization() const;
+    QString GetMountName() const;
 
     int version() const { return m_version; }
     void setVersion(int version) { m_version = version; }
@@ -30,15 +32,15 @@ public:
     void setPassword(const QString& password) { m_password = password; }
     QString mount() const { return m_mount; }
     void setMount(const QString& mount) { m_mount = mount; }
-    QString name() const { return m_name; }
+    QString name() const override { return m_name; }
     void setName(const QString& name) { m_name = name; }
-    QString description() const { return m_description; }
+    QString description() const override { return m_description; }
     void setDescription(const QString& description) { m_description = description; }
     void setGenre(const QString& genre) { m_genre = genre; }
     void setUrl(const QString& url) { m_url = url; }
     void setDumpFile(const QString& dumpFile) { m_dumpFile = dumpFile; }
     void setPublic(bool isPublic) { m_public = isPublic; }
-    bool metadata() const { return m_metadata; }
+    bool metadata() const override { return m_metadata; }
     void setMetadata(bool metadata) { m_metadata = metadata; }
     // Not stored: the encoder fills them before it connects.
     void setAudioFormat(const TPCMFormat& format) { m_audioFormat = format; }
@@ -46,10 +48,10 @@ public:
     void setQuality(double quality) { m_quality = quality; }
 
 protected:
-    void login() override;
-    void handleReply(const QString& line) override;
+    void Login() override;
+    void HandleReply(const QString& line) override;
     void deriveSocketPort() override;
-    void updateMetadata(const QString& title, const QString& link) override;
+    void UpdateMetadata(const QString& title, const QString& link) override;
 
 private:
     // A header with an empty value is left out; a header is always one line,

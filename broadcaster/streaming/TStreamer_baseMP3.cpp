@@ -2,7 +2,7 @@
 
 #include "broadcaster/model/IConfigDoc.h"
 #include "broadcaster/model/SongTemplates.h"
-#include "broadcaster/streaming/HttpRequest.h"
+#include "broadcaster/streaming/GetWeb.h"
 
 namespace kelvo {
 
@@ -14,26 +14,32 @@ TStreamer_baseMP3::TStreamer_baseMP3(Clock& clock, HttpWorker& http, SocketFacto
 
 TStreamer_baseMP3::~TStreamer_baseMP3()
 {
-    cancelWebRequest();
+    CancelWebRequest();
 }
 
-void TStreamer_baseMP3::load(const std::shared_ptr<IConfigDoc>& section)
+void TStreamer_baseMP3::Load(IConfigDoc& section)
 {
-    m_captionTemplate = section->ReadString(QStringLiteral("captiontemplate"), m_captionTemplate);
+    m_captionTemplate = section.ReadString(QStringLiteral("captiontemplate"), m_captionTemplate);
 }
 
-void TStreamer_baseMP3::save(const std::shared_ptr<IConfigDoc>& section)
+void TStreamer_baseMP3::Save(IConfigDoc& section)
 {
-    section->WriteString(QStringLiteral("captiontemplate"), m_captionTemplate);
+    section.WriteString(QStringLiteral("captiontemplate"), m_captionTemplate);
 }
 
-void TStreamer_baseMP3::songChange(const SongInfoPtr& song)
+void TStreamer_baseMP3::announce(const StreamFormat& format)
 {
-    const QString title = ExpandSongTemplate(*song, m_captionTemplate);
-    updateMetadata(title, song->GetValue(QStringLiteral("website")));
+    m_bitrate = format.bitrate;
+    m_contentType = format.contentType;
 }
 
-void TStreamer_baseMP3::onWebDone(int, const QString&) {}
+void TStreamer_baseMP3::SongChange(ISongInfo& song)
+{
+    const QString title = ExpandSongTemplate(song, m_captionTemplate);
+    UpdateMetadata(title, song.GetValue(QStringLiteral("website")));
+}
+
+void TStreamer_baseMP3::OnWebDone(int, const QString&) {}
 
 void TStreamer_baseMP3::deriveSocketPort()
 {
@@ -44,20 +50,20 @@ void TStreamer_baseMP3::deriveSocketPort()
     setSocketPort(QString::number(port + 1));
 }
 
-void TStreamer_baseMP3::startWebRequest(const QString& url, const QString& user,
+void TStreamer_baseMP3::StartWebRequest(const QString& url, const QString& user,
                                         const QString& password)
 {
-    cancelWebRequest();
+    CancelWebRequest();
     m_request = std::make_unique<GetWeb>(m_http, url);
     if (!user.isEmpty()) {
         m_request->setUser(user);
         m_request->setPassword(password);
     }
-    m_request->setOnDone([this](int code, const QString& text) { onWebDone(code, text); });
+    m_request->setOnDone([this](int code, const QString& text) { OnWebDone(code, text); });
     m_request->start();
 }
 
-void TStreamer_baseMP3::cancelWebRequest()
+void TStreamer_baseMP3::CancelWebRequest()
 {
     if (!m_request)
         return;

@@ -21,11 +21,13 @@ public:
     TStreamer_baseMP3(Clock& clock, HttpWorker& http, SocketFactory socketFactory = {});
     ~TStreamer_baseMP3() override;
 
-    void load(const std::shared_ptr<IConfigDoc>& section) override;
-    void save(const std::shared_ptr<IConfigDoc>& section) override;
+    void Load(IConfigDoc& section) override;
+    void Save(IConfigDoc& section) override;
+    // The bitrate and the content type.
+    void announce(const StreamFormat& format) override;
 
     // Renders the song through the caption template and sends the title.
-    virtual void songChange(const SongInfoPtr& song);
+    virtual void SongChange(ISongInfo& song);
 
     QString port() const { return m_port; }
     void setPort(const QString& port) { m_port = port; }
@@ -38,15 +40,15 @@ public:
 
 protected:
     // The answer to the request under way; nobody here examines it.
-    virtual void onWebDone(int code, const QString& text);
+    virtual void OnWebDone(int code, const QString& text);
     // The port connected to: the configured one plus 1 (8000 when it is no number).
     virtual void deriveSocketPort();
     // Sends a title update in the protocol's own way.
-    virtual void updateMetadata(const QString& title, const QString& link) = 0;
+    virtual void UpdateMetadata(const QString& title, const QString& link) = 0;
 
     // Cancels the request under way first: only the newest title matters.
-    void startWebRequest(const QString& url, const QString& user, const QString& password);
-    void cancelWebRequest();
+    void StartWebRequest(const QString& url, const QString& user, const QString& password);
+    void CancelWebRequest();
 
     QString m_port = QStringLiteral("8000");
     int m_bitrate = 24;

@@ -7,6 +7,7 @@
 #include "broadcaster/model/TSongInfo.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/streaming/HttpWorker.h"
+#include "broadcaster/streaming/StreamerFactory.h"
 #include "broadcaster/streaming/tests/IcecastServer.h"
 #include "platform/capture/ManualSource.h"
 #include "testsupport/TestEnvironment.h"
@@ -55,7 +56,7 @@ protected:
 
         m_wrapper = std::make_unique<TEncoders_wrapper>(
             test::suiteRoot() + QStringLiteral("/plugins"), builtinEncoderPlugins(m_services),
-            m_loop, [](int) { return std::make_unique<ManualSource>(); },
+            m_streamers, m_loop, [](int) { return std::make_unique<ManualSource>(); },
             [this](const QString& text) { m_log << text; });
         m_wrapper->Encoders().SetLogger(
             [this](const QString& text, const QString&, int) { m_log << text; });
@@ -140,10 +141,12 @@ protected:
     SystemClock m_clock;
     ManualMainLoop m_loop;
     HttpWorker m_http{m_loop};
+    StreamerFactory m_streamers{m_clock, m_http};
     OggSerialNumbers m_serials{Random(13)};
     test::ManualEncoderTimers m_timers;
-    EncoderServices m_services{m_clock,  m_http,    m_serials,
-                               m_timers, QString(), test::suiteRoot() + QStringLiteral("/archive")};
+    EncoderServices m_services{m_clock,   m_streamers,
+                               m_serials, m_timers,
+                               QString(), test::suiteRoot() + QStringLiteral("/archive")};
     std::shared_ptr<TConfigDoc_XML> m_settings = std::make_shared<TConfigDoc_XML>(QString());
     std::unique_ptr<TEncoders_wrapper> m_wrapper;
     QStringList m_log;
