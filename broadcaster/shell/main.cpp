@@ -1,6 +1,5 @@
 #include "broadcaster/engine/BuiltinEncoderPlugins.h"
 #include "broadcaster/engine/OggSerialNumbers.h"
-#include "broadcaster/engine/TEncoder_ogg.h"
 #include "broadcaster/shell/CaptureSide.h"
 #include "broadcaster/shell/EncoderSide.h"
 #include "broadcaster/shell/HeartBeatTimers.h"
@@ -35,49 +34,66 @@ void registerServer()
                      programFolder() + QStringLiteral("/sendrix"), QStringLiteral("/AUTOMATION"));
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+QStringList argumentsOf(int argc, char** argv)
 {
-    TerminationSignals::blockInAllThreads();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    const SendrixStartMode mode = sendrixStartMode(arguments);
-    if (mode == SendrixStartMode::RegServer) {
-        try {
-            registerServer();
-            return 0;
-        } catch (const Error& e) {
-            std::fprintf(stderr, "sendrix: %s\n", qPrintable(e.text()));
-            return 1;
-        }
-    }
+    return arguments;
+}
+
+// /RegServer and /UnregServer do their work and end at once.
+int registration(SendrixStartMode mode)
+{
     if (mode == SendrixStartMode::UnregServer) {
         removeServiceFile(QLatin1String(TSendrixCom::kBusName));
         return 0;
     }
     try {
         registerServer();
-    } catch (const Error&) {
-        // A stand-alone start works without it.
-    }
-
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("sendrix"));
-    app.setApplicationDisplayName(QString::fromLatin1(TfoKelvoSendrix::kTitle));
-    app.setQuitOnLastWindowClosed(false);
-
-    SendrixFiles files;
-    QString suiteFolder;
-    try {
-        suiteFolder = SuiteRoot::fromEnvironment().folder();
-        files = SendrixFiles::inFolder(suiteFolder);
+        return 0;
     } catch (const Error& e) {
-        QMessageBox::critical(nullptr, QString::fromLatin1(TfoKelvoSendrix::kTitle), e.text());
+        std::fprintf(stderr, "sendrix: %s\n", qPrintable(e.text()));
         return 1;
     }
+}
 
+// The window, the automation server and the signal watch around the event
+// loop; the shell outlives them.
+int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const SendrixFiles& files)
+{
+    TfoKelvoSendrix window(shell, files.guiIni);
+    QObject::connect(&window, &TfoKelvoSendrix::shutDown, &app, &QCoreApplication::quit);
+    TSendrixCom automation(QDBusConnection::sessionBus(), shell,
+                           {[&] { return window.broadcasterVisible(); },
+                            [&](bool visible) { window.setBroadcasterVisible(visible); }});
+    if (mode == SendrixStartMode::Automation) {
+        QObject::connect(&automation, &TSendrixCom::lastReleased, &window,
+                         &TfoKelvoSendrix::terminate, Qt::QueuedConnection);
+    }
+    try {
+        automation.start();
+    } catch (const Error& e) {
+        shell.core().Log(QStringLiteral("Automation: %1").arg(e.text()));
+    }
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
+                     &TfoKelvoSendrix::terminate);
+    window.show();
+    if (!shell.startupNotice().isEmpty()) {
+        QTimer::singleShot(0, &window, [&] {
+            QMessageBox::warning(&window, QString::fromLatin1(TfoKelvoSendrix::kTitle),
+                                 shell.startupNotice());
+        });
+    }
+    return app.exec();
+}
+
+// Builds the broadcaster on the real clock, capture, network and heart beat,
+// starts it and serves until the window closes.
+int run(QApplication& app, SendrixStartMode mode, const SendrixFiles& files,
+        const QString& suiteFolder)
+{
     SystemClock clock;
     QtMainLoop mainLoop(&app);
     // KELVO_CAPTURE_PCM, when set, replaces the stored sound card.
@@ -105,30 +121,36 @@ int main(int argc, char** argv)
     });
     shellRef = &shell;
     shell.StartUp();
+    return serve(app, mode, shell, files);
+}
 
-    TfoKelvoSendrix window(shell, files.guiIni);
-    QObject::connect(&window, &TfoKelvoSendrix::shutDown, &app, &QCoreApplication::quit);
-    TSendrixCom automation(QDBusConnection::sessionBus(), shell,
-                           {[&] { return window.broadcasterVisible(); },
-                            [&](bool visible) { window.setBroadcasterVisible(visible); }});
-    if (mode == SendrixStartMode::Automation) {
-        QObject::connect(&automation, &TSendrixCom::lastReleased, &window,
-                         &TfoKelvoSendrix::terminate, Qt::QueuedConnection);
-    }
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TerminationSignals::blockInAllThreads();
+    const SendrixStartMode mode = sendrixStartMode(argumentsOf(argc, argv));
+    if (mode == SendrixStartMode::RegServer || mode == SendrixStartMode::UnregServer)
+        return registration(mode);
     try {
-        automation.start();
+        registerServer();
+    } catch (const Error&) {
+        // A stand-alone start works without it.
+    }
+
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("sendrix"));
+    app.setApplicationDisplayName(QString::fromLatin1(TfoKelvoSendrix::kTitle));
+    app.setQuitOnLastWindowClosed(false);
+
+    SendrixFiles files;
+    QString suiteFolder;
+    try {
+        suiteFolder = SuiteRoot::fromEnvironment().folder();
+        files = SendrixFiles::inFolder(suiteFolder);
     } catch (const Error& e) {
-        shell.core().Log(QStringLiteral("Automation: %1").arg(e.text()));
+        QMessageBox::critical(nullptr, QString::fromLatin1(TfoKelvoSendrix::kTitle), e.text());
+        return 1;
     }
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
-                     &TfoKelvoSendrix::terminate);
-    window.show();
-    if (!shell.startupNotice().isEmpty()) {
-        QTimer::singleShot(0, &window, [&] {
-            QMessageBox::warning(&window, QString::fromLatin1(TfoKelvoSendrix::kTitle),
-                                 shell.startupNotice());
-        });
-    }
-    return app.exec();
+    return run(app, mode, files, suiteFolder);
 }
