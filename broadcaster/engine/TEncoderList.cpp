@@ -259,9 +259,7 @@ void TEncoderList::Save(IConfigDoc& section)
     // Written also when an encoder failed to save.
     const auto saveRecording = [&] {
         section.WriteBool(QStringLiteral("Record"), m_record);
-        const ConfigDocPtr record = section.GetSection(QStringLiteral("RecordSettings"));
-        record->WriteInteger(QStringLiteral("SampleSize"), m_capture.GetSampleSize());
-        record->WriteInteger(QStringLiteral("DeviceID"), m_capture.GetDeviceID());
+        m_capture.Save(*section.GetSection(QStringLiteral("RecordSettings")));
     };
     try {
         if (!section.GetEditMode())
@@ -299,11 +297,7 @@ void TEncoderList::Load(IConfigDoc& section)
     }
     m_record = section.ReadBool(QStringLiteral("Record"), m_record);
     try {
-        const ConfigDocPtr record = section.GetSection(QStringLiteral("RecordSettings"));
-        m_capture.Load(
-            std::int32_t(
-                record->ReadInteger(QStringLiteral("SampleSize"), m_capture.GetSampleSize())),
-            std::int32_t(record->ReadInteger(QStringLiteral("DeviceID"), m_capture.GetDeviceID())));
+        m_capture.Load(*section.GetSection(QStringLiteral("RecordSettings")));
         m_capture.SetSampleSize(kRecordBlockBytes);
         SetRecording(m_record);
     } catch (const std::exception& e) {

@@ -50,15 +50,21 @@ void TfoSoundCapture::SetDeviceID(std::int32_t device)
     m_waveIn.DeviceID = device;
 }
 
-void TfoSoundCapture::Load(std::int32_t sampleSize, std::int32_t deviceId)
+void TfoSoundCapture::Load(IConfigDoc& section)
 {
     const bool wasActive = m_active;
     if (wasActive)
         Stop();
-    SetSampleSize(sampleSize);
-    SetDeviceID(deviceId);
+    SetSampleSize(std::int32_t(section.ReadInteger(QStringLiteral("SampleSize"), GetSampleSize())));
+    SetDeviceID(std::int32_t(section.ReadInteger(QStringLiteral("DeviceID"), GetDeviceID())));
     if (wasActive)
         Start();
+}
+
+void TfoSoundCapture::Save(IConfigDoc& section)
+{
+    section.WriteInteger(QStringLiteral("SampleSize"), GetSampleSize());
+    section.WriteInteger(QStringLiteral("DeviceID"), GetDeviceID());
 }
 
 } // namespace kelvo

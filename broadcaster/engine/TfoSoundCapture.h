@@ -1,5 +1,6 @@
 #pragma once
 
+#include "broadcaster/model/IConfigDoc.h"
 #include "broadcaster/model/TPCMFormat.h"
 #include "platform/capture/ACMWaveIn.h"
 
@@ -30,8 +31,9 @@ public:
     // Refused while active.
     void SetDeviceID(std::int32_t device);
 
-    // Applies stored settings, restarting an active capture around them.
-    void Load(std::int32_t sampleSize, std::int32_t deviceId);
+    // "SampleSize" and "DeviceID"; an active capture restarts around them.
+    void Load(IConfigDoc& section);
+    void Save(IConfigDoc& section);
 
     int overruns() const { return m_waveIn.overruns(); }
 

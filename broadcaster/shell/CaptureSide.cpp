@@ -13,15 +13,12 @@ CaptureSide::CaptureSide(MainLoop& mainLoop, CaptureSourceMaker makeSource, Capt
 
 void CaptureSide::Load(IConfigDoc& section)
 {
-    m_capture.Load(
-        std::int32_t(section.ReadInteger(QStringLiteral("SampleSize"), m_capture.GetSampleSize())),
-        std::int32_t(section.ReadInteger(QStringLiteral("DeviceID"), m_capture.GetDeviceID())));
+    m_capture.Load(section);
 }
 
 void CaptureSide::Save(IConfigDoc& section)
 {
-    section.WriteInteger(QStringLiteral("SampleSize"), m_capture.GetSampleSize());
-    section.WriteInteger(QStringLiteral("DeviceID"), m_capture.GetDeviceID());
+    m_capture.Save(section);
 }
 
 } // namespace kelvo
