@@ -5,6 +5,7 @@
 #include "broadcaster/shell/HeartBeatTimers.h"
 #include "broadcaster/shell/SendrixFiles.h"
 #include "broadcaster/shell/SendrixShell.h"
+#include "broadcaster/shell/SendrixStartMode.h"
 #include "broadcaster/shell/TSendrixCom.h"
 #include "broadcaster/shell/TerminationSignals.h"
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
