@@ -82,7 +82,8 @@ QStringList DemoBroadcast::build() const
     writeIcecastConfig();
     writeSendrixSettings();
     switchTessalyOn();
-    return {QStringLiteral("%1: icecast2 on %2:%3").arg(icecastConfig(), QLatin1String(kHost))
+    return {QStringLiteral("%1: icecast2 on %2:%3")
+                .arg(icecastConfig(), QLatin1String(kHost))
                 .arg(m_settings.port),
             QStringLiteral("sendrix.xml: capture at start-up, one Ogg encoder to %1")
                 .arg(listenerAddress()),
@@ -145,7 +146,8 @@ void DemoBroadcast::writeSendrixSettings() const
     ogg->WriteInteger(QStringLiteral("AutoStartTime"), kAutoStartSeconds);
     ogg->WriteBool(QStringLiteral("AutoReconnect"), true);
     ogg->WriteInteger(QStringLiteral("AutoReconnectTime"), kReconnectSeconds);
-    ogg->GetSection(QStringLiteral("Converter"))->WriteFloat(QStringLiteral("Quality"), kOggQuality);
+    ogg->GetSection(QStringLiteral("Converter"))
+        ->WriteFloat(QStringLiteral("Quality"), kOggQuality);
     const ConfigDocPtr streamer = ogg->GetSection(QStringLiteral("Streamer"));
     streamer->WriteInteger(QStringLiteral("version"), 1); // Icecast 2
     streamer->WriteString(QStringLiteral("host"), QLatin1String(kHost));
