@@ -1,6 +1,6 @@
 #include "tools/demodata/DemoBroadcast.h"
 
-#include "broadcaster/engine/Encoder_ogg.h"
+#include "broadcaster/plugins/BuiltinEncoderRecords.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Error.h"
@@ -141,7 +141,7 @@ void DemoBroadcast::writeSendrixSettings() const
     const ConfigDocPtr encoders = qor->GetSection(QStringLiteral("Encoders"));
     encoders->WriteInteger(QStringLiteral("Count"), 1);
     const ConfigDocPtr ogg = encoders->GetSection(QStringLiteral("Encoder0"));
-    ogg->WriteString(QStringLiteral("PluginGUID"), QLatin1String(oggInfo()->GUID));
+    ogg->WriteString(QStringLiteral("PluginGUID"), QLatin1String(oggEncoderInfo()->GUID));
     ogg->WriteBool(QStringLiteral("AutoStart"), true);
     ogg->WriteInteger(QStringLiteral("AutoStartTime"), kAutoStartSeconds);
     ogg->WriteBool(QStringLiteral("AutoReconnect"), true);
