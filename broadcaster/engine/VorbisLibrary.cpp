@@ -1,9 +1,11 @@
 #include "broadcaster/engine/VorbisLibrary.h"
 
+#include "broadcaster/plugins/TrustedLibraryFile.h"
 #include "platform/core/Error.h"
 
 #include <QFileInfo>
 #include <dlfcn.h>
+#include <optional>
 
 namespace kelvo {
 
@@ -80,9 +82,24 @@ QString VorbisLibrary::chooseLibraryPath(const QString& programFolder, const QSt
 void* VorbisLibrary::open(const QString& programFolder, const QString& fileName)
 {
     const QString path = chooseLibraryPath(programFolder, fileName);
-    void* library = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    const QString failed = path + QStringLiteral(" library could not be loaded.");
+    // A bare name: the system's library search, which only root can change.
+    if (path == fileName) {
+        void* library = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            throw Error(failed);
+        return library;
+    }
+    std::optional<TrustedLibraryFile> file;
+    try {
+        file.emplace(path);
+    } catch (const Error& refusal) {
+        throw Error(failed + QStringLiteral(" The file is not trusted: %1.").arg(refusal.text()));
+    }
+    QString loaderError;
+    void* library = file->load(loaderError);
     if (!library)
-        throw Error(path + QStringLiteral(" library could not be loaded."));
+        throw Error(failed);
     return library;
 }
 

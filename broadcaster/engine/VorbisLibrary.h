@@ -9,13 +9,15 @@ namespace kelvo {
 
 // The Ogg and Vorbis libraries, loaded at run time like every codec of the
 // broadcaster: each from the program folder, else its "plugins" folder, else
-// the system's versioned name. The working folder is never searched. Only
-// the types come from the headers; every function is bound by name.
+// the system's versioned name. The working folder is never searched, and a
+// file of either folder passes the same trust check as a plug-in. Only the
+// types come from the headers; every function is bound by name.
 class VorbisLibrary
 {
 public:
     // Throws kelvo::Error "<path> library could not be loaded." naming the
-    // file the loader chose, or the entry point that is missing.
+    // file the loader chose (with the reason when the trust check refused
+    // it), or the entry point that is missing.
     explicit VorbisLibrary(const QString& programFolder);
     ~VorbisLibrary();
     VorbisLibrary(const VorbisLibrary&) = delete;

@@ -5,10 +5,8 @@
 
 namespace kelvo {
 
-// One loaded plug-in library, unloaded when the last holder lets go. Only
-// files we can trust are loaded: regular files owned by root or the user,
-// writable by nobody else, named by an absolute path (so the loader never
-// searches the working folder).
+// One loaded plug-in library, unloaded when the last holder lets go. Only a
+// trusted file is loaded (see TrustedLibraryFile).
 class SharedLibrary
 {
 public:
@@ -25,8 +23,5 @@ private:
     void* m_handle = nullptr;
 };
 using SharedLibraryPtr = std::shared_ptr<SharedLibrary>;
-
-// Empty when the file may be loaded, else why not.
-QString untrustedPluginFileReason(const QString& absolutePath);
 
 } // namespace kelvo

@@ -62,6 +62,7 @@ std::uint8_t NetworkStreamer::GetState()
         ReadReplies();
     if (m_socket && m_lastError.isEmpty() && m_socket->errorCode() != 0)
         m_lastError = QStringLiteral("Disconnected (%1)").arg(m_socket->errorCode());
+    dropIfStalled();
     if (m_socket && m_state == kLoggingIn &&
         std::llabs(m_clock.nowMs() - m_loginStart) > kLoginTimeoutMs) {
         m_state = kDisconnected;
@@ -83,13 +84,8 @@ void NetworkStreamer::SocketStateChanged(std::uint8_t socketState)
         m_state = kConnecting;
         break;
     case ISocketThread::kConnected:
-        if (m_state != kConnected) {
-            m_connectTick = m_clock.nowMs();
-            m_state = kLoggingIn;
-            Login();
-            m_loginStart = m_clock.nowMs();
-            m_socket->sendQueue().flush();
-        }
+        if (m_state != kConnected && !startLogin())
+            return;
         break;
     default:
         break;
@@ -103,8 +99,51 @@ void NetworkStreamer::SocketStateChanged(std::uint8_t socketState)
         m_lastSocketState = m_socket->state();
 }
 
+bool NetworkStreamer::startLogin()
+{
+    m_connectTick = m_clock.nowMs();
+    m_state = kLoggingIn;
+    try {
+        Login();
+    } catch (const std::exception& failure) {
+        // Said once: the connection ends here, and only the next attempt
+        // may meet the failure again.
+        StopSocket();
+        m_lastError = QString::fromUtf8(failure.what());
+        DoStatus(m_lastError, 0);
+        return false;
+    }
+    m_loginStart = m_clock.nowMs();
+    m_socket->sendQueue().flush();
+    return true;
+}
+
+bool NetworkStreamer::dropIfStalled()
+{
+    if (!m_socket || m_state != kConnected)
+        return false;
+    const std::int64_t now = m_clock.nowMs();
+    const std::int64_t written = m_socket->bytesWritten();
+    if (written != m_progressBytes || m_socket->sendQueue().readableSize() == 0) {
+        m_progressBytes = written;
+        m_progressTick = now;
+        return false;
+    }
+    if (now - m_progressTick <= kStallTimeoutMs)
+        return false;
+    // Stopping interrupts the socket thread's wait for the server at once.
+    StopSocket();
+    m_lastError = QStringLiteral("Server took no data for %1 seconds. Disconnected.")
+                      .arg(kStallTimeoutMs / 1000);
+    DoStatus(m_lastError, 0);
+    if (m_onDisconnected)
+        m_onDisconnected();
+    return true;
+}
+
 void NetworkStreamer::ReadReplies()
 {
+    const bool wasReady = m_state == kConnected;
     ChunkQueue& received = m_socket->receiveQueue();
     received.flush();
     const QByteArray bytes = received.read(ChunkQueue::kChunkSize);
@@ -131,8 +170,13 @@ void NetworkStreamer::ReadReplies()
         if (!m_socket)
             return;
     }
-    if (m_state == kConnected)
-        m_socket->setReceiveEnabled(false);
+    if (m_state != kConnected)
+        return;
+    m_socket->setReceiveEnabled(false);
+    if (!wasReady) {
+        m_progressTick = m_clock.nowMs();
+        m_progressBytes = m_socket->bytesWritten();
+    }
 }
 
 void NetworkStreamer::SendLine(const QString& text)
@@ -185,6 +229,10 @@ void NetworkStreamer::CheckResume()
 {
     if (!m_paused)
         return;
+    if (dropIfStalled()) {
+        m_paused = false;
+        return;
+    }
     m_paused = m_socket && m_socket->sendQueue().readableSize() > kResumeAtOrBelow;
     if (m_paused)
         return;

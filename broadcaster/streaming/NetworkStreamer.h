@@ -11,8 +11,9 @@ namespace kelvo {
 
 // A streamer that talks to a server over its own socket thread. The state
 // machine (connecting, logging in, ready) runs on the owner's thread and moves
-// only when the owner polls GetState(); a protocol adds what it sends once the
-// connection stands (Login) and how it judges each reply line (HandleReply).
+// only when the owner polls GetState() or, while paused, CheckResume(); a
+// protocol adds what it sends once the connection stands (Login) and how it
+// judges each reply line (HandleReply).
 class NetworkStreamer : public Streamer
 {
 public:
@@ -29,6 +30,8 @@ public:
     // A server that sends more than this before a login is accepted is not
     // answering a login.
     static constexpr std::int64_t kLoginReplyLimit = 65536;
+    // A server that takes no byte for this long while bytes wait has stalled.
+    static constexpr std::int64_t kStallTimeoutMs = 30000;
 
     // Without a factory the streamer connects through a SocketThread.
     explicit NetworkStreamer(Clock& clock, SocketFactory socketFactory = {});
@@ -48,6 +51,7 @@ public:
 
 protected:
     // Writes the protocol's login lines; called once the connection stands.
+    // A throw drops the connection, the reconnection rule then applies.
     virtual void Login() = 0;
     // Judges one reply line; accepting the login sets the state to ready and
     // clears the last error.
@@ -59,6 +63,11 @@ private:
     void StartSocket();
     void StopSocket();
     void SocketStateChanged(std::uint8_t socketState);
+    // False when the login failed and the connection was dropped.
+    bool startLogin();
+    // Drops a ready connection whose server took nothing for too long;
+    // true when it did.
+    bool dropIfStalled();
     void ReadReplies();
 
     SocketFactory m_socketFactory;
@@ -69,6 +78,9 @@ private:
     std::function<void()> m_onDisconnected;
     std::optional<std::int64_t> m_resumeTick;
     std::int64_t m_loginStart = 0;
+    // When the server last took a byte, or had nothing waiting for it.
+    std::int64_t m_progressTick = 0;
+    std::int64_t m_progressBytes = 0;
     QString m_host = QStringLiteral("localhost");
     QString m_socketPort = QStringLiteral("8000");
 };

@@ -23,7 +23,7 @@ TStreamer_Icecast::~TStreamer_Icecast()
 void TStreamer_Icecast::Load(IConfigDoc& section)
 {
     TStreamer_baseMP3::Load(section);
-    m_version = static_cast<int>(section.ReadInteger(QStringLiteral("version"), m_version));
+    setVersion(static_cast<int>(section.ReadInteger(QStringLiteral("version"), m_version)));
     QString host = section.ReadString(QStringLiteral("host"), this->host());
     m_port = section.ReadString(QStringLiteral("port"), m_port);
     m_password = section.ReadString(QStringLiteral("password"), m_password);
@@ -57,6 +57,30 @@ void TStreamer_Icecast::Save(IConfigDoc& section)
     section.WriteString(QStringLiteral("dumpfile"), m_dumpFile);
     section.WriteBool(QStringLiteral("public"), m_public);
     section.WriteBool(QStringLiteral("metadata"), m_metadata);
+}
+
+void TStreamer_Icecast::setVersion(int version)
+{
+    m_version = version;
+    m_versionRefusalLogged = false;
+}
+
+void TStreamer_Icecast::Connect()
+{
+    if (m_version == 0 || m_version == 1) {
+        NetworkStreamer::Connect();
+        return;
+    }
+    // No server is ever given a login it cannot understand; the refusal is
+    // logged once for these settings, the status keeps showing it.
+    Disconnect();
+    m_state = kDisconnected;
+    m_lastError =
+        QStringLiteral("IceCast: Invalid Icecast server type (version %1); not connecting.")
+            .arg(m_version);
+    if (!m_versionRefusalLogged)
+        DoStatus(m_lastError, 0);
+    m_versionRefusalLogged = true;
 }
 
 void TStreamer_Icecast::announce(const StreamFormat& format)
@@ -93,14 +117,17 @@ void TStreamer_Icecast::deriveSocketPort()
     setSocketPort(m_port);
 }
 
-void TStreamer_Icecast::sendHeader(const QString& name, const QString& value)
+void TStreamer_Icecast::sendLoginLine(QString line)
 {
-    if (value.isEmpty())
-        return;
-    QString line = name + QStringLiteral(": ") + value;
     // A line break inside a setting would start a header of its own.
     line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     SendLine(line);
+}
+
+void TStreamer_Icecast::sendHeader(const QString& name, const QString& value)
+{
+    if (!value.isEmpty())
+        sendLoginLine(name + QStringLiteral(": ") + value);
 }
 
 void TStreamer_Icecast::Login()
@@ -116,7 +143,7 @@ void TStreamer_Icecast::Login()
 
 void TStreamer_Icecast::loginIcecast1()
 {
-    SendLine(QStringLiteral("SOURCE ") + m_password + QLatin1Char(' ') + m_mount);
+    sendLoginLine(QStringLiteral("SOURCE ") + m_password + QLatin1Char(' ') + m_mount);
     sendHeader(QStringLiteral("Content-type"), m_contentType);
     sendHeader(QStringLiteral("x-audiocast-name"), m_name);
     sendHeader(QStringLiteral("x-audiocast-description"), m_description);
@@ -132,8 +159,8 @@ void TStreamer_Icecast::loginIcecast1()
 void TStreamer_Icecast::loginIcecast2()
 {
     // A decimal point whatever the locale: servers parse these as numbers.
-    SendLine(QStringLiteral("SOURCE %1 %2/%3")
-                 .arg(m_mount, QStringLiteral("ICE"), QStringLiteral("1.0")));
+    sendLoginLine(QStringLiteral("SOURCE %1 %2/%3")
+                      .arg(m_mount, QStringLiteral("ICE"), QStringLiteral("1.0")));
     sendHeader(QStringLiteral("content-type"), m_contentType);
     sendHeader(QStringLiteral("Authorization"), GetAuthorization());
     sendHeader(QStringLiteral("ice-name"), m_name);

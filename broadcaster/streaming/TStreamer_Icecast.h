@@ -17,6 +17,8 @@ public:
 
     void Load(IConfigDoc& section) override;
     void Save(IConfigDoc& section) override;
+    // A version other than 0 or 1 is refused here, before any connection.
+    void Connect() override;
     // Also the quality mode, the quality and the audio format.
     void announce(const StreamFormat& format) override;
 
@@ -27,7 +29,7 @@ public:
     QString GetMountName() const;
 
     int version() const { return m_version; }
-    void setVersion(int version) { m_version = version; }
+    void setVersion(int version);
     void setUser(const QString& user) { m_user = user; }
     void setPassword(const QString& password) { m_password = password; }
     QString mount() const { return m_mount; }
@@ -54,13 +56,17 @@ protected:
     void UpdateMetadata(const QString& title, const QString& link) override;
 
 private:
-    // A header with an empty value is left out; a header is always one line,
-    // since servers keep only the first line of a folded one.
+    // Every login line stays one line, whatever the settings hold: a line
+    // break becomes a blank, as servers keep only the first line of a folded
+    // header and a break would let a setting add headers of its own.
+    void sendLoginLine(QString line);
+    // A header with an empty value is left out.
     void sendHeader(const QString& name, const QString& value);
     void loginIcecast1();
     void loginIcecast2();
 
     int m_version = 0;
+    bool m_versionRefusalLogged = false;
     QString m_user = QStringLiteral("source");
     QString m_password;
     QString m_mount = QStringLiteral("/live.mp3");

@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QSet>
+#include <dlfcn.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kelvo {
@@ -244,6 +247,68 @@ TEST(VorbisLibraryTest, LibrariesComeFromTheProgramFolderThenPluginsNeverTheWork
     EXPECT_EQ(VorbisLibrary::chooseLibraryPath(QString(), QStringLiteral("libogg.so.0")),
               QStringLiteral("libogg.so.0"));
     QDir::setCurrent(previous);
+}
+
+// Where the system's Ogg library lives, to copy it beside a program.
+QString systemOggLibrary()
+{
+    void* library = ::dlopen("libogg.so.0", RTLD_NOW | RTLD_LOCAL);
+    Dl_info info{};
+    if (!library || ::dladdr(::dlsym(library, "ogg_stream_init"), &info) == 0)
+        return QString();
+    const QString path = QFile::decodeName(info.dli_fname);
+    ::dlclose(library);
+    return path;
+}
+
+TEST(VorbisLibraryTest, ALibraryBesideTheProgramPassesThePluginTrustCheck)
+{
+    const QString original = systemOggLibrary();
+    ASSERT_FALSE(original.isEmpty());
+    const auto chmodPath = [](const QString& path, mode_t mode) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& folder, const QString& file)> prepare;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"good", [&](const QString&, const QString& file) { chmodPath(file, 0644); }, ""},
+        {"group-writable", [&](const QString&, const QString& file) { chmodPath(file, 0664); },
+         "writable by group or others"},
+        {"folder-writable",
+         [&](const QString& folder, const QString& file) {
+             chmodPath(file, 0644);
+             chmodPath(folder, 0777);
+         },
+         "folder writable by group or others"},
+        {"symlink",
+         [&](const QString&, const QString& file) { ASSERT_TRUE(QFile::link(original, file)); },
+         "a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString program = suiteRoot() + QStringLiteral("/trust-") + QLatin1String(c.name);
+        const QString plugins = program + QStringLiteral("/plugins");
+        ASSERT_TRUE(QDir().mkpath(plugins));
+        chmodPath(plugins, 0755);
+        const QString file = plugins + QStringLiteral("/libogg.so.0");
+        if (QLatin1String(c.name) != QLatin1String("symlink")) {
+            ASSERT_TRUE(QFile::copy(original, file));
+        }
+        c.prepare(plugins, file);
+        try {
+            VorbisLibrary library(program);
+            EXPECT_TRUE(c.refusal.isEmpty());
+        } catch (const Error& error) {
+            EXPECT_EQ(error.text(), file +
+                                        QStringLiteral(" library could not be loaded. The file "
+                                                       "is not trusted: ") +
+                                        c.refusal + QLatin1Char('.'));
+        }
+    }
 }
 
 TEST(VorbisLibraryTest, NominalBitrateOfAQuality)

@@ -25,6 +25,19 @@ using test::IcecastServer;
 constexpr int kBlockFrames = 4410; // 100 ms
 constexpr int kReconnectSeconds = 2;
 
+// Whether every entry of seen appears in sequence, in the same order.
+bool inOrderWithin(const QStringList& seen, const QStringList& sequence)
+{
+    qsizetype next = 0;
+    for (const QString& entry : seen) {
+        next = sequence.indexOf(entry, next);
+        if (next < 0)
+            return false;
+        ++next;
+    }
+    return true;
+}
+
 // The Ogg encoder as Sendrix runs it: created by the encoder list from
 // stored settings, started by its own timer, streaming to a private
 // icecast2. Audio is fed in real time, the timer ticks every second.
@@ -162,7 +175,12 @@ TEST_F(OggEncoderIcecastTest, StartsByItselfStreamsSongsAndReconnectsAfterTheSer
     EXPECT_FALSE(encoder().IsActive());
     ASSERT_TRUE(runUntilStatus(15000, QStringLiteral("Encoding")))
         << encoder().GetStatusText().toStdString() << m_server.errorLog().toStdString();
-    EXPECT_EQ(m_captions, QStringList({"Idle", "Connecting", "Logging in", "Encoding"}));
+    // The captions are polled, so a short state may pass unseen between two
+    // polls; what is seen comes in this order and ends encoding.
+    EXPECT_TRUE(inOrderWithin(m_captions, {"Idle", "Connecting", "Logging in", "Encoding"}))
+        << m_captions.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(m_captions.first(), QStringLiteral("Idle"));
+    EXPECT_EQ(m_captions.last(), QStringLiteral("Encoding"));
 
     const QString heard = listen(QStringLiteral("heard.ogg"), 8, [&] {
         QByteArray stats;

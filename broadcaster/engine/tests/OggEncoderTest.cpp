@@ -163,6 +163,28 @@ TEST_F(OggEncoderTest, AFailedAutoStartIsUndoneLoggedOnceAndRetriedAfterTheRecon
     EXPECT_EQ(info.exitCode, 0) << info.output.toStdString();
 }
 
+TEST_F(OggEncoderTest, AnUnknownIcecastVersionIsRefusedOnceNotAtEveryBlock)
+{
+    m_section->WriteBool(QStringLiteral("NoServer"), false);
+    const ConfigDocPtr streamer = m_section->GetSection(QStringLiteral("Streamer"));
+    streamer->WriteInteger(QStringLiteral("version"), 2);
+    streamer->WriteString(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+    m_encoder->Load(*m_section);
+    m_encoder->Start(DefaultPCMFormat);
+    const QString refusal =
+        QStringLiteral("IceCast: Invalid Icecast server type (version 2); not connecting.");
+    // Blocks poll the streamer; the timer's reconnection attempts meet the
+    // same settings again.
+    for (int second = 0; second < 40; ++second) {
+        encodeTone(10);
+        m_timers.tick();
+    }
+    EXPECT_EQ(m_failures, QStringList{refusal});
+    EXPECT_EQ(m_encoder->GetStatus(), QStringLiteral("Error"));
+    EXPECT_EQ(m_encoder->GetStatusText(), refusal);
+    m_encoder->Stop();
+}
+
 TEST_F(OggEncoderTest, SettingsSurviveASaveAndTheTimerEndsWithTheEncoder)
 {
     const std::pair<const char*, const char*> values[] = {

@@ -122,12 +122,50 @@ TEST_F(IcecastStreamerTest, Icecast1LoginSendsThePasswordOnTheSourceLine)
         loginText().endsWith("x-audiocast-public: 0\r\nx-audiocast-dumpfile: /tmp/dump\r\n\r\n"));
 }
 
-TEST_F(IcecastStreamerTest, AnUnknownVersionFailsTheLogin)
+TEST_F(IcecastStreamerTest, LineBreaksInPasswordOrMountNeverSplitTheSourceLine)
 {
+    struct Case
+    {
+        int version;
+        const char* sourceLine;
+    };
+    const Case cases[] = {
+        {0, "SOURCE pw  X-Injected: 1 /live X-Other: 2\r\n"},
+        {1, "SOURCE /live X-Other: 2 ICE/1.0\r\n"},
+    };
+    m_streamer.setPassword(QStringLiteral("pw\r\nX-Injected: 1"));
+    m_streamer.setMount(QStringLiteral("/live\nX-Other: 2"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        m_streamer.setVersion(c.version);
+        const QByteArray login = loginText();
+        EXPECT_TRUE(login.startsWith(c.sourceLine)) << login.toStdString();
+        for (const QByteArray& line : login.split('\n'))
+            EXPECT_FALSE(line.startsWith("X-")) << login.toStdString();
+        m_streamer.Disconnect();
+    }
+}
+
+TEST_F(IcecastStreamerTest, AnUnknownVersionIsRefusedBeforeConnectingAndLoggedOnce)
+{
+    QStringList logged;
+    m_streamer.setOnStatus([&](const QString& text, int) { logged << text; });
+    const QString refusal =
+        QStringLiteral("IceCast: Invalid Icecast server type (version 2); not connecting.");
     m_streamer.setVersion(2);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_streamer.Connect();
+        EXPECT_EQ(m_socket, nullptr) << "no connection is made";
+        EXPECT_EQ(m_streamer.GetState(), Streamer::kDisconnected);
+        EXPECT_EQ(m_streamer.GetLastError(), refusal);
+    }
+    EXPECT_EQ(logged, QStringList{refusal});
+
+    m_streamer.setVersion(1);
     m_streamer.Connect();
-    m_socket->socketState = ISocketThread::kConnected;
-    EXPECT_THROW(m_streamer.GetState(), Error);
+    EXPECT_NE(m_socket, nullptr);
+    EXPECT_EQ(m_streamer.GetState(), Streamer::kConnecting);
+    EXPECT_TRUE(m_streamer.GetLastError().isEmpty());
 }
 
 TEST_F(IcecastStreamerTest, RepliesAreJudgedFirstMatchWins)

@@ -22,10 +22,12 @@ sockaddr_in loopback(int port)
 
 } // namespace
 
-LoopbackListener::LoopbackListener(int backlog)
+LoopbackListener::LoopbackListener(int backlog, int receiveBuffer)
 {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = loopback(0);
+    if (m_fd >= 0 && receiveBuffer > 0)
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(m_fd, backlog) != 0)
         throw std::runtime_error("cannot listen on 127.0.0.1");

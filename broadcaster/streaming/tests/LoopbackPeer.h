@@ -9,7 +9,9 @@ namespace kelvo::test {
 class LoopbackListener
 {
 public:
-    explicit LoopbackListener(int backlog = 16);
+    // A receive buffer size other than 0 is given to every accepted socket,
+    // so a peer that stops reading makes the sender wait soon.
+    explicit LoopbackListener(int backlog = 16, int receiveBuffer = 0);
     ~LoopbackListener();
     LoopbackListener(const LoopbackListener&) = delete;
     LoopbackListener& operator=(const LoopbackListener&) = delete;

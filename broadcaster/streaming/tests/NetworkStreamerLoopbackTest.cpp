@@ -103,6 +103,56 @@ TEST_F(NetworkStreamerLoopbackTest, UnansweredOrRefusedLoginEndsAfterTheTimeOut)
     }
 }
 
+TEST(NetworkStreamerStallTest, AServerThatStopsReadingIsDroppedAndStopNeverWaitsForIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool stopFirst;
+        QString lastError;
+    };
+    const Case cases[] = {
+        {"stall time-out", false, "Server took no data for 30 seconds. Disconnected."},
+        {"stop", true, "Unable to send data fast enough. Encoding paused until buffer clears..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackListener listener(16, 4096);
+        ManualClock clock;
+        OkProtocolStreamer streamer{clock};
+        streamer.setHost(QStringLiteral("127.0.0.1"));
+        streamer.setSocketPort(QString::number(listener.port()));
+        streamer.Connect();
+        const int peer = listener.accept();
+        ASSERT_GE(peer, 0);
+        ASSERT_TRUE(pollUntil(streamer, Streamer::kLoggingIn));
+        EXPECT_EQ(readExactly(peer, 14), QByteArray("SOURCE /live\r\n"));
+        writeAll(peer, "OK\r\n");
+        ASSERT_TRUE(pollUntil(streamer, Streamer::kConnected));
+
+        // The peer reads no more: fed like an encoder feeds it, the socket
+        // fills, the send queue grows and encoding pauses.
+        const QByteArray audio(16384, 'v');
+        for (int i = 0; i < 4000 && streamer.GetState() == Streamer::kConnected; ++i) {
+            if (streamer.IsPaused() && c.stopFirst)
+                break;
+            if (streamer.IsPaused())
+                streamer.CheckResume();
+            else
+                streamer.SendData(audio.constData(), audio.size());
+            clock.advance(500);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (c.stopFirst) {
+            EXPECT_TRUE(streamer.IsPaused());
+            streamer.Disconnect();
+        }
+        EXPECT_EQ(streamer.GetState(), Streamer::kDisconnected);
+        EXPECT_EQ(streamer.GetLastError(), c.lastError);
+        closeFd(peer);
+    }
+}
+
 TEST_F(NetworkStreamerLoopbackTest, RefusedConnectDropsWithTheSocketError)
 {
     connectTo(closedPort());

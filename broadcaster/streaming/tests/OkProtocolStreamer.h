@@ -1,13 +1,14 @@
 #pragma once
 
 #include "broadcaster/streaming/NetworkStreamer.h"
+#include "platform/core/Error.h"
 
 #include <QStringList>
 
 namespace kelvo::test {
 
 // A protocol that sends one login line and accepts the reply "OK"; any other
-// line becomes its error text.
+// line becomes its error text. With failLogin its login throws instead.
 class OkProtocolStreamer final : public NetworkStreamer
 {
 public:
@@ -15,9 +16,15 @@ public:
     ~OkProtocolStreamer() override { Disconnect(); }
 
     QStringList replies;
+    bool failLogin = false;
 
 protected:
-    void Login() override { SendLine(QStringLiteral("SOURCE /live")); }
+    void Login() override
+    {
+        if (failLogin)
+            throw Error(QStringLiteral("Login: no way to log in"));
+        SendLine(QStringLiteral("SOURCE /live"));
+    }
     void HandleReply(const QString& line) override
     {
         replies << line;

@@ -246,6 +246,84 @@ TEST_F(NetworkStreamerTest, SendReportsWrittenBytesAndSocketFailures)
     EXPECT_EQ(m_statusLevels, QList<int>{0});
 }
 
+TEST_F(NetworkStreamerTest, AFailedLoginDropsTheConnectionAndIsSaidOnce)
+{
+    m_streamer.failLogin = true;
+    m_streamer.Connect();
+    m_socket->socketState = ISocketThread::kConnected;
+    for (int poll = 0; poll < 20; ++poll)
+        EXPECT_EQ(m_streamer.GetState(), Streamer::kDisconnected);
+    EXPECT_EQ(m_streamer.GetLastError(), QStringLiteral("Login: no way to log in"));
+    EXPECT_EQ(m_statusTexts, QStringList{"Login: no way to log in"});
+    EXPECT_EQ(m_statusLevels, QList<int>{0});
+
+    // The reconnection rule starts over with a fresh connection.
+    m_streamer.failLogin = false;
+    reachLogin();
+    EXPECT_EQ(m_socketsMade, 2);
+    EXPECT_EQ(m_socket->sendQueue().read(1024), QByteArray("SOURCE /live\r\n"));
+}
+
+TEST_F(NetworkStreamerTest, AServerThatTakesNothingForThirtySecondsIsDropped)
+{
+    struct Case
+    {
+        const char* name;
+        std::int64_t queued;
+        std::int64_t stepMs;
+        int steps;
+        bool serverTakes;
+        std::uint8_t state;
+    };
+    const Case cases[] = {
+        {"bytes wait 30 s", 100, 30000, 1, false, Streamer::kConnected},
+        {"bytes wait longer", 100, 30001, 1, false, Streamer::kDisconnected},
+        {"server takes slowly", 100, 20000, 4, true, Streamer::kConnected},
+        {"nothing to send", 0, 30001, 2, false, Streamer::kConnected},
+    };
+    const QString stalled = QStringLiteral("Server took no data for 30 seconds. Disconnected.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reachReady();
+        const int socketsBefore = m_socketsMade;
+        if (c.queued > 0)
+            m_socket->queueOutgoing(c.queued);
+        m_statusTexts.clear();
+        std::uint8_t state = Streamer::kConnected;
+        for (int step = 0; step < c.steps; ++step) {
+            m_clock.advance(c.stepMs);
+            if (c.serverTakes)
+                m_socket->written += 10;
+            state = m_streamer.GetState();
+        }
+        EXPECT_EQ(state, c.state);
+        const bool dropped = c.state == Streamer::kDisconnected;
+        EXPECT_EQ(m_streamer.GetLastError(), dropped ? stalled : QString());
+        EXPECT_EQ(m_statusTexts, dropped ? QStringList{stalled} : QStringList{});
+        // The next attempt is a new connection, as after any drop.
+        m_streamer.Connect();
+        EXPECT_EQ(m_socketsMade, socketsBefore + 1);
+        m_streamer.Disconnect();
+    }
+}
+
+TEST_F(NetworkStreamerTest, APausedStreamIsDroppedWhenTheServerStalls)
+{
+    reachReady();
+    m_socket->queueOutgoing(262145);
+    sendOneByte();
+    ASSERT_TRUE(m_streamer.IsPaused());
+    m_clock.advance(30000);
+    m_streamer.CheckResume();
+    EXPECT_TRUE(m_streamer.IsPaused());
+    m_clock.advance(1);
+    m_streamer.CheckResume();
+    EXPECT_FALSE(m_streamer.IsPaused());
+    EXPECT_EQ(m_streamer.GetLastError(),
+              QStringLiteral("Server took no data for 30 seconds. Disconnected."));
+    EXPECT_EQ(m_streamer.GetState(), Streamer::kDisconnected);
+}
+
 TEST(NullStreamerTest, CountsWhatItIsGiven)
 {
     ManualClock clock;
