@@ -1,5 +1,5 @@
-#include "broadcaster/engine/Converter_Ogg.h"
 #include "broadcaster/engine/OggSerialNumbers.h"
+#include "broadcaster/engine/TConverter_Ogg.h"
 
 #include <QFile>
 #include <QProcess>

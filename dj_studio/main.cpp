@@ -10,6 +10,8 @@
 #include "studio_common/SingleInstanceGuard.h"
 #include "studio_common/StudioStartup.h"
 #include "studio_common/TMP3Data.h"
+#include "studio_common/ui/DeferredDialogs.h"
+#include "studio_common/ui/StudioMain.h"
 #include "studio_common/ui/TFormSure.h"
 #include "studio_common/ui/TPluginsForm.h"
 #include "studio_common/ui/TSplashForm.h"
@@ -24,39 +26,14 @@ namespace {
 
 using namespace kelvo;
 
-// The engine and the start-up need their dialogs before the main window
-// that owns the real ones exists.
-class DialogsOfMainWindow final : public Prompter, public Notifier
+int runQuillon(QApplication& app, TSplashForm* splash)
 {
-public:
-    void attach(WidgetDialogs* dialogs) { m_dialogs = dialogs; }
-    bool confirm() override { return m_dialogs->confirm(); }
-    std::optional<QString> liveBreakComment() override { return std::nullopt; }
-    void connectionError() override { m_dialogs->connectionError(); }
-    void error(const QString& text) override { m_dialogs->error(text); }
-
-private:
-    WidgetDialogs* m_dialogs = nullptr;
-};
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    const SingleInstanceGuard guard(StudioProgram::Quillon);
-    if (guard.refused())
-        return 0;
-    QApplication app(argc, argv);
-    auto* splash = new TSplashForm;
-    splash->showNow();
-    app.setApplicationName(QStringLiteral("Kelvo - On Air DJ Studio"));
-
     SystemClock clock;
     const SuiteRoot root = SuiteRoot::fromEnvironment();
     dbase::Session session(dbase::AliasStore::inSuiteRoot(root.folder()), clock);
     TMP3Data data(StudioProgram::Quillon, session);
     GstMediaPlayerFactory players = GstMediaPlayerFactory::fromEnvironment();
-    DialogsOfMainWindow dialogs;
+    DeferredDialogs dialogs;
     StudioStartup startup(StudioProgram::Quillon, root, session, data, dialogs);
     LibraryFilter filter(*data.MPDATA(), dialogs);
 
@@ -90,4 +67,18 @@ int main(int argc, char** argv)
     // Without a window manager the window may never be activated.
     QTimer::singleShot(0, &cartForm, &TCartForm::FormActivate);
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const SingleInstanceGuard guard(StudioProgram::Quillon);
+    if (guard.refused())
+        return 0;
+    QApplication app(argc, argv);
+    auto* splash = new TSplashForm;
+    splash->showNow();
+    app.setApplicationName(QStringLiteral("Kelvo - On Air DJ Studio"));
+    return runStudio([&] { return runQuillon(app, splash); });
 }

@@ -55,7 +55,10 @@ void BroadcasterLink::sendSongChange(const QString& artist, const QString& title
 {
     if (!m_on || !m_api)
         return;
-    if (artist == m_lastArtist && title == m_lastTitle && type == m_lastType)
+    const Song song{artist, title, type};
+    // A song already on its way counts as announced: a second start before
+    // the broadcaster answers sends nothing more.
+    if (song == m_announced)
         return;
     const std::optional<int> seconds = timeTextToSeconds(durationText);
     if (!seconds)
@@ -66,13 +69,13 @@ void BroadcasterLink::sendSongChange(const QString& artist, const QString& title
     info.setValue(QStringLiteral("album"), type);
     info.setValue(QStringLiteral("duration"), static_cast<qlonglong>(*seconds) * 1000);
     info.setValue(QStringLiteral("filename"), QStringLiteral("n/a"));
-    m_api->songChange(info.queryString(), [this, artist, title, type](bool ok, const QString&) {
-        // Failures are swallowed; the song counts as sent only when it arrived.
-        if (ok) {
-            m_lastArtist = artist;
-            m_lastTitle = title;
-            m_lastType = type;
-        }
+    m_announced = song;
+    m_api->songChange(info.queryString(), [this, song](bool ok, const QString&) {
+        // Failures are swallowed; the next start of that song announces it again.
+        if (ok)
+            m_confirmed = song;
+        else if (m_announced == song)
+            m_announced = m_confirmed;
     });
 }
 

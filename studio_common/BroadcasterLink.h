@@ -39,14 +39,24 @@ public:
     static bool switchLineOn(const QString& switchFile, int line);
 
 private:
+    struct Song
+    {
+        QString artist;
+        QString title;
+        QString type;
+        bool operator==(const Song&) const = default;
+    };
+
     void linkFailed(const QString& error);
 
     Settings m_settings;
     std::unique_ptr<ISendrixApi> m_api;
     bool m_on = false;
-    QString m_lastArtist;
-    QString m_lastTitle;
-    QString m_lastType;
+    // The song last handed to the broadcaster, counted from the moment the
+    // call goes out; and the last one it confirmed, which a failed call
+    // falls back to.
+    Song m_announced;
+    Song m_confirmed;
 };
 
 } // namespace kelvo

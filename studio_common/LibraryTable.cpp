@@ -40,10 +40,13 @@ QStringList sortItemTypes(QStringList types)
 
 QString resolveAudioFile(const QStringList& audioFolders, const QString& mpname)
 {
-    const QStringList parts = QString(mpname)
-                                  .replace(QLatin1Char('\\'), QLatin1Char('/'))
-                                  .split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.isEmpty())
+    const QString name = QString(mpname).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // A name is relative to an audio folder and never leaves it: no root,
+    // no drive, no step up.
+    const bool drive = name.size() >= 2 && name.at(1) == QLatin1Char(':');
+    if (parts.isEmpty() || name.startsWith(QLatin1Char('/')) || drive ||
+        parts.contains(QStringLiteral("..")))
         return {};
     for (const QString& folder : audioFolders) {
         if (folder.trimmed().isEmpty() || folder.trimmed().compare(QLatin1String("none")) == 0)

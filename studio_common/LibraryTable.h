@@ -34,7 +34,8 @@ QStringList sortItemTypes(QStringList types);
 // The file of a library item: each audio folder in turn joined with MPNAME,
 // the first that exists. Backslashes in MPNAME separate folders; each part
 // matches exactly first, then without regard to case. Empty and "none"
-// folders are skipped. Empty when no folder holds the file.
+// folders are skipped. Empty when no folder holds the file, and for a name
+// that could reach outside the folders (absolute, or with a ".." part).
 QString resolveAudioFile(const QStringList& audioFolders, const QString& mpname);
 
 } // namespace kelvo

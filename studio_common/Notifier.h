@@ -4,8 +4,8 @@
 
 namespace kelvo {
 
-// The notices engines show. Each call returns when the operator has
-// dismissed it.
+// The notices engines show. Each call but notice() returns when the
+// operator has dismissed it.
 class Notifier
 {
 public:
@@ -15,6 +15,10 @@ public:
     virtual void connectionError() = 0;
     // Anything unexpected: the error's own text.
     virtual void error(const QString& text) = 0;
+    // Something the operator must learn that holds nothing up (a table
+    // opened with only its whole rows): returns at once where the program
+    // can show it without waiting.
+    virtual void notice(const QString& text) { error(text); }
 };
 
 } // namespace kelvo

@@ -41,8 +41,13 @@ StudioStartup::Outcome StudioStartup::activate()
             m_data.close();
             return Outcome::EndProgram;
         }
-        if (!m_data.isOpen())
+        if (!m_data.isOpen()) {
             m_data.open(m_playLogPresent);
+            // A table cut short opens with its whole rows; the operator
+            // learns it here, once, and the program goes on.
+            for (const QString& report : m_data.damageReports())
+                m_notifier.notice(report);
+        }
     } catch (const Error& error) {
         m_data.close();
         m_notifier.error(error.text());

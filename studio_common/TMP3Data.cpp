@@ -77,6 +77,17 @@ void TMP3Data::open(bool playLogPresent)
     }
 }
 
+QStringList TMP3Data::damageReports() const
+{
+    QStringList reports;
+    for (const dbase::Cursor* c : {m_AnaTable.get(), m_MPDATA.get(), m_CPlaylistTable.get(),
+                                   m_CPlaylistTableEd.get(), m_NPlaylistTable.get()})
+        if (c && c->isOpen() && !c->damageReport().isEmpty())
+            reports.append(c->damageReport());
+    reports.removeDuplicates();
+    return reports;
+}
+
 void TMP3Data::close()
 {
     for (dbase::Cursor* c : {m_MPDATA.get(), m_CPlaylistTable.get(), m_CPlaylistTableEd.get(),

@@ -2,6 +2,7 @@
 
 #include "studio_common/SingleInstanceGuard.h"
 
+#include <QStringList>
 #include <memory>
 
 namespace kelvo {
@@ -27,6 +28,9 @@ public:
     void open(bool playLogPresent);
     void close();
     bool isOpen() const;
+    // What the table layer said about each open table that it could read
+    // only in part, once per table file.
+    QStringList damageReports() const;
 
     dbase::Cursor* MPDATA() const { return m_MPDATA.get(); }
     dbase::Cursor* CPlaylistTable() const { return m_CPlaylistTable.get(); }

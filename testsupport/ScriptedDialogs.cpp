@@ -21,6 +21,12 @@ ScriptedDialogs& ScriptedDialogs::expectError(const QString& text)
     return *this;
 }
 
+ScriptedDialogs& ScriptedDialogs::expectNotice(const QString& text)
+{
+    m_script.push_back({Kind::Notice, text, false, std::nullopt});
+    return *this;
+}
+
 ScriptedDialogs& ScriptedDialogs::answerConfirm(bool ok)
 {
     m_script.push_back({Kind::Confirm, {}, ok, std::nullopt});
@@ -48,6 +54,8 @@ const char* ScriptedDialogs::describe(Kind kind)
         return "connection-error notice";
     case Kind::Error:
         return "error notice";
+    case Kind::Notice:
+        return "notice";
     case Kind::Confirm:
         return "confirmation";
     case Kind::LiveBreak:
@@ -93,6 +101,14 @@ void ScriptedDialogs::connectionError()
 void ScriptedDialogs::error(const QString& text)
 {
     const auto entry = take(Kind::Error, QLatin1Char('"') + text + QLatin1Char('"'));
+    if (entry) {
+        EXPECT_EQ(entry->text, text);
+    }
+}
+
+void ScriptedDialogs::notice(const QString& text)
+{
+    const auto entry = take(Kind::Notice, QLatin1Char('"') + text + QLatin1Char('"'));
     if (entry) {
         EXPECT_EQ(entry->text, text);
     }

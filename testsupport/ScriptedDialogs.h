@@ -22,6 +22,7 @@ public:
 
     ScriptedDialogs& expectConnectionError();
     ScriptedDialogs& expectError(const QString& text);
+    ScriptedDialogs& expectNotice(const QString& text);
     ScriptedDialogs& answerConfirm(bool ok);
     ScriptedDialogs& answerLiveBreak(std::optional<QString> comment);
 
@@ -33,12 +34,14 @@ public:
     std::optional<QString> liveBreakComment() override;
     void connectionError() override;
     void error(const QString& text) override;
+    void notice(const QString& text) override;
 
 private:
     enum class Kind
     {
         ConnectionError,
         Error,
+        Notice,
         Confirm,
         LiveBreak
     };

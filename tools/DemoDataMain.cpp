@@ -1,26 +1,65 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
+#include "tools/demodata/DemoBroadcast.h"
 #include "tools/demodata/DemoSuite.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QTextStream>
+#include <unistd.h>
 
-// Makes a demo suite root: kelvo-demo-data <suite root>
+namespace {
+
+constexpr int kPasswordLength = 20;
+
+QString randomPassword()
+{
+    constexpr char kLetters[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    QString password;
+    for (int i = 0; i < kPasswordLength; ++i)
+        password +=
+            QLatin1Char(kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters) - 1)]);
+    return password;
+}
+
+kelvo::demo::DemoBroadcast broadcastTo(const QString& root, const QString& icecastFolder)
+{
+    return kelvo::demo::DemoBroadcast({root, icecastFolder,
+                                       kelvo::demo::DemoBroadcast::freeLoopbackPort(),
+                                       randomPassword(), randomPassword(), ::geteuid() == 0});
+}
+
+} // namespace
+
+// Makes a demo suite root: kelvo-demo-data <suite root> [--broadcast <icecast folder>]
+// With --broadcast it also writes a private icecast2 configuration into the
+// folder and links the suite to it, and ends with the line
+// "listen: <address>".
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        err << "usage: kelvo-demo-data <suite root>\n";
+    const bool broadcast = args.size() == 4 && args[2] == QLatin1String("--broadcast");
+    if (args.size() != 2 && !broadcast) {
+        err << "usage: kelvo-demo-data <suite root> [--broadcast <icecast folder>]\n";
         return 2;
     }
     kelvo::SystemClock clock;
     try {
         kelvo::demo::DemoSuite suite(args[1], clock);
-        for (const QString& line : suite.build())
+        QStringList report = suite.build();
+        QString address;
+        if (broadcast) {
+            const kelvo::demo::DemoBroadcast road = broadcastTo(args[1], args[3]);
+            report << road.build();
+            address = road.listenerAddress();
+        }
+        for (const QString& line : report)
             out << "demo data: " << line << '\n';
+        if (!address.isEmpty())
+            out << "listen: " << address << '\n';
     } catch (const kelvo::Error& e) {
         err << "kelvo-demo-data: " << e.text() << '\n';
         return 1;

@@ -1,72 +1,16 @@
 #include "broadcaster/engine/BuiltinEncoderPlugins.h"
 
-#include "broadcaster/engine/Encoder_ogg.h"
-#include "platform/core/Error.h"
+#include "broadcaster/engine/TEncoder_ogg.h"
+#include "broadcaster/plugins/BuiltinEncoderRecords.h"
 
 namespace kelvo {
-namespace {
-
-[[noreturn]] void refuse(const char* kind)
-{
-    throw Error(QStringLiteral("Encoder: %1 is not available in this version")
-                    .arg(QString::fromLatin1(kind)));
-}
-
-void refuseMp3Pro(PluginInstancePtr*, std::intptr_t)
-{
-    refuse("mp3PRO");
-}
-
-void refuseWma(PluginInstancePtr*, std::intptr_t)
-{
-    refuse("WMA (v9 advanced)");
-}
-
-void refuseMp3(PluginInstancePtr*, std::intptr_t)
-{
-    refuse("MP3 (Normal)");
-}
-
-constexpr PluginInfo kMp3ProInfo{
-    "mp3PRO",
-    "PCM->mp3PRO Encoder with ability to stream data to streaming server and archive stream to "
-    "file.\r\nThis version will use a fully licensed mp3PRO encoder to do the actual encoding.",
-    0x0220, "{87D98916-4E41-4368-A71C-AFF10CA88F91}", &refuseMp3Pro};
-
-constexpr PluginInfo kWmaInfo{
-    "WMA (v9 advanced)",
-    "PCM->WMA9 Encoder with ability to stream data to streaming server and archive stream to "
-    "file.\r\nWMA or Windows Media Audio is a very advanced encoding codec with superior sound "
-    "quality at low bitrates.",
-    0x0310, "{A33CB23A-8861-42D8-A7BA-29B66ACD2B3B}", &refuseWma};
-
-constexpr PluginInfo kMp3Info{
-    "MP3 (Normal)",
-    "PCM->MP3 Encoder with ability to stream data to streaming server and archive stream to "
-    "file.\r\nThis version will use a fully licensed MP3 encoder to do the actual encoding.",
-    0x0300, "{BCD4936B-F79E-44CB-8EFA-84A319D3F3A6}", &refuseMp3};
-
-const PluginInfo* mp3ProInfo()
-{
-    return &kMp3ProInfo;
-}
-const PluginInfo* wmaInfo()
-{
-    return &kWmaInfo;
-}
-const PluginInfo* mp3Info()
-{
-    return &kMp3Info;
-}
-
-} // namespace
 
 std::vector<BuiltinPlugin> builtinEncoderPlugins(const EncoderServices& services)
 {
-    return {{&oggInfo, [services] { return std::make_shared<TEncoder_ogg>(services); }},
-            {&mp3ProInfo, {}},
-            {&wmaInfo, {}},
-            {&mp3Info, {}}};
+    return {{&oggEncoderInfo, [services] { return std::make_shared<TEncoder_ogg>(services); }},
+            {&mp3ProEncoderInfo, {}},
+            {&wmaEncoderInfo, {}},
+            {&mp3EncoderInfo, {}}};
 }
 
 } // namespace kelvo

@@ -1,6 +1,6 @@
 #include "broadcaster/engine/OggArchive.h"
 
-#include "broadcaster/engine/FileSink_imp.h"
+#include "broadcaster/engine/TFileSink.h"
 #include "broadcaster/engine/VorbisLibrary.h"
 
 #include <QtEndian>

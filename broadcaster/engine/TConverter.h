@@ -1,8 +1,8 @@
 #pragma once
 
-#include "broadcaster/engine/Buffer.h"
-#include "broadcaster/engine/PCMFormat.h"
-#include "broadcaster/shell/ConfigDoc.h"
+#include "broadcaster/engine/IBuffer.h"
+#include "broadcaster/model/IConfigDoc.h"
+#include "broadcaster/model/TPCMFormat.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,7 +1,6 @@
 #include "broadcaster/engine/TEncoder.h"
 
-#include "broadcaster/shell/MiscFunc.h"
-#include "broadcaster/streaming/NullStreamer.h"
+#include "broadcaster/model/MiscFunc.h"
 #include "platform/core/Error.h"
 
 #include <exception>
@@ -159,9 +158,9 @@ bool TEncoder::CheckErrors()
         m_statusText = m_converter->GetLastError();
         return true;
     }
-    if (m_streamer && !m_streamer->getLastError().isEmpty()) {
+    if (m_streamer && !m_streamer->GetLastError().isEmpty()) {
         m_statusCaption = QStringLiteral("Error");
-        m_statusText = m_streamer->getLastError();
+        m_statusText = m_streamer->GetLastError();
         return true;
     }
     return false;
@@ -182,16 +181,16 @@ void TEncoder::UpdateStatus()
         m_statusText = QStringLiteral("Encoded (%1) & streaming.").arg(runTime);
         return;
     }
-    const std::int64_t connectedMs = m_streamer->getConnectedTime();
+    const std::int64_t connectedMs = m_streamer->GetConnectedTime();
     const QString connected = connectedMs < 0 ? QStringLiteral("NA") : MsToTimeText(1, connectedMs);
     const std::int64_t sent = m_streamer->bytesSent();
     const QString bytes = sent < 0 ? QStringLiteral("NA bytes") : BytesToText(sent);
-    if (dynamic_cast<NullStreamer*>(m_streamer.get()))
+    if (!m_streamer->hasServer())
         m_statusText = QStringLiteral("Encoded (%1) & archiving (%2).").arg(runTime, bytes);
     else
         m_statusText =
             QStringLiteral("Encoded (%1), streamed %2 (%3)").arg(runTime, bytes, connected);
-    switch (m_streamer->getState()) {
+    switch (m_streamer->GetState()) {
     case Streamer::kConnecting:
         m_statusCaption = QStringLiteral("Connecting");
         m_statusText = QStringLiteral("Streamer is connecting to server");

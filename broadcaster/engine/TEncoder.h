@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/engine/Encoder.h"
+#include "broadcaster/engine/IEncoder.h"
 #include "broadcaster/engine/TConverter.h"
 #include "broadcaster/streaming/Streamer.h"
 #include "platform/core/Clock.h"

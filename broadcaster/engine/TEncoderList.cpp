@@ -1,5 +1,6 @@
 #include "broadcaster/engine/TEncoderList.h"
 
+#include "broadcaster/engine/IStreamerConsumer.h"
 #include "platform/core/Error.h"
 
 #include <algorithm>
@@ -33,8 +34,9 @@ QString entryName(int n)
 
 } // namespace
 
-TEncoderList::TEncoderList(MainLoop& mainLoop, CaptureSourceMaker makeSource, CaptureLog captureLog)
-    : m_capture(mainLoop, std::move(makeSource), std::move(captureLog))
+TEncoderList::TEncoderList(MainLoop& mainLoop, CaptureSourceMaker makeSource, CaptureLog captureLog,
+                           IStreamerFactory* streamers)
+    : m_streamers(streamers), m_capture(mainLoop, std::move(makeSource), std::move(captureLog))
 {
     m_capture.OnData = [this](const std::uint8_t* data, std::int32_t size) {
         SoundcardData(data, size);
@@ -148,6 +150,9 @@ IEncoderPtr TEncoderList::CreateEncoder(const QString& guid, QString& reason)
         IEncoderPtr encoder = std::dynamic_pointer_cast<IEncoder>(plugin->CreateInstance());
         if (!encoder)
             reason = QStringLiteral("the plug-in creates no encoder");
+        auto* consumer = dynamic_cast<IStreamerConsumer*>(encoder.get());
+        if (consumer && m_streamers)
+            consumer->SetStreamerFactory(*m_streamers);
         return encoder;
     } catch (const std::exception& e) {
         reason = QString::fromUtf8(e.what());
@@ -254,9 +259,7 @@ void TEncoderList::Save(IConfigDoc& section)
     // Written also when an encoder failed to save.
     const auto saveRecording = [&] {
         section.WriteBool(QStringLiteral("Record"), m_record);
-        const ConfigDocPtr record = section.GetSection(QStringLiteral("RecordSettings"));
-        record->WriteInteger(QStringLiteral("SampleSize"), m_capture.GetSampleSize());
-        record->WriteInteger(QStringLiteral("DeviceID"), m_capture.GetDeviceID());
+        m_capture.Save(*section.GetSection(QStringLiteral("RecordSettings")));
     };
     try {
         if (!section.GetEditMode())
@@ -294,11 +297,7 @@ void TEncoderList::Load(IConfigDoc& section)
     }
     m_record = section.ReadBool(QStringLiteral("Record"), m_record);
     try {
-        const ConfigDocPtr record = section.GetSection(QStringLiteral("RecordSettings"));
-        m_capture.Load(
-            std::int32_t(
-                record->ReadInteger(QStringLiteral("SampleSize"), m_capture.GetSampleSize())),
-            std::int32_t(record->ReadInteger(QStringLiteral("DeviceID"), m_capture.GetDeviceID())));
+        m_capture.Load(*section.GetSection(QStringLiteral("RecordSettings")));
         m_capture.SetSampleSize(kRecordBlockBytes);
         SetRecording(m_record);
     } catch (const std::exception& e) {

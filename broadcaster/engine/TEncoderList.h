@@ -1,10 +1,11 @@
 #pragma once
 
-#include "broadcaster/engine/Encoder.h"
 #include "broadcaster/engine/FrameAligner.h"
-#include "broadcaster/engine/VUMeter_imp.h"
-#include "broadcaster/engine/unSoundCapture.h"
-#include "broadcaster/shell/PluginList.h"
+#include "broadcaster/engine/IEncoder.h"
+#include "broadcaster/engine/TVUMeter.h"
+#include "broadcaster/engine/TfoSoundCapture.h"
+#include "broadcaster/plugins/IPluginList.h"
+#include "broadcaster/streaming/IStreamerFactory.h"
 
 #include <mutex>
 #include <vector>
@@ -18,7 +19,10 @@ namespace kelvo {
 class TEncoderList
 {
 public:
-    TEncoderList(MainLoop& mainLoop, CaptureSourceMaker makeSource, CaptureLog captureLog);
+    // The streamer factory, when given, goes to every encoder of a plug-in
+    // library that asks for it; it outlives the list.
+    TEncoderList(MainLoop& mainLoop, CaptureSourceMaker makeSource, CaptureLog captureLog,
+                 IStreamerFactory* streamers = nullptr);
     ~TEncoderList();
     TEncoderList(const TEncoderList&) = delete;
     TEncoderList& operator=(const TEncoderList&) = delete;
@@ -96,6 +100,7 @@ private:
     std::vector<KeptEntry> m_kept;
     std::int32_t m_lastId = 0;
     IPluginListPtr m_plugins;
+    IStreamerFactory* m_streamers;
     EncoderLogger m_logger;
     FrameAligner m_aligner{4};
     bool m_record = false;

@@ -1,15 +1,18 @@
 #include "broadcaster/engine/TEncoders_wrapper.h"
 
+#include "broadcaster/plugins/TBasePlugin.h"
+#include "broadcaster/plugins/TPluginList.h"
+
 namespace kelvo {
 
 TEncoders_wrapper::TEncoders_wrapper(QString pluginFolder, std::vector<BuiltinPlugin> builtins,
-                                     MainLoop& mainLoop, CaptureSourceMaker makeSource,
-                                     LogHandler log)
+                                     IStreamerFactory& streamers, MainLoop& mainLoop,
+                                     CaptureSourceMaker makeSource, LogHandler log)
     : m_pluginFolder(std::move(pluginFolder)), m_builtins(std::move(builtins)),
       m_log(std::move(log))
 {
     BuildPluginList();
-    m_encoders = std::make_unique<TEncoderList>(mainLoop, std::move(makeSource), m_log);
+    m_encoders = std::make_unique<TEncoderList>(mainLoop, std::move(makeSource), m_log, &streamers);
     m_encoders->SetLogger([this](const QString& text, const QString& source, int) {
         if (m_log)
             m_log(source + QStringLiteral(": ") + text);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "broadcaster/engine/BuiltinEncoderPlugins.h"
 #include "broadcaster/engine/TEncoderList.h"
-#include "broadcaster/shell/PluginList_imp.h"
+#include "broadcaster/plugins/BuiltinPlugin.h"
+#include "broadcaster/plugins/IPluginList.h"
 
 #include <functional>
 #include <vector>
@@ -17,7 +17,9 @@ class TEncoders_wrapper
 public:
     using LogHandler = std::function<void(const QString& text)>;
 
-    TEncoders_wrapper(QString pluginFolder, std::vector<BuiltinPlugin> builtins, MainLoop& mainLoop,
+    // The streamer factory outlives the wrapper.
+    TEncoders_wrapper(QString pluginFolder, std::vector<BuiltinPlugin> builtins,
+                      IStreamerFactory& streamers, MainLoop& mainLoop,
                       CaptureSourceMaker makeSource, LogHandler log);
     ~TEncoders_wrapper();
     TEncoders_wrapper(const TEncoders_wrapper&) = delete;

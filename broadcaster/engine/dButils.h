@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/engine/PCMFormat.h"
+#include "broadcaster/model/TPCMFormat.h"
 
 #include <cstdint>
 

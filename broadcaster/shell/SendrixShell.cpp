@@ -1,6 +1,6 @@
 #include "broadcaster/shell/SendrixShell.h"
 
-#include "broadcaster/engine/SongTemplates.h"
+#include "broadcaster/model/SongTemplates.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 
 #include <QFile>

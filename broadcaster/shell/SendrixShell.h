@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/shell/ConfigDoc.h"
+#include "broadcaster/model/IConfigDoc.h"
 #include "broadcaster/shell/SendrixFiles.h"
 #include "broadcaster/shell/SendrixSides.h"
 #include "broadcaster/shell/THeartBeat.h"

@@ -1,20 +1,12 @@
 #pragma once
 
-#include "broadcaster/shell/ConfigDoc.h"
-#include "platform/core/Error.h"
+#include "broadcaster/model/IConfigDoc.h"
+#include "broadcaster/shell/ConfigDocUnreadable.h"
 
 #include <optional>
 #include <pugixml.hpp>
 
 namespace kelvo {
-
-// The settings file could not be parsed; the caller decides what to do
-// with the file.
-class ConfigDocUnreadable : public Error
-{
-public:
-    using Error::Error;
-};
 
 // The settings document over pugixml. A sub-section shares the document, so
 // it stays valid as long as anyone holds it.

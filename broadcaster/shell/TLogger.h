@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/shell/Logger.h"
+#include "broadcaster/model/ILogger.h"
 #include "platform/core/Clock.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "broadcaster/shell/TSendrix.h"
 
-#include "broadcaster/engine/SongTemplates.h"
+#include "broadcaster/model/SongTemplates.h"
 #include "platform/core/Error.h"
 
 namespace kelvo {
@@ -17,7 +17,7 @@ TSendrix::TSendrix(const QString& appName, const QString& version, Clock& clock,
 {
     if (m_sides.capture)
         m_sides.capture->SetDataHandler(
-            [this](const char* data, int bytes) { SoundData(data, bytes); });
+            [this](const std::uint8_t* data, std::int32_t size) { SoundData(data, size); });
 }
 
 TSendrix::~TSendrix()
@@ -123,12 +123,12 @@ void TSendrix::SongChange(const SongInfoPtr& song)
                  song->GetValue(QStringLiteral("mmss"))));
 }
 
-void TSendrix::SoundData(const char* data, int bytes)
+void TSendrix::SoundData(const std::uint8_t* data, std::int32_t size)
 {
-    if (bytes <= 0 || !m_sides.encoders)
+    if (size <= 0 || !m_sides.encoders)
         return;
     try {
-        m_sides.encoders->PipelineData(data, bytes);
+        m_sides.encoders->PipelineData(data, size);
     } catch (const Error& e) {
         Log(QStringLiteral("SoundDataEvent error: ") + e.text());
     }

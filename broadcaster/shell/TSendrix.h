@@ -1,7 +1,7 @@
 #pragma once
 
-#include "broadcaster/engine/SongInfo.h"
-#include "broadcaster/shell/ConfigDoc.h"
+#include "broadcaster/model/IConfigDoc.h"
+#include "broadcaster/model/ISongInfo.h"
 #include "broadcaster/shell/SendrixSides.h"
 #include "broadcaster/shell/TLogger.h"
 
@@ -39,7 +39,7 @@ public:
     // Adds the derived fields, serves the encoders and the directory client,
     // then logs the change. A null song does nothing.
     void SongChange(const SongInfoPtr& song);
-    void SoundData(const char* data, int bytes);
+    void SoundData(const std::uint8_t* data, std::int32_t size);
     // The input levels; -255 (nothing measured) without encoders.
     void GetLevels(double& left, double& right);
 

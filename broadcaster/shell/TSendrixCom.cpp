@@ -5,12 +5,6 @@
 namespace kelvo {
 namespace {
 
-bool isSwitch(const QString& arg, const char* name)
-{
-    return (arg.startsWith(QLatin1Char('/')) || arg.startsWith(QLatin1Char('-'))) &&
-           arg.mid(1).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-}
-
 Error notAvailable(const char* what)
 {
     return Error(QStringLiteral("%1 is not available in this version of the broadcaster")
@@ -18,19 +12,6 @@ Error notAvailable(const char* what)
 }
 
 } // namespace
-
-SendrixStartMode sendrixStartMode(const QStringList& arguments)
-{
-    for (const QString& arg : arguments.mid(1)) {
-        if (isSwitch(arg, "REGSERVER"))
-            return SendrixStartMode::RegServer;
-        if (isSwitch(arg, "UNREGSERVER"))
-            return SendrixStartMode::UnregServer;
-        if (isSwitch(arg, "AUTOMATION") || isSwitch(arg, "EMBEDDING"))
-            return SendrixStartMode::Automation;
-    }
-    return SendrixStartMode::StandAlone;
-}
 
 TSendrixCom::TSendrixCom(QDBusConnection bus, SendrixShell& shell, Window window, QObject* parent)
     : QObject(parent), m_shell(shell), m_window(std::move(window)),

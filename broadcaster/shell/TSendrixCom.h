@@ -3,21 +3,9 @@
 #include "broadcaster/shell/SendrixShell.h"
 #include "platform/automation/AutomationServer.h"
 
-#include <QStringList>
 #include <functional>
 
 namespace kelvo {
-
-// How the program was started, from its automation switches ("/" or "-",
-// any letter case).
-enum class SendrixStartMode
-{
-    StandAlone,
-    RegServer,
-    UnregServer,
-    Automation
-};
-SendrixStartMode sendrixStartMode(const QStringList& arguments);
 
 // Sendrix's automation object on the session bus: org.kelvo.Sendrix,
 // /SendrixCom. Every reference a client holds counts as one connected module.

@@ -1,14 +1,16 @@
 #include "broadcaster/engine/BuiltinEncoderPlugins.h"
-#include "broadcaster/engine/Encoder_ogg.h"
 #include "broadcaster/engine/OggSerialNumbers.h"
+#include "broadcaster/shell/CaptureSide.h"
+#include "broadcaster/shell/EncoderSide.h"
 #include "broadcaster/shell/HeartBeatTimers.h"
 #include "broadcaster/shell/SendrixFiles.h"
 #include "broadcaster/shell/SendrixShell.h"
-#include "broadcaster/shell/SendrixSideAdapters.h"
+#include "broadcaster/shell/SendrixStartMode.h"
 #include "broadcaster/shell/TSendrixCom.h"
 #include "broadcaster/shell/TerminationSignals.h"
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
 #include "broadcaster/streaming/HttpWorker.h"
+#include "broadcaster/streaming/StreamerFactory.h"
 #include "platform/automation/ServiceFile.h"
 #include "platform/capture/CaptureSourceFactory.h"
 #include "platform/core/Clock.h"
@@ -33,77 +35,34 @@ void registerServer()
                      programFolder() + QStringLiteral("/sendrix"), QStringLiteral("/AUTOMATION"));
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+QStringList argumentsOf(int argc, char** argv)
 {
-    TerminationSignals::blockInAllThreads();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    const SendrixStartMode mode = sendrixStartMode(arguments);
-    if (mode == SendrixStartMode::RegServer) {
-        try {
-            registerServer();
-            return 0;
-        } catch (const Error& e) {
-            std::fprintf(stderr, "sendrix: %s\n", qPrintable(e.text()));
-            return 1;
-        }
-    }
+    return arguments;
+}
+
+// /RegServer and /UnregServer do their work and end at once.
+int registration(SendrixStartMode mode)
+{
     if (mode == SendrixStartMode::UnregServer) {
         removeServiceFile(QLatin1String(TSendrixCom::kBusName));
         return 0;
     }
     try {
         registerServer();
-    } catch (const Error&) {
-        // A stand-alone start works without it.
-    }
-
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("sendrix"));
-    app.setApplicationDisplayName(QString::fromLatin1(TfoKelvoSendrix::kTitle));
-    app.setQuitOnLastWindowClosed(false);
-
-    SendrixFiles files;
-    QString suiteFolder;
-    try {
-        suiteFolder = SuiteRoot::fromEnvironment().folder();
-        files = SendrixFiles::inFolder(suiteFolder);
+        return 0;
     } catch (const Error& e) {
-        QMessageBox::critical(nullptr, QString::fromLatin1(TfoKelvoSendrix::kTitle), e.text());
+        std::fprintf(stderr, "sendrix: %s\n", qPrintable(e.text()));
         return 1;
     }
+}
 
-    SystemClock clock;
-    QtMainLoop mainLoop(&app);
-    // KELVO_CAPTURE_PCM, when set, replaces the stored sound card.
-    const CaptureSourceFactory captureSources(clock,
-                                              CaptureSourceFactory::overrideFromEnvironment());
-    const CaptureSourceMaker makeSource = [&](int deviceId) {
-        return captureSources.create(deviceId);
-    };
-    SendrixShell* shellRef = nullptr;
-    const auto log = [&shellRef](const QString& text) { shellRef->Log(text); };
-    HttpWorker http(mainLoop);
-    OggSerialNumbers oggSerials(Random::seededFromTime());
-    HeartBeatTimers encoderTimers([&shellRef]() -> THeartBeat& { return shellRef->heartBeat(); });
-    const EncoderServices encoderServices{
-        clock,           http,
-        oggSerials,      encoderTimers,
-        programFolder(), suiteFolder + QStringLiteral("/archive")};
-    SendrixShell shell(clock, mainLoop, files, [&] {
-        SendrixSides sides;
-        sides.capture = std::make_unique<CaptureSide>(mainLoop, makeSource, log);
-        sides.encoders = std::make_unique<EncoderSide>(std::make_unique<TEncoders_wrapper>(
-            programFolder() + QStringLiteral("/plugins"), builtinEncoderPlugins(encoderServices),
-            mainLoop, makeSource, log));
-        return sides;
-    });
-    shellRef = &shell;
-    shell.StartUp();
-
+// The window, the automation server and the signal watch around the event
+// loop; the shell outlives them.
+int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const SendrixFiles& files)
+{
     TfoKelvoSendrix window(shell, files.guiIni);
     QObject::connect(&window, &TfoKelvoSendrix::shutDown, &app, &QCoreApplication::quit);
     TSendrixCom automation(QDBusConnection::sessionBus(), shell,
@@ -129,4 +88,70 @@ int main(int argc, char** argv)
         });
     }
     return app.exec();
+}
+
+// Builds the broadcaster on the real clock, capture, network and heart beat,
+// starts it and serves until the window closes.
+int run(QApplication& app, SendrixStartMode mode, const SendrixFiles& files,
+        const QString& suiteFolder)
+{
+    SystemClock clock;
+    QtMainLoop mainLoop(&app);
+    // KELVO_CAPTURE_PCM, when set, replaces the stored sound card.
+    const CaptureSourceFactory captureSources(clock,
+                                              CaptureSourceFactory::overrideFromEnvironment());
+    const CaptureSourceMaker makeSource = [&](int deviceId) {
+        return captureSources.create(deviceId);
+    };
+    SendrixShell* shellRef = nullptr;
+    const auto log = [&shellRef](const QString& text) { shellRef->Log(text); };
+    HttpWorker http(mainLoop);
+    StreamerFactory streamers(clock, http);
+    OggSerialNumbers oggSerials(Random::seededFromTime());
+    HeartBeatTimers encoderTimers([&shellRef]() -> THeartBeat& { return shellRef->heartBeat(); });
+    const EncoderServices encoderServices{
+        clock,         streamers,       oggSerials,
+        encoderTimers, programFolder(), suiteFolder + QStringLiteral("/archive")};
+    SendrixShell shell(clock, mainLoop, files, [&] {
+        SendrixSides sides;
+        sides.capture = std::make_unique<CaptureSide>(mainLoop, makeSource, log);
+        sides.encoders = std::make_unique<EncoderSide>(std::make_unique<TEncoders_wrapper>(
+            programFolder() + QStringLiteral("/plugins"), builtinEncoderPlugins(encoderServices),
+            streamers, mainLoop, makeSource, log));
+        return sides;
+    });
+    shellRef = &shell;
+    shell.StartUp();
+    return serve(app, mode, shell, files);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TerminationSignals::blockInAllThreads();
+    const SendrixStartMode mode = sendrixStartMode(argumentsOf(argc, argv));
+    if (mode == SendrixStartMode::RegServer || mode == SendrixStartMode::UnregServer)
+        return registration(mode);
+    try {
+        registerServer();
+    } catch (const Error&) {
+        // A stand-alone start works without it.
+    }
+
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("sendrix"));
+    app.setApplicationDisplayName(QString::fromLatin1(TfoKelvoSendrix::kTitle));
+    app.setQuitOnLastWindowClosed(false);
+
+    SendrixFiles files;
+    QString suiteFolder;
+    try {
+        suiteFolder = SuiteRoot::fromEnvironment().folder();
+        files = SendrixFiles::inFolder(suiteFolder);
+    } catch (const Error& e) {
+        QMessageBox::critical(nullptr, QString::fromLatin1(TfoKelvoSendrix::kTitle), e.text());
+        return 1;
+    }
+    return run(app, mode, files, suiteFolder);
 }

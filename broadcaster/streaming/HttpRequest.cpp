@@ -38,23 +38,4 @@ void HttpRequest::cancel()
         m_worker.abort(m_transfer);
 }
 
-GetWeb::GetWeb(HttpWorker& worker, const QString& url) : HttpRequest(worker, url) {}
-
-void GetWeb::setUser(const QString& user)
-{
-    m_transfer->user = user;
-}
-
-void GetWeb::setPassword(const QString& password)
-{
-    m_transfer->password = password;
-}
-
-PostWeb::PostWeb(HttpWorker& worker, const QString& url, const QByteArray& body)
-    : HttpRequest(worker, url)
-{
-    m_transfer->post = true;
-    m_transfer->body = body;
-}
-
 } // namespace kelvo

@@ -33,21 +33,4 @@ protected:
     std::shared_ptr<HttpTransfer> m_transfer;
     bool m_started = false;
 };
-
-// GET; with a user set the request carries Basic authentication.
-class GetWeb final : public HttpRequest
-{
-public:
-    GetWeb(HttpWorker& worker, const QString& url);
-    void setUser(const QString& user);
-    void setPassword(const QString& password);
-};
-
-// POST of an XML document.
-class PostWeb final : public HttpRequest
-{
-public:
-    PostWeb(HttpWorker& worker, const QString& url, const QByteArray& body);
-};
-
 } // namespace kelvo

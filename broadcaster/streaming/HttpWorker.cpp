@@ -129,6 +129,85 @@ QString failureText(CURL* easy, CURLcode result, const HttpTransfer& transfer)
     return QString::fromUtf8(curl_easy_strerror(result));
 }
 
+using Running = std::map<CURL*, std::unique_ptr<Active>>;
+
+void finish(CURLM* multi, Running& running, CURL* easy)
+{
+    auto found = running.find(easy);
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(found->second->headers);
+    running.erase(found);
+}
+
+// The result goes to the main thread, where the request's handler runs once
+// unless the request was cancelled meanwhile.
+void deliver(MainLoop& mainLoop, std::shared_ptr<HttpTransfer> transfer, int code, QString text)
+{
+    mainLoop.post([transfer = std::move(transfer), code, text = std::move(text)] {
+        if (transfer->cancelled || !transfer->onDone)
+            return;
+        // Taken out first: the handler may cancel or drop its own request.
+        const HttpTransfer::DoneHandler handler = std::move(transfer->onDone);
+        transfer->onDone = nullptr;
+        handler(code, text);
+    });
+}
+
+void addTransfer(CURLM* multi, Running& running, const std::shared_ptr<HttpTransfer>& transfer,
+                 const HttpLimits& limits, MainLoop& mainLoop)
+{
+    auto active = std::make_unique<Active>();
+    active->transfer = transfer;
+    active->maxAnswerBytes = limits.maxAnswerBytes;
+    CURL* easy = newEasy(*active, limits);
+    if (easy == nullptr) {
+        curl_slist_free_all(active->headers);
+        deliver(mainLoop, transfer, 404, QStringLiteral("Out of memory"));
+        return;
+    }
+    curl_multi_add_handle(multi, easy);
+    running.emplace(easy, std::move(active));
+}
+
+void dropTransfer(CURLM* multi, Running& running, const std::shared_ptr<HttpTransfer>& transfer)
+{
+    for (auto it = running.begin(); it != running.end(); ++it) {
+        if (it->second->transfer == transfer) {
+            finish(multi, running, it->first);
+            return;
+        }
+    }
+}
+
+// Hands every transfer that has ended its status code and text.
+void deliverFinished(CURLM* multi, Running& running, MainLoop& mainLoop)
+{
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        CURL* easy = message->easy_handle;
+        const std::shared_ptr<HttpTransfer> transfer = running.at(easy)->transfer;
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        int code = 404;
+        QString text;
+        if (message->data.result != CURLE_OK) {
+            text = failureText(easy, message->data.result, *transfer);
+        } else if (status == 200) {
+            code = 200;
+            text = transfer->answer.isEmpty() ? QStringLiteral("Empty result")
+                                              : cp1252::decode(transfer->answer);
+        } else {
+            code = static_cast<int>(status);
+            text = transfer->reason;
+        }
+        finish(multi, running, easy);
+        deliver(mainLoop, transfer, code, text);
+    }
+}
+
 } // namespace
 
 HttpWorker::HttpWorker(MainLoop& mainLoop, HttpLimits limits)
@@ -171,26 +250,7 @@ void HttpWorker::abort(const std::shared_ptr<HttpTransfer>& transfer)
 
 void HttpWorker::run()
 {
-    CURLM* multi = m_multi;
-    std::map<CURL*, std::unique_ptr<Active>> running;
-    const auto finish = [&](CURL* easy) {
-        auto found = running.find(easy);
-        curl_multi_remove_handle(multi, easy);
-        curl_easy_cleanup(easy);
-        curl_slist_free_all(found->second->headers);
-        running.erase(found);
-    };
-    const auto deliver = [this](std::shared_ptr<HttpTransfer> transfer, int code, QString text) {
-        m_mainLoop.post([transfer = std::move(transfer), code, text = std::move(text)] {
-            if (transfer->cancelled || !transfer->onDone)
-                return;
-            // Taken out first: the handler may cancel or drop its own request.
-            const HttpTransfer::DoneHandler handler = std::move(transfer->onDone);
-            transfer->onDone = nullptr;
-            handler(code, text);
-        });
-    };
-
+    Running running;
     for (;;) {
         std::deque<Command> commands;
         {
@@ -199,58 +259,19 @@ void HttpWorker::run()
                 break;
             commands.swap(m_commands);
         }
-        for (Command& command : commands) {
-            if (command.add) {
-                auto active = std::make_unique<Active>();
-                active->transfer = command.transfer;
-                active->maxAnswerBytes = m_limits.maxAnswerBytes;
-                CURL* easy = newEasy(*active, m_limits);
-                if (easy == nullptr) {
-                    curl_slist_free_all(active->headers);
-                    deliver(command.transfer, 404, QStringLiteral("Out of memory"));
-                    continue;
-                }
-                curl_multi_add_handle(multi, easy);
-                running.emplace(easy, std::move(active));
-                continue;
-            }
-            for (auto it = running.begin(); it != running.end(); ++it) {
-                if (it->second->transfer == command.transfer) {
-                    finish(it->first);
-                    break;
-                }
-            }
+        for (const Command& command : commands) {
+            if (command.add)
+                addTransfer(m_multi, running, command.transfer, m_limits, m_mainLoop);
+            else
+                dropTransfer(m_multi, running, command.transfer);
         }
-
         int stillRunning = 0;
-        curl_multi_perform(multi, &stillRunning);
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            if (message->msg != CURLMSG_DONE)
-                continue;
-            CURL* easy = message->easy_handle;
-            const std::shared_ptr<HttpTransfer> transfer = running.at(easy)->transfer;
-            long status = 0;
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-            int code = 404;
-            QString text;
-            if (message->data.result != CURLE_OK) {
-                text = failureText(easy, message->data.result, *transfer);
-            } else if (status == 200) {
-                code = 200;
-                text = transfer->answer.isEmpty() ? QStringLiteral("Empty result")
-                                                  : cp1252::decode(transfer->answer);
-            } else {
-                code = static_cast<int>(status);
-                text = transfer->reason;
-            }
-            finish(easy);
-            deliver(transfer, code, text);
-        }
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        curl_multi_perform(m_multi, &stillRunning);
+        deliverFinished(m_multi, running, m_mainLoop);
+        curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
     }
     while (!running.empty())
-        finish(running.begin()->first);
+        finish(m_multi, running, running.begin()->first);
 }
 
 } // namespace kelvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "broadcaster/streaming/HttpLimits.h"
 #include "platform/core/MainLoop.h"
 
 #include <QByteArray>
@@ -12,13 +13,6 @@
 namespace kelvo {
 
 struct HttpTransfer;
-
-struct HttpLimits
-{
-    int connectTimeoutMs = 10000;
-    int totalTimeoutMs = 30000;
-    std::int64_t maxAnswerBytes = 4 * 1024 * 1024;
-};
 
 // Runs every HTTP request of the program on one thread over libcurl's multi
 // interface and hands each result to the main thread exactly once. Requests

@@ -17,24 +17,24 @@ NetworkStreamer::NetworkStreamer(Clock& clock, SocketFactory socketFactory)
 
 NetworkStreamer::~NetworkStreamer()
 {
-    stopSocket();
+    StopSocket();
 }
 
-void NetworkStreamer::connect()
+void NetworkStreamer::Connect()
 {
-    startSocket();
+    StartSocket();
     m_state = kConnecting;
     m_lastError.clear();
 }
 
-void NetworkStreamer::disconnect()
+void NetworkStreamer::Disconnect()
 {
-    stopSocket();
+    StopSocket();
 }
 
-void NetworkStreamer::startSocket()
+void NetworkStreamer::StartSocket()
 {
-    stopSocket();
+    StopSocket();
     m_replyBuffer.clear();
     m_replyBytes = 0;
     m_lastSocketState = ISocketThread::kNew;
@@ -44,7 +44,7 @@ void NetworkStreamer::startSocket()
     m_bytesSent = 0;
 }
 
-void NetworkStreamer::stopSocket()
+void NetworkStreamer::StopSocket()
 {
     if (!m_socket)
         return;
@@ -54,12 +54,12 @@ void NetworkStreamer::stopSocket()
     m_state = kDisconnected;
 }
 
-std::uint8_t NetworkStreamer::getState()
+std::uint8_t NetworkStreamer::GetState()
 {
     if (m_socket && m_socket->state() != m_lastSocketState)
-        socketStateChanged(m_socket->state());
+        SocketStateChanged(m_socket->state());
     if (m_socket && (m_state == kLoggingIn || m_socket->receiveQueue().readableSize() > 0))
-        readReplies();
+        ReadReplies();
     if (m_socket && m_lastError.isEmpty() && m_socket->errorCode() != 0)
         m_lastError = QStringLiteral("Disconnected (%1)").arg(m_socket->errorCode());
     if (m_socket && m_state == kLoggingIn &&
@@ -71,7 +71,7 @@ std::uint8_t NetworkStreamer::getState()
     return m_state;
 }
 
-void NetworkStreamer::socketStateChanged(std::uint8_t socketState)
+void NetworkStreamer::SocketStateChanged(std::uint8_t socketState)
 {
     const std::uint8_t previous = m_lastSocketState;
     switch (socketState) {
@@ -86,7 +86,7 @@ void NetworkStreamer::socketStateChanged(std::uint8_t socketState)
         if (m_state != kConnected) {
             m_connectTick = m_clock.nowMs();
             m_state = kLoggingIn;
-            login();
+            Login();
             m_loginStart = m_clock.nowMs();
             m_socket->sendQueue().flush();
         }
@@ -103,7 +103,7 @@ void NetworkStreamer::socketStateChanged(std::uint8_t socketState)
         m_lastSocketState = m_socket->state();
 }
 
-void NetworkStreamer::readReplies()
+void NetworkStreamer::ReadReplies()
 {
     ChunkQueue& received = m_socket->receiveQueue();
     received.flush();
@@ -127,7 +127,7 @@ void NetworkStreamer::readReplies()
          end = m_replyBuffer.indexOf(QLatin1Char('\r'))) {
         const QString line = m_replyBuffer.left(end);
         m_replyBuffer.remove(0, end + 1);
-        handleReply(line);
+        HandleReply(line);
         if (!m_socket)
             return;
     }
@@ -135,14 +135,14 @@ void NetworkStreamer::readReplies()
         m_socket->setReceiveEnabled(false);
 }
 
-void NetworkStreamer::sendLine(const QString& text)
+void NetworkStreamer::SendLine(const QString& text)
 {
     if (!m_socket)
         throw Error(QStringLiteral("Socket: Connection not ready to send data"));
     m_socket->sendQueue().write(cp1252::encode(text) + "\r\n");
 }
 
-void NetworkStreamer::sendData(const char* data, std::int64_t size)
+void NetworkStreamer::SendData(const char* data, std::int64_t size)
 {
     try {
         if (m_state != kConnected || !m_socket)
@@ -153,13 +153,13 @@ void NetworkStreamer::sendData(const char* data, std::int64_t size)
             m_paused = true;
             m_lastError = QStringLiteral(
                 "Unable to send data fast enough. Encoding paused until buffer clears...");
-            doStatus(m_lastError, 1);
+            DoStatus(m_lastError, 1);
             m_resumeTick = now;
         }
         if (queue.readableSize() > kClearAbove) {
             queue.clear();
             m_lastError = QStringLiteral("Unable to send data fast enough. Buffer cleared.");
-            doStatus(m_lastError, 1);
+            DoStatus(m_lastError, 1);
             m_resumeTick = now;
         }
         if (m_resumeTick && now - *m_resumeTick > kWarningLifetimeMs) {
@@ -177,11 +177,11 @@ void NetworkStreamer::sendData(const char* data, std::int64_t size)
         m_state = kDisconnected;
         m_lastError = QStringLiteral("Unable to send data over network (Err: %1)")
                           .arg(QString::fromUtf8(failure.what()));
-        doStatus(m_lastError, 0);
+        DoStatus(m_lastError, 0);
     }
 }
 
-void NetworkStreamer::checkResume()
+void NetworkStreamer::CheckResume()
 {
     if (!m_paused)
         return;
@@ -189,7 +189,7 @@ void NetworkStreamer::checkResume()
     if (m_paused)
         return;
     m_lastError = QStringLiteral("Encoding resumed...");
-    doStatus(m_lastError, 2);
+    DoStatus(m_lastError, 2);
     m_resumeTick = m_clock.nowMs();
 }
 

@@ -11,8 +11,8 @@ namespace kelvo {
 
 // A streamer that talks to a server over its own socket thread. The state
 // machine (connecting, logging in, ready) runs on the owner's thread and moves
-// only when the owner polls getState(); a protocol adds what it sends once the
-// connection stands (login) and how it judges each reply line (handleReply).
+// only when the owner polls GetState(); a protocol adds what it sends once the
+// connection stands (Login) and how it judges each reply line (HandleReply).
 class NetworkStreamer : public Streamer
 {
 public:
@@ -34,40 +34,38 @@ public:
     explicit NetworkStreamer(Clock& clock, SocketFactory socketFactory = {});
     ~NetworkStreamer() override;
 
-    std::uint8_t getState() override;
-    void connect() override;
-    void disconnect() override;
-    void checkResume() override;
-    void sendData(const char* data, std::int64_t size) override;
+    std::uint8_t GetState() override;
+    void Connect() override;
+    void Disconnect() override;
+    void CheckResume() override;
+    void SendData(const char* data, std::int64_t size) override;
 
     QString host() const { return m_host; }
     void setHost(const QString& host) { m_host = host; }
     QString socketPort() const { return m_socketPort; }
     void setSocketPort(const QString& port) { m_socketPort = port; }
-    void setOnConnected(std::function<void()> handler) { m_onConnected = std::move(handler); }
     void setOnDisconnected(std::function<void()> handler) { m_onDisconnected = std::move(handler); }
 
 protected:
     // Writes the protocol's login lines; called once the connection stands.
-    virtual void login() = 0;
+    virtual void Login() = 0;
     // Judges one reply line; accepting the login sets the state to ready and
     // clears the last error.
-    virtual void handleReply(const QString& line) = 0;
+    virtual void HandleReply(const QString& line) = 0;
     // The text and CR LF go to the send queue.
-    void sendLine(const QString& text);
+    void SendLine(const QString& text);
 
 private:
-    void startSocket();
-    void stopSocket();
-    void socketStateChanged(std::uint8_t socketState);
-    void readReplies();
+    void StartSocket();
+    void StopSocket();
+    void SocketStateChanged(std::uint8_t socketState);
+    void ReadReplies();
 
     SocketFactory m_socketFactory;
     std::unique_ptr<ISocketThread> m_socket;
     QString m_replyBuffer;
     std::int64_t m_replyBytes = 0;
     std::uint8_t m_lastSocketState = ISocketThread::kNew;
-    std::function<void()> m_onConnected;
     std::function<void()> m_onDisconnected;
     std::optional<std::int64_t> m_resumeTick;
     std::int64_t m_loginStart = 0;

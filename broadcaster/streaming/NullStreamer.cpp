@@ -2,19 +2,19 @@
 
 namespace kelvo {
 
-void NullStreamer::connect()
+void NullStreamer::Connect()
 {
     m_bytesSent = 0;
     m_state = kConnected;
 }
 
-void NullStreamer::disconnect()
+void NullStreamer::Disconnect()
 {
     m_bytesSent = 0;
     m_state = kDisconnected;
 }
 
-void NullStreamer::sendData(const char*, std::int64_t size)
+void NullStreamer::SendData(const char*, std::int64_t size)
 {
     m_bytesSent += size;
 }

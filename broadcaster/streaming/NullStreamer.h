@@ -10,11 +10,12 @@ class NullStreamer final : public Streamer
 {
 public:
     using Streamer::Streamer;
-    ~NullStreamer() override { disconnect(); }
+    ~NullStreamer() override { Disconnect(); }
 
-    void connect() override;
-    void disconnect() override;
-    void sendData(const char* data, std::int64_t size) override;
+    void Connect() override;
+    void Disconnect() override;
+    void SendData(const char* data, std::int64_t size) override;
+    bool hasServer() const override { return false; }
 };
 
 } // namespace kelvo

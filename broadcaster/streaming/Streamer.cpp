@@ -4,23 +4,23 @@ namespace kelvo {
 
 Streamer::Streamer(Clock& clock) : m_clock(clock), m_connectTick(clock.nowMs()) {}
 
-std::uint8_t Streamer::getState()
+std::uint8_t Streamer::GetState()
 {
     return m_state;
 }
 
-void Streamer::load(const std::shared_ptr<IConfigDoc>&) {}
+void Streamer::Load(IConfigDoc&) {}
 
-void Streamer::save(const std::shared_ptr<IConfigDoc>&) {}
+void Streamer::Save(IConfigDoc&) {}
 
-void Streamer::checkResume() {}
+void Streamer::CheckResume() {}
 
-std::int64_t Streamer::getConnectedTime() const
+std::int64_t Streamer::GetConnectedTime() const
 {
     return m_state == kConnected ? m_clock.nowMs() - m_connectTick : -1;
 }
 
-void Streamer::doStatus(const QString& text, int level)
+void Streamer::DoStatus(const QString& text, int level)
 {
     if (m_onStatus)
         m_onStatus(text, level);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "broadcaster/model/IConfigDoc.h"
+#include "broadcaster/streaming/StreamFormat.h"
 #include "platform/core/Clock.h"
 
 #include <QString>
@@ -9,9 +11,7 @@
 
 namespace kelvo {
 
-class IConfigDoc;
-
-// What every encoder hands its encoded bytes to. The encoder polls getState()
+// What every encoder hands its encoded bytes to. The encoder polls GetState()
 // before each block and when it refreshes its status; concrete streamers talk
 // to a server, or to nothing at all.
 class Streamer
@@ -33,30 +33,44 @@ public:
     Streamer(const Streamer&) = delete;
     Streamer& operator=(const Streamer&) = delete;
 
-    virtual std::uint8_t getState();
-    virtual void load(const std::shared_ptr<IConfigDoc>& section);
-    virtual void save(const std::shared_ptr<IConfigDoc>& section);
-    virtual void connect() = 0;
+    virtual std::uint8_t GetState();
+    virtual void Load(IConfigDoc& section);
+    virtual void Save(IConfigDoc& section);
+    virtual void Connect() = 0;
     // Concrete streamers call it from their own destructor: a base destructor
     // cannot reach the override.
-    virtual void disconnect() = 0;
-    virtual void checkResume();
-    virtual void sendData(const char* data, std::int64_t size) = 0;
+    virtual void Disconnect() = 0;
+    virtual void CheckResume();
+    virtual void SendData(const char* data, std::int64_t size) = 0;
 
-    QString getLastError() const { return m_lastError; }
-    bool isConnected() const { return m_state == kConnected; }
+    QString GetLastError() const { return m_lastError; }
+    bool IsConnected() const { return m_state == kConnected; }
     // Milliseconds since the connection was made while connected, else -1.
-    std::int64_t getConnectedTime() const;
-    bool isPaused() const { return m_paused; }
+    std::int64_t GetConnectedTime() const;
+    bool IsPaused() const { return m_paused; }
     // -1 while unknown.
     std::int64_t bytesSent() const { return m_bytesSent; }
     void setOnStatus(StatusHandler handler) { m_onStatus = std::move(handler); }
-    void doStatus(const QString& text, int level);
+    void DoStatus(const QString& text, int level);
+    // Runs each time a connection to the server is made.
+    void setOnConnected(std::function<void()> handler) { m_onConnected = std::move(handler); }
+
+    // What an encoder needs to know of the streamer it was given.
+    // False for the streamer without a server, whose encoder only archives.
+    virtual bool hasServer() const { return true; }
+    // The station as the login names it to the server; empty without one.
+    virtual QString name() const { return {}; }
+    virtual QString description() const { return {}; }
+    // Whether song changes go to the server as title updates.
+    virtual bool metadata() const { return false; }
+    // What the login announces of the stream; nobody is told without a server.
+    virtual void announce(const StreamFormat&) {}
 
 protected:
     Clock& m_clock;
     bool m_paused = false;
     StatusHandler m_onStatus;
+    std::function<void()> m_onConnected;
     std::uint8_t m_state = kDisconnected;
     QString m_lastError;
     std::int64_t m_connectTick;

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <algorithm>
 
 namespace kelvo {
@@ -23,10 +24,20 @@ namespace {
 constexpr int kSwitchLineWithoutPlayLog = 18;
 constexpr int kSwitchLineWithPlayLog = 21;
 const QString kZeroTime = QStringLiteral("00:00:00");
+const QString kNotFound = QStringLiteral("not found in the audio folders");
+
+constexpr int kShownSkips = 3;
 
 bool playing(MediaPlayer& player)
 {
     return player.playState() == PlayState::Playing;
+}
+
+// Playing, or still starting: GStreamer takes up to a second to begin.
+bool busy(MediaPlayer& player)
+{
+    const PlayState state = player.playState();
+    return state == PlayState::Playing || state == PlayState::Transitioning;
 }
 
 // A player that stopped at the end of its file, or could not play it at all.
@@ -88,9 +99,8 @@ QString DjEngine::clockText() const
     const QTime now = m_clock.wallTime().time();
     if (m_settings.clockMode != 2)
         return now.toString(QStringLiteral("HH:mm:ss"));
-    // 12-hour without a leading zero and without a day-half marker.
-    const int hour = now.hour() % 12 == 0 ? 12 : now.hour() % 12;
-    return QString::number(hour) + now.toString(QStringLiteral(":mm:ss"));
+    // 12-hour without a leading zero, with the day half in English whatever the locale.
+    return QLocale::c().toString(now, QStringLiteral("h:mm:ss AP"));
 }
 
 bool DjEngine::deckPlays(int deck)
@@ -98,10 +108,20 @@ bool DjEngine::deckPlays(int deck)
     return playing(player(deck));
 }
 
+int DjEngine::freeDeck()
+{
+    for (int deck = 1; deck <= kDecks; ++deck) {
+        const PlayState state = player(deck).playState();
+        if (state == PlayState::Stopped || state == PlayState::Undefined)
+            return deck;
+    }
+    return 0;
+}
+
 bool DjEngine::anyPlayerPlays()
 {
     return std::any_of(m_players.begin(), m_players.end(),
-                       [](const auto& player) { return playing(*player); });
+                       [](const auto& player) { return busy(*player); });
 }
 
 bool DjEngine::isEmpty(int slot) const
@@ -159,11 +179,12 @@ void DjEngine::setBedSlider(int level)
 
 int DjEngine::startSlot(int n)
 {
-    int d = 0;
-    for (int deck = 1; deck <= kDecks && d == 0; ++deck)
-        if (!deckPlays(deck))
-            d = deck;
+    return tryStart(n).deck;
+}
 
+DjEngine::StartOutcome DjEngine::tryStart(int n)
+{
+    const int d = freeDeck();
     const SlotRecord& record = slot(n).record;
     m_currentSlot = n;
     m_displays.artist = record.artist;
@@ -173,22 +194,28 @@ int DjEngine::startSlot(int n)
     m_current = {record.fadeInSp, record.fadeInPos, record.artist,  record.shortTitle,
                  record.time,     record.type,      record.comment, record.fadeOutPos};
     if (d == 0)
-        return 0;
+        return {};
 
     const QString path = resolve(record.fileName);
-    if (path.isEmpty())
-        return 0;
+    if (path.isEmpty()) {
+        reportSkip(record.fileName, kNotFound);
+        return {0, true};
+    }
     MediaPlayer& deckPlayer = player(d);
     Deck& state = deckState(d);
     deckPlayer.setUrl(path);
-    state.fadeInArmed = true;
-    state.fadeSpeed = speedSeconds(record.fadeOutSp);
     const int cueIn = timeTextSeconds(m_current.fadeInPos);
     if (cueIn > deckPlayer.position()) {
         deckPlayer.setPosition(cueIn);
         state.pastCueIn = false;
     }
     deckPlayer.play();
+    if (!busy(deckPlayer)) {
+        reportSkip(record.fileName, deckPlayer.lastError());
+        return {0, true};
+    }
+    state.fadeInArmed = true;
+    state.fadeSpeed = speedSeconds(record.fadeOutSp);
     state.level = 0;
     setDeckLevel(d, 0);
     state.fadingOut = false;
@@ -197,11 +224,9 @@ int DjEngine::startSlot(int n)
         if (other != d)
             deckState(other).ducked = false;
     m_dropNowLed = false;
-    if (m_playLogEnabled)
-        appendPlayLog();
-    if (m_link)
-        m_link->sendSongChange(m_current.artist, m_current.shortTitle, m_current.type,
-                               m_current.fadeOutPos);
+    m_starts.at(std::size_t(d - 1)) = Start{n, m_current, slot(n)};
+    if (playing(deckPlayer))
+        confirmStart(d);
 
     if (m_manualStart) {
         for (int other = 1; other <= kDecks; ++other)
@@ -215,10 +240,39 @@ int DjEngine::startSlot(int n)
         deckState(other).fadingOut = true;
         deckState(other).level = deckState(other).slider;
     }
-    return d;
+    return {d, false};
 }
 
-void DjEngine::appendPlayLog()
+void DjEngine::confirmStart(int d)
+{
+    const Start start = *std::exchange(m_starts.at(std::size_t(d - 1)), std::nullopt);
+    if (m_playLogEnabled)
+        appendPlayLog(start.item);
+    if (m_link)
+        m_link->sendSongChange(start.item.artist, start.item.shortTitle, start.item.type,
+                               start.item.fadeOutPos);
+}
+
+// The item never played: its slot goes back to how it was, and nothing is
+// logged or announced.
+void DjEngine::dropStart(int d)
+{
+    const Start start = *std::exchange(m_starts.at(std::size_t(d - 1)), std::nullopt);
+    Slot& target = slotState(start.slot);
+    if (target.deck == d)
+        target = start.before;
+}
+
+void DjEngine::reportSkip(const QString& fileName, const QString& reason)
+{
+    const QString why = reason.isEmpty() ? QStringLiteral("the player could not play it") : reason;
+    const QString time = m_clock.wallTime().time().toString(QStringLiteral("HH:mm:ss"));
+    m_displays.skipped.prepend(QStringLiteral("%1 Skipped \"%2\": %3").arg(time, fileName, why));
+    while (m_displays.skipped.size() > kShownSkips)
+        m_displays.skipped.removeLast();
+}
+
+void DjEngine::appendPlayLog(const CurrentItem& item)
 {
     if (!m_playLog)
         return;
@@ -228,11 +282,11 @@ void DjEngine::appendPlayLog()
     row.day = now.toString(QStringLiteral("dd"));
     row.year = now.toString(QStringLiteral("yyyy"));
     row.ctime = now.time().toString(QStringLiteral("HH:mm:ss"));
-    row.artist = m_current.artist;
-    row.title = m_current.shortTitle;
-    row.time = m_current.time;
-    row.type = m_current.type;
-    row.comment = m_current.comment;
+    row.artist = item.artist;
+    row.title = item.shortTitle;
+    row.time = item.time;
+    row.type = item.type;
+    row.comment = item.comment;
     try {
         appendPlayLogRow(*m_playLog, row);
         m_playLog->reopen();
@@ -246,14 +300,25 @@ void DjEngine::appendPlayLog()
 
 void DjEngine::startNextSlot()
 {
-    const int next = m_currentSlot % kDjSlotCount + 1;
-    if (isEmpty(next))
-        return;
-    Slot& target = slotState(next);
-    target.deck = startSlot(next);
-    if (target.deck != 0) {
-        target.look = SlotLook::Playing;
-        target.whiteFont = true;
+    rotateFrom(m_currentSlot % kDjSlotCount + 1);
+}
+
+void DjEngine::rotateFrom(int n)
+{
+    // Each slot is tried once at most, so a ring of unplayable files ends.
+    for (int tried = 0; tried < kDjSlotCount; ++tried, n = n % kDjSlotCount + 1) {
+        if (isEmpty(n))
+            return;
+        Slot& target = slotState(n);
+        const StartOutcome outcome = tryStart(n);
+        if (outcome.deck != 0) {
+            target.deck = outcome.deck;
+            target.look = SlotLook::Playing;
+            target.whiteFont = true;
+            return;
+        }
+        if (!outcome.skipped)
+            return;
     }
 }
 
@@ -272,6 +337,7 @@ void DjEngine::tick()
             m_displays.speakerOn[std::size_t(deck - 1)] = deckPlays(deck);
         m_displays.playlistButtonsEnabled = !anyPlayerPlays();
 
+        tickStarts();
         if (m_lastStartedDeck != 0 && deckPlays(m_lastStartedDeck))
             tickCueDisplay();
         if (!deckPlays(1) && !deckPlays(2) && !deckPlays(3)) {
@@ -289,12 +355,43 @@ void DjEngine::tick()
     reportPending();
 }
 
+void DjEngine::tickStarts()
+{
+    for (int d = 1; d <= kDecks; ++d) {
+        const std::optional<Start>& start = m_starts.at(std::size_t(d - 1));
+        if (!start)
+            continue;
+        MediaPlayer& deckPlayer = player(d);
+        const PlayState state = deckPlayer.playState();
+        if (state == PlayState::Playing) {
+            confirmStart(d);
+        } else if (state == PlayState::Undefined) {
+            // The player gave up on the file after the start had gone out.
+            const int failed = start->slot;
+            reportSkip(slot(failed).record.fileName, deckPlayer.lastError());
+            dropStart(d);
+            Deck& deck = deckState(d);
+            deck.fadeInArmed = false;
+            deck.fadingOut = false;
+            setDeckLevel(d, 0);
+            // The other decks already fade out: keep the air from going silent.
+            if (m_slotRotation)
+                rotateFrom(failed % kDjSlotCount + 1);
+        }
+    }
+}
+
 void DjEngine::tickCueDisplay()
 {
     MediaPlayer& deckPlayer = player(m_lastStartedDeck);
     // A cue-out that is not a time counts as "00:00:00": play to the end of the file.
-    if (m_displays.toCuePoint == kZeroTime || !timeTextToSeconds(m_displays.toCuePoint))
-        m_displays.toCuePoint = secondsToTimeText(deckPlayer.duration());
+    if (m_displays.toCuePoint == kZeroTime || !timeTextToSeconds(m_displays.toCuePoint)) {
+        const double length = deckPlayer.duration();
+        // A length the player does not know yet is no cue-out point that could be reached.
+        if (length <= 0.0)
+            return;
+        m_displays.toCuePoint = secondsToTimeText(length);
+    }
     const int cue = timeTextSeconds(m_displays.toCuePoint);
     const double position = deckPlayer.position();
     m_displays.progressMax = cue;
@@ -348,9 +445,17 @@ void DjEngine::tickBed()
             m_bedRunning = false;
         }
     }
+    if (m_bedRunning && bed.playState() == PlayState::Undefined) {
+        // The player gave up on the file after the start.
+        reportSkip(m_bed.record.fileName, bed.lastError());
+        m_bedRunning = false;
+        m_bed.look = SlotLook::Loaded;
+        m_bed.whiteFont = false;
+    }
     if (m_bedRunning) {
-        m_bed.record.caption = m_bed.record.shortTitle + QLatin1Char(' ') +
-                               secondsToTimeText(bed.duration() - bed.position());
+        if (bed.duration() > 0.0)
+            m_bed.record.caption = m_bed.record.shortTitle + QLatin1Char(' ') +
+                                   secondsToTimeText(bed.duration() - bed.position());
         if (bed.playState() == PlayState::Stopped) {
             m_bedFadingOut = true;
             m_bedLevel = 0;
@@ -395,7 +500,7 @@ void DjEngine::tickDeck(int d)
         Slot& bound = slotState(n);
         if (bound.deck != d)
             continue;
-        if (playing(deckPlayer))
+        if (playing(deckPlayer) && deckPlayer.duration() > 0.0)
             bound.record.caption = bound.record.shortTitle + QLatin1Char(' ') +
                                    secondsToTimeText(deckPlayer.duration() - deckPlayer.position());
         if (ended(deckPlayer)) {
@@ -416,6 +521,8 @@ void DjEngine::tickDeck(int d)
 
 void DjEngine::releaseSlots(int d)
 {
+    if (m_starts.at(std::size_t(d - 1)))
+        dropStart(d);
     MediaPlayer& deckPlayer = player(d);
     for (int n = 1; n <= kDjSlotCount; ++n) {
         Slot& bound = slotState(n);
@@ -477,11 +584,17 @@ void DjEngine::slotRightClick(int n)
 void DjEngine::startBed()
 {
     const QString path = resolve(m_bed.record.fileName);
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        reportSkip(m_bed.record.fileName, kNotFound);
         return;
+    }
     MediaPlayer& bed = bedPlayer();
     bed.setUrl(path);
     bed.play();
+    if (!busy(bed)) {
+        reportSkip(m_bed.record.fileName, bed.lastError());
+        return;
+    }
     m_bedRunning = true;
     m_bed.look = SlotLook::Playing;
     m_bed.whiteFont = true;
@@ -494,7 +607,7 @@ void DjEngine::bedLeftClick()
     if (bedEmpty() && libraryHasRow()) {
         loadSlotRecord(m_bed.record, readAudioItem(*m_library), kBedTitleLength, true);
         m_bed.look = SlotLook::Loaded;
-    } else if (!playing(bedPlayer()) && !bedEmpty()) {
+    } else if (!busy(bedPlayer()) && !bedEmpty()) {
         startBed();
     } else if (!bedEmpty()) {
         m_bedLevel = m_bedSlider;
@@ -504,7 +617,7 @@ void DjEngine::bedLeftClick()
 
 void DjEngine::bedRightClick()
 {
-    if (playing(bedPlayer()))
+    if (busy(bedPlayer()))
         return;
     m_bed.record.caption = emptyBedCaption();
     m_bed.look = SlotLook::Empty;
@@ -518,7 +631,7 @@ void DjEngine::functionKey(int key)
         else if (!isEmpty(key))
             operatorStart(key);
     } else if (key == kDjSlotCount + 1) {
-        if (!playing(bedPlayer()) && !bedEmpty())
+        if (!busy(bedPlayer()) && !bedEmpty())
             startBed();
         else if (!bedEmpty()) {
             m_bedLevel = m_bedSlider;

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kelvo {
 
@@ -72,6 +73,10 @@ public:
         QString date;
         std::array<bool, kDecks> speakerOn{};
         bool playlistButtonsEnabled = true;
+        // The items that could not be played, newest first, each with the
+        // time, the file and the reason; shown in the main window, never in
+        // a box that would hold up the ticks.
+        QStringList skipped;
     };
 
     DjEngine(Clock& clock, MediaPlayerFactory& players, LinkFactory linkFactory,
@@ -137,6 +142,7 @@ public:
     const SuitePaths& paths() const { return m_paths; }
     // The clock text in the chosen mode.
     QString clockText() const;
+    // A player that plays or is still starting.
     bool anyPlayerPlays();
 
 private:
@@ -152,11 +158,26 @@ private:
         QString fadeOutPos;
     };
 
+    // A start the player has not confirmed yet: the item is logged and
+    // announced once its deck plays, and forgotten if it never does.
+    struct Start
+    {
+        int slot = 0;
+        CurrentItem item;
+        Slot before; // the slot as it was, put back when the item never played
+    };
+    struct StartOutcome
+    {
+        int deck = 0;
+        bool skipped = false; // the file is missing or the player refused it
+    };
+
     MediaPlayer& player(int deck) { return *m_players.at(std::size_t(deck - 1)); }
     MediaPlayer& bedPlayer() { return *m_players.at(kDecks); }
     Deck& deckState(int deck) { return m_decks.at(std::size_t(deck - 1)); }
     Slot& slotState(int slot) { return m_slots.at(std::size_t(slot - 1)); }
     bool deckPlays(int deck);
+    int freeDeck();
     bool isEmpty(int slot) const;
     bool bedEmpty() const;
     QString resolve(const QString& fileName) const;
@@ -166,7 +187,15 @@ private:
     void setBedLevel(int level);
     void setPlayerVolume(int player, int level);
 
-    void appendPlayLog();
+    StartOutcome tryStart(int slot);
+    void confirmStart(int deck);
+    void dropStart(int deck);
+    // Slot Rotation from that slot on: the first loaded slot whose file plays
+    // starts; an empty slot or no free deck ends the attempt.
+    void rotateFrom(int slot);
+    void reportSkip(const QString& fileName, const QString& reason);
+    void appendPlayLog(const CurrentItem& item);
+    void tickStarts();
     void tickCueDisplay();
     void tickFadeIn();
     void tickBed();
@@ -197,7 +226,7 @@ private:
     std::array<Slot, kDjSlotCount> m_slots;
     Slot m_bed;
     std::array<Deck, kDecks> m_decks;
-    std::array<int, kDecks + 1> m_playerVolume{};
+    std::array<std::optional<Start>, kDecks> m_starts;
     CurrentItem m_current;
     Displays m_displays;
     DjSettings m_settings;

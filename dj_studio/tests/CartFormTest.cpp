@@ -12,12 +12,15 @@
 
 #include <QAbstractItemModel>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace kelvo::test {
@@ -137,7 +140,7 @@ TEST_F(CartFormGui, ExitConfirmedWritesTheSettingsFileAndCloses)
     EXPECT_FALSE(form->isVisible());
 }
 
-TEST_F(CartFormGui, OnAirSetupShowsTheDesignValuesFirstAndItsDropLevelTakesEffect)
+TEST_F(CartFormGui, OnAirSetupShowsTheValuesTheEngineHoldsAndItsDropLevelTakesEffect)
 {
     QStringList shown;
     clickInModalLater("VrDemoButtonExit", [&](QWidget* dialog) {
@@ -145,13 +148,135 @@ TEST_F(CartFormGui, OnAirSetupShowsTheDesignValuesFirstAndItsDropLevelTakesEffec
         shown << QString::number(defaults->ManFade()->value())
               << QString::number(defaults->DropFade()->value())
               << QString::number(defaults->Drop()->value());
+        defaults->Drop()->setValue(65);
     });
     EXPECT_EQ(fx.engine->settings().drop, 80);
     QTest::mouseClick(child<QPushButton>("VrDemoButton2"), Qt::LeftButton);
-    EXPECT_EQ(shown, (QStringList{"3", "3", "70"}));
-    EXPECT_EQ(fx.engine->settings().drop, 70);
-    EXPECT_EQ(child<QSlider>("VrSliderCart")->value(), 700);
-    EXPECT_EQ(linefile::read(QDir(fx.dataFolder()).filePath("djdefaults.ini")).value(2), "70");
+    EXPECT_EQ(shown, (QStringList{"3", "3", "80"}));
+    EXPECT_EQ(fx.engine->settings().drop, 65);
+    EXPECT_EQ(child<QSlider>("VrSliderCart")->value(), 650);
+    EXPECT_EQ(linefile::read(QDir(fx.dataFolder()).filePath("djdefaults.ini")).value(2), "65");
+}
+
+TEST_F(CartFormGui, ClosedByTheWindowSystemWhilePlayingAsksFirstAndWritesTheSettings)
+{
+    const QString settings = QDir(fx.dataFolder()).filePath("djdefaults.ini");
+    auto* grid = child<QTableView>("DBGridTitles");
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    QTest::mouseClick(child<QLabel>("PanelCart4"), Qt::LeftButton);
+    QTest::keyClick(form.get(), Qt::Key_F4);
+    ASSERT_EQ(fx.engine->slot(4).deck, 1);
+
+    // As the window manager closes a window: Alt+F4, its close button, a logout.
+    prompter.answerConfirm(false);
+    EXPECT_FALSE(form->windowHandle()->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(settings));
+    EXPECT_EQ(fx.engine->slot(4).deck, 1);
+    tick(2);
+    EXPECT_EQ(fx.engine->deck(1).slider, 1000);
+
+    prompter.answerConfirm(true);
+    EXPECT_TRUE(form->windowHandle()->close());
+    EXPECT_FALSE(form->isVisible());
+    const QStringList lines = linefile::read(settings);
+    ASSERT_EQ(lines.size(), 146);
+    EXPECT_EQ(lines[4 + 3 * 13 + 12], "second.mp3"); // slot 4 kept for the next start
+    EXPECT_EQ(fx.sendrix.releases, 1);
+}
+
+TEST_F(CartFormGui, ClosedByTheWindowSystemWhileSilentWritesTheSettingsWithoutAsking)
+{
+    EXPECT_TRUE(form->windowHandle()->close());
+    EXPECT_EQ(linefile::read(QDir(fx.dataFolder()).filePath("djdefaults.ini")).size(), 146);
+}
+
+TEST_F(CartFormGui, SavePlaylistAddsTheExtensionLoadPlaylistLooksFor)
+{
+    auto* grid = child<QTableView>("DBGridTitles");
+    grid->setCurrentIndex(grid->model()->index(2, 0));
+    QTest::mouseClick(child<QLabel>("PanelCart1"), Qt::LeftButton);
+    const QDir playlists(fx.root.folder() + "/playlists");
+    const struct
+    {
+        QString typed;
+        QString saved;
+    } cases[] = {
+        {"evening", "evening.djp"}, {"late.show", "late.show.djp"}, {"Upper.DJP", "Upper.DJP"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        form->setFileChooser([&](const QString&, const QString& folder, bool saving) {
+            EXPECT_TRUE(saving);
+            return QDir(folder).filePath(c.typed);
+        });
+        QTest::mouseClick(child<QPushButton>("VrDemoButtonSave"), Qt::LeftButton);
+        EXPECT_TRUE(playlists.exists(c.saved));
+        EXPECT_FALSE(c.typed != c.saved && playlists.exists(c.typed));
+    }
+    EXPECT_EQ(playlists.entryList({"*.djp"}, QDir::Files).size(), 3);
+}
+
+TEST_F(CartFormGui, AnUnplayableSlotIsNamedInTheWindowWithItsReason)
+{
+    QFile::remove(fx.audioFile("first.mp3"));
+    SimulatedMedia damaged;
+    damaged.openError = "Could not determine type of stream.";
+    fx.players.catalogue().add(fx.audioFile("second.mp3"), damaged);
+    auto* grid = child<QTableView>("DBGridTitles");
+    for (int row = 0; row < 3; ++row) {
+        grid->setCurrentIndex(grid->model()->index(row, 0));
+        QTest::mouseClick(child<QLabel>(QStringLiteral("PanelCart%1").arg(row + 1)),
+                          Qt::LeftButton);
+    }
+    fx.clock.setWallTime(QDateTime(QDate(2026, 1, 5), QTime(21, 4, 5)));
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    QTest::keyClick(form.get(), Qt::Key_F2);
+    tick(1);
+    EXPECT_EQ(child<QLabel>("LabelSkipped")->text(),
+              "21:04:05 Skipped \"second.mp3\": Could not determine type of stream.\n"
+              "21:04:05 Skipped \"first.mp3\": not found in the audio folders");
+    // No box held up the ticks, and the next slot plays.
+    QTest::keyClick(form.get(), Qt::Key_F3);
+    tick(1);
+    EXPECT_EQ(fx.engine->slot(3).deck, 1);
+    EXPECT_EQ(fx.playLogRows(), QStringList{"bobby lower|Evening|00:00:50|Music"});
+}
+
+TEST_F(CartFormGui, TypesAndLevelLabelsAreShownWhole)
+{
+    auto* grid = child<QTableView>("DBGridTitles");
+    const QFontMetrics cells = grid->fontMetrics();
+    // A whole library needs the vertical scroll bar beside the columns.
+    const int room = grid->width() - 2 * grid->frameWidth() -
+                     grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    for (const char* type : {"Commercial", "Promotion"}) {
+        SCOPED_TRACE(type);
+        EXPECT_LE(grid->columnViewportPosition(3) + cells.horizontalAdvance(type), room);
+    }
+    EXPECT_LE(grid->columnViewportPosition(2) + cells.horizontalAdvance("00:00:00"),
+              grid->columnViewportPosition(3));
+    const struct
+    {
+        const char* label;
+        const char* slider;
+    } rows[] = {{"LabelP1", "VrScrollBarPlayer1"},
+                {"LabelP3", "VrScrollBarPlayer3"},
+                {"LabelBed", "VrSliderCart"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        auto* label = child<QLabel>(row.label);
+        EXPECT_LE(label->x() + label->fontMetrics().horizontalAdvance(label->text()),
+                  child<QSlider>(row.slider)->x());
+    }
+}
+
+TEST_F(CartFormGui, TheTwelveHourClockShowsTheDayHalf)
+{
+    fx.clock.setWallTime(QDateTime(QDate(2026, 1, 5), QTime(15, 30, 0)));
+    QTest::mouseClick(child<QLabel>("Label9"), Qt::LeftButton);
+    EXPECT_EQ(child<QLabel>("RxClock1")->text(), "3:30:00 PM");
+    QTest::mouseClick(child<QLabel>("LabelH24"), Qt::LeftButton);
+    EXPECT_EQ(child<QLabel>("RxClock1")->text(), "15:30:00");
 }
 
 } // namespace

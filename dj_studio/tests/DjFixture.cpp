@@ -54,6 +54,26 @@ DjFixture::DjFixture(std::vector<AudioItem> libraryItems, bool playLog)
     }
 }
 
+void DjFixture::lateDurationsAndStartLatency(std::int64_t durationDelayMs,
+                                             std::int64_t startLatencyMs)
+{
+    for (const AudioItem& item : items) {
+        SimulatedMedia media;
+        media.durationSeconds = timeTextSeconds(item.time);
+        media.durationDelayMs = durationDelayMs;
+        players.catalogue().add(audioFile(item.mpname), media);
+    }
+    players.catalogue().setStartLatencyMs(startLatencyMs);
+}
+
+void DjFixture::damage(const QString& file, std::int64_t afterMs)
+{
+    SimulatedMedia media;
+    media.openError = QStringLiteral("Could not determine type of stream.");
+    media.openErrorDelayMs = afterMs;
+    players.catalogue().add(audioFile(file), media);
+}
+
 DjFixture::~DjFixture()
 {
     engine.reset();

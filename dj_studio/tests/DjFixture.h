@@ -77,6 +77,12 @@ public:
     DjEngine& prepare();
     // One tick after 100 ms.
     void tick(int count = 1);
+    // As GStreamer plays MP3 files: every length reads 0 until that long after
+    // the file was set, and every start reports transitioning that long.
+    void lateDurationsAndStartLatency(std::int64_t durationDelayMs, std::int64_t startLatencyMs);
+    // The file of that item cannot be played: the player says why, at once
+    // or, as GStreamer does, a while after the start.
+    void damage(const QString& file, std::int64_t afterMs = 0);
     // Puts the library's current row on the item with that title.
     void selectLibraryRow(const QString& title);
     void loadSlot(int slot, const QString& title);

@@ -75,8 +75,9 @@ TEST_F(DjScenario, RotationStartsTheNextSlotWhenTheRemainingTimeReadsZero)
     while (engine.slot(2).deck == 0 && ticks < 100) {
         fx.tick();
         ++ticks;
-        if (engine.slot(2).deck == 0)
+        if (engine.slot(2).deck == 0) {
             EXPECT_NE(engine.displays().timeToCue, "00:00:00") << "tick " << ticks;
+        }
     }
     // Cue-out at 4 s: the remaining time rounds to zero from 3.5 s on.
     EXPECT_EQ(ticks, 35);
@@ -159,9 +160,11 @@ TEST_F(DjScenario, ClockShowsTwentyFourOrTwelveHours)
     fx.clock.setWallTime(QDateTime(QDate(2026, 1, 5), QTime(13, 5, 9)));
     EXPECT_EQ(engine.clockText(), "13:05:09");
     engine.setClockMode(2);
-    EXPECT_EQ(engine.clockText(), "1:05:09");
+    EXPECT_EQ(engine.clockText(), "1:05:09 PM");
     fx.clock.setWallTime(QDateTime(QDate(2026, 1, 5), QTime(0, 5, 9)));
-    EXPECT_EQ(engine.clockText(), "12:05:09");
+    EXPECT_EQ(engine.clockText(), "12:05:09 AM");
+    fx.clock.setWallTime(QDateTime(QDate(2026, 1, 5), QTime(12, 0, 0)));
+    EXPECT_EQ(engine.clockText(), "12:00:00 PM");
 }
 
 TEST_F(DjScenario, DropNowWhileNothingPlaysChangesNothing)

@@ -1,8 +1,21 @@
 #include "dj_studio/ui/ClickPanel.h"
 
+#include <QFontInfo>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace kelvo {
+namespace {
+
+constexpr int kSmallestPixels = 8;
+
+bool fits(const QFont& font, const QRect& area, int flags, const QString& text)
+{
+    const QRect needed = QFontMetrics(font).boundingRect(area, flags, text);
+    return needed.width() <= area.width() && needed.height() <= area.height();
+}
+
+} // namespace
 
 ClickPanel::ClickPanel(const QString& objectName, const QString& caption, QWidget* parent)
     : QLabel(caption, parent)
@@ -26,6 +39,25 @@ void ClickPanel::mousePressEvent(QMouseEvent* event)
 {
     emit pressed(event->button());
     event->accept();
+}
+
+void ClickPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect area = contentsRect().marginsRemoved(m_captionMargins);
+    int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    QFont font = this->font();
+    int pixels = QFontInfo(font).pixelSize();
+    font.setPixelSize(pixels);
+    while (pixels > kSmallestPixels && !fits(font, area, flags, text()))
+        font.setPixelSize(--pixels);
+    // A word too long for the panel even in the smallest letters is broken.
+    if (!fits(font, area, flags, text()))
+        flags = Qt::AlignCenter | Qt::TextWrapAnywhere;
+    painter.setFont(font);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(area, flags, text());
 }
 
 } // namespace kelvo

@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 
@@ -44,6 +45,10 @@ namespace {
 constexpr int kClientWidth = 800;
 constexpr int kClientHeight = 572;
 const QStringList kDesignTypes = {"All", "Commercial", "Jingle", "Music", "Promotion", "Report"};
+const QString kPlaylistSuffix = QStringLiteral(".djp");
+// The level sliders start right of their widest label, "Bed".
+constexpr int kSliderX = 42;
+constexpr int kSliderRight = 260;
 
 unsigned lookColour(SlotLook look)
 {
@@ -79,6 +84,19 @@ QLineEdit* timeDisplay(QWidget* parent, const QString& name, QRect geometry)
     edit->setGeometry(geometry);
     edit->setStyleSheet(QStringLiteral("background: black; color: #00FF00; font: bold 14px;"));
     return edit;
+}
+
+// The key of a slot or the bed, in the panel's top right corner; the caption
+// keeps below it and the lamp.
+void keyLabel(ClickPanel* panel, const QString& text)
+{
+    constexpr int kBand = 13;
+    auto* key = new QLabel(text, panel);
+    key->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    key->setStyleSheet(QStringLiteral("font: 10px;"));
+    key->setGeometry(panel->width() - 44, 2, 40, kBand);
+    key->setAttribute(Qt::WA_TransparentForMouseEvents);
+    panel->setCaptionMargins({2, kBand - 2, 2, 0});
 }
 
 void setIfChanged(QLabel* shown, const QString& text)
@@ -123,8 +141,15 @@ TCartForm::TCartForm(Parts parts) : QWidget(nullptr, Qt::FramelessWindowHint), m
     });
     m_infoForm = new TInfoForm(*m_parts.data.MPDATA(), this);
     m_chooseFile = [this](const QString& title, const QString& folder, bool saving) {
-        return saving ? QFileDialog::getSaveFileName(this, title, folder, QStringLiteral("*.djp"))
-                      : QFileDialog::getOpenFileName(this, title, folder, QStringLiteral("*.djp"));
+        QFileDialog dialog(this, title, folder, QStringLiteral("*.djp"));
+        if (saving) {
+            // The suffix goes on before the dialog asks about overwriting.
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix(kPlaylistSuffix.mid(1));
+        } else {
+            dialog.setFileMode(QFileDialog::ExistingFile);
+        }
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     WindowDrag::enable(this);
     qApp->installEventFilter(this);
@@ -194,9 +219,7 @@ void TCartForm::buildSlots()
         auto* led = new LedLamp(QColor(0xFF0000), panel);
         led->setObjectName(QStringLiteral("VrLed%1").arg(n));
         led->setGeometry(4, 4, 12, 12);
-        auto* key = new QLabel(QStringLiteral("(F%1)").arg(n), panel);
-        key->setGeometry(150, 2, 36, 14);
-        key->setAttribute(Qt::WA_TransparentForMouseEvents);
+        keyLabel(panel, QStringLiteral("(F%1)").arg(n));
         connect(panel, &ClickPanel::pressed, this, [this, n](Qt::MouseButton button) {
             after([this, n, button] {
                 if (button == Qt::LeftButton)
@@ -214,8 +237,7 @@ void TCartForm::buildSlots()
     m_bedLed = new LedLamp(QColor(0xFF0000), m_bedPanel);
     m_bedLed->setObjectName(QStringLiteral("VrLed11"));
     m_bedLed->setGeometry(4, 4, 12, 12);
-    auto* key = new QLabel(QStringLiteral("(F11)"), m_bedPanel);
-    key->setGeometry(340, 2, 40, 14);
+    keyLabel(m_bedPanel, QStringLiteral("(F11)"));
     connect(m_bedPanel, &ClickPanel::pressed, this, [this](Qt::MouseButton button) {
         after([this, button] {
             if (button == Qt::LeftButton)
@@ -244,10 +266,10 @@ void TCartForm::buildDecks()
     for (int d = 1; d <= DjEngine::kDecks; ++d) {
         const int y = 348 + (d - 1) * 28;
         label(this, QStringLiteral("LabelP%1").arg(d), QStringLiteral("P%1").arg(d),
-              {8, y + 4, 20, 16});
+              {8, y + 4, kSliderX - 10, 16});
         auto* slider = new LedSlider(QStringLiteral("VrScrollBarPlayer%1").arg(d), Qt::Horizontal,
                                      0, DjEngine::kMaxLevel, 0, this);
-        slider->setGeometry(30, y, 230, 24);
+        slider->setGeometry(kSliderX, y, kSliderRight - kSliderX, 24);
         auto* number = new LedNumber(3, 0, 999, 0, this);
         number->setObjectName(QStringLiteral("VrNum%1").arg(d));
         number->setGeometry(266, y, 56, 24);
@@ -263,10 +285,10 @@ void TCartForm::buildDecks()
         m_deckNumbers[std::size_t(d - 1)] = number;
         m_speakers[std::size_t(d - 1)] = speaker;
     }
-    label(this, "LabelBed", "Bed", {8, 436, 24, 16});
+    label(this, "LabelBed", "Bed", {8, 436, kSliderX - 10, 16});
     m_bedSlider = new LedSlider(QStringLiteral("VrSliderCart"), Qt::Horizontal, 0,
                                 DjEngine::kMaxLevel, DjEngine::kMaxLevel, this);
-    m_bedSlider->setGeometry(30, 432, 230, 24);
+    m_bedSlider->setGeometry(kSliderX, 432, kSliderRight - kSliderX, 24);
     connect(m_bedSlider, &QSlider::valueChanged, this,
             [this](int level) { m_parts.engine.setBedSlider(level); });
 
@@ -345,12 +367,37 @@ void TCartForm::buildLibrary()
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(18);
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->setGeometry(400, 188, 392, 356);
-    m_grid->setColumnWidth(0, 118);
-    m_grid->setColumnWidth(1, 136);
-    m_grid->setColumnWidth(2, 64);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setGeometry(400, 188, 392, 292);
+    fitGridColumns();
+    // Items that could not be played, newest first; the oldest may be cut
+    // short here but stay whole in the tool tip.
+    m_skipped = label(this, "LabelSkipped", "", {400, 484, 392, 64});
+    m_skipped->setWordWrap(true);
+    m_skipped->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_skipped->setStyleSheet(QStringLiteral("color: #FF9040; font: 11px;"));
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { m_gridModel->moveCursorTo(current.row()); });
+}
+
+void TCartForm::fitGridColumns()
+{
+    // TIME and TYPE shown whole (every type the filter offers); ARTIST and
+    // TITLE share the rest of the width beside the vertical scroll bar.
+    constexpr int kPadding = 14;
+    const QFontMetrics cells = m_grid->fontMetrics();
+    const QFontMetrics header = m_grid->horizontalHeader()->fontMetrics();
+    int typeWidth = header.horizontalAdvance(QStringLiteral("TYPE"));
+    for (int i = 0; i < m_types->count(); ++i)
+        typeWidth = std::max(typeWidth, cells.horizontalAdvance(m_types->itemText(i)));
+    const int timeWidth = std::max(cells.horizontalAdvance(QStringLiteral("00:00:00")),
+                                   header.horizontalAdvance(QStringLiteral("TIME")));
+    const int room = m_grid->width() - 2 * m_grid->frameWidth() -
+                     m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
+    const int shared = room - typeWidth - timeWidth - 4 * kPadding;
+    m_grid->setColumnWidth(0, shared * 45 / 100 + kPadding);
+    m_grid->setColumnWidth(1, shared - shared * 45 / 100 + kPadding);
+    m_grid->setColumnWidth(2, timeWidth + kPadding);
 }
 
 void TCartForm::buildButtons()
@@ -425,6 +472,7 @@ void TCartForm::FormActivate()
         m_types->clear();
         m_types->addItems(types);
         m_types->setCurrentText(QString::fromLatin1(LibraryFilter::kAllTypes));
+        fitGridColumns();
     }
     m_defaultsForm->setDataFolder(m_parts.engine.dataFolder());
     reloadGrid();
@@ -495,6 +543,11 @@ void TCartForm::refresh()
     setIfChanged(m_intro, shown.intro);
     m_indicator->setMaximum(std::max(1, shown.progressMax));
     m_indicator->setValue(std::min(shown.progress, m_indicator->maximum()));
+    const QString skipped = shown.skipped.join(QLatin1Char('\n'));
+    if (m_skipped->text() != skipped) {
+        m_skipped->setText(skipped);
+        m_skipped->setToolTip(skipped);
+    }
     m_load->setEnabled(shown.playlistButtonsEnabled);
     m_save->setEnabled(shown.playlistButtonsEnabled);
 }
@@ -528,6 +581,11 @@ void TCartForm::VrDemoButtonResetClick()
 
 void TCartForm::VrDemoButton2Click()
 {
+    // What the engine holds, which on a fresh suite is not the dialog's design values.
+    const DjSettings& held = m_parts.engine.settings();
+    m_defaultsForm->ManFade()->setValue(held.manFade);
+    m_defaultsForm->DropFade()->setValue(held.dropFade);
+    m_defaultsForm->Drop()->setValue(held.drop);
     m_defaultsForm->exec();
     const FadeDefaults values = m_defaultsForm->values();
     m_parts.engine.applyFadeDefaults(values.manFade, values.dropFade, values.drop);
@@ -539,6 +597,7 @@ void TCartForm::VrDemoButtonExitClick()
     if (!m_parts.prompter.confirm())
         return;
     m_parts.engine.saveDefaults();
+    m_exitConfirmed = true;
     close();
 }
 
@@ -555,10 +614,14 @@ void TCartForm::VrDemoButtonLoadClick()
 
 void TCartForm::VrDemoButtonSaveClick()
 {
-    const QString path = m_chooseFile(QStringLiteral("Save On Air DJ Studio Playlist"),
-                                      m_parts.engine.paths().playlistFolder, true);
-    if (!path.isEmpty())
-        m_parts.engine.savePlaylist(path);
+    QString path = m_chooseFile(QStringLiteral("Save On Air DJ Studio Playlist"),
+                                m_parts.engine.paths().playlistFolder, true);
+    if (path.isEmpty())
+        return;
+    // Load Playlist lists "*.djp" only.
+    if (!path.endsWith(kPlaylistSuffix, Qt::CaseInsensitive))
+        path += kPlaylistSuffix;
+    m_parts.engine.savePlaylist(path);
 }
 
 bool TCartForm::eventFilter(QObject* watched, QEvent* event)
@@ -586,8 +649,27 @@ bool TCartForm::FormKeyDown(QKeyEvent* key)
     return false;
 }
 
+bool TCartForm::closeLikeExit()
+{
+    if (m_exitConfirmed || !m_parts.engine.activated())
+        return true;
+    if (m_parts.engine.anyPlayerPlays() && !m_parts.prompter.confirm())
+        return false;
+    m_parts.engine.saveDefaults();
+    return true;
+}
+
 void TCartForm::closeEvent(QCloseEvent* event)
 {
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    if (!closeLikeExit()) {
+        event->ignore();
+        return;
+    }
+    m_closed = true;
     m_savedForm->Save();
     hide();
     m_fade->stop();

@@ -80,6 +80,7 @@ private:
     void buildLibrary();
     ClickPanel* dropPanel(const QString& name, const QString& caption, const QString& hint, int x,
                           const QString& ledName, LedLamp*& led);
+    void fitGridColumns();
     void buildButtons();
     void refresh();
     void reloadGrid();
@@ -89,6 +90,8 @@ private:
     void VrDemoButtonLoadClick();
     void VrDemoButtonSaveClick();
     void VrDemoButtonResetClick();
+    // Anything but Exit that closes the window goes its way.
+    bool closeLikeExit();
     void letterClick(QChar letter);
     void after(const std::function<void()>& action);
 
@@ -101,6 +104,8 @@ private:
     TPluginsForm* m_pluginsForm;
     TInfoForm* m_infoForm;
     LibraryGridModel* m_gridModel = nullptr;
+    bool m_exitConfirmed = false;
+    bool m_closed = false;
 
     std::array<ClickPanel*, 10> m_slotPanels{};
     std::array<LedLamp*, 10> m_slotLeds{};
@@ -126,6 +131,7 @@ private:
     QLineEdit* m_timeToCue = nullptr;
     QLineEdit* m_intro = nullptr;
     QProgressBar* m_indicator = nullptr;
+    QLabel* m_skipped = nullptr;
     QTableView* m_grid = nullptr;
     QRadioButton* m_byArtist = nullptr;
     QRadioButton* m_byTitle = nullptr;

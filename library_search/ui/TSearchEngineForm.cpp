@@ -64,6 +64,21 @@ TSearchEngineForm::TSearchEngineForm(SearchEngine& engine, TGrpListForm* printed
       m_search(new DemoButton(QStringLiteral("VrDemoButtonSearch"), QStringLiteral("Search"), this))
 {
     setObjectName(QStringLiteral("SearchEngineForm"));
+    setUpEdits();
+    setUpGrid();
+    DemoButton* third = makeThirdButton();
+    makeLetterButtons();
+    // The form has no default button: Enter in the edits does nothing.
+    for (DemoButton* b : findChildren<DemoButton*>())
+        b->setAutoDefault(false);
+    connectControls();
+    buildLayout(third);
+    WindowDrag::enable(this);
+    showEngine();
+}
+
+void TSearchEngineForm::setUpEdits()
+{
     m_comboType->setObjectName(QStringLiteral("ComboType"));
     m_comboType->setEditable(true);
     // Every keystroke is a type of its own: no completion, no new entries.
@@ -76,7 +91,17 @@ TSearchEngineForm::TSearchEngineForm(SearchEngine& engine, TGrpListForm* printed
     m_vrNumItem->setObjectName(QStringLiteral("VrNumItem"));
     applyLedStyle(m_vrNumItem);
     m_vrNumItem->setFrameShape(QFrame::Box);
+    for (const char* name : kHiddenEdits) {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setReadOnly(true);
+        edit->hide();
+        m_hiddenEdits << edit;
+    }
+}
 
+void TSearchEngineForm::setUpGrid()
+{
     m_grid->setObjectName(QStringLiteral("DBGridTitles"));
     m_grid->setModel(&m_engine.rows());
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -98,15 +123,10 @@ TSearchEngineForm::TSearchEngineForm(SearchEngine& engine, TGrpListForm* printed
     m_grid->viewport()->installEventFilter(this);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { gridRowChanged(current.row()); });
+}
 
-    for (const char* name : kHiddenEdits) {
-        auto* edit = new QLineEdit(this);
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->setReadOnly(true);
-        edit->hide();
-        m_hiddenEdits << edit;
-    }
-
+DemoButton* TSearchEngineForm::makeThirdButton()
+{
     DemoButton* third = nullptr;
     switch (m_engine.settings().thirdButton) {
     case SearchSettings::ThirdButton::Print:
@@ -122,6 +142,11 @@ TSearchEngineForm::TSearchEngineForm(SearchEngine& engine, TGrpListForm* printed
         connect(third, &DemoButton::clicked, this, &TSearchEngineForm::VrDemoButtonHelpClick);
         break;
     }
+    return third;
+}
+
+void TSearchEngineForm::makeLetterButtons()
+{
     for (char c = 'A'; c <= 'Z'; ++c) {
         const QString letter(QLatin1Char{c});
         auto* button = new DemoButton(QStringLiteral("VrDemoButton") + letter, letter, this);
@@ -132,10 +157,10 @@ TSearchEngineForm::TSearchEngineForm(SearchEngine& engine, TGrpListForm* printed
                 [this, c] { run([&] { m_engine.letterClicked(QLatin1Char(c)); }); });
         m_letters << button;
     }
-    // The form has no default button: Enter in the edits does nothing.
-    for (DemoButton* b : findChildren<DemoButton*>())
-        b->setAutoDefault(false);
+}
 
+void TSearchEngineForm::connectControls()
+{
     connect(m_select, &DemoButton::clicked, this, &TSearchEngineForm::VrDemoButtonSelectClick);
     connect(m_reset, &DemoButton::clicked, this, [this] { run([&] { m_engine.resetClicked(); }); });
     connect(m_cancel, &DemoButton::clicked, this, [this] {
@@ -156,10 +181,6 @@ TSearchEngineForm::TSearchEngineForm(SearchEngine& engine, TGrpListForm* printed
         if (!m_showing)
             m_engine.setSearchField(on ? SearchField::Artist : SearchField::Title);
     });
-
-    buildLayout(third);
-    WindowDrag::enable(this);
-    showEngine();
 }
 
 void TSearchEngineForm::buildLayout(DemoButton* third)

@@ -55,6 +55,12 @@ private:
     void showEngine();
     void showCurrentRow();
     void gridRowChanged(int row);
+    void setUpEdits();
+    void setUpGrid();
+    // Print, or Help, as the host's settings say.
+    DemoButton* makeThirdButton();
+    void makeLetterButtons();
+    void connectControls();
     void buildLayout(DemoButton* third);
 
     SearchEngine& m_engine;

@@ -1,6 +1,21 @@
 #pragma once
 
+#include <QString>
+#include <optional>
+
 namespace kelvo {
+
+// The row a deck was given, as the operator and the broadcaster know it.
+struct StartedItem
+{
+    QString artist;
+    QString title;
+    QString type;
+    QString mpname;
+    // The song's length for the broadcaster: the cue-out, or TIME when the
+    // row plays to its end.
+    QString duration;
+};
 
 // The ramp and playout flags of one main deck.
 struct DeckState
@@ -17,6 +32,9 @@ struct DeckState
     // whenever the studio itself silences or fades the deck.
     bool OwnsRow = false;
     bool SeenBusy = false;
+    // Started and not yet heard: announced once the player plays, reported
+    // as skipped when the player gives up first.
+    std::optional<StartedItem> Starting;
 };
 
 } // namespace kelvo

@@ -54,7 +54,7 @@ void OnAirEngine::TimerFadeTimer()
             if (slider(n) == 0 && p.volume() == 0 && p.playState() != PlayState::Transitioning)
                 continue;
             m_slider.at(std::size_t(n - 1)) = 0;
-            p.stop();
+            stopDeck(n);
             SetPlayerVolume(n, 0);
         }
         m_indicator = 0;
@@ -114,7 +114,7 @@ void OnAirEngine::fadeOut(int n)
     SetPlayerVolume(n, v);
     if (v == 0) {
         deck.FadeOut = false;
-        player(n).stop();
+        stopDeck(n);
         m_slider.at(std::size_t(n - 1)) = 0;
     }
     if (deck.Drop && v <= dropLevel) {
@@ -123,7 +123,7 @@ void OnAirEngine::fadeOut(int n)
     }
     if (!playing(n)) {
         deck.FadeOut = false;
-        player(n).stop();
+        stopDeck(n);
         m_slider.at(std::size_t(n - 1)) = 0;
     }
 }

@@ -1,7 +1,6 @@
 #include "onair_studio/engine/OnAirEngine.h"
 
 #include "platform/core/Clock.h"
-#include "platform/core/Error.h"
 #include "platform/core/SuiteRoot.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/FileNames.h"
@@ -83,8 +82,22 @@ StudioStartup::Outcome OnAirEngine::FormActivate()
 
 bool OnAirEngine::VrDemoButtonExitClick()
 {
-    if (!m_s.prompter.confirm())
+    return m_s.prompter.confirm() && writeExitFiles();
+}
+
+bool OnAirEngine::closeRequested()
+{
+    // A studio that never started has nothing of its own to write.
+    if (!m_started)
+        return true;
+    const bool busy = !idle(1) || !idle(2) || !idle(3);
+    if (busy && !m_s.prompter.confirm())
         return false;
+    return writeExitFiles();
+}
+
+bool OnAirEngine::writeExitFiles()
+{
     try {
         m_rotation.save(
             dbase::entryPathIgnoringCase(dataFolder(), QString::fromLatin1(kRotationFileName)));
@@ -159,12 +172,19 @@ void OnAirEngine::reportOnce(const QString& text)
     m_s.notifier.error(text);
 }
 
-int OnAirEngine::seconds(const QString& timeText) const
+void OnAirEngine::tell(const QString& text)
 {
-    const auto value = timeTextToSeconds(timeText);
-    if (!value)
-        throw Error(QStringLiteral("'%1' is not a valid time").arg(timeText));
-    return *value;
+    constexpr qsizetype kKept = 20;
+    m_message = m_s.clock.wallTime().time().toString(QStringLiteral("HH:mm:ss ")) + text;
+    m_messages.append(m_message);
+    if (m_messages.size() > kKept)
+        m_messages.removeFirst();
+}
+
+void OnAirEngine::tellSkipped(const StartedItem& item, const QString& why)
+{
+    tell(QStringLiteral("Skipped \"%1\" (%2 - %3): %4")
+             .arg(item.mpname, item.artist, item.title, why));
 }
 
 int OnAirEngine::nowSeconds() const
@@ -180,9 +200,14 @@ dbase::Cursor& OnAirEngine::table() const
     return *m_s.data.CPlaylistTable();
 }
 
+bool OnAirEngine::tableOpen() const
+{
+    return m_gridCursor && m_s.data.CPlaylistTable() && table().isOpen();
+}
+
 bool OnAirEngine::tableReady() const
 {
-    return m_gridCursor && m_s.data.CPlaylistTable() && table().isOpen() && !table().isEmpty();
+    return tableOpen() && !table().isEmpty();
 }
 
 QString OnAirEngine::field(const char* name) const

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kelvo {
 
@@ -84,6 +85,10 @@ public:
     void applyFadeDefaults(int manFade, int dropFade, int dropPercent);
     // "Exit": true when confirmed and the files are written; the window closes.
     bool VrDemoButtonExitClick();
+    // The window system closes the window (a close button, Alt+F4, logging
+    // out): the way of Exit, asking only while a deck plays. True when the
+    // window may close.
+    bool closeRequested();
     // The window closes: players stopped, the broadcaster released.
     void FormClose();
     // A deck slider moved by hand (0 to 1000).
@@ -107,6 +112,10 @@ public:
     bool dropNowLed() const { return m_dropNowLed; }
     bool dropNextLed() const { return m_dropNextLed; }
     bool dynamicLed() const { return DynamicPending; }
+    // What the operator is told without a box that would wait: the line
+    // shown now (empty for none), and the recent lines, newest last.
+    const QString& message() const { return m_message; }
+    const QStringList& messages() const { return m_messages; }
     QString workingCueOut() const { return m_workCueOut; }
     QString workingFadeInSp() const { return m_workFadeInSp; }
     QString shufflePanelCaption() const;
@@ -150,7 +159,9 @@ private:
     void reportOnce(const QString& text);
 
     dbase::Cursor& table() const;
+    // Open, and holding at least one row.
     bool tableReady() const;
+    bool tableOpen() const;
     PlaylistRowKind rowKind() const;
     // Every cursor move goes through these: the working values follow the row.
     void moveNext();
@@ -160,6 +171,9 @@ private:
     void afterMove();
     void reloadWorking();
 
+    // Step 6 of the display tick: the countdowns of the current deck and
+    // the advance at its cue-out.
+    void followCurrentDeck();
     void Mediplay();
     void AdvancePlaylist();
     void ToggleHold();
@@ -171,7 +185,15 @@ private:
     int positionOf(std::uint32_t recNo) const;
     void gridVisit(int position);
     QStringList audioFolders() const;
-    int cueOutSeconds() const;
+    // Nothing while neither the row nor the player knows where the item ends.
+    std::optional<int> cueOutSeconds() const;
+    StartedItem startedItem() const;
+    // Announces the deck's new item once it plays; reports it skipped when
+    // its player gave up first.
+    void followStart(int deck);
+    void tell(const QString& text);
+    void tellSkipped(const StartedItem& item, const QString& why);
+    bool writeExitFiles();
 
     void SetPlayerVolume(int deck, int value);
     void fadeIn(int deck);
@@ -183,9 +205,9 @@ private:
     bool idle(int deck) const;
     bool anyPlaying() const;
     bool endedByItself(int deck) const;
-    void silence(int deck);
+    // The studio stops the deck itself: what it was starting is no fault.
+    void stopDeck(int deck);
 
-    int seconds(const QString& timeText) const;
     DeckState& D(int n) { return m_decks.at(std::size_t(n - 1)); }
 
     Services m_s;
@@ -224,6 +246,8 @@ private:
     // Reads the grid's lines and looks ahead without moving the on-air row.
     mutable std::unique_ptr<dbase::Cursor> m_gridCursor;
     QSet<QString> m_reported;
+    QString m_message;
+    QStringList m_messages;
 };
 
 } // namespace kelvo

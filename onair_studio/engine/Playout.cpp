@@ -15,6 +15,8 @@ namespace kelvo {
 namespace {
 
 const QString kZeroTime = QStringLiteral("00:00:00");
+// TO CUE while the player does not know the item's length yet.
+const QString kUnknownTime = QStringLiteral("--:--:--");
 
 // Clears a busy flag however the work that set it ends.
 class FlagGuard
@@ -50,8 +52,17 @@ bool OnAirEngine::anyPlaying() const
 bool OnAirEngine::endedByItself(int deck) const
 {
     const DeckState& state = m_decks.at(std::size_t(deck - 1));
+    MediaPlayer& p = player(deck);
+    // A player left undefined (no file it could open) ends the row as surely
+    // as one that played to the end.
     return state.OwnsRow && !HoldOn && idle(deck) &&
-           (state.SeenBusy || !player(deck).lastError().isEmpty());
+           (state.SeenBusy || !p.lastError().isEmpty() || p.playState() == PlayState::Undefined);
+}
+
+void OnAirEngine::stopDeck(int deck)
+{
+    D(deck).Starting.reset();
+    player(deck).stop();
 }
 
 QStringList OnAirEngine::audioFolders() const
@@ -60,14 +71,50 @@ QStringList OnAirEngine::audioFolders() const
     return {folders.begin(), folders.end()};
 }
 
-int OnAirEngine::cueOutSeconds() const
+std::optional<int> OnAirEngine::cueOutSeconds() const
 {
-    // An unreadable cue-out plays the row to its TIME, then to its file's end.
+    // An unreadable cue-out plays the row to its TIME, then to its file's
+    // end; a length the player does not know yet is never reached.
     if (const auto cue = timeTextToSeconds(m_workCueOut))
         return *cue;
     if (const auto time = timeTextToSeconds(field("TIME")))
         return *time;
-    return int(player(CurrentDeck).duration());
+    const double length = player(CurrentDeck).duration();
+    if (length > 0)
+        return int(length);
+    return std::nullopt;
+}
+
+StartedItem OnAirEngine::startedItem() const
+{
+    const QString cueOut = field("FADEOUTPOS");
+    // A cue-out of 0 plays the row to its TIME, which is then its length.
+    const bool toEnd = timeTextToSeconds(cueOut).value_or(0) == 0;
+    return {field("ARTIST"), field("TITLE"), field("TYPE"), field("MPNAME"),
+            toEnd ? field("TIME") : cueOut};
+}
+
+void OnAirEngine::followStart(int n)
+{
+    DeckState& deck = D(n);
+    if (!deck.Starting)
+        return;
+    MediaPlayer& p = player(n);
+    const PlayState state = p.playState();
+    if (state == PlayState::Transitioning)
+        return;
+    const StartedItem item = *deck.Starting;
+    deck.Starting.reset();
+    if (state == PlayState::Playing) {
+        m_s.broadcaster.sendSongChange(item.artist, item.title, item.type, item.duration);
+        return;
+    }
+    QString why = p.lastError();
+    if (why.isEmpty())
+        why = state == PlayState::Undefined
+                  ? QStringLiteral("the player could not open it.")
+                  : QStringLiteral("the player stopped before it played.");
+    tellSkipped(item, why);
 }
 
 void OnAirEngine::TimerDisplaysTimer()
@@ -84,6 +131,7 @@ void OnAirEngine::TimerDisplaysTimer()
             m_wasBusy.at(std::size_t(n - 1)) = busy;
             if (busy)
                 D(n).SeenBusy = true;
+            guarded([&] { followStart(n); });
         }
         m_priorNextEnabled = !anyPlaying();
         if (m_priorNextEnabled)
@@ -92,47 +140,50 @@ void OnAirEngine::TimerDisplaysTimer()
             m_mediplayRetry = false;
             Mediplay();
         }
-
-        const int n = CurrentDeck;
         const PlaylistRowKind kind = tableReady() ? rowKind() : PlaylistRowKind::EndMarker;
-        if (n >= 1 && kind != PlaylistRowKind::EndMarker &&
+        if (CurrentDeck >= 1 && kind != PlaylistRowKind::EndMarker &&
             kind != PlaylistRowKind::CreatedMarker && !PlaylistBusy && !EndReached &&
-            !LiveBreakPending && PlayoutRunning && !m_workCueOut.isEmpty()) {
-            const double pos = player(n).position();
-            const bool ended = endedByItself(n);
-            if (pos > 0 || ended) {
-                if (pos > 0)
-                    m_tracker = secondsToTimeText(pos);
-                if (cueOutSeconds() < pos)
-                    m_workCueOut = field("TIME");
-                const int cue = cueOutSeconds();
-                m_toCue = ended ? kZeroTime : secondsToTimeText(cue - pos);
-                const QString intro = field("INTRO1");
-                const auto introSeconds = timeTextToSeconds(intro);
-                m_intro = (intro != kZeroTime && introSeconds && *introSeconds > pos)
-                              ? secondsToTimeText(*introSeconds - pos).mid(6)
-                              : QStringLiteral("00");
-                const int toCue = timeTextToSeconds(m_toCue).value_or(0);
-                m_indicator = (anyPlaying() && cue > 0)
-                                  ? std::clamp(1000 - int(std::rint(1000.0 * toCue / cue)), 0, 1000)
-                                  : 0;
-                const bool anyIdle = idle(1) || idle(2) || idle(3);
-                if (m_toCue == kZeroTime && !EndReached && anyIdle && !HoldOn) {
-                    AdvancePlaylist();
-                    Mediplay();
-                    ManualFade = false;
-                }
-            }
-            if (CurrentDeck >= 1) {
-                const int current = CurrentDeck;
-                const bool nearEnd = HoldOn && anyPlaying() && cueOutSeconds() - pos <= 30;
-                m_startRed = nearEnd;
-                D(current).HoldNearEnd = nearEnd;
-            }
-        }
+            !LiveBreakPending && PlayoutRunning && !m_workCueOut.isEmpty())
+            followCurrentDeck();
         if (LiveBreakPending)
             m_tracker = kZeroTime;
     });
+}
+
+void OnAirEngine::followCurrentDeck()
+{
+    const int n = CurrentDeck;
+    const double pos = player(n).position();
+    const bool ended = endedByItself(n);
+    if (pos > 0 || ended) {
+        if (pos > 0)
+            m_tracker = secondsToTimeText(pos);
+        if (cueOutSeconds().value_or(0) < pos)
+            m_workCueOut = field("TIME");
+        const std::optional<int> cue = cueOutSeconds();
+        m_toCue = ended ? kZeroTime : cue ? secondsToTimeText(*cue - pos) : kUnknownTime;
+        const QString intro = field("INTRO1");
+        const auto introSeconds = timeTextToSeconds(intro);
+        m_intro = (intro != kZeroTime && introSeconds && *introSeconds > pos)
+                      ? secondsToTimeText(*introSeconds - pos).mid(6)
+                      : QStringLiteral("00");
+        const int toCue = timeTextToSeconds(m_toCue).value_or(0);
+        m_indicator = (anyPlaying() && cue.value_or(0) > 0)
+                          ? std::clamp(1000 - int(std::rint(1000.0 * toCue / *cue)), 0, 1000)
+                          : 0;
+        const bool anyIdle = idle(1) || idle(2) || idle(3);
+        if (m_toCue == kZeroTime && !EndReached && anyIdle && !HoldOn) {
+            AdvancePlaylist();
+            Mediplay();
+            ManualFade = false;
+        }
+    }
+    if (CurrentDeck >= 1) {
+        const std::optional<int> cue = cueOutSeconds();
+        const bool nearEnd = HoldOn && anyPlaying() && cue && *cue - pos <= 30;
+        m_startRed = nearEnd;
+        D(CurrentDeck).HoldNearEnd = nearEnd;
+    }
 }
 
 void OnAirEngine::Mediplay()
@@ -152,11 +203,15 @@ void OnAirEngine::Mediplay()
     if (rowKind() != PlaylistRowKind::EndMarker && !LiveBreakPending && !HoldOn) {
         // A live break met on the way is where the presenter speaks: it stops the search.
         while (!EndReached && !LiveBreakPending &&
-               resolveAudioFile(audioFolders(), field("MPNAME")).isEmpty())
+               resolveAudioFile(audioFolders(), field("MPNAME")).isEmpty()) {
+            if (rowKind() == PlaylistRowKind::Item)
+                tellSkipped(startedItem(), QStringLiteral("no audio folder holds the file."));
             AdvancePlaylist();
+        }
     }
 
-    const auto busy = [&](int n) { return playing(n) || D(n).FadeOut; };
+    // A deck still starting is as busy as one that plays.
+    const auto busy = [&](int n) { return !idle(n) || D(n).FadeOut; };
     int chosen = 0;
     if (idle(1) && !D(1).FadeOut)
         chosen = 1;
@@ -203,8 +258,8 @@ void OnAirEngine::Mediplay()
     } else {
         DynamicPending = false;
     }
-    m_s.broadcaster.sendSongChange(field("ARTIST"), field("TITLE"), field("TYPE"),
-                                   field("FADEOUTPOS"));
+    // Announced when the player plays, never for an item that did not.
+    deck.Starting = startedItem();
 }
 
 void OnAirEngine::AdvancePlaylist()
@@ -254,8 +309,13 @@ void OnAirEngine::VrDemoButtonStartClick()
 void OnAirEngine::StartPlayout()
 {
     PlaylistBusy = false;
-    if (!tableReady())
+    // An empty list, or one of its trailer rows alone, has nothing to play.
+    const PlaylistRowKind first = tableReady() ? rowKind() : PlaylistRowKind::EndMarker;
+    if (!PlayoutRunning &&
+        (first == PlaylistRowKind::EndMarker || first == PlaylistRowKind::CreatedMarker)) {
+        tell(QStringLiteral("No playlist is loaded: use Load Playlist first."));
         return;
+    }
     if (!PlayoutRunning && !m_air.RealignShuffleAfterMove)
         startAirTimes();
     else if (m_air.RealignShuffleAfterMove)
@@ -387,7 +447,8 @@ void OnAirEngine::afterPriorNext()
 
 void OnAirEngine::loadPlaylist(const QString& path)
 {
-    if (path.isEmpty() || !tableReady())
+    // An empty current playlist is how a station begins: it loads like any other.
+    if (path.isEmpty() || !tableOpen())
         return;
     const FlagGuard busy(PlaylistBusy);
     try {
@@ -401,6 +462,11 @@ void OnAirEngine::loadPlaylist(const QString& path)
                                .arg(QString::fromUtf8(e.what())));
         return;
     }
+    m_message.clear();
+    // A list cut short plays with its whole rows; the operator learns it once.
+    if (!table().damageReport().isEmpty())
+        m_s.notifier.notice(
+            QStringLiteral("%1 It was loaded from %2.").arg(table().damageReport(), path));
     ShuffleMode = false;
     m_air.RealignShuffleAfterMove = false;
     m_air.reset();

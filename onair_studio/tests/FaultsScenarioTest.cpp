@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -180,6 +181,152 @@ TEST(PlayoutFaults, LoadPlaylistWhilePlayingAndStartFadesTheOldDeckAtTheManualSp
     ASSERT_GE(fall.size(), 2u);
     EXPECT_EQ(fall[0], 96);
     EXPECT_EQ(fall[1], 93);
+}
+
+TEST(PlayoutFaults, MissingAndDamagedFilesAreSkippedUnannouncedAndTheOperatorIsToldWhy)
+{
+    for (const bool realistic : {false, true}) {
+        SCOPED_TRACE(realistic ? "realistic players" : "instant players");
+        Studio studio;
+        if (realistic)
+            studio.useRealisticPlayers();
+        auto missing = item("Missing", 10);
+        missing.fileSeconds.reset();
+        auto damaged = item("Damaged", 10);
+        damaged.fileSeconds.reset();
+        studio.writeDamagedFile("Damaged.mp3");
+        studio.writePlaylist({item("A", 5), missing, damaged, item("B", 5)});
+        studio.activate();
+        studio.engine().VrDemoButtonStartClick();
+        ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().field("TITLE") == "B"; }, 100));
+        // B follows A at once: its start lies within A's last half second.
+        EXPECT_TRUE(studio.playing(1) || studio.playing(2));
+        ASSERT_TRUE(studio.tickUntil([&] { return studio.link.songs.size() == 2; }, 10));
+        EXPECT_EQ(studio.link.songs,
+                  (QStringList{"A Artist|A|Music|00:00:05", "B Artist|B|Music|00:00:05"}));
+        const QStringList told = studio.engine().messages();
+        ASSERT_EQ(told.size(), 2) << told.join('\n').toStdString();
+        EXPECT_TRUE(told[0].endsWith("Skipped \"Missing.mp3\" (Missing Artist - Missing): no audio "
+                                     "folder holds the file."))
+            << told[0].toStdString();
+        EXPECT_TRUE(told[1].contains("Skipped \"Damaged.mp3\" (Damaged Artist - Damaged): Could "
+                                     "not determine type of stream"))
+            << told[1].toStdString();
+        EXPECT_EQ(studio.engine().message(), told[1]);
+    }
+}
+
+TEST(PlayoutFaults, ALengthThePlayerDoesNotKnowYetIsNeverReached)
+{
+    Studio studio;
+    studio.useRealisticPlayers();
+    // Neither the cue-out nor TIME tells where the item ends: its player does, 2 s late.
+    auto unknown = item("Unknown", 10);
+    unknown.item.time = "?";
+    studio.writePlaylist({unknown, item("B", 10)});
+    studio.activate();
+    const std::int64_t start = studio.clock.nowMs();
+    studio.engine().VrDemoButtonStartClick();
+    studio.tick(25);
+    EXPECT_EQ(studio.engine().field("TITLE"), "Unknown");
+    EXPECT_TRUE(studio.playing(1));
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().field("TITLE") == "B"; }, 200));
+    // Half a second before the end of the 10 s file that began after 0.8 s.
+    EXPECT_GE(studio.clock.nowMs() - start, 10300);
+}
+
+TEST(PlayoutFaults, AStartWhileTheLastOneIsStillStartingTakesTheNextDeckAtOnce)
+{
+    Studio studio;
+    studio.useRealisticPlayers();
+    studio.writePlaylist({item("A", 60), item("B", 60), item("C", 60)});
+    studio.activate();
+    studio.engine().VrDemoButtonStartClick();
+    studio.tick();
+    const std::size_t mark = studio.logSize();
+    studio.engine().VrDemoButtonStartClick();
+    // Deck 1 is busy while its player starts: B goes to deck 2 at once.
+    const auto& calls = studio.players.log().calls();
+    ASSERT_GT(calls.size(), mark);
+    EXPECT_TRUE(std::any_of(calls.begin() + long(mark), calls.end(), [](const auto& call) {
+        return call.player == 2 && call.kind == SimulatedMediaCall::Kind::Play;
+    }));
+    // A still comes on air and fades out at the manual speed under B.
+    studio.tick(10);
+    EXPECT_EQ(studio.playingCount(), 2);
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.playingCount() == 1; }, 50));
+    EXPECT_TRUE(studio.playing(2));
+    EXPECT_EQ(studio.engine().field("TITLE"), "B");
+    EXPECT_EQ(studio.link.songs.size(), 2);
+}
+
+TEST(PlayoutFaults, AListCutShortIsReportedOnceAtStartUpAndAtLoadAndPlaysItsWholeRows)
+{
+    Studio studio;
+    studio.writePlaylist({item("A", 5), item("B", 5), item("C", 5)});
+    const QString saved = studio.writeSavedPlaylist("Cut", {item("D", 5), item("E", 5)});
+    // Each cut loses the end mark, one whole row and part of another.
+    const auto cut = [](const QString& path) {
+        QByteArray bytes = readWholeFile(path);
+        bytes.chop(1 + 478 + 200);
+        writeFileAtomically(path, bytes);
+    };
+    cut(QDir(studio.dataFolder).filePath("CurrentPlaylist.dbf"));
+    cut(saved);
+    const QString report = "The table CurrentPlaylist.dbf is damaged: its header counts 5 rows "
+                           "but the file holds only 3 whole rows. The table was opened with "
+                           "those 3 rows.";
+    studio.dialogs.expectNotice(report);
+    studio.activate();
+    studio.dialogs.verifyAllUsed();
+    studio.engine().VrDemoButtonStartClick();
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().EndReached; }, 300));
+    EXPECT_EQ(studio.link.songs.size(), 3);
+
+    studio.dialogs.expectNotice(QStringLiteral("The table CurrentPlaylist.dbf is damaged: its "
+                                               "header counts 4 rows but the file holds only 2 "
+                                               "whole rows. The table was opened with those 2 "
+                                               "rows. It was loaded from %1.")
+                                    .arg(saved));
+    studio.engine().loadPlaylist(saved);
+    studio.dialogs.verifyAllUsed();
+    studio.engine().VrDemoButtonStartClick();
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().EndReached; }, 300));
+    EXPECT_EQ(studio.link.songs.size(), 5);
+}
+
+TEST(EmptyPlaylist, EveryOperationIsHarmlessAndLoadPlaylistFillsTheListForStart)
+{
+    Studio studio;
+    studio.emptyCurrentPlaylist();
+    studio.activate();
+    OnAirEngine& engine = studio.engine();
+    engine.VrDemoButtonStartClick();
+    EXPECT_TRUE(engine.message().endsWith("No playlist is loaded: use Load Playlist first."))
+        << engine.message().toStdString();
+    engine.VrDemoButtonStopClick();
+    engine.CancelHold();
+    engine.VrDemoButtonPriorClick();
+    engine.VrDemoButtonNextClick();
+    engine.PanelDropNowClick();
+    engine.PanelDropNextClick();
+    engine.PanelDropNextClick();
+    studio.tick(30);
+    EXPECT_EQ(studio.playingCount(), 0);
+    EXPECT_TRUE(studio.link.songs.isEmpty());
+    EXPECT_EQ(engine.gridLines()[0].artist, "");
+    EXPECT_EQ(engine.cursorLine(), 0);
+
+    engine.loadPlaylist(QDir(studio.root.folder()).filePath("playlists/Morning Show.dbf"));
+    EXPECT_EQ(engine.message(), "");
+    EXPECT_EQ(engine.gridLines()[0].title, "Morning ID");
+    EXPECT_EQ(engine.gridLines()[1].title, "Blue Horizon");
+    EXPECT_EQ(engine.cursorLine(), 1);
+    engine.VrDemoButtonStartClick();
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.playingCount() == 1; }, 10));
+    EXPECT_TRUE(engine.player(1).url().endsWith("Top of the Hour.wav"));
+    studio.tick();
+    EXPECT_EQ(studio.link.songs, QStringList{"Station|Morning ID|Jingle|00:00:03"});
 }
 
 TEST(StartUp, CrashRecoveryResumesPlayoutAtOnce)

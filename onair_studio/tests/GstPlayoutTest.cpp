@@ -10,9 +10,12 @@
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestEnvironment.h"
 #include "tools/demodata/DemoSuite.h"
+#include "tools/demodata/TableFixtures.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -43,8 +46,9 @@ TEST(GstPlayout, TheDemoPlaylistPlaysFromStartThroughTwoSegues)
     ASSERT_TRUE(QTest::qWaitFor([&] { return link.songs.size() >= 3; }, 60000))
         << link.songs.size();
     const auto items = suite.libraryItems();
+    // The demo's items play to their end: their TIME is their length.
     const auto song = [](const AudioItem& item) {
-        return QStringList{item.artist, item.title, item.type, item.fadeOutPos}.join('|');
+        return QStringList{item.artist, item.title, item.type, item.time}.join('|');
     };
     EXPECT_EQ(link.songs.mid(0, 3),
               (QStringList{song(items[12]), song(items[0]), song(items[16])}));
@@ -54,6 +58,55 @@ TEST(GstPlayout, TheDemoPlaylistPlaysFromStartThroughTwoSegues)
                    engine.player(2).playState() == PlayState::Playing;
         },
         5000));
+    dialogs.answerConfirm(true);
+    window.close();
+}
+
+// Items a station really meets: one whose file is gone and one whose file is
+// no audio at all, before a good one, on the real players.
+TEST(GstPlayout, MissingAndDamagedFilesAreSkippedUnannouncedAndTheWindowSaysWhy)
+{
+    SystemClock clock;
+    const SuiteRoot root(test::suiteRoot());
+    demo::DemoSuite suite(root.folder(), clock);
+    test::buildDemoSuite(suite);
+    const auto items = suite.libraryItems();
+    AudioItem missing = items[0];
+    missing.title = "Gone";
+    missing.mpname = "Music\\Gone.mp3";
+    AudioItem damaged = items[2];
+    damaged.title = "Broken";
+    damaged.mpname = "Music\\Broken.mp3";
+    test::writeFile(QDir(suite.audioFolders()[0]).filePath("Music/Broken.mp3"),
+                    QByteArray("this is no audio at all ").repeated(400));
+    demo::writeSavedPlaylist(QDir(suite.dataFolder()).filePath("CurrentPlaylist.dbf"),
+                             {missing, damaged, items[12]}, "Faults", "00:00:20", clock);
+
+    GstMediaPlayerFactory players(QStringLiteral("fakesink sync=true"));
+    test::RecordingLink link;
+    test::ScriptedDialogs dialogs;
+    dbase::Session session(dbase::AliasStore::inSuiteRoot(root.folder()), clock);
+    TMP3Data data(StudioProgram::Tessaly, session);
+    OnAirEngine engine({clock, players, link, dialogs, dialogs, root, session, data, {}, {}});
+    TLyoMainform window(engine, clock, PositionsFile(root));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.started(); }, 10000));
+
+    QTest::mouseClick(window.findChild<QPushButton*>("VrDemoButtonStart"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !link.songs.isEmpty(); }, 10000));
+    EXPECT_EQ(link.songs, QStringList{"Station|Top of the Hour|Jingle|00:00:03"});
+    EXPECT_EQ(engine.field("TITLE"), "Top of the Hour");
+    const QStringList told = engine.messages();
+    ASSERT_EQ(told.size(), 2) << told.join('\n').toStdString();
+    EXPECT_TRUE(told[0].contains("Skipped \"Music\\Gone.mp3\" (Aurora Lane - Gone): no audio "
+                                 "folder holds the file."))
+        << told[0].toStdString();
+    EXPECT_TRUE(told[1].contains("Skipped \"Music\\Broken.mp3\" (Brass Harbour - Broken): "))
+        << told[1].toStdString();
+    window.refresh();
+    EXPECT_EQ(window.findChild<QLabel*>("PanelMessage")->text(), told[1]);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    dialogs.answerConfirm(true);
     window.close();
 }
 

@@ -1,19 +1,61 @@
 #include "onair_studio/tests/StudioFixture.h"
 #include "onair_studio/ui/TLyoMainform.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/ui/LedLamp.h"
+#include "platform/ui/LedNumber.h"
 #include "platform/ui/LedSlider.h"
+#include "platform/ui/LinkLabel.h"
 #include "studio_common/PositionsFile.h"
+#include "testsupport/ModalClick.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace kelvo {
 namespace {
 
 using test::item;
+
+// The main window over a studio whose current playlist is written already.
+std::unique_ptr<TLyoMainform> openWindow(test::Studio& studio)
+{
+    auto window =
+        std::make_unique<TLyoMainform>(studio.engine(), studio.clock, PositionsFile(studio.root));
+    window->show();
+    QTest::qWait(50);
+    EXPECT_TRUE(studio.engine().started());
+    return window;
+}
+
+// Chooses the file in the next open dialog, once it is the active modal widget.
+void chooseFileLater(const QString& path, int attemptsLeft = 200)
+{
+    QTimer::singleShot(10, [=] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (attemptsLeft > 0)
+                chooseFileLater(path, attemptsLeft - 1);
+            else
+                ADD_FAILURE() << "no open dialog appeared";
+            return;
+        }
+        EXPECT_EQ(dialog->windowTitle(), "Load Kelvo Playlist");
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
 
 class MainWindow : public ::testing::Test
 {
@@ -22,10 +64,7 @@ protected:
     {
         studio.writePlaylist(
             {item("Opening", 20, "00:00:10"), item("Second", 20), item("Third", 20)});
-        window = std::make_unique<TLyoMainform>(studio.engine(), studio.clock,
-                                                PositionsFile(studio.root));
-        window->show();
-        QTest::qWait(50);
+        window = openWindow(studio);
     }
 
     template <typename T> T* control(const char* name)
@@ -41,6 +80,15 @@ protected:
         studio.tick(count);
         window->refresh();
     }
+    // As the window manager's close button, Alt+F4 or logging out: true
+    // when the window let itself be closed.
+    bool closeFromTheWindowSystem()
+    {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(window->windowHandle(), &close);
+        return close.isAccepted();
+    }
+    QString dataFile(const char* name) const { return QDir(studio.dataFolder).filePath(name); }
 
     test::Studio studio;
     std::unique_ptr<TLyoMainform> window;
@@ -48,7 +96,6 @@ protected:
 
 TEST_F(MainWindow, StartPlaysTheListAndTheWindowShowsIt)
 {
-    ASSERT_TRUE(studio.engine().started());
     EXPECT_EQ(window->size(), QSize(800, 572));
     EXPECT_EQ(control<QTableWidget>("DBPlaylist")->item(0, 0)->text(), "Opening Artist");
     click("VrDemoButtonStart");
@@ -81,6 +128,128 @@ TEST_F(MainWindow, ClockLabelsSwitchTheClockAndExitClosesAfterConfirmation)
     click("VrDemoButtonExit");
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(studio.link.releases, 1);
+}
+
+TEST_F(MainWindow, CloseFromTheWindowSystemWhilePlayingAsksAndWritesTheSettingsAsExitDoes)
+{
+    QTest::mouseClick(control<QLabel>("LabelH12"), Qt::LeftButton);
+    click("VrDemoButtonStart");
+    tick(10);
+    ASSERT_EQ(studio.playingCount(), 1);
+
+    studio.dialogs.answerConfirm(false);
+    EXPECT_FALSE(closeFromTheWindowSystem());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(studio.playingCount(), 1);
+    EXPECT_FALSE(QFileInfo::exists(dataFile("defaultsh.ini")));
+
+    studio.dialogs.answerConfirm(true);
+    EXPECT_TRUE(closeFromTheWindowSystem());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(studio.playingCount(), 0);
+    EXPECT_EQ(readWholeFile(studio.root.file("SafeRecovery.ini")), QByteArray("NO\r\n"));
+    EXPECT_EQ(readWholeFile(dataFile("defaultsh.ini")), QByteArray("3\r\n3\r\n65\r\n2\r\n"));
+    EXPECT_EQ(QFileInfo(dataFile("rotation.dat")).size(), 500000);
+    EXPECT_EQ(studio.link.releases, 1);
+}
+
+TEST_F(MainWindow, CloseFromTheWindowSystemWithNothingPlayingAsksNothingAndWritesTheSettings)
+{
+    EXPECT_TRUE(closeFromTheWindowSystem());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(readWholeFile(dataFile("defaultsh.ini")), QByteArray("3\r\n3\r\n65\r\n1\r\n"));
+}
+
+TEST_F(MainWindow, OnAirSetupShowsTheDropLevelTheStudioUses)
+{
+    ASSERT_FALSE(QFileInfo::exists(dataFile("defaultsh.ini"))) << "a fresh suite";
+    int shown = 0;
+    test::clickInModalLater("VrDemoButtonSave", [&](QWidget* dialog) {
+        shown = dialog->findChild<LedNumber*>("Drop")->value();
+    });
+    click("VrDemoButtonOnAirSetup");
+    EXPECT_EQ(shown, 65);
+    EXPECT_EQ(studio.engine().settings().dropPercent, 65);
+}
+
+TEST_F(MainWindow, EveryCaptionIsShownWhole)
+{
+    for (auto* button : window->findChildren<QPushButton*>()) {
+        if (button->window() != window.get())
+            continue; // the dialogs are looked at where they are shown
+        EXPECT_LE(button->sizeHint().width(), button->width())
+            << button->objectName().toStdString() << " " << button->text().toStdString();
+    }
+    // Captions and link labels; the displays of the row on air show data.
+    for (auto* label : window->findChildren<QLabel*>()) {
+        if (label->window() != window.get())
+            continue;
+        const bool caption = label->objectName().isEmpty() || qobject_cast<LinkLabel*>(label) ||
+                             label->objectName().startsWith("PanelCart") ||
+                             label->objectName() == "PanelShufflePlay";
+        if (!caption || label->text().isEmpty())
+            continue;
+        label->ensurePolished();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                  label->contentsRect().width())
+            << label->objectName().toStdString() << " " << label->text().toStdString();
+    }
+    // The lamps of the drop panels sit beside their captions.
+    for (const char* name : {"PanelDropNow", "PanelDropNext"}) {
+        auto* panel = control<QPushButton>(name);
+        auto* lamp = panel->findChild<LedLamp*>();
+        QStyleOptionButton option;
+        option.initFrom(panel);
+        option.text = panel->text();
+        const QRect box =
+            panel->style()->subElementRect(QStyle::SE_PushButtonContents, &option, panel);
+        const int textWidth = panel->fontMetrics().horizontalAdvance(panel->text());
+        EXPECT_LT(lamp->geometry().right(), box.left() + (box.width() - textWidth) / 2) << name;
+    }
+}
+
+TEST(MainWindowOfANewStation, LoadPlaylistFromAnEmptyListFillsTheGridAndStartPlaysIt)
+{
+    test::Studio studio;
+    studio.emptyCurrentPlaylist();
+    auto window = openWindow(studio);
+    auto* grid = window->findChild<QTableWidget*>("DBPlaylist");
+    auto* message = window->findChild<QLabel*>("PanelMessage");
+    EXPECT_EQ(grid->item(0, 0)->text(), "");
+    QTest::mouseClick(window->findChild<QPushButton*>("VrDemoButtonStart"), Qt::LeftButton);
+    EXPECT_TRUE(message->text().endsWith("No playlist is loaded: use Load Playlist first."));
+
+    chooseFileLater(QDir(studio.root.folder()).filePath("playlists/Morning Show.dbf"));
+    QTest::mouseClick(window->findChild<QPushButton*>("VrDemoButtonLoad"), Qt::LeftButton);
+    EXPECT_EQ(grid->item(0, 1)->text(), "Morning ID");
+    EXPECT_EQ(grid->item(1, 1)->text(), "Blue Horizon");
+    EXPECT_EQ(message->text(), "");
+
+    QTest::mouseClick(window->findChild<QPushButton*>("VrDemoButtonStart"), Qt::LeftButton);
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.playingCount() == 1; }, 10));
+    studio.tick(10);
+    window->refresh();
+    EXPECT_EQ(window->findChild<QLabel*>("DBEditPLTitle")->text(), "Morning ID");
+    EXPECT_EQ(window->findChild<QLabel*>("MaskEditTracker")->text(), "00:00:01");
+    EXPECT_EQ(studio.link.songs, QStringList{"Station|Morning ID|Jingle|00:00:03"});
+}
+
+TEST(MainWindowOnAir, ASkippedFileIsToldInTheWindowWithoutABox)
+{
+    test::Studio studio;
+    auto gone = item("Gone", 10);
+    gone.fileSeconds.reset();
+    studio.writePlaylist({gone, item("Next", 10)});
+    auto window = openWindow(studio);
+    QTest::mouseClick(window->findChild<QPushButton*>("VrDemoButtonStart"), Qt::LeftButton);
+    studio.tick(2);
+    window->refresh();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(window->findChild<QLabel*>("PanelMessage")->text(),
+              "10:00:00 Skipped \"Gone.mp3\" (Gone Artist - Gone): no audio folder holds the "
+              "file.");
+    EXPECT_EQ(window->findChild<QLabel*>("DBEditPLTitle")->text(), "Next");
+    EXPECT_EQ(studio.playingCount(), 1);
 }
 
 } // namespace

@@ -14,12 +14,30 @@ using test::item;
 using test::liveBreak;
 using test::Studio;
 
+struct PlayoutCase
+{
+    std::array<int, 3> order;
+    bool realistic;
+};
+
 // The three timers run in no fixed order: every scenario below also runs
-// with the other orders.
-class Playout : public ::testing::TestWithParam<std::array<int, 3>>
+// with the other orders, and on players that learn a file's length late and
+// take their time to start, as GStreamer's do.
+class Playout : public ::testing::TestWithParam<PlayoutCase>
 {
 protected:
-    void tick(int count = 1) { studio.tick(count, GetParam()); }
+    Playout()
+    {
+        if (GetParam().realistic)
+            studio.useRealisticPlayers();
+    }
+    void tick(int count = 1) { studio.tick(count, GetParam().order); }
+    // The moment a start has become audible.
+    bool tickUntilPlaying(int count)
+    {
+        return tickUntil([&] { return studio.playingCount() == count; }, 10);
+    }
+    std::int64_t latencyMs() const { return GetParam().realistic ? 800 : 0; }
     bool tickUntil(const std::function<bool()>& condition, int maxTicks = 20000)
     {
         for (int i = 0; i < maxTicks; ++i) {
@@ -48,7 +66,8 @@ TEST_P(Playout, SegueStartsTheNextItemWithHalfASecondLeftAndFadesTheOldOneByItsS
         {item("A", 10, "00:00:06", "0", "2"), item("B", 10, "00:00:00", "0", "0")});
     studio.activate();
     studio.engine().VrDemoButtonStartClick();
-    const std::int64_t startA = studio.clock.nowMs();
+    // A is heard from the end of its player's start.
+    const std::int64_t startA = studio.clock.nowMs() + latencyMs();
     ASSERT_TRUE(tickUntil([&] { return studio.playing(2); }, 100));
     const std::size_t mark = playCall(2);
     const std::int64_t startB = studio.players.log().calls().at(mark).atMs;
@@ -64,8 +83,9 @@ TEST_P(Playout, SegueStartsTheNextItemWithHalfASecondLeftAndFadesTheOldOneByItsS
     for (std::size_t i = 0; i < 19; ++i)
         EXPECT_EQ(fall[i], 95 - 5 * int(i)) << i;
     EXPECT_EQ(studio.volumes(2, mark).front(), 100);
+    // B plays to its end: its TIME is the length the broadcaster learns.
     EXPECT_EQ(studio.link.songs,
-              (QStringList{"A Artist|A|Music|00:00:06", "B Artist|B|Music|00:00:00"}));
+              (QStringList{"A Artist|A|Music|00:00:06", "B Artist|B|Music|00:00:10"}));
 }
 
 TEST_P(Playout, LiveBreakWaitsForStartAndTheEndMarkerStopsPlayout)
@@ -78,8 +98,7 @@ TEST_P(Playout, LiveBreakWaitsForStartAndTheEndMarkerStopsPlayout)
     EXPECT_EQ(studio.playingCount(), 0);
     EXPECT_EQ(studio.engine().tracker(), "00:00:00");
     studio.engine().VrDemoButtonStartClick();
-    tick();
-    EXPECT_TRUE(studio.playing(1) || studio.playing(2));
+    EXPECT_TRUE(tickUntilPlaying(1));
     EXPECT_EQ(studio.engine().field("TITLE"), "B");
     ASSERT_TRUE(tickUntil([&] { return studio.engine().EndReached; }, 100));
     tick(100);
@@ -96,9 +115,8 @@ TEST_P(Playout, LiveBreakWaitsForStartAndTheEndMarkerStopsPlayout)
     studio.engine().VrDemoButtonPriorClick();
     EXPECT_EQ(studio.engine().field("TITLE"), "A");
     studio.engine().VrDemoButtonStartClick();
-    tick();
+    EXPECT_TRUE(tickUntilPlaying(1));
     EXPECT_EQ(studio.engine().field("TITLE"), "A");
-    EXPECT_EQ(studio.playingCount(), 1);
 }
 
 TEST_P(Playout, HoldPlaysTheItemToItsEndAndStartContinues)
@@ -117,9 +135,8 @@ TEST_P(Playout, HoldPlaysTheItemToItsEndAndStartContinues)
     EXPECT_TRUE(studio.engine().startRed());
     EXPECT_EQ(studio.engine().field("TITLE"), "A");
     studio.engine().VrDemoButtonStartClick();
-    tick();
+    EXPECT_TRUE(tickUntilPlaying(2));
     EXPECT_EQ(studio.engine().field("TITLE"), "B");
-    EXPECT_EQ(studio.playingCount(), 2);
     // The held deck plays on at full volume under the new item.
     EXPECT_EQ(studio.engine().slider(1), 1000);
 
@@ -133,9 +150,8 @@ TEST_P(Playout, HoldPlaysTheItemToItsEndAndStartContinues)
     EXPECT_EQ(studio.playingCount(), 0);
     EXPECT_EQ(studio.engine().field("TITLE"), "B");
     studio.engine().VrDemoButtonStartClick();
-    tick();
+    EXPECT_TRUE(tickUntilPlaying(1));
     EXPECT_EQ(studio.engine().field("TITLE"), "C");
-    EXPECT_EQ(studio.playingCount(), 1);
 }
 
 TEST_P(Playout, HeldItemThatEndsWaitsForStart)
@@ -150,9 +166,8 @@ TEST_P(Playout, HeldItemThatEndsWaitsForStart)
     EXPECT_EQ(studio.engine().field("TITLE"), "A");
     EXPECT_EQ(studio.engine().slider(1) + studio.engine().slider(2) + studio.engine().slider(3), 0);
     studio.engine().VrDemoButtonStartClick();
-    tick();
+    EXPECT_TRUE(tickUntilPlaying(1));
     EXPECT_EQ(studio.engine().field("TITLE"), "B");
-    EXPECT_EQ(studio.playingCount(), 1);
 }
 
 TEST_P(Playout, DropNowLowersTheFullDeckToTheDropLevelAndAgainRaisesIt)
@@ -193,8 +208,9 @@ TEST_P(Playout, DynamicItemGetsItsMeasuredLengthInTheCurrentPlaylist)
     studio.activate();
     studio.engine().VrDemoButtonStartClick();
     EXPECT_TRUE(studio.engine().dynamicLed());
-    tick(5);
-    EXPECT_FALSE(studio.engine().dynamicLed());
+    // Measured once the deck plays and its player knows the length.
+    EXPECT_TRUE(tickUntil([&] { return !studio.engine().dynamicLed(); }, 35));
+    tick();
     EXPECT_EQ(studio.storedColumn("TIME").front(), "00:04:10");
     EXPECT_EQ(studio.storedColumn("FADEOUTPOS").front(), "00:04:10");
     EXPECT_EQ(studio.storedColumn("FADEINPOS").front(), "00:00:00");
@@ -222,8 +238,17 @@ TEST_P(Playout, TenThreeMinuteItemsShowTheirAirTimes)
 }
 
 INSTANTIATE_TEST_SUITE_P(TickOrders, Playout,
-                         ::testing::Values(std::array<int, 3>{0, 1, 2}, std::array<int, 3>{2, 1, 0},
-                                           std::array<int, 3>{1, 2, 0}));
+                         ::testing::Values(PlayoutCase{{0, 1, 2}, false},
+                                           PlayoutCase{{2, 1, 0}, false},
+                                           PlayoutCase{{1, 2, 0}, false},
+                                           PlayoutCase{{0, 1, 2}, true},
+                                           PlayoutCase{{2, 1, 0}, true}),
+                         [](const ::testing::TestParamInfo<PlayoutCase>& info) {
+                             std::string name = "Order";
+                             for (int which : info.param.order)
+                                 name += std::to_string(which);
+                             return name + (info.param.realistic ? "RealisticPlayers" : "");
+                         });
 
 } // namespace
 } // namespace kelvo

@@ -12,6 +12,43 @@ namespace {
 using test::item;
 using test::Studio;
 
+// The operator's random presses; the flags tell which silences they allow.
+struct RandomOperator
+{
+    Studio& studio;
+    bool operatorSilence = false; // STOP pressed twice
+    bool heldSegue = false;       // a held item plays out under the next one
+
+    void press(int action, int audibleCount, bool fading)
+    {
+        OnAirEngine& engine = studio.engine();
+        if (action < 5 && audibleCount <= 1 && !fading) {
+            heldSegue = engine.startRed();
+            engine.VrDemoButtonStartClick();
+            operatorSilence = false;
+        } else if (action < 7) {
+            // STOP while held, or twice, fades everything out.
+            if (engine.HoldOn && studio.playingCount() > 0)
+                operatorSilence = true;
+            engine.VrDemoButtonStopClick();
+            if (action == 6 && engine.HoldOn) {
+                engine.VrDemoButtonStopClick();
+                operatorSilence = true;
+            }
+        } else if (action < 9) {
+            engine.CancelHold();
+        } else if (action < 11) {
+            engine.PanelDropNowClick();
+        } else if (action < 12) {
+            engine.PanelDropNextClick();
+        } else if (action < 14 && studio.playingCount() == 0) {
+            action % 2 ? engine.VrDemoButtonPriorClick() : engine.VrDemoButtonNextClick();
+            engine.VrDemoButtonStartClick();
+            operatorSilence = false;
+        }
+    }
+};
+
 // A day on air: a long list loaded again at each end, with an operator who
 // presses buttons at random and rows that are wrong in every way we know.
 TEST(Soak, TwentyFourHoursWithRandomButtonsAndBadRows)
@@ -43,39 +80,14 @@ TEST(Soak, TwentyFourHoursWithRandomButtonsAndBadRows)
                 return true;
         return false;
     };
-    bool operatorSilence = false; // STOP pressed twice
-    bool heldSegue = false;       // a held item plays out under the next one
+    RandomOperator presenter{studio};
     int silentTicks = 0;
     int loads = 0;
     int endWait = 0;
     constexpr int kTicks = 24 * 3600 * 10;
     for (int t = 0; t < kTicks; ++t) {
-        const int action = int(random() % 20000);
         const int count = int(audible(1)) + int(audible(2)) + int(audible(3));
-        if (action < 5 && count <= 1 && !fading()) {
-            heldSegue = engine.startRed();
-            engine.VrDemoButtonStartClick();
-            operatorSilence = false;
-        } else if (action < 7) {
-            // STOP while held, or twice, fades everything out.
-            if (engine.HoldOn && studio.playingCount() > 0)
-                operatorSilence = true;
-            engine.VrDemoButtonStopClick();
-            if (action == 6 && engine.HoldOn) {
-                engine.VrDemoButtonStopClick();
-                operatorSilence = true;
-            }
-        } else if (action < 9) {
-            engine.CancelHold();
-        } else if (action < 11) {
-            engine.PanelDropNowClick();
-        } else if (action < 12) {
-            engine.PanelDropNextClick();
-        } else if (action < 14 && studio.playingCount() == 0) {
-            action % 2 ? engine.VrDemoButtonPriorClick() : engine.VrDemoButtonNextClick();
-            engine.VrDemoButtonStartClick();
-            operatorSilence = false;
-        }
+        presenter.press(int(random() % 20000), count, fading());
         if (engine.LiveBreakPending && ++endWait > 300) {
             engine.VrDemoButtonStartClick();
             endWait = 0;
@@ -83,7 +95,7 @@ TEST(Soak, TwentyFourHoursWithRandomButtonsAndBadRows)
         if (engine.EndReached && studio.playingCount() == 0) {
             engine.loadPlaylist(saved);
             engine.VrDemoButtonStartClick();
-            operatorSilence = false;
+            presenter.operatorSilence = false;
             ++loads;
         }
         if (engine.HoldOn && studio.playingCount() == 0)
@@ -93,11 +105,11 @@ TEST(Soak, TwentyFourHoursWithRandomButtonsAndBadRows)
         const int nowAudible = int(audible(1)) + int(audible(2)) + int(audible(3));
         ASSERT_LE(nowAudible, 2) << "tick " << t;
         if (nowAudible <= 1)
-            heldSegue = false;
+            presenter.heldSegue = false;
         if (nowAudible == 2) {
-            ASSERT_TRUE(fading() || heldSegue) << "tick " << t;
+            ASSERT_TRUE(fading() || presenter.heldSegue) << "tick " << t;
         }
-        const bool silenceAllowed = operatorSilence || engine.EndReached ||
+        const bool silenceAllowed = presenter.operatorSilence || engine.EndReached ||
                                     engine.LiveBreakPending || engine.HoldOn ||
                                     !engine.PlayoutRunning;
         silentTicks = (nowAudible == 0 && !silenceAllowed) ? silentTicks + 1 : 0;

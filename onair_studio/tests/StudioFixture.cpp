@@ -8,6 +8,7 @@
 #include "tools/demodata/TableFixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -93,8 +94,29 @@ void Studio::addFiles(const std::vector<Row>& rows)
             test::writeFile(path, "audio");
         SimulatedMedia media;
         media.durationSeconds = row.fileSeconds;
+        media.durationDelayMs = m_durationDelayMs;
         players.catalogue().add(path, media);
     }
+}
+
+void Studio::useRealisticPlayers()
+{
+    m_durationDelayMs = 2000;
+    players.catalogue().setStartLatencyMs(800);
+}
+
+void Studio::emptyCurrentPlaylist()
+{
+    const QDir data(dataFolder);
+    QFile::remove(data.filePath(playlist::kCurrentPlaylist));
+    ASSERT_TRUE(QFile::copy(data.filePath(playlist::kEmptyPlaylist),
+                            data.filePath(playlist::kCurrentPlaylist)));
+}
+
+void Studio::writeDamagedFile(const QString& mpname)
+{
+    test::writeFile(QDir(audioFolder()).filePath(mpname),
+                    QByteArray("this is no audio at all ").repeated(200));
 }
 
 void Studio::writePlaylist(const std::vector<Row>& rows, bool trailer)

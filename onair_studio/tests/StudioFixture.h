@@ -69,8 +69,16 @@ public:
     explicit Studio(IBroadcasterLink* link = nullptr);
     ~Studio();
 
+    // From now on the players behave as GStreamer's do with MP3 files: a
+    // file's length reads 0 for its first 2 s, and a start takes 800 ms.
+    void useRealisticPlayers();
+    bool realisticPlayers() const { return m_durationDelayMs > 0; }
     // Writes CurrentPlaylist.dbf with its trailer rows (or without).
     void writePlaylist(const std::vector<Row>& rows, bool trailer = true);
+    // CurrentPlaylist.dbf as a new station has it: a copy of EmptyPlaylist.dbf.
+    void emptyCurrentPlaylist();
+    // A file that no player can read, in the first audio folder.
+    void writeDamagedFile(const QString& mpname);
     // A saved playlist in the playlist folder.
     QString writeSavedPlaylist(const QString& name, const std::vector<Row>& rows);
     void activate();
@@ -104,6 +112,7 @@ private:
     std::unique_ptr<TMP3Data> m_data;
     std::unique_ptr<OnAirEngine> m_engine;
     QStringList m_audioFolders;
+    std::int64_t m_durationDelayMs = 0;
 };
 
 } // namespace kelvo::test

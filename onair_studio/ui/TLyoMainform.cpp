@@ -87,6 +87,7 @@ TLyoMainform::TLyoMainform(OnAirEngine& engine, const Clock& clock, const Positi
     buildDisplays();
     buildGrid();
     buildButtons();
+    buildSetupButtons();
     buildDecks();
     buildCarts();
 
@@ -257,83 +258,83 @@ void TLyoMainform::buildGrid()
 
 void TLyoMainform::buildButtons()
 {
-    const auto button = [&](const char* name, const QString& text, QRect place) {
-        auto* b = new DemoButton(QString::fromLatin1(name), text, this);
-        b->setGeometry(place);
-        return b;
+    m_start = button("VrDemoButtonStart", QStringLiteral("START"), {8, 342, 104, 44});
+    m_stop = button("VrDemoButtonStop", QStringLiteral("STOP"), {118, 342, 104, 44});
+    m_prior = button("VrDemoButtonPrior", QStringLiteral("Prior (F4)"), {228, 342, 90, 44});
+    m_next = button("VrDemoButtonNext", QStringLiteral("Next (F9)"), {324, 342, 90, 44});
+    auto* load = button("VrDemoButtonLoad", QStringLiteral("Load Playlist"), {420, 342, 106, 44});
+    const auto forward = [this](QPushButton* b, void (OnAirEngine::*click)()) {
+        connect(b, &QPushButton::clicked, this, [this, click] {
+            (m_engine.*click)();
+            refresh();
+        });
     };
-    m_start = button("VrDemoButtonStart", QStringLiteral("START"), {8, 342, 120, 44});
-    m_stop = button("VrDemoButtonStop", QStringLiteral("STOP"), {134, 342, 120, 44});
-    m_prior = button("VrDemoButtonPrior", QStringLiteral("Prior (F4)"), {260, 342, 96, 44});
-    m_next = button("VrDemoButtonNext", QStringLiteral("Next (F9)"), {362, 342, 96, 44});
-    auto* load = button("VrDemoButtonLoad", QStringLiteral("Load Playlist"), {464, 342, 104, 44});
-    connect(m_start, &QPushButton::clicked, this, [this] {
-        m_engine.VrDemoButtonStartClick();
-        refresh();
-    });
-    connect(m_stop, &QPushButton::clicked, this, [this] {
-        m_engine.VrDemoButtonStopClick();
-        refresh();
-    });
+    forward(m_start, &OnAirEngine::VrDemoButtonStartClick);
+    forward(m_stop, &OnAirEngine::VrDemoButtonStopClick);
     m_stop->installEventFilter(new StopButtonFilter(m_engine, *this, m_stop));
-    connect(m_prior, &QPushButton::clicked, this, [this] {
-        m_engine.VrDemoButtonPriorClick();
-        refresh();
-    });
-    connect(m_next, &QPushButton::clicked, this, [this] {
-        m_engine.VrDemoButtonNextClick();
-        refresh();
-    });
+    forward(m_prior, &OnAirEngine::VrDemoButtonPriorClick);
+    forward(m_next, &OnAirEngine::VrDemoButtonNextClick);
     connect(load, &QPushButton::clicked, this, &TLyoMainform::VrDemoButtonLoadClick);
 
     const auto dropPanel = [&](const char* name, const char* ledName, const QString& text,
                                QRect place, void (OnAirEngine::*click)()) {
         auto* panel = button(name, text, place);
-        panel->setStyleSheet(QStringLiteral(
-            "QPushButton { background: black; color: silver; padding-left: 16px; }"));
+        // The lamp sits left of the caption, never over it.
+        panel->setStyleSheet(
+            QStringLiteral("QPushButton { background: black; color: silver; border: 1px solid "
+                           "#303030; padding-left: 24px; padding-right: 4px; }"));
         auto* led = new LedLamp(QColor(0xFF0000), panel);
         led->setObjectName(QString::fromLatin1(ledName));
         led->setGeometry(6, (place.height() - 14) / 2, 14, 14);
-        connect(panel, &QPushButton::clicked, this, [this, click] {
-            (m_engine.*click)();
-            refresh();
-        });
+        forward(panel, click);
         return led;
     };
     m_dropNowLed = dropPanel("PanelDropNow", "VrLedDrop2", QStringLiteral("Drop Now (F10)"),
-                             {574, 342, 106, 44}, &OnAirEngine::PanelDropNowClick);
+                             {532, 342, 127, 44}, &OnAirEngine::PanelDropNowClick);
     m_dropNextLed = dropPanel("PanelDropNext", "VrLedDrop", QStringLiteral("Drop Next (F5)"),
-                              {686, 342, 106, 44}, &OnAirEngine::PanelDropNextClick);
+                              {665, 342, 127, 44}, &OnAirEngine::PanelDropNextClick);
+}
 
+void TLyoMainform::buildSetupButtons()
+{
     auto* setup =
-        button("VrDemoButtonOnAirSetup", QStringLiteral("On Air Setup"), {8, 530, 96, 34});
+        button("VrDemoButtonOnAirSetup", QStringLiteral("On Air Setup"), {8, 530, 100, 34});
     connect(setup, &QPushButton::clicked, this, &TLyoMainform::VrDemoButtonOnAirSetupClick);
-    auto* about = button("VrDemoButtonHelp", QStringLiteral("About"), {108, 530, 60, 34});
+    auto* about = button("VrDemoButtonHelp", QStringLiteral("About"), {111, 530, 60, 34});
     connect(about, &QPushButton::clicked, this, [this] {
         TFormHelp help(TFormHelp::Variant::Reduced, this);
         help.exec();
     });
     auto* plugins =
-        button("VrDemoButtonAudioP", QStringLiteral("Plugins Setup"), {172, 530, 100, 34});
+        button("VrDemoButtonAudioP", QStringLiteral("Plugins Setup"), {174, 530, 106, 34});
     connect(plugins, &QPushButton::clicked, this, [this] { m_pluginsForm->show(); });
     // Shuffle play and the current-playlist editor arrive later.
-    button("VrDemoButtonShuffle", QStringLiteral("Shuffle Manager"), {276, 530, 118, 34})
+    button("VrDemoButtonShuffle", QStringLiteral("Shuffle Manager"), {283, 530, 122, 34})
         ->setEnabled(false);
-    button("VrDemoButtonShuffleNow", QStringLiteral("Shuffle On/Off"), {398, 530, 110, 34})
+    button("VrDemoButtonShuffleNow", QStringLiteral("Shuffle On/Off"), {408, 530, 110, 34})
         ->setEnabled(false);
-    button("VrDemoButtonEditor", QStringLiteral("On Air Editor (F6)"), {512, 530, 130, 34})
+    button("VrDemoButtonEditor", QStringLiteral("On Air Editor (F6)"), {521, 530, 128, 34})
         ->setEnabled(false);
     m_shufflePanel = new QLabel(this);
     m_shufflePanel->setObjectName(QStringLiteral("PanelShufflePlay"));
-    m_shufflePanel->setGeometry(646, 530, 90, 34);
+    m_shufflePanel->setGeometry(652, 530, 90, 34);
     m_shufflePanel->setAlignment(Qt::AlignCenter);
     m_shufflePanel->setStyleSheet(
         QStringLiteral("background: %1; color: white;").arg(kTeal.name()));
-    auto* exit = button("VrDemoButtonExit", QStringLiteral("Exit"), {740, 530, 52, 34});
+    auto* exit = button("VrDemoButtonExit", QStringLiteral("Exit"), {745, 530, 47, 34});
     connect(exit, &QPushButton::clicked, this, [this] {
-        if (m_engine.VrDemoButtonExitClick())
+        if (m_engine.VrDemoButtonExitClick()) {
+            m_closing = true;
             close();
+        }
     });
+}
+
+DemoButton* TLyoMainform::button(const char* name, const QString& text, QRect place)
+{
+    auto* b = new DemoButton(QString::fromLatin1(name), text, this);
+    b->setGeometry(place);
+    return b;
 }
 
 void TLyoMainform::buildDecks()
@@ -368,7 +369,7 @@ void TLyoMainform::buildCarts()
     for (int i = 0; i < 3; ++i) {
         auto* cart = new QLabel(QStringLiteral("Cart Slot %1 Empty").arg(i + 1), this);
         cart->setObjectName(QStringLiteral("PanelCart%1").arg(i + 1));
-        cart->setGeometry(8 + i * 264, 458, 256, 60);
+        cart->setGeometry(8 + i * 264, 456, 256, 44);
         cart->setAlignment(Qt::AlignCenter);
         cart->setEnabled(false);
         cart->setStyleSheet(QStringLiteral("background: %1; color: black; font-weight: bold;")
@@ -376,6 +377,13 @@ void TLyoMainform::buildCarts()
         auto* key = new QLabel(QStringLiteral("(F%1)").arg(i + 1), cart);
         key->setGeometry(4, 2, 40, 14);
     }
+    // Skipped items and other news for the operator: a line, never a box
+    // that would wait on air.
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("PanelMessage"));
+    m_message->setGeometry(8, 504, 784, 22);
+    m_message->setStyleSheet(
+        QStringLiteral("background: #101010; color: #FFB000; padding-left: 4px;"));
 }
 
 bool TLyoMainform::event(QEvent* event)
@@ -400,6 +408,15 @@ void TLyoMainform::FormActivate()
 
 void TLyoMainform::closeEvent(QCloseEvent* event)
 {
+    // Exit has asked and written already; a close from the window system
+    // (a close button, Alt+F4, logging out) goes the same way here. While
+    // its question is open a second request is not asked again.
+    if (!m_closing) {
+        if (m_asking || !askToClose()) {
+            event->ignore();
+            return;
+        }
+    }
     m_closing = true;
     m_savedForm->Save();
     hide();
@@ -408,6 +425,14 @@ void TLyoMainform::closeEvent(QCloseEvent* event)
     m_timerFade->stop();
     m_engine.FormClose();
     event->accept();
+}
+
+bool TLyoMainform::askToClose()
+{
+    m_asking = true;
+    const bool close = m_engine.closeRequested();
+    m_asking = false;
+    return close;
 }
 
 void TLyoMainform::VrDemoButtonLoadClick()
@@ -426,6 +451,8 @@ void TLyoMainform::VrDemoButtonLoadClick()
 
 void TLyoMainform::VrDemoButtonOnAirSetupClick()
 {
+    const OnAirSettings& held = m_engine.settings();
+    m_defaultsForm->showValues({held.manFadeSecs, held.dropFadeSecs, held.dropPercent});
     m_defaultsForm->exec();
     const FadeDefaults values = m_defaultsForm->values();
     m_engine.applyFadeDefaults(values.manFade, values.dropFade, values.drop);
@@ -470,6 +497,8 @@ void TLyoMainform::refresh()
     m_dropNowLed->setLit(m_engine.dropNowLed());
     m_dropNextLed->setLit(m_engine.dropNextLed());
     m_shufflePanel->setText(m_engine.shufflePanelCaption());
+    m_message->setText(m_engine.message());
+    m_message->setToolTip(m_engine.messages().join(QLatin1Char('\n')));
     m_prior->setEnabled(m_engine.priorNextEnabled());
     m_next->setEnabled(m_engine.priorNextEnabled());
     setButtonColour(m_start, m_engine.startRed() ? kRed : kGreen);

@@ -50,6 +50,8 @@ private:
     void buildDisplays();
     void buildGrid();
     void buildButtons();
+    void buildSetupButtons();
+    DemoButton* button(const char* name, const QString& text, QRect place);
     void buildDecks();
     void buildCarts();
     QLabel* ledText(const QString& name, const QString& text, QRect place, int pointSize);
@@ -57,6 +59,8 @@ private:
     void VrDemoButtonLoadClick();
     void VrDemoButtonOnAirSetupClick();
     void applyClockMode();
+    // The window system asks to close: true when the engine lets it.
+    bool askToClose();
 
     OnAirEngine& m_engine;
     const Clock& m_clock;
@@ -92,10 +96,12 @@ private:
     LedLamp* m_dropNextLed = nullptr;
     LedLamp* m_dynamicLed = nullptr;
     QLabel* m_shufflePanel = nullptr;
+    QLabel* m_message = nullptr;
     std::array<LedSlider*, 3> m_sliders{};
     std::array<LedNumber*, 3> m_volumes{};
     std::array<QLabel*, 3> m_speakers{};
     bool m_closing = false;
+    bool m_asking = false;
 };
 
 } // namespace kelvo

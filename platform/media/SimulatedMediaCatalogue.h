@@ -14,6 +14,9 @@ struct SimulatedMedia
     std::optional<double> durationSeconds;
     // Opening fails with this text.
     QString openError;
+    // The failure shows this long after the URL was set, as GStreamer reports it from its
+    // streaming thread; until then the file seems to load and start.
+    std::int64_t openErrorDelayMs = 0;
     // The length reads 0 until this long after the URL was set.
     std::int64_t durationDelayMs = 0;
     // play() reports transitioning this long before playing; unset: the catalogue's setting

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 namespace kelvo {
 
@@ -25,11 +26,18 @@ void SimulatedMediaPlayer::setUrl(const QString& url)
     m_length = 0.0;
     m_lengthKnownAtMs = m_clock.nowMs();
     m_scriptedStartLatencyMs.reset();
+    m_lateError.clear();
     if (url.isEmpty())
         return;
 
     const std::optional<SimulatedMedia> scripted = m_catalogue.find(url);
     if (scripted) {
+        if (!scripted->openError.isEmpty() && scripted->openErrorDelayMs > 0) {
+            m_lateError = scripted->openError;
+            m_lateErrorAtMs = m_clock.nowMs() + scripted->openErrorDelayMs;
+            m_scriptedStartLatencyMs = scripted->startLatencyMs;
+            return;
+        }
         if (!scripted->openError.isEmpty()) {
             m_error = scripted->openError;
             return;
@@ -123,9 +131,24 @@ PlayState SimulatedMediaPlayer::playState()
     return PlayState::Stopped;
 }
 
+QString SimulatedMediaPlayer::lastError()
+{
+    catchUp();
+    return m_error;
+}
+
 void SimulatedMediaPlayer::catchUp()
 {
     const std::int64_t now = m_clock.nowMs();
+    if (!m_lateError.isEmpty()) {
+        // The file never gets past its start.
+        if (now < m_lateErrorAtMs)
+            return;
+        m_error = std::exchange(m_lateError, QString());
+        m_motion = Motion::Still;
+        m_anchorPosition = 0.0;
+        return;
+    }
     if (m_motion == Motion::Starting && now >= m_playCalledAtMs + m_startLatencyMs) {
         m_motion = Motion::Running;
         m_anchorMs = m_playCalledAtMs + m_startLatencyMs;

@@ -30,7 +30,7 @@ public:
     void setVolume(int volume) override;
     int volume() const override { return m_volume; }
     PlayState playState() override;
-    QString lastError() override { return m_error; }
+    QString lastError() override;
 
     int number() const { return m_number; }
 
@@ -42,8 +42,8 @@ private:
         Running
     };
 
-    // Brings the simulation up to the clock's time: a start that has waited its latency plays,
-    // a file that has played to its length ends.
+    // Brings the simulation up to the clock's time: a scripted late failure shows, a start that
+    // has waited its latency plays, a file that has played to its length ends.
     void catchUp();
     void record(SimulatedMediaCall::Kind kind, const QString& url = {}, double value = 0.0);
     bool usable() const { return !m_url.isEmpty() && m_error.isEmpty(); }
@@ -55,6 +55,9 @@ private:
 
     QString m_url;
     QString m_error;
+    // A scripted failure that has not shown yet, and when it shows.
+    QString m_lateError;
+    std::int64_t m_lateErrorAtMs = 0;
     int m_volume = 100;
     double m_length = 0.0;
     std::int64_t m_lengthKnownAtMs = 0;

@@ -159,6 +159,26 @@ TEST_F(BroadcasterLinkTest, FailedSongChangeIsSwallowedAndSentAgainNextTime)
     EXPECT_EQ(sendrix.calls.size(), 2) << "an unreadable cue-out point sends nothing";
 }
 
+TEST_F(BroadcasterLinkTest, ASongOnItsWayIsNotSentTwiceAndAFailureLetsTheNextStartSendIt)
+{
+    auto link = connectedLink();
+    link->sendSongChange("A", "T", "Music", "00:01:00");
+    link->sendSongChange("A", "T", "Music", "00:01:00"); // before the broadcaster answered
+    EXPECT_EQ(sendrix.calls.size(), 1);
+    sendrix.answer(false, "timed out");
+    link->sendSongChange("A", "T", "Music", "00:01:00");
+    EXPECT_EQ(sendrix.calls.size(), 2);
+    sendrix.answer(true);
+
+    // B fails while the broadcaster still shows A: a later B goes out, A does not.
+    link->sendSongChange("B", "T", "Music", "00:01:00");
+    sendrix.answer(false, "timed out");
+    link->sendSongChange("A", "T", "Music", "00:01:00");
+    link->sendSongChange("B", "T", "Music", "00:01:00");
+    ASSERT_EQ(sendrix.calls.size(), 4);
+    EXPECT_TRUE(sendrix.calls.at(3).startsWith("&artist=B&"));
+}
+
 TEST_F(BroadcasterLinkTest, FailedCreationIsReportedOnceAndTheLinkStaysOff)
 {
     writeSwitchLine(19, "TRUE");

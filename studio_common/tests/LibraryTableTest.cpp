@@ -25,6 +25,7 @@ TEST(LibraryTableTest, AudioFilesResolveOverTheThreeFolders)
     touch(three + "/Music/a.mp3");
     touch(three + "/JINGLES/Station ID.WAV");
     QDir().mkpath(one + "/Folder.mp3");
+    touch(root.filePath("secret.mp3"));
 
     const QStringList folders = {one, two, three};
     const std::vector<std::tuple<QStringList, QString, QString>> cases = {
@@ -36,6 +37,14 @@ TEST(LibraryTableTest, AudioFilesResolveOverTheThreeFolders)
         {folders, "", ""},
         {folders, "Folder.mp3", ""},
         {folders, "Music\\" + QString(80, 'x'), ""},
+        // Names that would reach outside the audio folders.
+        {folders, "..\\secret.mp3", ""},
+        {folders, "Music\\..\\..\\secret.mp3", ""},
+        {folders, "../secret.mp3", ""},
+        {{one + "/Music"}, "..\\Music\\a.mp3", ""},
+        {folders, root.filePath("secret.mp3"), ""},
+        {folders, "\\Music\\a.mp3", ""},
+        {{one}, "C:\\Music\\a.mp3", ""},
     };
     for (const auto& [list, mpname, expected] : cases)
         EXPECT_EQ(resolveAudioFile(list, mpname), expected) << mpname.toStdString();

@@ -1,5 +1,7 @@
 #include "studio_common/StudioStartup.h"
 
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/core/LineFile.h"
 #include "platform/core/SuiteRoot.h"
@@ -258,6 +260,43 @@ TEST(StudioStartup, OnlyShelfmarkRepeatsTheStartupOnLaterActivations)
             EXPECT_EQ(startup.activate(), Outcome::Skipped);
             EXPECT_TRUE(data.isOpen());
         }
+    }
+}
+
+TEST(StudioStartup, ATableCutShortIsReportedOnceAndTheStartUpGoesOn)
+{
+    for (const ProgramKind& kind : kPrograms) {
+        SCOPED_TRACE(kind.name);
+        SuiteFixture suite;
+        suite.writePathsFile(kPaths);
+        suite.addDataFiles(allFiles());
+        suite.writeAlias({"PATH=<data>"});
+        const QString library = QDir(suite.dataFolder()).filePath("LyoDat.dbf");
+        {
+            ManualClock clock;
+            dbase::Session writer(dbase::AliasStore::inSuiteRoot(suite.root().folder()), clock);
+            dbase::Cursor rows(writer, QString(), library);
+            rows.open();
+            for (const char* artist : {"one", "two", "three"}) {
+                rows.append();
+                rows.setFieldText("ARTIST", artist);
+                rows.post();
+            }
+        }
+        QByteArray bytes = readWholeFile(library);
+        bytes.chop(1 + 50); // the end mark and part of the last row
+        writeFileAtomically(library, bytes);
+
+        test::ScriptedDialogs dialogs;
+        dialogs.expectNotice("The table LyoDat.dbf is damaged: its header counts 3 rows but the "
+                             "file holds only 2 whole rows. The table was opened with those 2 "
+                             "rows.");
+        TMP3Data data(kind.program, suite.session());
+        StudioStartup startup(kind.program, suite.root(), suite.session(), data, dialogs);
+        EXPECT_EQ(startup.activate(), Outcome::Ready);
+        dialogs.verifyAllUsed();
+        EXPECT_EQ(data.MPDATA()->recordCount(), 2u);
+        EXPECT_EQ(openTables(data), kind.tablesWhenReady);
     }
 }
 

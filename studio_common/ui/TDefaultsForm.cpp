@@ -99,15 +99,26 @@ FadeDefaults TDefaultsForm::values() const
     return FadeDefaults{m_manFade->value(), m_dropFade->value(), m_drop->value()};
 }
 
+void TDefaultsForm::showValues(const FadeDefaults& values)
+{
+    m_hostValues = values;
+    display(values);
+}
+
+void TDefaultsForm::display(const FadeDefaults& values)
+{
+    m_manFade->setValue(values.manFade);
+    m_dropFade->setValue(values.dropFade);
+    m_drop->setValue(values.drop);
+    m_slider->setValue(values.drop);
+}
+
 void TDefaultsForm::LoadDefaults()
 {
-    const std::optional<FadeDefaults> loaded = readFadeDefaults(m_dataFolder, m_fileName);
-    if (!loaded)
-        return;
-    m_manFade->setValue(loaded->manFade);
-    m_dropFade->setValue(loaded->dropFade);
-    m_drop->setValue(loaded->drop);
-    m_slider->setValue(loaded->drop);
+    const std::optional<FadeDefaults> loaded =
+        readFadeDefaults(m_dataFolder, m_fileName, m_hostValues);
+    if (loaded)
+        display(*loaded);
 }
 
 void TDefaultsForm::showEvent(QShowEvent* event)

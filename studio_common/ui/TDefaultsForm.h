@@ -22,6 +22,9 @@ public:
 
     // The host's data folder, as its start-up found it.
     void setDataFolder(const QString& folder) { m_dataFolder = folder; }
+    // The values the host's engine holds: shown from now on, and what a
+    // line of the file that is no number stands for.
+    void showValues(const FadeDefaults& values);
 
     LedNumber* ManFade() const { return m_manFade; }
     LedNumber* DropFade() const { return m_dropFade; }
@@ -35,8 +38,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void display(const FadeDefaults& values);
+
     QString m_fileName;
     QString m_dataFolder;
+    FadeDefaults m_hostValues;
     LedNumber* m_manFade;
     LedNumber* m_dropFade;
     LedNumber* m_drop;

@@ -9,7 +9,7 @@
 namespace kelvo {
 
 TPluginsForm::TPluginsForm(QWidget* mainWindow)
-    : StudioDialog(QStringLiteral("PluginsForm"), QSize(), QColor(0x2F2F2F), mainWindow),
+    : StudioDialog(QStringLiteral("Kelvo - Plugins Setup"), QSize(), QColor(0x2F2F2F), mainWindow),
       m_playerPlugins(new DemoButton(QStringLiteral("VrDemoButtonBP"),
                                      QStringLiteral("Windows Media DSP Plugins"), this)),
       m_broadcaster(new DemoButton(QStringLiteral("VrDemoButtonEP"),

@@ -38,4 +38,14 @@ void WidgetDialogs::error(const QString& text)
     QMessageBox::critical(m_mainWindow, QCoreApplication::applicationName(), text);
 }
 
+void WidgetDialogs::notice(const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), text,
+                                QMessageBox::Ok, m_mainWindow);
+    box->setObjectName(QStringLiteral("NoticeBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
 } // namespace kelvo

@@ -23,6 +23,8 @@ public:
     std::optional<QString> liveBreakComment() override;
     void connectionError() override;
     void error(const QString& text) override;
+    // A box the operator closes when it suits; nothing waits for it.
+    void notice(const QString& text) override;
 
 private:
     QWidget* m_mainWindow;

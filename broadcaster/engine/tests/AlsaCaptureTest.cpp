@@ -1,5 +1,5 @@
-#include "broadcaster/engine/VUMeter_imp.h"
-#include "broadcaster/engine/unSoundCapture.h"
+#include "broadcaster/engine/TVUMeter.h"
+#include "broadcaster/engine/TfoSoundCapture.h"
 #include "platform/capture/CaptureDevices.h"
 #include "platform/capture/CaptureSourceFactory.h"
 #include "platform/core/Clock.h"

@@ -1,4 +1,5 @@
-#include "broadcaster/engine/Buffer_imp.h"
+#include "broadcaster/engine/TBuffer.h"
+#include "broadcaster/engine/TChunk.h"
 #include "platform/core/Error.h"
 
 #include <cstring>

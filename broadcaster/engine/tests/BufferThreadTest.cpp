@@ -1,4 +1,4 @@
-#include "broadcaster/engine/Buffer_imp.h"
+#include "broadcaster/engine/TBuffer.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,8 +1,9 @@
 #include "broadcaster/engine/TEncoder.h"
 #include "broadcaster/engine/TEncoderList.h"
-#include "broadcaster/engine/TSongInfo.h"
 #include "broadcaster/engine/tests/RecordingEncoder.h"
-#include "broadcaster/shell/PluginList_imp.h"
+#include "broadcaster/model/TSongInfo.h"
+#include "broadcaster/plugins/TBasePlugin.h"
+#include "broadcaster/plugins/TPluginList.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/streaming/NullStreamer.h"
 #include "platform/capture/ManualSource.h"
@@ -22,10 +23,10 @@ class StateStreamer final : public Streamer
 {
 public:
     using Streamer::Streamer;
-    ~StateStreamer() override { disconnect(); }
-    void connect() override {}
-    void disconnect() override {}
-    void sendData(const char*, std::int64_t) override {}
+    ~StateStreamer() override { Disconnect(); }
+    void Connect() override {}
+    void Disconnect() override {}
+    void SendData(const char*, std::int64_t) override {}
     void set(std::uint8_t state, const QString& error = {})
     {
         m_state = state;
@@ -205,8 +206,8 @@ TEST_F(EncoderListTest, StatusFollowsTheStreamerAndErrors)
 
     RecordingEncoder archiving(clock);
     auto null = std::make_unique<NullStreamer>(clock);
-    null->connect();
-    null->sendData("abcd", 4);
+    null->Connect();
+    null->SendData("abcd", 4);
     archiving.setStreamer(std::move(null));
     archiving.Start(DefaultPCMFormat);
     clock.advance(2000);

@@ -1,7 +1,7 @@
-#include "broadcaster/engine/Buffer_imp.h"
+#include "broadcaster/engine/TBuffer.h"
 #include "broadcaster/engine/TEncoder.h"
 #include "broadcaster/engine/TEncoderList.h"
-#include "broadcaster/engine/TSongInfo.h"
+#include "broadcaster/model/TSongInfo.h"
 #include "platform/capture/ManualSource.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MainLoop.h"
@@ -44,6 +44,28 @@ std::uint64_t checksum(std::uint64_t sum, const std::uint8_t* data, std::int32_t
 {
     for (std::int32_t i = 0; i < size; ++i)
         sum = sum * 131 + data[i];
+    return sum;
+}
+
+// Block b of the feed.
+void fillBlock(std::vector<std::uint8_t>& block, int b)
+{
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = std::uint8_t(b * 31 + int(i));
+}
+
+// The checksum of the first bytes of a feed of blocks.
+std::uint64_t feedChecksum(int blocks, std::int32_t blockBytes, std::int64_t bytes)
+{
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(blockBytes));
+    std::uint64_t sum = 0;
+    for (int b = 0; b < blocks; ++b) {
+        fillBlock(block, b);
+        const std::int64_t offset = std::int64_t(b) * blockBytes;
+        const std::int32_t take = std::int32_t(std::min<std::int64_t>(blockBytes, bytes - offset));
+        if (take > 0)
+            sum = checksum(sum, block.data(), take);
+    }
     return sum;
 }
 
@@ -99,8 +121,7 @@ TEST(EncoderListThreadTest, FanOutUnderTheLocksReachesEveryEncoderWhole)
     });
 
     for (int b = 0; b < kBlocks; ++b) {
-        for (int i = 0; i < kBlockBytes; ++i)
-            block[std::size_t(i)] = std::uint8_t(b * 31 + i);
+        fillBlock(block, b);
         list.PipelineData(block.data(), kBlockBytes);
         sentBytes += kBlockBytes;
     }
@@ -116,15 +137,7 @@ TEST(EncoderListThreadTest, FanOutUnderTheLocksReachesEveryEncoderWhole)
 
     // Everything but the waiting tail of fewer than four bytes arrives.
     const std::int64_t whole = sentBytes - sentBytes % 4;
-    std::uint64_t expected = 0;
-    for (int b = 0; b < kBlocks; ++b) {
-        for (int i = 0; i < kBlockBytes; ++i)
-            block[std::size_t(i)] = std::uint8_t(b * 31 + i);
-        const std::int64_t offset = std::int64_t(b) * kBlockBytes;
-        const std::int32_t take = std::int32_t(std::min<std::int64_t>(kBlockBytes, whole - offset));
-        if (take > 0)
-            expected = checksum(expected, block.data(), take);
-    }
+    const std::uint64_t expected = feedChecksum(kBlocks, kBlockBytes, whole);
     for (std::size_t n = 0; n < encoders.size(); ++n) {
         EXPECT_EQ(gotBytes[n], whole) << n;
         EXPECT_EQ(got[n], expected) << n;

@@ -1,11 +1,18 @@
 #include "broadcaster/engine/BuiltinEncoderPlugins.h"
-#include "broadcaster/engine/Encoder_ogg.h"
 #include "broadcaster/engine/OggSerialNumbers.h"
+#include "broadcaster/engine/TEncoder_ogg.h"
 #include "broadcaster/engine/TEncoders_wrapper.h"
 #include "broadcaster/engine/tests/ManualEncoderTimers.h"
 #include "broadcaster/engine/tests/RecordingEncoder.h"
+#include "broadcaster/plugins/PluginFiles.h"
+#include "broadcaster/plugins/TBPLPlugin.h"
+#include "broadcaster/plugins/TBasePlugin.h"
+#include "broadcaster/plugins/TDLLPlugin.h"
+#include "broadcaster/plugins/TPluginList.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/streaming/HttpWorker.h"
+#include "broadcaster/streaming/NullStreamer.h"
+#include "broadcaster/streaming/StreamerFactory.h"
 #include "platform/capture/ManualSource.h"
 #include "platform/core/Error.h"
 #include "platform/core/MainLoop.h"
@@ -20,6 +27,28 @@ namespace {
 
 constexpr const char* kTestGuid = "{7E57E7C0-0000-4000-8000-00000000000A}";
 constexpr const char* kMp3Guid = "{BCD4936B-F79E-44CB-8EFA-84A319D3F3A6}";
+
+// Makes streamers without a server, whatever kind is asked for, and keeps
+// the kinds asked for and the streamers made (their encoders own them).
+class RecordingStreamers final : public IStreamerFactory
+{
+public:
+    explicit RecordingStreamers(Clock& clock) : m_clock(clock) {}
+
+    std::unique_ptr<Streamer> Create(StreamerKind kind) override
+    {
+        kinds.push_back(kind);
+        auto streamer = std::make_unique<NullStreamer>(m_clock);
+        made.push_back(streamer.get());
+        return streamer;
+    }
+
+    std::vector<StreamerKind> kinds;
+    std::vector<Streamer*> made;
+
+private:
+    Clock& m_clock;
+};
 
 class EncoderPluginsTest : public testing::Test
 {
@@ -45,10 +74,10 @@ protected:
         QFile::setPermissions(target, mode);
     }
 
-    std::unique_ptr<TEncoders_wrapper> start()
+    std::unique_ptr<TEncoders_wrapper> start(IStreamerFactory* factory = nullptr)
     {
         auto wrapper = std::make_unique<TEncoders_wrapper>(
-            folder, builtinEncoderPlugins(services), loop,
+            folder, builtinEncoderPlugins(services), factory ? *factory : streamers, loop,
             [](int) { return std::make_unique<ManualSource>(); },
             [this](const QString& text) { log << text; });
         wrapper->Load(*qor());
@@ -70,9 +99,10 @@ protected:
     ManualClock clock;
     ManualMainLoop loop;
     HttpWorker http{loop};
+    StreamerFactory streamers{clock, http};
     OggSerialNumbers serials{Random(5)};
     test::ManualEncoderTimers timers;
-    EncoderServices services{clock, http, serials, timers, QString(), test::suiteRoot()};
+    EncoderServices services{clock, streamers, serials, timers, QString(), test::suiteRoot()};
     QStringList log;
 };
 
@@ -98,6 +128,41 @@ TEST_F(EncoderPluginsTest, ALibraryComesBeforeTheBuiltInsAndCreatesStoredEncoder
     EXPECT_FALSE(cached->ReadBool(QStringLiteral("MustReadInfo"), true));
     EXPECT_EQ(cached->ReadString(QStringLiteral("GUID"), {}), QLatin1String(kTestGuid));
     EXPECT_EQ(cached->ReadInteger(QStringLiteral("Version"), 0), 0x0123);
+}
+
+TEST_F(EncoderPluginsTest, ALibraryEncoderStreamsThroughAStreamerTheProgramMakes)
+{
+    install(KELVO_TEST_PLUGIN, QStringLiteral("qor_encoder_test.so"));
+    const ConfigDocPtr encoders = qor()->GetSection(QStringLiteral("Encoders"));
+    encoders->WriteInteger(QStringLiteral("Count"), 1);
+    encoders->GetSection(QStringLiteral("Encoder0"))
+        ->WriteString(QStringLiteral("PluginGUID"), QLatin1String(kTestGuid));
+    RecordingStreamers recording(clock);
+
+    auto wrapper = start(&recording);
+    ASSERT_EQ(recording.kinds, std::vector{StreamerKind::Null});
+    TEncoderList& list = wrapper->Encoders();
+    list.StartAll(DefaultPCMFormat);
+    EXPECT_TRUE(recording.made[0]->IsConnected());
+    const QByteArray block(8820, 'x');
+    list.PipelineData(reinterpret_cast<const std::uint8_t*>(block.constData()), 8820);
+    list.PipelineData(reinterpret_cast<const std::uint8_t*>(block.constData()), 4);
+    EXPECT_EQ(recording.made[0]->bytesSent(), 8824);
+    list.StopAll();
+    EXPECT_FALSE(recording.made[0]->IsConnected());
+}
+
+TEST_F(EncoderPluginsTest, TheOggEncoderTakesTheKindItsSettingsNameFromTheFactory)
+{
+    RecordingStreamers recording(clock);
+    const EncoderServices own{clock, recording, serials, timers, QString(), test::suiteRoot()};
+    for (bool noServer : {false, true}) {
+        TEncoder_ogg encoder(own);
+        TConfigDoc_XML section{QString()};
+        section.WriteBool(QStringLiteral("NoServer"), noServer);
+        encoder.Load(section);
+    }
+    EXPECT_EQ(recording.kinds, (std::vector{StreamerKind::Icecast, StreamerKind::Null}));
 }
 
 TEST_F(EncoderPluginsTest, ASecondStartDoesNotLoadALibraryWhoseInfoIsCached)

@@ -1,7 +1,7 @@
-#include "broadcaster/engine/Converter_Ogg.h"
 #include "broadcaster/engine/OggSerialNumbers.h"
-#include "broadcaster/engine/TSongInfo.h"
+#include "broadcaster/engine/TConverter_Ogg.h"
 #include "broadcaster/engine/tests/OggTestTools.h"
+#include "broadcaster/model/TSongInfo.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "platform/core/Error.h"
 #include "testsupport/TestEnvironment.h"
@@ -111,16 +111,16 @@ TEST_F(OggConverterTest, SongChangesMakeLinksWithTheirOwnSerialAndComments)
 {
     m_converter.Open(DefaultPCMFormat);
     // A stream without audio yet is not ended for a song.
-    m_converter.SongChange(song(QStringLiteral("Early"), QStringLiteral("Ignored")));
+    m_converter.SongChange(*song(QStringLiteral("Early"), QStringLiteral("Ignored")));
     encodeTone(44100);
-    m_converter.SongChange(song(QStringLiteral("First"), QStringLiteral("Kept")));
+    m_converter.SongChange(*song(QStringLiteral("First"), QStringLiteral("Kept")));
     // No audio since the last start: the second song changes nothing.
-    m_converter.SongChange(song(QStringLiteral("Second"), QStringLiteral("Ignored")));
+    m_converter.SongChange(*song(QStringLiteral("Second"), QStringLiteral("Ignored")));
     encodeTone(44100);
     auto third = song(QStringLiteral("Bj\u00f6rk"), QStringLiteral("J\u00f3ga"));
     third->SetValue(QStringLiteral("album"), QStringLiteral("   "));
     third->SetValue(QStringLiteral("trackno"), QStringLiteral("7"));
-    m_converter.SongChange(third);
+    m_converter.SongChange(*third);
     encodeTone(44100);
     m_converter.EndStream();
     drain();

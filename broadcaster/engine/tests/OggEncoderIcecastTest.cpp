@@ -1,12 +1,13 @@
 #include "broadcaster/engine/BuiltinEncoderPlugins.h"
-#include "broadcaster/engine/Encoder_ogg.h"
 #include "broadcaster/engine/OggSerialNumbers.h"
+#include "broadcaster/engine/TEncoder_ogg.h"
 #include "broadcaster/engine/TEncoders_wrapper.h"
-#include "broadcaster/engine/TSongInfo.h"
 #include "broadcaster/engine/tests/ManualEncoderTimers.h"
 #include "broadcaster/engine/tests/OggTestTools.h"
+#include "broadcaster/model/TSongInfo.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/streaming/HttpWorker.h"
+#include "broadcaster/streaming/StreamerFactory.h"
 #include "broadcaster/streaming/tests/IcecastServer.h"
 #include "platform/capture/ManualSource.h"
 #include "testsupport/TestEnvironment.h"
@@ -36,7 +37,7 @@ protected:
         const ConfigDocPtr encoders = qor->GetSection(QStringLiteral("Encoders"));
         encoders->WriteInteger(QStringLiteral("Count"), 1);
         const ConfigDocPtr entry = encoders->GetSection(QStringLiteral("Encoder0"));
-        entry->WriteString(QStringLiteral("PluginGUID"), QLatin1String(oggInfo()->GUID));
+        entry->WriteString(QStringLiteral("PluginGUID"), QLatin1String(oggEncoderInfo()->GUID));
         entry->WriteBool(QStringLiteral("AutoStart"), true);
         entry->WriteInteger(QStringLiteral("AutoStartTime"), 1);
         entry->WriteInteger(QStringLiteral("AutoReconnectTime"), kReconnectSeconds);
@@ -55,7 +56,7 @@ protected:
 
         m_wrapper = std::make_unique<TEncoders_wrapper>(
             test::suiteRoot() + QStringLiteral("/plugins"), builtinEncoderPlugins(m_services),
-            m_loop, [](int) { return std::make_unique<ManualSource>(); },
+            m_streamers, m_loop, [](int) { return std::make_unique<ManualSource>(); },
             [this](const QString& text) { m_log << text; });
         m_wrapper->Encoders().SetLogger(
             [this](const QString& text, const QString&, int) { m_log << text; });
@@ -140,10 +141,12 @@ protected:
     SystemClock m_clock;
     ManualMainLoop m_loop;
     HttpWorker m_http{m_loop};
+    StreamerFactory m_streamers{m_clock, m_http};
     OggSerialNumbers m_serials{Random(13)};
     test::ManualEncoderTimers m_timers;
-    EncoderServices m_services{m_clock,  m_http,    m_serials,
-                               m_timers, QString(), test::suiteRoot() + QStringLiteral("/archive")};
+    EncoderServices m_services{m_clock,   m_streamers,
+                               m_serials, m_timers,
+                               QString(), test::suiteRoot() + QStringLiteral("/archive")};
     std::shared_ptr<TConfigDoc_XML> m_settings = std::make_shared<TConfigDoc_XML>(QString());
     std::unique_ptr<TEncoders_wrapper> m_wrapper;
     QStringList m_log;

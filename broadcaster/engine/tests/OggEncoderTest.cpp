@@ -1,10 +1,11 @@
-#include "broadcaster/engine/Encoder_ogg.h"
 #include "broadcaster/engine/OggSerialNumbers.h"
-#include "broadcaster/engine/TSongInfo.h"
+#include "broadcaster/engine/TEncoder_ogg.h"
 #include "broadcaster/engine/tests/ManualEncoderTimers.h"
 #include "broadcaster/engine/tests/OggTestTools.h"
+#include "broadcaster/model/TSongInfo.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/streaming/HttpWorker.h"
+#include "broadcaster/streaming/StreamerFactory.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QDir>
@@ -60,10 +61,11 @@ protected:
     ManualClock m_clock;
     ManualMainLoop m_loop;
     HttpWorker m_http{m_loop};
+    StreamerFactory m_streamers{m_clock, m_http};
     OggSerialNumbers m_serials{Random(9)};
     test::ManualEncoderTimers m_timers;
     const QString m_archive = test::suiteRoot() + QStringLiteral("/archive");
-    EncoderServices m_services{m_clock, m_http, m_serials, m_timers, QString(), m_archive};
+    EncoderServices m_services{m_clock, m_streamers, m_serials, m_timers, QString(), m_archive};
     std::shared_ptr<TConfigDoc_XML> m_document = std::make_shared<TConfigDoc_XML>(QString());
     ConfigDocPtr m_section;
     std::shared_ptr<TEncoder_ogg> m_encoder;

@@ -1,4 +1,4 @@
-#include "broadcaster/engine/Filters_imp.h"
+#include "broadcaster/engine/TPCMStream.h"
 #include "platform/core/Error.h"
 
 #include <cmath>

@@ -1,4 +1,5 @@
-#include "broadcaster/engine/unSoundCapture.h"
+#include "broadcaster/engine/TfoSoundCapture.h"
+#include "broadcaster/shell/TConfigDoc_XML.h"
 #include "platform/capture/ManualSource.h"
 #include "platform/core/Error.h"
 #include "platform/core/MainLoop.h"
@@ -124,7 +125,10 @@ TEST_F(SoundCaptureTest, LoadRestartsAnActiveCaptureWithTheNewSettings)
 {
     capture.SetSampleSize(8820);
     capture.Start();
-    capture.Load(8193, 1);
+    TConfigDoc_XML section{QString()};
+    section.WriteInteger(QStringLiteral("SampleSize"), 8193);
+    section.WriteInteger(QStringLiteral("DeviceID"), 1);
+    capture.Load(section);
     EXPECT_TRUE(capture.GetActive());
     EXPECT_EQ(devices, (std::vector<int>{-1, 1}));
     EXPECT_EQ(source->settings().blockBytes, 8192);

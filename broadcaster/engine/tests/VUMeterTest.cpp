@@ -1,4 +1,4 @@
-#include "broadcaster/engine/VUMeter_imp.h"
+#include "broadcaster/engine/TVUMeter.h"
 #include "broadcaster/engine/dButils.h"
 
 #include <cmath>

@@ -1,4 +1,5 @@
 #include "broadcaster/shell/SendrixShell.h"
+#include "broadcaster/shell/SendrixStartMode.h"
 #include "broadcaster/shell/TSendrixCom.h"
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
 #include "platform/automation/AutomationClient.h"

@@ -36,7 +36,11 @@ public:
     void SetBlockSize(int bytes) override { m_calls.log << QStringLiteral("block %1").arg(bytes); }
     void Start() override { m_calls.log << QStringLiteral("capture.Start"); }
     void Stop() override { m_calls.log << QStringLiteral("capture.Stop"); }
-    void deliver(const QByteArray& block) { m_handler(block.constData(), int(block.size())); }
+    void deliver(const QByteArray& block)
+    {
+        m_handler(reinterpret_cast<const std::uint8_t*>(block.constData()),
+                  std::int32_t(block.size()));
+    }
 
 private:
     Calls& m_calls;
@@ -50,11 +54,11 @@ public:
     void Load(IConfigDoc&) override { m_calls.log << QStringLiteral("encoders.Load"); }
     void Save(IConfigDoc&) override { m_calls.log << QStringLiteral("encoders.Save"); }
     void Startup() override { m_calls.log << QStringLiteral("encoders.Startup"); }
-    void PipelineData(const char* data, int bytes) override
+    void PipelineData(const std::uint8_t* data, std::int32_t size) override
     {
         if (std::exchange(m_calls.failNextBlock, false))
             throw Error(QStringLiteral("encoder choked"));
-        m_calls.fed.append(data, bytes);
+        m_calls.fed.append(reinterpret_cast<const char*>(data), size);
     }
     void SongChange(ISongInfo& song) override
     {

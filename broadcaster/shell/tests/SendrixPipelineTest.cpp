@@ -1,8 +1,11 @@
-#include "broadcaster/engine/TSongInfo.h"
 #include "broadcaster/engine/tests/RecordingEncoder.h"
-#include "broadcaster/shell/SendrixSideAdapters.h"
+#include "broadcaster/model/TSongInfo.h"
+#include "broadcaster/shell/CaptureSide.h"
+#include "broadcaster/shell/EncoderSide.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/shell/TSendrix.h"
+#include "broadcaster/streaming/HttpWorker.h"
+#include "broadcaster/streaming/StreamerFactory.h"
 #include "platform/capture/ManualSource.h"
 #include "platform/core/MainLoop.h"
 #include "testsupport/TestEnvironment.h"
@@ -38,11 +41,14 @@ TEST(SendrixPipelineTest, StartCapturesAndFeedsEveryStoredEncoder)
     };
     QStringList log;
     const auto logText = [&](const QString& text) { log << text; };
+    HttpWorker http(loop);
+    StreamerFactory streamers(clock, http);
     SendrixSides sides;
     sides.capture = std::make_unique<CaptureSide>(loop, makeSource, logText);
     auto wrapper = std::make_unique<TEncoders_wrapper>(
         test::suiteRoot() + QStringLiteral("/plugins"),
-        std::vector<BuiltinPlugin>{{&test::recordingEncoderInfo, {}}}, loop, makeSource, logText);
+        std::vector<BuiltinPlugin>{{&test::recordingEncoderInfo, {}}}, streamers, loop, makeSource,
+        logText);
     TEncoderList& encoders = wrapper->Encoders();
     sides.encoders = std::make_unique<EncoderSide>(std::move(wrapper));
     TSendrix core(QStringLiteral("Kelvo"), QStringLiteral("2.6.0"), clock,

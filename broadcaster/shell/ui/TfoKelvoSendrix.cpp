@@ -1,6 +1,6 @@
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
 
-#include "broadcaster/shell/TimeUtils.h"
+#include "broadcaster/model/TimeUtils.h"
 #include "broadcaster/shell/ui/SkinButton.h"
 #include "broadcaster/shell/ui/TfrmVUMeterBase.h"
 #include "platform/core/Error.h"
@@ -89,100 +89,14 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
     setWindowIcon(QIcon(broadcasterIcon(64)));
     resize(470, 250);
 
-    m_alExit = makeAction("alExit", QStringLiteral("Exit"));
-    m_alHideShow = makeAction("alHideShow", QStringLiteral("Hide"));
-    m_alConfig = makeAction("alConfig", QStringLiteral("Config"));
-    m_alEncoders = makeAction("alEncoders", QStringLiteral("Encoders"));
-    m_alRelays = makeAction("alRelays", QStringLiteral("Relays"));
-    m_alStartStop = makeAction("alStartStop", QStringLiteral("Start"));
-    m_alAbout = makeAction("alAbout", QStringLiteral("About"));
-    // The windows these open arrive with later versions.
-    for (QAction* action : {m_alConfig, m_alEncoders, m_alRelays, m_alAbout}) {
-        action->setEnabled(false);
-        action->setToolTip(kNotYet);
-    }
-    connect(m_alExit, &QAction::triggered, this, &QWidget::close);
-    connect(m_alHideShow, &QAction::triggered, this, &TfoKelvoSendrix::hideShow);
-    connect(m_alStartStop, &QAction::triggered, this, &TfoKelvoSendrix::startStop);
-
-    m_btStart = new SkinButton(QStringLiteral("btStart"), QStringLiteral("Start"), true, this);
-    m_btEncoders =
-        new SkinButton(QStringLiteral("btEncoders"), QStringLiteral("Encoders"), true, this);
-    m_btRelays =
-        new SkinButton(QStringLiteral("btRelays"), QStringLiteral("Statistics"), true, this);
-    auto* btConfig =
-        new SkinButton(QStringLiteral("btConfig"), QStringLiteral("Config"), false, this);
-    auto* btAbout = new SkinButton(QStringLiteral("btAbout"), QStringLiteral("About"), false, this);
-    auto* btHelp = new SkinButton(QStringLiteral("btHelp"), QStringLiteral("Help"), false, this);
-    m_btHideExit =
-        new SkinButton(QStringLiteral("btHideExit"), QStringLiteral("Exit"), false, this);
-
-    connect(m_btStart, &QPushButton::clicked, m_alStartStop, &QAction::trigger);
-    for (auto [button, action] : {std::pair{m_btEncoders, m_alEncoders},
-                                  {m_btRelays, m_alRelays},
-                                  {btConfig, m_alConfig},
-                                  {btAbout, m_alAbout}}) {
-        button->setEnabled(action->isEnabled());
-        button->setToolTip(action->toolTip());
-        connect(button, &QPushButton::clicked, action, &QAction::trigger);
-    }
-    connect(m_btHideExit, &QPushButton::clicked, this,
-            [this] { (m_shell.ConnectedClients() != 0 ? m_alHideShow : m_alExit)->trigger(); });
-    const QString helpFile = programFolder() + QStringLiteral("/kelvoibman.chm");
-    btHelp->setEnabled(QFileInfo::exists(helpFile));
-    connect(btHelp, &QPushButton::clicked, this,
-            [helpFile] { QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile)); });
-
-    auto* display = new QFrame(this);
-    display->setObjectName(QStringLiteral("VrDisplay1"));
-    display->setFixedHeight(34);
-    display->setStyleSheet(
-        QStringLiteral("#VrDisplay1 { background: %1; border: 2px inset #5a6a55; }")
-            .arg(kDisplayColour.name()));
-    auto* dots = new QHBoxLayout(display);
-    dots->addStretch();
-    for (int i = 0; i < 3; ++i) {
-        m_indicators[i] = new QFrame(display);
-        m_indicators[i]->setObjectName(QStringLiteral("C%1").arg(i + 1));
-        m_indicators[i]->setFixedSize(12, 12);
-        dots->addWidget(m_indicators[i]);
-    }
-    dots->addStretch();
-
+    buildActions();
+    QGridLayout* buttons = buildButtons();
+    QFrame* display = buildDisplay();
     auto* lbMerrow =
         new VerticalLink(QStringLiteral("lbMerrow"), QStringLiteral("MerrowAudio"), this);
     connect(lbMerrow, &QAbstractButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(kMakerSite)); });
-
-    auto* imZorvelLogo = new QPushButton(QIcon(broadcasterIcon(32)), QString(), this);
-    imZorvelLogo->setObjectName(QStringLiteral("imZorvelLogo"));
-    imZorvelLogo->setFlat(true);
-    imZorvelLogo->setFocusPolicy(Qt::NoFocus);
-    imZorvelLogo->setToolTip(kDirectorySite);
-    auto* label3 = new QPushButton(QStringLiteral("Tunefold"), this);
-    label3->setObjectName(QStringLiteral("Label3"));
-    label3->setFlat(true);
-    label3->setFocusPolicy(Qt::NoFocus);
-    label3->setToolTip(kDirectorySite);
-    label3->setStyleSheet(QStringLiteral("color: #9ab090; font-weight: bold; border: none;"));
-    for (QPushButton* link : {imZorvelLogo, label3})
-        connect(link, &QPushButton::clicked, this,
-                [] { QDesktopServices::openUrl(QUrl(kDirectorySite)); });
-
-    auto* buttons = new QGridLayout;
-    buttons->setSpacing(6);
-    buttons->addWidget(m_btStart, 0, 0);
-    buttons->addWidget(m_btEncoders, 0, 1);
-    buttons->addWidget(m_btRelays, 0, 2);
-    buttons->addWidget(btConfig, 1, 0);
-    buttons->addWidget(btAbout, 1, 1);
-    buttons->addWidget(btHelp, 1, 2);
-    buttons->addWidget(m_btHideExit, 1, 3);
-
-    auto* brand = new QHBoxLayout;
-    brand->addWidget(imZorvelLogo);
-    brand->addWidget(label3);
-    brand->addStretch();
+    QHBoxLayout* brand = buildBrand();
 
     auto* right = new QVBoxLayout;
     right->addWidget(display);
@@ -212,6 +126,111 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
     m_shell.heartBeat().Add(33, this, [this] { RefreshLevels(); });
 
     RestorePosition();
+}
+
+void TfoKelvoSendrix::buildActions()
+{
+    m_alExit = makeAction("alExit", QStringLiteral("Exit"));
+    m_alHideShow = makeAction("alHideShow", QStringLiteral("Hide"));
+    m_alConfig = makeAction("alConfig", QStringLiteral("Config"));
+    m_alEncoders = makeAction("alEncoders", QStringLiteral("Encoders"));
+    m_alRelays = makeAction("alRelays", QStringLiteral("Relays"));
+    m_alStartStop = makeAction("alStartStop", QStringLiteral("Start"));
+    m_alAbout = makeAction("alAbout", QStringLiteral("About"));
+    // The windows these open arrive with later versions.
+    for (QAction* action : {m_alConfig, m_alEncoders, m_alRelays, m_alAbout}) {
+        action->setEnabled(false);
+        action->setToolTip(kNotYet);
+    }
+    connect(m_alExit, &QAction::triggered, this, &QWidget::close);
+    connect(m_alHideShow, &QAction::triggered, this, &TfoKelvoSendrix::hideShow);
+    connect(m_alStartStop, &QAction::triggered, this, &TfoKelvoSendrix::startStop);
+}
+
+QGridLayout* TfoKelvoSendrix::buildButtons()
+{
+    m_btStart = new SkinButton(QStringLiteral("btStart"), QStringLiteral("Start"), true, this);
+    m_btEncoders =
+        new SkinButton(QStringLiteral("btEncoders"), QStringLiteral("Encoders"), true, this);
+    m_btRelays =
+        new SkinButton(QStringLiteral("btRelays"), QStringLiteral("Statistics"), true, this);
+    auto* btConfig =
+        new SkinButton(QStringLiteral("btConfig"), QStringLiteral("Config"), false, this);
+    auto* btAbout = new SkinButton(QStringLiteral("btAbout"), QStringLiteral("About"), false, this);
+    auto* btHelp = new SkinButton(QStringLiteral("btHelp"), QStringLiteral("Help"), false, this);
+    m_btHideExit =
+        new SkinButton(QStringLiteral("btHideExit"), QStringLiteral("Exit"), false, this);
+
+    connect(m_btStart, &QPushButton::clicked, m_alStartStop, &QAction::trigger);
+    for (auto [button, action] : {std::pair{m_btEncoders, m_alEncoders},
+                                  {m_btRelays, m_alRelays},
+                                  {btConfig, m_alConfig},
+                                  {btAbout, m_alAbout}}) {
+        button->setEnabled(action->isEnabled());
+        button->setToolTip(action->toolTip());
+        connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    }
+    connect(m_btHideExit, &QPushButton::clicked, this,
+            [this] { (m_shell.ConnectedClients() != 0 ? m_alHideShow : m_alExit)->trigger(); });
+    const QString helpFile = programFolder() + QStringLiteral("/kelvoibman.chm");
+    btHelp->setEnabled(QFileInfo::exists(helpFile));
+    connect(btHelp, &QPushButton::clicked, this,
+            [helpFile] { QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile)); });
+
+    auto* buttons = new QGridLayout;
+    buttons->setSpacing(6);
+    buttons->addWidget(m_btStart, 0, 0);
+    buttons->addWidget(m_btEncoders, 0, 1);
+    buttons->addWidget(m_btRelays, 0, 2);
+    buttons->addWidget(btConfig, 1, 0);
+    buttons->addWidget(btAbout, 1, 1);
+    buttons->addWidget(btHelp, 1, 2);
+    buttons->addWidget(m_btHideExit, 1, 3);
+    return buttons;
+}
+
+QFrame* TfoKelvoSendrix::buildDisplay()
+{
+    auto* display = new QFrame(this);
+    display->setObjectName(QStringLiteral("VrDisplay1"));
+    display->setFixedHeight(34);
+    display->setStyleSheet(
+        QStringLiteral("#VrDisplay1 { background: %1; border: 2px inset #5a6a55; }")
+            .arg(kDisplayColour.name()));
+    auto* dots = new QHBoxLayout(display);
+    dots->addStretch();
+    for (int i = 0; i < 3; ++i) {
+        m_indicators[i] = new QFrame(display);
+        m_indicators[i]->setObjectName(QStringLiteral("C%1").arg(i + 1));
+        m_indicators[i]->setFixedSize(12, 12);
+        dots->addWidget(m_indicators[i]);
+    }
+    dots->addStretch();
+    return display;
+}
+
+QHBoxLayout* TfoKelvoSendrix::buildBrand()
+{
+    auto* imZorvelLogo = new QPushButton(QIcon(broadcasterIcon(32)), QString(), this);
+    imZorvelLogo->setObjectName(QStringLiteral("imZorvelLogo"));
+    imZorvelLogo->setFlat(true);
+    imZorvelLogo->setFocusPolicy(Qt::NoFocus);
+    imZorvelLogo->setToolTip(kDirectorySite);
+    auto* label3 = new QPushButton(QStringLiteral("Tunefold"), this);
+    label3->setObjectName(QStringLiteral("Label3"));
+    label3->setFlat(true);
+    label3->setFocusPolicy(Qt::NoFocus);
+    label3->setToolTip(kDirectorySite);
+    label3->setStyleSheet(QStringLiteral("color: #9ab090; font-weight: bold; border: none;"));
+    for (QPushButton* link : {imZorvelLogo, label3})
+        connect(link, &QPushButton::clicked, this,
+                [] { QDesktopServices::openUrl(QUrl(kDirectorySite)); });
+
+    auto* brand = new QHBoxLayout;
+    brand->addWidget(imZorvelLogo);
+    brand->addWidget(label3);
+    brand->addStretch();
+    return brand;
 }
 
 void TfoKelvoSendrix::RefreshLevels()

@@ -7,6 +7,8 @@
 #include <QTimer>
 
 class QFrame;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
@@ -47,6 +49,10 @@ protected:
 
 private:
     QAction* makeAction(const char* name, const QString& caption);
+    void buildActions();
+    QGridLayout* buildButtons();
+    QFrame* buildDisplay();
+    QHBoxLayout* buildBrand();
     void buildTray();
     void CoreStateChanged();
     void ClientsChanged();

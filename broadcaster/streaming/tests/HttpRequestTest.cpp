@@ -1,6 +1,6 @@
-#include "broadcaster/streaming/HttpRequest.h"
-
+#include "broadcaster/streaming/GetWeb.h"
 #include "broadcaster/streaming/HttpWorker.h"
+#include "broadcaster/streaming/PostWeb.h"
 #include "broadcaster/streaming/tests/HttpTestServer.h"
 
 #include <chrono>

@@ -1,5 +1,5 @@
 #include "broadcaster/streaming/HttpWorker.h"
-#include "broadcaster/streaming/Streamer_Icecast.h"
+#include "broadcaster/streaming/TStreamer_Icecast.h"
 #include "broadcaster/streaming/tests/IcecastServer.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -51,24 +51,24 @@ TEST_F(IcecastSourceTest, AWrongPasswordIsShownUntilTheLoginTimesOut)
     const QString password = QStringLiteral("not-the-password");
     configure(streamer, password);
     streamer.setContentType(QStringLiteral("application/ogg"));
-    streamer.connect();
+    streamer.Connect();
     const QString refusal = QStringLiteral("Invalid password. Authentication required (401)");
     const QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired() && streamer.getLastError() != refusal) {
-        streamer.getState();
+    while (!deadline.hasExpired() && streamer.GetLastError() != refusal) {
+        streamer.GetState();
         QThread::msleep(10);
     }
-    EXPECT_EQ(streamer.getLastError(), refusal);
-    EXPECT_EQ(streamer.getState(), Streamer::kLoggingIn);
-    m_statusTexts << streamer.getLastError();
+    EXPECT_EQ(streamer.GetLastError(), refusal);
+    EXPECT_EQ(streamer.GetState(), Streamer::kLoggingIn);
+    m_statusTexts << streamer.GetLastError();
     clock.advance(15001);
-    EXPECT_EQ(streamer.getState(), Streamer::kDisconnected);
-    EXPECT_EQ(streamer.getLastError(),
+    EXPECT_EQ(streamer.GetState(), Streamer::kDisconnected);
+    EXPECT_EQ(streamer.GetLastError(),
               QStringLiteral("Unable to log into server. Response timed out or bad password."));
-    m_statusTexts << streamer.getLastError();
+    m_statusTexts << streamer.GetLastError();
     for (const QString& text : m_statusTexts) {
         EXPECT_FALSE(text.contains(password)) << text.toStdString();
-        EXPECT_FALSE(text.contains(streamer.getAuthorization().mid(6))) << text.toStdString();
+        EXPECT_FALSE(text.contains(streamer.GetAuthorization().mid(6))) << text.toStdString();
     }
 }
 

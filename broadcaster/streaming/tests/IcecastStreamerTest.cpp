@@ -1,8 +1,8 @@
-#include "broadcaster/engine/TSongInfo.h"
+#include "broadcaster/model/TSongInfo.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/streaming/Base64.h"
 #include "broadcaster/streaming/HttpWorker.h"
-#include "broadcaster/streaming/Streamer_Icecast.h"
+#include "broadcaster/streaming/TStreamer_Icecast.h"
 #include "broadcaster/streaming/tests/FakeSocket.h"
 #include "broadcaster/streaming/tests/HttpTestServer.h"
 #include "testsupport/TestEnvironment.h"
@@ -33,9 +33,9 @@ protected:
     // The login as the server receives it.
     QByteArray loginText()
     {
-        m_streamer.connect();
+        m_streamer.Connect();
         m_socket->socketState = ISocketThread::kConnected;
-        EXPECT_EQ(m_streamer.getState(), Streamer::kLoggingIn);
+        EXPECT_EQ(m_streamer.GetState(), Streamer::kLoggingIn);
         return m_socket->sendQueue().read(1 << 20);
     }
 
@@ -116,7 +116,7 @@ TEST_F(IcecastStreamerTest, Icecast1LoginSendsThePasswordOnTheSourceLine)
                                       "x-audiocast-bitrate: 64\r\n"
                                       "x-audiocast-public: 0\r\n"
                                       "\r\n"));
-    m_streamer.disconnect();
+    m_streamer.Disconnect();
     m_streamer.setDumpFile(QStringLiteral("/tmp/dump"));
     EXPECT_TRUE(
         loginText().endsWith("x-audiocast-public: 0\r\nx-audiocast-dumpfile: /tmp/dump\r\n\r\n"));
@@ -125,9 +125,9 @@ TEST_F(IcecastStreamerTest, Icecast1LoginSendsThePasswordOnTheSourceLine)
 TEST_F(IcecastStreamerTest, AnUnknownVersionFailsTheLogin)
 {
     m_streamer.setVersion(2);
-    m_streamer.connect();
+    m_streamer.Connect();
     m_socket->socketState = ISocketThread::kConnected;
-    EXPECT_THROW(m_streamer.getState(), Error);
+    EXPECT_THROW(m_streamer.GetState(), Error);
 }
 
 TEST_F(IcecastStreamerTest, RepliesAreJudgedFirstMatchWins)
@@ -153,9 +153,9 @@ TEST_F(IcecastStreamerTest, RepliesAreJudgedFirstMatchWins)
         SCOPED_TRACE(c.reply.toStdString());
         loginText();
         reply(c.reply);
-        EXPECT_EQ(m_streamer.getState(), c.state);
-        EXPECT_EQ(m_streamer.getLastError(), c.error);
-        m_streamer.disconnect();
+        EXPECT_EQ(m_streamer.GetState(), c.state);
+        EXPECT_EQ(m_streamer.GetLastError(), c.error);
+        m_streamer.Disconnect();
     }
 }
 
@@ -166,12 +166,12 @@ TEST_F(IcecastStreamerTest, WrongPasswordShowsTheRefusalUntilTheLoginTimesOut)
     loginText();
     reply("HTTP/1.0 401 Authentication Required\r\n\r\n");
     m_clock.advance(15000);
-    EXPECT_EQ(m_streamer.getState(), Streamer::kLoggingIn);
-    EXPECT_EQ(m_streamer.getLastError(),
+    EXPECT_EQ(m_streamer.GetState(), Streamer::kLoggingIn);
+    EXPECT_EQ(m_streamer.GetLastError(),
               QStringLiteral("Invalid password. Authentication required (401)"));
     m_clock.advance(1);
-    EXPECT_EQ(m_streamer.getState(), Streamer::kDisconnected);
-    EXPECT_EQ(m_streamer.getLastError(),
+    EXPECT_EQ(m_streamer.GetState(), Streamer::kDisconnected);
+    EXPECT_EQ(m_streamer.GetLastError(),
               QStringLiteral("Unable to log into server. Response timed out or bad password."));
 }
 
@@ -197,7 +197,7 @@ TEST(IcecastMountTest, MountIsFixedForTheContentType)
         TStreamer_Icecast streamer(clock, http);
         streamer.setMount(QString::fromLatin1(c.mount));
         streamer.setContentType(QString::fromLatin1(c.contentType));
-        streamer.fixMount();
+        streamer.FixMount();
         EXPECT_EQ(streamer.mount(), QString::fromLatin1(c.fixed)) << c.mount;
     }
 }
@@ -228,7 +228,7 @@ TEST(IcecastSettingsTest, LoadStripsTheSchemeAndConnectsToTheConfiguredPort)
     section->WriteString(QStringLiteral("password"), QStringLiteral("pw"));
     section->WriteInteger(QStringLiteral("version"), 1);
     section->WriteBool(QStringLiteral("metadata"), true);
-    streamer.load(section);
+    streamer.Load(*section);
     EXPECT_EQ(streamer.host(), QStringLiteral("radio.example"));
     EXPECT_EQ(streamer.socketPort(), QStringLiteral("8010"));
     EXPECT_EQ(streamer.mount(), QStringLiteral("/live"));
@@ -236,7 +236,7 @@ TEST(IcecastSettingsTest, LoadStripsTheSchemeAndConnectsToTheConfiguredPort)
     EXPECT_TRUE(streamer.metadata());
 
     auto saved = document->GetSection(QStringLiteral("Saved"));
-    streamer.save(saved);
+    streamer.Save(*saved);
     for (const char* key :
          {"captiontemplate", "version", "host", "port", "password", "mount", "name", "description",
           "genre", "url", "dumpfile", "public", "metadata"})
@@ -290,7 +290,7 @@ protected:
 TEST_F(IcecastMetadataTest, Icecast2SendsTheTitleWithBasicAuthentication)
 {
     m_streamer.setVersion(1);
-    m_streamer.songChange(song(QStringLiteral("A"), QStringLiteral("T & U")));
+    m_streamer.SongChange(*song(QStringLiteral("A"), QStringLiteral("T & U")));
     const auto requests = waitForRequests(1);
     ASSERT_EQ(requests.size(), 1);
     EXPECT_TRUE(
@@ -307,7 +307,7 @@ TEST_F(IcecastMetadataTest, Icecast1PutsThePasswordAndTheBareMountInTheQuery)
     m_streamer.setVersion(0);
     auto info = song(QStringLiteral("A"), QStringLiteral("T"));
     info->SetValue(QStringLiteral("website"), QStringLiteral("http://x"));
-    m_streamer.songChange(info);
+    m_streamer.SongChange(*info);
     const auto requests = waitForRequests(1);
     ASSERT_EQ(requests.size(), 1);
     EXPECT_TRUE(requests[0].startsWith("GET "
@@ -320,10 +320,10 @@ TEST_F(IcecastMetadataTest, Icecast1PutsThePasswordAndTheBareMountInTheQuery)
 TEST_F(IcecastMetadataTest, NothingIsSentWithTheOptionOff)
 {
     m_streamer.setMetadata(false);
-    m_streamer.songChange(song(QStringLiteral("A"), QStringLiteral("T")));
+    m_streamer.SongChange(*song(QStringLiteral("A"), QStringLiteral("T")));
     m_streamer.setMetadata(true);
     m_streamer.setVersion(1);
-    m_streamer.songChange(song(QStringLiteral("B"), QStringLiteral("U")));
+    m_streamer.SongChange(*song(QStringLiteral("B"), QStringLiteral("U")));
     const auto requests = waitForRequests(1);
     ASSERT_EQ(requests.size(), 1);
     EXPECT_TRUE(requests[0].contains("song=B%20%2D%20U"));
@@ -341,13 +341,13 @@ class PortPlusOneStreamer final : public TStreamer_baseMP3
 {
 public:
     using TStreamer_baseMP3::TStreamer_baseMP3;
-    ~PortPlusOneStreamer() override { disconnect(); }
+    ~PortPlusOneStreamer() override { Disconnect(); }
     void applyPort() { deriveSocketPort(); }
 
 protected:
-    void login() override {}
-    void handleReply(const QString&) override {}
-    void updateMetadata(const QString&, const QString&) override {}
+    void Login() override {}
+    void HandleReply(const QString&) override {}
+    void UpdateMetadata(const QString&, const QString&) override {}
 };
 
 TEST(StreamerBaseTest, TheSocketPortIsTheConfiguredPortPlusOne)

@@ -16,7 +16,7 @@ using namespace test;
 bool pollUntil(NetworkStreamer& streamer, std::uint8_t state)
 {
     for (int i = 0; i < 2000; ++i) {
-        if (streamer.getState() == state)
+        if (streamer.GetState() == state)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -32,7 +32,7 @@ protected:
     {
         streamer.setHost(QStringLiteral("127.0.0.1"));
         streamer.setSocketPort(QString::number(port));
-        streamer.connect();
+        streamer.Connect();
     }
 
     void reachLogin()
@@ -56,10 +56,10 @@ TEST_F(NetworkStreamerLoopbackTest, LogsInAndStreamsOverARealSocket)
     writeAll(peer, "OK\r\n");
     ASSERT_TRUE(pollUntil(streamer, Streamer::kConnected));
     const QByteArray audio(5000, 'v');
-    streamer.sendData(audio.constData(), audio.size());
+    streamer.SendData(audio.constData(), audio.size());
     EXPECT_EQ(readExactly(peer, audio.size()), audio);
     for (int i = 0; i < 2000 && streamer.bytesSent() < 14 + audio.size(); ++i) {
-        streamer.sendData(nullptr, 0);
+        streamer.SendData(nullptr, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(streamer.bytesSent(), 14 + audio.size());
@@ -67,12 +67,12 @@ TEST_F(NetworkStreamerLoopbackTest, LogsInAndStreamsOverARealSocket)
     // The server goes away: the next write fails and the streamer drops.
     closeFd(peer);
     peer = -1;
-    for (int i = 0; i < 2000 && streamer.getState() != Streamer::kDisconnected; ++i) {
-        streamer.sendData(audio.constData(), audio.size());
+    for (int i = 0; i < 2000 && streamer.GetState() != Streamer::kDisconnected; ++i) {
+        streamer.SendData(audio.constData(), audio.size());
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(streamer.getState(), Streamer::kDisconnected);
-    EXPECT_FALSE(streamer.getLastError().isEmpty());
+    EXPECT_EQ(streamer.GetState(), Streamer::kDisconnected);
+    EXPECT_FALSE(streamer.GetLastError().isEmpty());
 }
 
 TEST_F(NetworkStreamerLoopbackTest, UnansweredOrRefusedLoginEndsAfterTheTimeOut)
@@ -85,18 +85,18 @@ TEST_F(NetworkStreamerLoopbackTest, UnansweredOrRefusedLoginEndsAfterTheTimeOut)
             closeFd(peer);
             peer = -1;
             for (int i = 0; i < 2000 && streamer.replies.isEmpty(); ++i) {
-                streamer.getState();
+                streamer.GetState();
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             EXPECT_EQ(streamer.replies, QStringList{"HTTP/1.0 401 Unauthorized"});
         }
         clock.advance(15000);
-        EXPECT_EQ(streamer.getState(), Streamer::kLoggingIn);
+        EXPECT_EQ(streamer.GetState(), Streamer::kLoggingIn);
         clock.advance(1);
-        EXPECT_EQ(streamer.getState(), Streamer::kDisconnected);
-        EXPECT_EQ(streamer.getLastError(),
+        EXPECT_EQ(streamer.GetState(), Streamer::kDisconnected);
+        EXPECT_EQ(streamer.GetLastError(),
                   QStringLiteral("Unable to log into server. Response timed out or bad password."));
-        streamer.disconnect();
+        streamer.Disconnect();
         closeFd(peer);
         peer = -1;
         streamer.replies.clear();
@@ -107,7 +107,7 @@ TEST_F(NetworkStreamerLoopbackTest, RefusedConnectDropsWithTheSocketError)
 {
     connectTo(closedPort());
     ASSERT_TRUE(pollUntil(streamer, Streamer::kDisconnected));
-    EXPECT_EQ(streamer.getLastError(), QStringLiteral("Disconnected (%1)").arg(ECONNREFUSED));
+    EXPECT_EQ(streamer.GetLastError(), QStringLiteral("Disconnected (%1)").arg(ECONNREFUSED));
 }
 
 } // namespace

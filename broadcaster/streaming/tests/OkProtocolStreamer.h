@@ -12,13 +12,13 @@ class OkProtocolStreamer final : public NetworkStreamer
 {
 public:
     using NetworkStreamer::NetworkStreamer;
-    ~OkProtocolStreamer() override { disconnect(); }
+    ~OkProtocolStreamer() override { Disconnect(); }
 
     QStringList replies;
 
 protected:
-    void login() override { sendLine(QStringLiteral("SOURCE /live")); }
-    void handleReply(const QString& line) override
+    void Login() override { SendLine(QStringLiteral("SOURCE /live")); }
+    void HandleReply(const QString& line) override
     {
         replies << line;
         if (line == QLatin1String("OK")) {

@@ -30,9 +30,9 @@ protected:
 
     void reachLogin()
     {
-        m_streamer.connect();
+        m_streamer.Connect();
         m_socket->socketState = ISocketThread::kConnected;
-        ASSERT_EQ(m_streamer.getState(), Streamer::kLoggingIn);
+        ASSERT_EQ(m_streamer.GetState(), Streamer::kLoggingIn);
     }
 
     void reply(const QByteArray& bytes) { m_socket->receiveQueue().write(bytes); }
@@ -41,11 +41,11 @@ protected:
     {
         reachLogin();
         reply("OK\r\n");
-        ASSERT_EQ(m_streamer.getState(), Streamer::kConnected);
+        ASSERT_EQ(m_streamer.GetState(), Streamer::kConnected);
         m_socket->sendQueue().clear(); // the login lines went out
     }
 
-    void sendOneByte() { m_streamer.sendData("b", 1); }
+    void sendOneByte() { m_streamer.SendData("b", 1); }
 
     ManualClock m_clock;
     FakeSocket* m_socket = nullptr;
@@ -61,22 +61,22 @@ TEST_F(NetworkStreamerTest, ConnectWritesTheLoginOnceTheConnectionStands)
     m_streamer.setSocketPort(QStringLiteral("8001"));
     int connectedEvents = 0;
     m_streamer.setOnConnected([&] { ++connectedEvents; });
-    m_streamer.connect();
+    m_streamer.Connect();
     EXPECT_EQ(m_socket->connectedTo, QStringLiteral("radio.example:8001"));
-    EXPECT_EQ(m_streamer.getState(), Streamer::kConnecting);
+    EXPECT_EQ(m_streamer.GetState(), Streamer::kConnecting);
     EXPECT_EQ(m_socket->sendQueue().readableSize(), 0);
 
     m_clock.advance(700);
     m_socket->socketState = ISocketThread::kConnected;
-    EXPECT_EQ(m_streamer.getState(), Streamer::kLoggingIn);
+    EXPECT_EQ(m_streamer.GetState(), Streamer::kLoggingIn);
     EXPECT_EQ(m_socket->sendQueue().read(1024), QByteArray("SOURCE /live\r\n"));
     EXPECT_EQ(connectedEvents, 1);
 
     reply("OK\r\n");
     m_clock.advance(5000);
-    EXPECT_EQ(m_streamer.getState(), Streamer::kConnected);
+    EXPECT_EQ(m_streamer.GetState(), Streamer::kConnected);
     EXPECT_FALSE(m_socket->receiving);
-    EXPECT_EQ(m_streamer.getConnectedTime(), 5000);
+    EXPECT_EQ(m_streamer.GetConnectedTime(), 5000);
     EXPECT_EQ(connectedEvents, 1);
 }
 
@@ -98,8 +98,8 @@ TEST_F(NetworkStreamerTest, LoginTimesOutAfterFifteenSeconds)
         reachLogin();
         reply("401 Unauthorized\r\n");
         m_clock.advance(c.waitedMs);
-        EXPECT_EQ(m_streamer.getState(), c.state);
-        EXPECT_EQ(m_streamer.getLastError(), c.lastError);
+        EXPECT_EQ(m_streamer.GetState(), c.state);
+        EXPECT_EQ(m_streamer.GetLastError(), c.lastError);
     }
 }
 
@@ -107,10 +107,10 @@ TEST_F(NetworkStreamerTest, ReplyLinesAreJoinedAcrossReadsAndSplitOnAnyLineEnd)
 {
     reachLogin();
     reply("a\nb\rc\r\n\r\nO");
-    m_streamer.getState();
+    m_streamer.GetState();
     EXPECT_EQ(m_streamer.replies, QStringList({"a", "b", "c", ""}));
     reply("K\r\n");
-    EXPECT_EQ(m_streamer.getState(), Streamer::kConnected);
+    EXPECT_EQ(m_streamer.GetState(), Streamer::kConnected);
     EXPECT_EQ(m_streamer.replies.last(), QStringLiteral("OK"));
 }
 
@@ -127,26 +127,26 @@ TEST_F(NetworkStreamerTest, EndlessLoginRepliesFailTheLogin)
         reachLogin();
         reply(QByteArray(c.bytes, 'x'));
         for (int poll = 0; poll < 80; ++poll)
-            m_streamer.getState();
-        EXPECT_EQ(m_streamer.getState(), c.state);
+            m_streamer.GetState();
+        EXPECT_EQ(m_streamer.GetState(), c.state);
         EXPECT_EQ(m_socket->receiving, c.state == Streamer::kLoggingIn);
     }
-    EXPECT_EQ(m_streamer.getLastError(),
+    EXPECT_EQ(m_streamer.GetLastError(),
               QStringLiteral("Unable to log into server. Reply too long."));
 }
 
 TEST_F(NetworkStreamerTest, SocketEndedWhileConnectingLetsTheOwnerReconnect)
 {
-    m_streamer.connect();
+    m_streamer.Connect();
     m_socket->code = ISocketThread::kOtherFailure;
     m_socket->socketState = ISocketThread::kClosed;
-    EXPECT_EQ(m_streamer.getState(), Streamer::kDisconnected);
-    EXPECT_EQ(m_streamer.getLastError(), QStringLiteral("Disconnected (200)"));
+    EXPECT_EQ(m_streamer.GetState(), Streamer::kDisconnected);
+    EXPECT_EQ(m_streamer.GetLastError(), QStringLiteral("Disconnected (200)"));
 
-    m_streamer.connect();
+    m_streamer.Connect();
     EXPECT_EQ(m_socketsMade, 2);
-    EXPECT_EQ(m_streamer.getState(), Streamer::kConnecting);
-    EXPECT_TRUE(m_streamer.getLastError().isEmpty());
+    EXPECT_EQ(m_streamer.GetState(), Streamer::kConnecting);
+    EXPECT_TRUE(m_streamer.GetLastError().isEmpty());
 }
 
 TEST_F(NetworkStreamerTest, SendQueueLimits)
@@ -171,12 +171,12 @@ TEST_F(NetworkStreamerTest, SendQueueLimits)
         reachReady();
         m_socket->queueOutgoing(c.queued);
         sendOneByte();
-        EXPECT_EQ(m_streamer.isPaused(), c.paused);
+        EXPECT_EQ(m_streamer.IsPaused(), c.paused);
         EXPECT_EQ(m_socket->sendQueue().readableSize(), c.queuedAfter);
-        EXPECT_EQ(m_streamer.getLastError(), c.lastError);
-        EXPECT_EQ(m_streamer.getState(), Streamer::kConnected);
-        m_streamer.disconnect();
-        m_streamer.checkResume();
+        EXPECT_EQ(m_streamer.GetLastError(), c.lastError);
+        EXPECT_EQ(m_streamer.GetState(), Streamer::kConnected);
+        m_streamer.Disconnect();
+        m_streamer.CheckResume();
     }
 }
 
@@ -192,19 +192,19 @@ TEST_F(NetworkStreamerTest, PausedStreamResumesAtSixteenKilobytes)
         reachReady();
         m_socket->queueOutgoing(262145);
         sendOneByte();
-        ASSERT_TRUE(m_streamer.isPaused());
+        ASSERT_TRUE(m_streamer.IsPaused());
         m_socket->sendQueue().clear();
         m_socket->queueOutgoing(c.queued);
         m_statusTexts.clear();
         m_statusLevels.clear();
-        m_streamer.checkResume();
-        EXPECT_EQ(m_streamer.isPaused(), c.paused);
+        m_streamer.CheckResume();
+        EXPECT_EQ(m_streamer.IsPaused(), c.paused);
         if (!c.paused) {
             EXPECT_EQ(m_statusTexts, QStringList{"Encoding resumed..."});
             EXPECT_EQ(m_statusLevels, QList<int>{2});
         }
-        m_streamer.disconnect();
-        m_streamer.checkResume();
+        m_streamer.Disconnect();
+        m_streamer.CheckResume();
     }
 }
 
@@ -214,13 +214,13 @@ TEST_F(NetworkStreamerTest, SendWarningDisappearsThirtySecondsAfterTheResume)
     m_socket->queueOutgoing(262145);
     sendOneByte();
     m_socket->sendQueue().clear();
-    m_streamer.checkResume();
+    m_streamer.CheckResume();
     m_clock.advance(30000);
     sendOneByte();
-    EXPECT_EQ(m_streamer.getLastError(), QStringLiteral("Encoding resumed..."));
+    EXPECT_EQ(m_streamer.GetLastError(), QStringLiteral("Encoding resumed..."));
     m_clock.advance(1);
     sendOneByte();
-    EXPECT_TRUE(m_streamer.getLastError().isEmpty());
+    EXPECT_TRUE(m_streamer.GetLastError().isEmpty());
 }
 
 TEST_F(NetworkStreamerTest, SendReportsWrittenBytesAndSocketFailures)
@@ -234,13 +234,13 @@ TEST_F(NetworkStreamerTest, SendReportsWrittenBytesAndSocketFailures)
     m_socket->text = QStringLiteral("Broken pipe");
     m_socket->operation = QStringLiteral("Indy Send");
     sendOneByte();
-    EXPECT_EQ(m_streamer.getLastError(), QStringLiteral("$Indy Send: Broken pipe (32)"));
+    EXPECT_EQ(m_streamer.GetLastError(), QStringLiteral("$Indy Send: Broken pipe (32)"));
     m_socket->socketState = ISocketThread::kClosed;
-    EXPECT_EQ(m_streamer.getState(), Streamer::kDisconnected);
+    EXPECT_EQ(m_streamer.GetState(), Streamer::kDisconnected);
 
     m_statusLevels.clear();
     sendOneByte();
-    EXPECT_EQ(m_streamer.getLastError(),
+    EXPECT_EQ(m_streamer.GetLastError(),
               QStringLiteral("Unable to send data over network (Err: Socket: Connection not "
                              "ready to send data)"));
     EXPECT_EQ(m_statusLevels, QList<int>{0});
@@ -251,14 +251,14 @@ TEST(NullStreamerTest, CountsWhatItIsGiven)
     ManualClock clock;
     NullStreamer streamer(clock);
     EXPECT_EQ(streamer.bytesSent(), -1);
-    streamer.connect();
-    EXPECT_EQ(streamer.getState(), Streamer::kConnected);
-    streamer.sendData(QByteArray(100, 'a').constData(), 100);
-    streamer.sendData(QByteArray(28, 'a').constData(), 28);
+    streamer.Connect();
+    EXPECT_EQ(streamer.GetState(), Streamer::kConnected);
+    streamer.SendData(QByteArray(100, 'a').constData(), 100);
+    streamer.SendData(QByteArray(28, 'a').constData(), 28);
     EXPECT_EQ(streamer.bytesSent(), 128);
-    streamer.disconnect();
+    streamer.Disconnect();
     EXPECT_EQ(streamer.bytesSent(), 0);
-    EXPECT_EQ(streamer.getState(), Streamer::kDisconnected);
+    EXPECT_EQ(streamer.GetState(), Streamer::kDisconnected);
 }
 
 } // namespace

@@ -171,6 +171,26 @@ TEST_F(SimulatedMediaPlayerTest, FilesThatCannotOpenAreUndefinedWithAnError)
     }
 }
 
+TEST_F(SimulatedMediaPlayerTest, LateFailureStartsAsTransitioningThenIsUndefined)
+{
+    SimulatedMedia broken;
+    broken.openError = QStringLiteral("Could not determine type of stream.");
+    broken.openErrorDelayMs = 300;
+    m_factory.catalogue().add(QStringLiteral("/music/late-broken.mp3"), broken);
+    auto player = loaded(QStringLiteral("/music/late-broken.mp3"));
+    player->play();
+    m_clock.advance(299);
+    EXPECT_EQ(player->playState(), PlayState::Transitioning);
+    EXPECT_TRUE(player->lastError().isEmpty());
+    EXPECT_EQ(player->duration(), 0.0);
+    m_clock.advance(1);
+    EXPECT_EQ(player->playState(), PlayState::Undefined);
+    EXPECT_EQ(player->lastError(), broken.openError);
+    player->setUrl(QStringLiteral("/music/song.mp3"));
+    m_clock.advance(1000);
+    EXPECT_EQ(player->playState(), PlayState::Stopped);
+}
+
 TEST_F(SimulatedMediaPlayerTest, NewUrlClearsTheErrorAndTheEmptyUrlUnloads)
 {
     auto player = loaded(AudioFixtures::instance().missing());

@@ -1,6 +1,9 @@
+#include "platform/core/Error.h"
 #include "platform/ui/LedNumber.h"
 #include "platform/ui/LedSlider.h"
 #include "platform/ui/Spinner.h"
+#include "studio_common/ui/DeferredDialogs.h"
+#include "studio_common/ui/StudioMain.h"
 #include "studio_common/ui/TDJForm.h"
 #include "studio_common/ui/TDefaultsForm.h"
 #include "studio_common/ui/TFormSure.h"
@@ -14,6 +17,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -68,6 +72,39 @@ TEST_F(SharedDialogs, ConnectionErrorNoticeIsShownUntilOk)
     m_dialogs.connectionError();
 }
 
+TEST_F(SharedDialogs, DeferredDialogsStandInUntilTheWindowsDialogsAreThere)
+{
+    DeferredDialogs deferred;
+    EXPECT_FALSE(deferred.confirm()) << "no window yet: no question is answered yes";
+    EXPECT_EQ(deferred.liveBreakComment(), std::nullopt);
+    QString shown;
+    test::clickInModalLater({},
+                            [&](QWidget* box) { shown = static_cast<QMessageBox*>(box)->text(); });
+    deferred.error("The suite root cannot be read.");
+    EXPECT_EQ(shown, "The suite root cannot be read.");
+
+    deferred.attach(&m_dialogs);
+    test::clickInModalLater("VrDemoButtonOK");
+    EXPECT_TRUE(deferred.confirm());
+    deferred.notice("The table LyoDat.dbf is damaged.");
+    auto* notice = m_main.findChild<QMessageBox*>("NoticeBox");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_FALSE(notice->isModal()) << "a notice never waits";
+    EXPECT_EQ(notice->text(), "The table LyoDat.dbf is damaged.");
+    notice->close();
+}
+
+TEST(StudioMain, AnErrorWhilePuttingTheProgramTogetherIsShownAndEndsItWithOne)
+{
+    QString shown;
+    test::clickInModalLater({},
+                            [&](QWidget* box) { shown = static_cast<QMessageBox*>(box)->text(); });
+    EXPECT_EQ(runStudio([]() -> int { throw Error("KELVO_ROOT is not a folder."); }), 1);
+    EXPECT_EQ(shown, "KELVO_ROOT is not a folder.");
+    EXPECT_EQ(runStudio([] { return 0; }), 0);
+}
+
 struct ShownValues
 {
     int manFade = 0, dropFade = 0, drop = 0, slider = 0;
@@ -112,6 +149,23 @@ TEST_F(SharedDialogs, FadeDefaultsShowTheFileClampedAndNonNumbersAsDefaults)
     EXPECT_EQ(form.values(), (FadeDefaults{1, 10, 70}));
 }
 
+TEST_F(SharedDialogs, FadeDefaultsShowTheHostsValuesWhereTheFileSaysNothing)
+{
+    QTemporaryDir data;
+    TDefaultsForm form(kOnAirDefaultsFileName, "VrDemoButtonSave", &m_main);
+    form.setDataFolder(data.path());
+    form.showValues({3, 3, 65});
+    EXPECT_EQ(showAndSave(form, "VrDemoButtonSave").drop, 65) << "no file: what the host holds";
+
+    test::writeFile(data.filePath("defaultsh.ini"), "5\r\nx\r\n40\r\n");
+    form.showValues({2, 4, 65});
+    const ShownValues shown = showAndSave(form, "VrDemoButtonSave");
+    EXPECT_EQ(shown.manFade, 5);
+    EXPECT_EQ(shown.dropFade, 4) << "a line that is no number: the host's value";
+    EXPECT_EQ(shown.drop, 40);
+    EXPECT_EQ(shown.slider, 40);
+}
+
 TEST_F(SharedDialogs, QuillonsFadeDefaultsReadItsOwnFileAndButton)
 {
     QTemporaryDir data;
@@ -150,6 +204,7 @@ TEST_F(SharedDialogs, PluginsDialogOffersTheBroadcasterOnlyWithALink)
     TPluginsForm form(&m_main);
     QSignalSpy requested(&form, &TPluginsForm::broadcasterWindowRequested);
     form.show();
+    EXPECT_EQ(form.windowTitle(), "Kelvo - Plugins Setup") << "a caption, not the class's name";
     auto* playerPlugins = form.findChild<QAbstractButton*>("VrDemoButtonBP");
     auto* broadcaster = form.findChild<QAbstractButton*>("VrDemoButtonEP");
     EXPECT_FALSE(playerPlugins->isEnabled()) << "no player effects menu here";

@@ -1,14 +1,17 @@
 // An encoder plug-in library as a third party would build it: only the
-// interfaces' headers, no code of the host.
-#include "broadcaster/engine/Encoder.h"
+// interfaces' headers, no code of the host. Its encoders send what they are
+// given through a streamer that the host's factory makes.
+#include "broadcaster/engine/IEncoder.h"
+#include "broadcaster/engine/IStreamerConsumer.h"
 
+#include <memory>
 #include <mutex>
 
 namespace {
 
 extern const PluginInfo kInfo;
 
-class TestPluginEncoder final : public kelvo::IEncoder
+class TestPluginEncoder final : public kelvo::IEncoder, public kelvo::IStreamerConsumer
 {
 public:
     bool IsActive() override { return m_active; }
@@ -19,9 +22,12 @@ public:
     void SetLogger(kelvo::EncoderLogger logger) override { m_logger = std::move(logger); }
     void SetIndex(int) override {}
     const PluginInfo& GetPluginInfo() override { return kInfo; }
+    void SetStreamerFactory(kelvo::IStreamerFactory& factory) override { m_streamers = &factory; }
     void Load(kelvo::IConfigDoc& section) override
     {
         m_format = section.ReadString(QStringLiteral("Format"), m_format);
+        if (m_streamers && !m_streamer)
+            m_streamer = m_streamers->Create(kelvo::StreamerKind::Null);
     }
     void Save(kelvo::IConfigDoc& section) override
     {
@@ -30,15 +36,31 @@ public:
     void Log(const QString&, int) override {}
     void SongChange(kelvo::ISongInfo&) override {}
     void WriteScript(const QString&, const QString&) override {}
-    void Encode(const std::uint8_t*, std::int32_t) override {}
-    void Start(const kelvo::TPCMFormat&) override { m_active = true; }
-    void Stop() override { m_active = false; }
+    void Encode(const std::uint8_t* data, std::int32_t size) override
+    {
+        if (m_streamer && m_streamer->GetState() == kelvo::Streamer::kConnected)
+            m_streamer->SendData(reinterpret_cast<const char*>(data), size);
+    }
+    void Start(const kelvo::TPCMFormat&) override
+    {
+        m_active = true;
+        if (m_streamer)
+            m_streamer->Connect();
+    }
+    void Stop() override
+    {
+        m_active = false;
+        if (m_streamer)
+            m_streamer->Disconnect();
+    }
     void Lock() override { m_lock.lock(); }
     void Unlock() override { m_lock.unlock(); }
 
 private:
     std::recursive_mutex m_lock;
     kelvo::EncoderLogger m_logger;
+    kelvo::IStreamerFactory* m_streamers = nullptr;
+    std::unique_ptr<kelvo::Streamer> m_streamer;
     QString m_format = QStringLiteral("Test");
     bool m_active = false;
 };

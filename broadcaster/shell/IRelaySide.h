@@ -1,0 +1,22 @@
+#pragma once
+
+#include "broadcaster/model/IConfigDoc.h"
+#include "broadcaster/model/ISongInfo.h"
+
+namespace kelvo {
+
+class THeartBeat;
+
+// The statistics relays, the listener graph and the directory client.
+class IRelaySide
+{
+public:
+    virtual ~IRelaySide() = default;
+    virtual void Load(IConfigDoc& qorSection) = 0;
+    virtual void Save(IConfigDoc& qorSection) = 0;
+    // Subscribes the relay tick (every 1000 ms).
+    virtual void Startup(THeartBeat& heartBeat) = 0;
+    virtual void SongChange(ISongInfo& song) = 0;
+};
+
+} // namespace kelvo

@@ -1,0 +1,19 @@
+#include "broadcaster/streaming/GetWeb.h"
+
+#include "broadcaster/streaming/HttpTransfer.h"
+
+namespace kelvo {
+
+GetWeb::GetWeb(HttpWorker& worker, const QString& url) : HttpRequest(worker, url) {}
+
+void GetWeb::setUser(const QString& user)
+{
+    m_transfer->user = user;
+}
+
+void GetWeb::setPassword(const QString& password)
+{
+    m_transfer->password = password;
+}
+
+} // namespace kelvo

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace kelvo {
+
+// The streamers an encoder can be given: a server's source client, or the
+// streamer without a server.
+enum class StreamerKind
+{
+    Icecast,
+    Null
+};
+
+} // namespace kelvo
