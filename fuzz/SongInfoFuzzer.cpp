@@ -2,7 +2,7 @@
 // template as the settings may hold it (parts split by the mark; without a
 // second part the default template): the song is parsed, its derived fields
 // are added and the template is expanded as a title update does it.
-#include "broadcaster/engine/SongTemplates.h"
+#include "broadcaster/model/SongTemplates.h"
 #include "fuzz/FuzzInput.h"
 
 #include <cstddef>

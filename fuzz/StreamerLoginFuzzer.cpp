@@ -3,7 +3,7 @@
 // the mark splits it into, each followed by the polls the encoder makes.
 // Once the login is accepted, audio is sent as the encoder would.
 #include "broadcaster/streaming/HttpWorker.h"
-#include "broadcaster/streaming/Streamer_Icecast.h"
+#include "broadcaster/streaming/TStreamer_Icecast.h"
 #include "broadcaster/streaming/tests/FakeSocket.h"
 #include "fuzz/FuzzInput.h"
 #include "platform/core/MainLoop.h"
@@ -22,11 +22,11 @@ constexpr int kPieces = 16;
 void poll(kelvo::TStreamer_Icecast& streamer, kelvo::test::FakeSocket& socket)
 {
     for (int i = 0; i < kPollsPerPiece; ++i) {
-        const std::uint8_t state = streamer.getState();
+        const std::uint8_t state = streamer.GetState();
         if (state > kelvo::Streamer::kConnected)
             std::abort();
         if (state == kelvo::Streamer::kConnected)
-            streamer.sendData("audio", 5);
+            streamer.SendData("audio", 5);
         if (socket.receiveQueue().readableSize() == 0)
             return;
     }
@@ -50,15 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     streamer.setVersion(data[0] & 1);
     streamer.setPassword(QStringLiteral("hackme"));
-    streamer.connect();
+    streamer.Connect();
     socket->socketState = kelvo::ISocketThread::kConnected;
-    streamer.getState();
+    streamer.GetState();
     for (const QByteArray& piece : kelvo::fuzz::splitParts(data + 1, size - 1, kPieces)) {
         socket->receiveQueue().write(piece);
         socket->receiveQueue().flush();
         poll(streamer, *socket);
     }
-    streamer.getLastError();
-    streamer.disconnect();
+    streamer.GetLastError();
+    streamer.Disconnect();
     return 0;
 }
