@@ -17,6 +17,16 @@ std::int64_t durationOrMinusOne(const ISongInfo& song)
     return ok ? value : -1;
 }
 
+// Replaces every token unless that would make the text longer than the bound.
+void replaceBounded(QString& text, const QString& token, const QString& value)
+{
+    const qsizetype count = text.count(token, Qt::CaseInsensitive);
+    if (count == 0 ||
+        text.size() + count * (value.size() - token.size()) > kMaxExpandedTemplateLength)
+        return;
+    text.replace(token, value, Qt::CaseInsensitive);
+}
+
 } // namespace
 
 SongInfoPtr ParseSongInfo(const QString& text, QChar separator)
@@ -66,9 +76,8 @@ QString ExpandSongTemplate(ISongInfo& song, const QString& templ)
     for (int i = 0; i < song.Count(); ++i) {
         const QString name = song.GetName(i);
         const QString value = song.GetValue(name);
-        text.replace(QLatin1Char('$') + name + QLatin1Char('$'), value, Qt::CaseInsensitive);
-        text.replace(QLatin1Char('#') + name + QLatin1Char('#'), URLEncode(value),
-                     Qt::CaseInsensitive);
+        replaceBounded(text, QLatin1Char('$') + name + QLatin1Char('$'), value);
+        replaceBounded(text, QLatin1Char('#') + name + QLatin1Char('#'), URLEncode(value));
     }
     return StripPlaceholders(QLatin1Char('#'), StripPlaceholders(QLatin1Char('$'), text));
 }

@@ -50,7 +50,10 @@ QByteArray MemoFile::read(std::uint32_t block) const
         const std::uint32_t length = le32(head, 4);
         if (length < kBlockHeaderSize)
             return {};
-        return m_file.read(start + kBlockHeaderSize, qsizetype(length - kBlockHeaderSize));
+        // A damaged length gives what the file holds, never a request for gigabytes.
+        const off_t stored = std::max<off_t>(0, m_file.size() - start - kBlockHeaderSize);
+        return m_file.read(start + kBlockHeaderSize,
+                           qsizetype(std::min<off_t>(length - kBlockHeaderSize, stored)));
     }
     // dBASE III: the text runs up to the end mark.
     QByteArray out;

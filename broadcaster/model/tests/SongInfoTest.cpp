@@ -119,6 +119,21 @@ TEST(SongTemplates, ExpandsAsTheTableOfCasesSays)
     }
 }
 
+TEST(SongTemplates, ValuesNamingLaterLinesCannotGrowTheTextWithoutBound)
+{
+    // Every line names the next one twice: expanded in full, the text would
+    // hold two million copies of "ab"; forty lines would exhaust the memory.
+    QString text = QStringLiteral("&artist=$n0$$n0$");
+    for (int i = 0; i < 20; ++i)
+        text += QStringLiteral("&n%1=$n%2$$n%2$").arg(i).arg(i + 1);
+    text += QStringLiteral("&n20=ab");
+    const SongInfoPtr song = ParseSongInfo(text, QLatin1Char('&'));
+    EXPECT_LE(ExpandSongTemplate(*song, QStringLiteral("$artist$ on air")).size(),
+              kMaxExpandedTemplateLength);
+    EXPECT_EQ(ExpandSongTemplate(*song, QStringLiteral("$n19$ on air")),
+              QStringLiteral("abab on air"));
+}
+
 TEST(SongTemplates, StripPlaceholdersStopsAtTheFirstDelimiterThatOpensNoToken)
 {
     EXPECT_EQ(StripPlaceholders(QLatin1Char('#'), QStringLiteral("a#x#b#X#c#y#")),

@@ -4,7 +4,9 @@
 #include "platform/dbase/TableCopy.h"
 
 #include <QFile>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace kelvo::dbase {
 namespace {
@@ -167,6 +169,35 @@ TEST(TableFileTest, DbaseFourMemoBlocksAreReadAndWritten)
     c.reopen();
     EXPECT_EQ(c.fieldText("NOTES"), "rewritten");
     EXPECT_EQ(readFile(data.path("Four.dbt")).mid(1024, 4), QByteArray("\xFF\xFF\x08\x00", 4));
+}
+
+TEST(TableFileTest, AMemoBlockClaimingMoreThanTheFileHoldsGivesTheBytesThereAre)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    DataFolder data;
+    data.makeTable("Four.dbf", {{"first"}}, {{"NAME", 'C', 10, 0}, {"NOTES", 'M', 10, 0}});
+    QByteArray table = readFile(data.path("Four.dbf"));
+    table[0] = char(0x8B);
+    table.replace(32 + 2 * 32 + 1 + 11, 10, "         1");
+    writeFileAtomically(data.path("Four.dbf"), table);
+    // Block 1 claims close to 4 GiB; the file ends after its first 512 bytes.
+    QByteArray memo(1024, '\0');
+    memo[0] = 2;
+    memo[21] = 2;
+    memo.replace(512, 8, QByteArray("\xFF\xFF\x08\x00\xF0\xFF\xFF\xFF", 8));
+    memo.replace(520, 10, "short memo");
+    writeFileAtomically(data.path("Four.dbt"), memo);
+
+    // Under a data limit of 1 GiB, asking for what the block claims ends the process.
+    const auto readUnderLimit = [&data] {
+        const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+        ::setrlimit(RLIMIT_DATA, &limit);
+        Cursor c(data.session, "KELVODATA", "Four.dbf");
+        c.open();
+        const QString text = c.fieldText("NOTES");
+        std::exit(text.startsWith("short memo") && text.size() == 512 - 8 ? 0 : 1);
+    };
+    EXPECT_EXIT(readUnderLimit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(TableFileTest, WholeFileCopyReplacesTheTargetForTheNextOpenOnly)

@@ -31,6 +31,23 @@ QByteArray validFile(int rows)
     return writer.build();
 }
 
+// Two levels of nodes whose 28 children are all the same node, above the first
+// leaf: no loop, but the walk would visit that leaf 784 times, and every further
+// level would multiply the walk by 28.
+void shareChildren(QByteArray& f)
+{
+    constexpr int kItemLength = 36;
+    constexpr quint32 kFirstNode = 16;
+    f.append(QByteArray(2 * 1024, '\0'));
+    for (quint32 node = kFirstNode; node <= kFirstNode + 2; node += 2) {
+        const qsizetype at = qsizetype(node) * 512;
+        put32(f, at, 27);
+        for (int i = 0; i <= 27; ++i)
+            put32(f, at + 8 + i * kItemLength, node == kFirstNode ? node + 2 : 6);
+    }
+    put32(f, 4 * 512, kFirstNode);
+}
+
 struct Damage
 {
     const char* what;
@@ -55,6 +72,7 @@ TEST(MdxDamagedFile, EveryDamageGivesAClearErrorInsteadOfAWildRead)
         {"child outside", [](QByteArray& f) { put32(f, 14 * 512 + 8, 123456); }},
         {"loop", [](QByteArray& f) { put32(f, 14 * 512 + 8, 14); }},
         {"cut tree", [](QByteArray& f) { f.truncate(10 * 512); }},
+        {"children shared", shareChildren},
     };
     ASSERT_EQ(MdxReader(validFile(100)).tags()[0].rootPage, 14u);
     for (const Damage& damage : damages) {
