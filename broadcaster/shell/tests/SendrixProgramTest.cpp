@@ -1,5 +1,6 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/core/IniFile.h"
+#include "testsupport/PrivateSessionBus.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QDir>
@@ -26,10 +27,13 @@ bool waitForLogLine(const QString& log, const QByteArray& line)
     return false;
 }
 
-// Starts the real program on a suite root from an unrelated working folder.
-void startSendrix(QProcess& sendrix, const QTemporaryDir& root, const QString& workingFolder)
+// Starts the real program on a suite root from an unrelated working folder,
+// on a session bus of its own, so that programs of tests running at the same
+// time never compete for the bus name.
+void startSendrix(QProcess& sendrix, const test::PrivateSessionBus& bus, const QTemporaryDir& root,
+                  const QString& workingFolder)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = bus.clientEnvironment();
     env.insert(QStringLiteral("KELVO_ROOT"), root.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     sendrix.setProcessEnvironment(env);
@@ -60,8 +64,9 @@ TEST(SendrixProgram, FreshSuiteRootStartAndTerminateKeepEverythingInTheSuiteRoot
 {
     QTemporaryDir root;
     QTemporaryDir workingFolder;
+    test::PrivateSessionBus bus;
     QProcess sendrix;
-    startSendrix(sendrix, root, workingFolder.path());
+    startSendrix(sendrix, bus, root, workingFolder.path());
 
     const QString log = root.filePath(QStringLiteral("sendrix.log"));
     ASSERT_TRUE(waitForLogLine(log, "> Sendrix initialized.\r\n"));
@@ -105,8 +110,9 @@ TEST(SendrixProgram, ValuesThatDoNotConvertAreLoggedAndSavedBackAsDefaults)
                                 "<PluginGUID>{D8B3E954-9175-414D-B92E-F2F21AC4F2A8}</PluginGUID>"
                                 "<AutoStartTime>five</AutoStartTime>"
                                 "</Encoder0></Encoders></Qor></CONFIG>");
+    test::PrivateSessionBus bus;
     QProcess sendrix;
-    startSendrix(sendrix, root, root.path());
+    startSendrix(sendrix, bus, root, root.path());
     const QString log = root.filePath(QStringLiteral("sendrix.log"));
     ASSERT_TRUE(waitForLogLine(log, "> Sendrix initialized.\r\n"));
     terminateSendrix(sendrix);
@@ -134,10 +140,11 @@ TEST(SendrixProgram, HugeEncoderCountStartsAtOnceAndEndsOnTermination)
         writeFileAtomically(root.filePath(QStringLiteral("sendrix.xml")),
                             "<CONFIG><Qor><Encoders><Count>100000000</Count></Encoders></Qor>"
                             "</CONFIG>");
+        test::PrivateSessionBus bus;
         QProcess sendrix;
         QElapsedTimer started;
         started.start();
-        startSendrix(sendrix, root, root.path());
+        startSendrix(sendrix, bus, root, root.path());
         if (duringStart) {
             sendrix.terminate();
             EXPECT_TRUE(sendrix.waitForFinished(10000)) << "still running after SIGTERM";
