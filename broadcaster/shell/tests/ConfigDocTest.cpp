@@ -61,7 +61,8 @@ TEST(ConfigDoc, EveryValueTypeRoundTripsThroughTheFile)
         s->WriteBinary(QStringLiteral("None"), QByteArray());
         doc.Save();
     }
-    const pugi::xml_node deep = parsedFile(path).document_element().child("Qor").child("Deep");
+    const pugi::xml_document saved = parsedFile(path);
+    const pugi::xml_node deep = saved.document_element().child("Qor").child("Deep");
     EXPECT_STREQ(deep.child("On").text().get(), "-1");
     EXPECT_STREQ(deep.child("Off").text().get(), "0");
     EXPECT_STREQ(deep.child("Key").text().get(), "01AB00FF");
