@@ -14,6 +14,9 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 // The own capture delivers blocks of this size once loaded.
 constexpr std::int32_t kRecordBlockBytes = 8192;
 
+// Far more than a station runs; a stored count beyond it is damage.
+constexpr std::int64_t kMostEncoders = 256;
+
 // Holds an encoder's lock for one call into it.
 class EncoderGuard
 {
@@ -291,9 +294,19 @@ void TEncoderList::Load(IConfigDoc& section)
     Guard guard(m_lock);
     if (!section.GetEditMode() || section.ReadBool(QStringLiteral("HasChanged"), false)) {
         section.WriteBool(QStringLiteral("HasChanged"), false);
-        const std::int64_t count = section.ReadInteger(QStringLiteral("Count"), 0);
-        for (int n = 0; n < count; ++n)
-            LoadEntry(*section.GetSection(entryName(n)), n);
+        std::int64_t count = section.ReadInteger(QStringLiteral("Count"), 0);
+        if (count > kMostEncoders) {
+            Log(QStringLiteral("Encoder count %1 refused: at most %2 encoders are read")
+                    .arg(count)
+                    .arg(kMostEncoders),
+                0);
+            count = kMostEncoders;
+        }
+        // Only the entries that exist: a count alone creates nothing.
+        for (int n = 0; n < count; ++n) {
+            if (section.HasSection(entryName(n)))
+                LoadEntry(*section.GetSection(entryName(n)), n);
+        }
     }
     m_record = section.ReadBool(QStringLiteral("Record"), m_record);
     try {

@@ -39,6 +39,8 @@ public:
     // The child section of that name, created when missing, with this
     // section's edit mode.
     virtual ConfigDocPtr GetSection(const QString& name) = 0;
+    // Whether a child section of that name exists; creates nothing.
+    virtual bool HasSection(const QString& name) const = 0;
 
     virtual void WriteString(const QString& name, const QString& value) = 0;
     virtual void WriteInteger(const QString& name, std::int64_t value) = 0;
@@ -46,7 +48,8 @@ public:
     virtual void WriteBool(const QString& name, bool value) = 0;
     virtual void WriteBinary(const QString& name, const QByteArray& bytes) = 0;
 
-    // Missing values give the default; a text that does not convert throws.
+    // Missing values give the default, and so does a text that does not
+    // convert (the document reports it with its key).
     virtual QString ReadString(const QString& name, const QString& fallback) const = 0;
     virtual std::int64_t ReadInteger(const QString& name, std::int64_t fallback) const = 0;
     virtual double ReadFloat(const QString& name, double fallback) const = 0;

@@ -12,4 +12,9 @@ void EncoderSide::GetLevels(double& left, double& right)
     m_wrapper->Encoders().VUMeter().GetLevels(left, right);
 }
 
+void EncoderSide::WriteScript(const QString& key, const QString& value)
+{
+    m_wrapper->Encoders().WriteScript(key, value);
+}
+
 } // namespace kelvo

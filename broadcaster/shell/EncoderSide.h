@@ -18,6 +18,9 @@ public:
     void PipelineData(const std::uint8_t* data, std::int32_t size) override;
     void SongChange(ISongInfo& song) override { m_wrapper->Encoders().SongChange(song); }
     void GetLevels(double& left, double& right) override;
+    void WriteScript(const QString& key, const QString& value) override;
+    bool GetRecording() const override { return m_wrapper->Encoders().GetRecording(); }
+    void SetRecording(bool on) override { m_wrapper->Encoders().SetRecording(on); }
 
     TEncoders_wrapper& wrapper() { return *m_wrapper; }
 

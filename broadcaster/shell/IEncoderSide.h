@@ -19,6 +19,11 @@ public:
     virtual void SongChange(ISongInfo& song) = 0;
     // The input level meter's left and right readings (see TVUMeter).
     virtual void GetLevels(double& left, double& right) = 0;
+    // The script command, for every running encoder.
+    virtual void WriteScript(const QString& key, const QString& value) = 0;
+    // The encoder list's own recording; throws kelvo::Error when it cannot start.
+    virtual bool GetRecording() const = 0;
+    virtual void SetRecording(bool on) = 0;
 };
 
 } // namespace kelvo

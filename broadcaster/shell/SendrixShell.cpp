@@ -1,7 +1,6 @@
 #include "broadcaster/shell/SendrixShell.h"
 
 #include "broadcaster/model/SongTemplates.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
 
 #include <QFile>
 
@@ -51,7 +50,11 @@ void SendrixShell::StartUp()
     m_core = std::make_unique<TSendrix>(QString::fromLatin1(kAppName),
                                         QString::fromLatin1(kVersion), m_clock, m_files.log,
                                         m_sidesFactory ? m_sidesFactory() : SendrixSides{});
+    m_config->SetBadValueHandler([this](const QString& text) { Log(text); });
     LoadSettings();
+    m_settingsLoaded = true;
+    if (OnSettingsLoaded)
+        OnSettingsLoaded();
     m_core->Log(QStringLiteral("Sendrix initialized."));
     if (!m_startupNotice.isEmpty())
         m_core->Log(m_startupNotice);
@@ -70,12 +73,27 @@ void SendrixShell::ShutDown()
 {
     if (!m_config)
         return;
-    m_heartBeat->Clear();
-    SaveWindows();
-    try {
-        SaveSettings();
-    } catch (const Error& e) {
-        m_core->Log(QStringLiteral("Saving the settings failed: ") + e.text());
+    // A start-up that failed half-way leaves parts unmade.
+    if (m_heartBeat)
+        m_heartBeat->Clear();
+    if (m_core)
+        stopCore();
+    m_config.reset();
+    if (m_heartBeat) {
+        m_heartBeat->Shutdown();
+        m_heartBeat.reset();
+    }
+}
+
+void SendrixShell::stopCore()
+{
+    if (m_settingsLoaded) {
+        SaveWindows();
+        try {
+            SaveSettings();
+        } catch (const Error& e) {
+            m_core->Log(QStringLiteral("Saving the settings failed: ") + e.text());
+        }
     }
     try {
         m_core->Stop();
@@ -84,9 +102,6 @@ void SendrixShell::ShutDown()
     }
     m_core->Log(QStringLiteral("Shutting down..."));
     m_core.reset();
-    m_config.reset();
-    m_heartBeat->Shutdown();
-    m_heartBeat.reset();
 }
 
 void SendrixShell::LoadSettings()

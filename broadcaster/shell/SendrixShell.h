@@ -3,6 +3,7 @@
 #include "broadcaster/model/IConfigDoc.h"
 #include "broadcaster/shell/SendrixFiles.h"
 #include "broadcaster/shell/SendrixSides.h"
+#include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/shell/THeartBeat.h"
 #include "broadcaster/shell/TSendrix.h"
 
@@ -29,6 +30,8 @@ public:
     SendrixShell& operator=(const SendrixShell&) = delete;
 
     void StartUp();
+    // Called once the settings are read: from then on an end saves them.
+    std::function<void()> OnSettingsLoaded;
     // Runs once; later calls do nothing.
     void ShutDown();
     bool isShutDown() const { return m_config == nullptr; }
@@ -59,6 +62,7 @@ public:
 
 private:
     void openConfig();
+    void stopCore();
     void RestoreWindows();
     void SaveWindows();
 
@@ -66,7 +70,9 @@ private:
     MainLoop& m_mainLoop;
     SendrixFiles m_files;
     SidesFactory m_sidesFactory;
-    ConfigDocPtr m_config;
+    std::shared_ptr<TConfigDoc_XML> m_config;
+    // Settings only partly read are never saved over the file.
+    bool m_settingsLoaded = false;
     std::unique_ptr<THeartBeat> m_heartBeat;
     std::unique_ptr<TSendrix> m_core;
     QString m_startupNotice;

@@ -20,10 +20,30 @@ std::string utf8(const QString& text)
     return text.toStdString();
 }
 
-Error notConvertible(const QString& text, const char* type, const QString& name)
+// Far deeper than the settings ever nest; a deeper document is damage and
+// would make every save slow.
+constexpr int kDeepestNesting = 64;
+
+// Walks without recursion, so any depth is safe to measure.
+bool nestedDeeperThan(const pugi::xml_node root, int limit)
 {
-    return Error(QStringLiteral("ConfigDoc: \"%1\" is not a valid %2 value for \"%3\"")
-                     .arg(text, QLatin1String(type), name));
+    pugi::xml_node node = root;
+    int depth = 0;
+    for (;;) {
+        if (pugi::xml_node child = node.first_child()) {
+            node = child;
+            if (++depth > limit)
+                return true;
+            continue;
+        }
+        while (node != root && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+        }
+        if (node == root)
+            return false;
+        node = node.next_sibling();
+    }
 }
 
 int hexDigit(QChar c)
@@ -40,15 +60,31 @@ int hexDigit(QChar c)
 
 TConfigDoc_XML::TConfigDoc_XML(QString fileName)
     : m_fileName(std::move(fileName)), m_document(std::make_shared<pugi::xml_document>()),
-      m_isDocument(true)
+      m_onBadValue(std::make_shared<BadValueHandler>()), m_isDocument(true)
 {
     Open();
 }
 
-TConfigDoc_XML::TConfigDoc_XML(std::shared_ptr<pugi::xml_document> document, pugi::xml_node section,
-                               bool editMode)
-    : m_editMode(editMode), m_document(std::move(document)), m_section(section)
+TConfigDoc_XML::TConfigDoc_XML(const TConfigDoc_XML& parent, pugi::xml_node section)
+    : m_editMode(parent.m_editMode), m_document(parent.m_document),
+      m_onBadValue(parent.m_onBadValue), m_section(section)
 {
+}
+
+void TConfigDoc_XML::SetBadValueHandler(BadValueHandler handler)
+{
+    *m_onBadValue = std::move(handler);
+}
+
+void TConfigDoc_XML::reportBadValue(const QString& name, const QString& text, const char* type,
+                                    const QString& fallback) const
+{
+    if (!*m_onBadValue)
+        return;
+    const QString key = QString::fromStdString(child(name).path('/'));
+    (*m_onBadValue)(QStringLiteral("Settings: \"%1\" in %2 is not a valid %3; the default %4 "
+                                   "is used.")
+                        .arg(text, key, QLatin1String(type), fallback));
 }
 
 void TConfigDoc_XML::requireDocument(const char* refusal) const
@@ -77,6 +113,13 @@ void TConfigDoc_XML::Open()
                                                  "(at byte %3).")
                                       .arg(m_fileName, QString::fromUtf8(result.description()))
                                       .arg(result.offset));
+    }
+    if (nestedDeeperThan(*m_document, kDeepestNesting)) {
+        startEmpty();
+        throw ConfigDocUnreadable(QStringLiteral("The settings file %1 cannot be read: it is "
+                                                 "nested deeper than %2 levels.")
+                                      .arg(m_fileName)
+                                      .arg(kDeepestNesting));
     }
     m_section = m_document->document_element();
 }
@@ -154,7 +197,12 @@ pugi::xml_node TConfigDoc_XML::childOrNew(const QString& name)
 
 ConfigDocPtr TConfigDoc_XML::GetSection(const QString& name)
 {
-    return ConfigDocPtr(new TConfigDoc_XML(m_document, childOrNew(name), m_editMode));
+    return ConfigDocPtr(new TConfigDoc_XML(*this, childOrNew(name)));
+}
+
+bool TConfigDoc_XML::HasSection(const QString& name) const
+{
+    return bool(child(name));
 }
 
 std::optional<QString> TConfigDoc_XML::valueText(const QString& name) const
@@ -209,9 +257,10 @@ std::int64_t TConfigDoc_XML::ReadInteger(const QString& name, std::int64_t fallb
         return fallback;
     bool ok = false;
     const std::int64_t value = text->trimmed().toLongLong(&ok);
-    if (!ok)
-        throw notConvertible(*text, "integer", name);
-    return value;
+    if (ok)
+        return value;
+    reportBadValue(name, *text, "integer", QString::number(fallback));
+    return fallback;
 }
 
 double TConfigDoc_XML::ReadFloat(const QString& name, double fallback) const
@@ -224,9 +273,10 @@ double TConfigDoc_XML::ReadFloat(const QString& name, double fallback) const
     normalised.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double value = QLocale::c().toDouble(normalised, &ok);
-    if (!ok)
-        throw notConvertible(*text, "float", name);
-    return value;
+    if (ok)
+        return value;
+    reportBadValue(name, *text, "number", QString::number(fallback));
+    return fallback;
 }
 
 bool TConfigDoc_XML::ReadBool(const QString& name, bool fallback) const
@@ -243,7 +293,9 @@ bool TConfigDoc_XML::ReadBool(const QString& name, bool fallback) const
         return true;
     if (trimmed.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         return false;
-    throw notConvertible(*text, "Boolean", name);
+    reportBadValue(name, *text, "Boolean",
+                   fallback ? QStringLiteral("True") : QStringLiteral("False"));
+    return fallback;
 }
 
 int TConfigDoc_XML::ReadBinary(const QString& name, char* buffer, int maxLength) const

@@ -3,6 +3,7 @@
 #include "broadcaster/model/IConfigDoc.h"
 #include "broadcaster/shell/ConfigDocUnreadable.h"
 
+#include <functional>
 #include <optional>
 #include <pugixml.hpp>
 
@@ -18,6 +19,11 @@ public:
     // well-formed XML.
     explicit TConfigDoc_XML(QString fileName);
 
+    // Told of every value of the document or its sections that does not
+    // convert, with its key; the reader gets its default.
+    using BadValueHandler = std::function<void(const QString& text)>;
+    void SetBadValueHandler(BadValueHandler handler);
+
     bool GetEditMode() const override { return m_editMode; }
     void SetEditMode(bool editMode) override { m_editMode = editMode; }
 
@@ -31,6 +37,7 @@ public:
     QString GetSectionText() const override;
     void SetSectionText(const QString& xml) override;
     ConfigDocPtr GetSection(const QString& name) override;
+    bool HasSection(const QString& name) const override;
 
     void WriteString(const QString& name, const QString& value) override;
     void WriteInteger(const QString& name, std::int64_t value) override;
@@ -45,19 +52,21 @@ public:
     int ReadBinary(const QString& name, char* buffer, int maxLength) const override;
 
 private:
-    TConfigDoc_XML(std::shared_ptr<pugi::xml_document> document, pugi::xml_node section,
-                   bool editMode);
+    TConfigDoc_XML(const TConfigDoc_XML& parent, pugi::xml_node section);
 
     void requireDocument(const char* refusal) const;
     pugi::xml_node child(const QString& name) const;
     pugi::xml_node childOrNew(const QString& name);
     // The element's text, or nothing when it is missing or holds no text.
     std::optional<QString> valueText(const QString& name) const;
+    void reportBadValue(const QString& name, const QString& text, const char* type,
+                        const QString& fallback) const;
     void startEmpty();
 
     bool m_editMode = false;
     QString m_fileName; // empty in a sub-section
     std::shared_ptr<pugi::xml_document> m_document;
+    std::shared_ptr<BadValueHandler> m_onBadValue;
     pugi::xml_node m_section;
     bool m_isDocument = false;
 };

@@ -55,9 +55,15 @@ void THeartBeat::Clear()
 
 void THeartBeat::Shutdown()
 {
+    const bool onMainThread = std::this_thread::get_id() == m_mainThread;
+    bool batchRunning = false;
     {
-        std::lock_guard lock(m_handover->mutex);
+        std::unique_lock lock(m_handover->mutex);
         m_handover->owner = nullptr;
+        // A batch running on the main thread ends after its current callback.
+        if (!onMainThread)
+            m_handover->batchEnded.wait(lock, [this] { return !m_handover->batchRunning; });
+        batchRunning = m_handover->batchRunning;
     }
     bool runBatchHere = false;
     {
@@ -65,10 +71,13 @@ void THeartBeat::Shutdown()
         if (m_terminated && !m_thread.joinable())
             return;
         m_terminated = true;
-        runBatchHere = m_pendingRuns == 1 && std::this_thread::get_id() == m_mainThread;
+        // Unless a callback of that very batch is shutting down.
+        runBatchHere = m_pendingRuns == 1 && onMainThread && !batchRunning;
     }
-    if (runBatchHere)
-        runBatchOnMainThread();
+    if (runBatchHere) {
+        RunDue([] { return true; });
+        batchDone();
+    }
     m_wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
@@ -128,12 +137,8 @@ std::int64_t THeartBeat::Tick()
     }
     std::weak_ptr<Handover> handover = m_handover;
     m_mainLoop.post([handover] {
-        const auto shared = handover.lock();
-        if (!shared)
-            return;
-        std::lock_guard lock(shared->mutex);
-        if (shared->owner)
-            shared->owner->runBatchOnMainThread();
+        if (const auto shared = handover.lock())
+            runHandedOverBatch(shared);
     });
     std::unique_lock lock(m_mutex);
     // A shut-down either ran the batch itself or made sure it never runs.
@@ -142,9 +147,33 @@ std::int64_t THeartBeat::Tick()
     return sleepMs;
 }
 
-void THeartBeat::runBatchOnMainThread()
+void THeartBeat::runHandedOverBatch(const std::shared_ptr<Handover>& handover)
 {
-    RunDue();
+    THeartBeat* owner = nullptr;
+    {
+        std::lock_guard lock(handover->mutex);
+        owner = handover->owner;
+        if (!owner)
+            return;
+        handover->batchRunning = true;
+    }
+    bool shutDown = false;
+    owner->RunDue([&] {
+        std::lock_guard lock(handover->mutex);
+        shutDown = handover->owner == nullptr;
+        return !shutDown;
+    });
+    if (!shutDown)
+        owner->batchDone();
+    {
+        std::lock_guard lock(handover->mutex);
+        handover->batchRunning = false;
+    }
+    handover->batchEnded.notify_all();
+}
+
+void THeartBeat::batchDone()
+{
     {
         std::lock_guard lock(m_mutex);
         m_batchDone = true;
@@ -152,9 +181,9 @@ void THeartBeat::runBatchOnMainThread()
     m_wake.notify_all();
 }
 
-void THeartBeat::RunDue()
+void THeartBeat::RunDue(const std::function<bool()>& goOn)
 {
-    for (;;) {
+    while (goOn()) {
         Entry entry;
         {
             std::lock_guard lock(m_mutex);

@@ -48,17 +48,24 @@ private:
         Callback callback;
     };
     // Shared with the work posted to the main loop, which may run after the
-    // heart beat is gone.
+    // heart beat is gone. The lock is never held while callbacks run: a
+    // callback may shut the heart beat down; a shut-down on another thread
+    // waits for the batch instead.
     struct Handover
     {
         std::mutex mutex;
+        std::condition_variable batchEnded;
         THeartBeat* owner = nullptr;
+        bool batchRunning = false;
     };
 
     void threadBody();
     std::int64_t Tick();
-    void RunDue();
-    void runBatchOnMainThread();
+    // Runs the pending entries while goOn allows; goOn is asked before
+    // each, so a callback may even have destroyed the heart beat.
+    void RunDue(const std::function<bool()>& goOn);
+    static void runHandedOverBatch(const std::shared_ptr<Handover>& handover);
+    void batchDone();
 
     Clock& m_clock;
     MainLoop& m_mainLoop;

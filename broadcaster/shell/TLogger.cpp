@@ -8,7 +8,6 @@
 namespace kelvo {
 namespace {
 
-constexpr std::int64_t kCheckEveryMs = 30 * 60 * 1000;
 const QString kCreatedOn = QStringLiteral("Log file created on ");
 
 QString stamp(const QDateTime& when)
@@ -72,13 +71,14 @@ bool TLogger::beginsWithOurHeader() const
     return first.startsWith(m_appName + QStringLiteral(" v")) && second.startsWith(kCreatedOn);
 }
 
-void TLogger::CheckSize()
+bool TLogger::MakeRoom(std::int64_t entryBytes)
 {
-    m_lastCheckMs = m_clock.nowMs();
     const QFileInfo info(m_fileName);
+    if (!info.isFile())
+        return false;
     // Only our own log is ever deleted, whatever the setting points at.
-    if (info.isFile() && m_maxSizeKb * 1024 < info.size() && beginsWithOurHeader())
-        QFile::remove(m_fileName);
+    return !(m_maxSizeKb * 1024 < info.size() + entryBytes && beginsWithOurHeader() &&
+             QFile::remove(m_fileName));
 }
 
 void TLogger::Log(const QString& text)
@@ -86,17 +86,19 @@ void TLogger::Log(const QString& text)
     std::lock_guard lock(m_mutex);
     if (!m_logToFile)
         return;
-    if (!m_lastCheckMs || m_clock.nowMs() - *m_lastCheckMs > kCheckEveryMs)
-        CheckSize();
+    QString clean = cleanText(text);
+    if (clean.size() > kLongestEntry)
+        clean = clean.left(kLongestEntry) + QLatin1String(kCutMark);
     const QDateTime now = m_clock.wallTime();
+    const QByteArray entry =
+        (stamp(now) + QStringLiteral("> ") + clean + QStringLiteral("\r\n")).toUtf8();
     QByteArray bytes;
-    if (!QFileInfo::exists(m_fileName)) {
+    if (!MakeRoom(entry.size())) {
         bytes += (firstHeaderLine() + QStringLiteral("\r\n")).toUtf8();
         bytes += (kCreatedOn + stamp(now) + QStringLiteral(" \r\n")).toUtf8();
         bytes += " \r\n";
     }
-    bytes +=
-        (stamp(now) + QStringLiteral("> ") + cleanText(text) + QStringLiteral("\r\n")).toUtf8();
+    bytes += entry;
     QFile file(m_fileName);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append))
         file.write(bytes);

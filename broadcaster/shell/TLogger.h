@@ -5,17 +5,20 @@
 
 #include <cstdint>
 #include <mutex>
-#include <optional>
 
 namespace kelvo {
 
 // Appends "yyyy-mm-dd hh:nn:ss> text" lines; a new file starts with three
-// header lines. A file grown beyond MaxSize KB is deleted whole at the next
-// check (at most every 30 minutes) and starts again.
+// header lines. An entry that would grow our file beyond MaxSize KB deletes
+// it first, so it starts again; an entry longer than kLongestEntry
+// characters is cut, with a mark.
 class TLogger final : public ILogger
 {
 public:
     // defaultFile is also the folder that names without a folder land in.
+    static constexpr int kLongestEntry = 4096;
+    static constexpr const char* kCutMark = "... (cut)";
+
     TLogger(QString appName, QString version, Clock& clock, QString defaultFile);
 
     void Load(IConfigDoc& section) override;
@@ -31,7 +34,9 @@ public:
     static QString cleanText(const QString& text);
 
 private:
-    void CheckSize();
+    // Deletes our file when an entry of that many bytes would grow it beyond
+    // the cap; whether a file remains to append to.
+    bool MakeRoom(std::int64_t entryBytes);
     bool beginsWithOurHeader() const;
     QString firstHeaderLine() const;
 
@@ -42,7 +47,6 @@ private:
     bool m_logToFile = true;
     QString m_fileName;
     std::int64_t m_maxSizeKb = 5000;
-    std::optional<std::int64_t> m_lastCheckMs;
     std::mutex m_mutex;
 };
 

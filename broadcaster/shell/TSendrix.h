@@ -45,6 +45,8 @@ public:
 
     TLogger& logger() { return m_logger; }
     bool hasCapture() const { return m_sides.capture != nullptr; }
+    // None until the encoder side exists.
+    IEncoderSide* encoders() { return m_sides.encoders.get(); }
 
 private:
     void DoStateChange();

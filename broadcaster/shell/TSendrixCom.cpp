@@ -18,15 +18,13 @@ TSendrixCom::TSendrixCom(QDBusConnection bus, SendrixShell& shell, Window window
       m_server(std::move(bus), QLatin1String(kBusName), QLatin1String(kPath),
                QLatin1String(kInterface))
 {
-    auto none = [](const QVariantList&) { return QVariantList{}; };
-
     m_server.addMethod(
         {QStringLiteral("Config"), QString(), QString(), [](const QVariantList&) -> QVariantList {
              throw notAvailable("The configuration dialog");
          }});
     m_server.addMethod({QStringLiteral("SongChange"), QStringLiteral("s"), QString(),
                         [this](const QVariantList& args) {
-                            m_shell.SongChange(args.at(0).toString());
+                            songChange(args.at(0).toString());
                             return QVariantList{};
                         }});
     m_server.addProperty({QStringLiteral("Active"), QStringLiteral("b"),
@@ -35,37 +33,75 @@ TSendrixCom::TSendrixCom(QDBusConnection bus, SendrixShell& shell, Window window
     m_server.addProperty({QStringLiteral("Visible"), QStringLiteral("b"),
                           [this] { return QVariant(m_window.visible()); },
                           [this](const QVariant& v) { m_window.setVisible(v.toBool()); }});
-    // The encoders and statistics windows and the relay list come later: until
-    // then nothing is shown or recorded, the lists are empty, and a request to
-    // show or record says so instead of pretending.
-    auto hiddenWindow = [](const char* what) {
-        return [what](const QVariant& v) {
-            if (v.toBool())
-                throw notAvailable(what);
-        };
-    };
-    m_server.addProperty({QStringLiteral("Encoders_visible"), QStringLiteral("b"),
-                          [] { return QVariant(false); }, hiddenWindow("The encoders window")});
-    m_server.addProperty({QStringLiteral("Encoders_recording"), QStringLiteral("b"),
-                          [] { return QVariant(false); },
-                          hiddenWindow("Recording by the encoders")});
-    m_server.addMethod(
-        {QStringLiteral("Encoders_WriteScript"), QStringLiteral("ss"), QString(), none});
-    m_server.addProperty({QStringLiteral("Relays_visible"), QStringLiteral("b"),
-                          [] { return QVariant(false); }, hiddenWindow("The statistics window")});
-    m_server.addMethod({QStringLiteral("Relays_update"), QString(), QString(), none});
-    m_server.addProperty(
-        {QStringLiteral("Relays_viewers"), QStringLiteral("i"), [] { return QVariant(0); }, {}});
-    m_server.addProperty({QStringLiteral("Relays_viewers_max"),
-                          QStringLiteral("s"),
-                          [] { return QVariant(QStringLiteral("0")); },
-                          {}});
-    m_server.addProperty({QStringLiteral("Relays_viewers_high"),
-                          QStringLiteral("i"),
-                          [] { return QVariant(0); },
-                          {}});
-
+    addEncoderMembers();
+    addRelayMembers();
     connect(&m_server, &AutomationServer::clientsChanged, this, &TSendrixCom::clientsChanged);
+}
+
+void TSendrixCom::songChange(const QString& text)
+{
+    // The text goes into the log and to every encoder: a flood of huge
+    // texts must not fill the disc.
+    if (text.size() > kLongestSongChange)
+        throw Error(QStringLiteral("Song change refused: its text has %1 characters, more than "
+                                   "the %2 a song change may have")
+                        .arg(text.size())
+                        .arg(kLongestSongChange));
+    m_shell.SongChange(text);
+}
+
+IEncoderSide& TSendrixCom::encoders()
+{
+    IEncoderSide* side = m_shell.core().encoders();
+    if (!side)
+        throw notAvailable("The encoders");
+    return *side;
+}
+
+void TSendrixCom::addEncoderMembers()
+{
+    // The encoders window comes later: until then it is never shown, and a
+    // request to show it says so instead of pretending.
+    m_server.addProperty({QStringLiteral("Encoders_visible"), QStringLiteral("b"),
+                          [] { return QVariant(false); },
+                          [](const QVariant& v) {
+                              if (v.toBool())
+                                  throw notAvailable("The encoders window");
+                          }});
+    m_server.addProperty({QStringLiteral("Encoders_recording"), QStringLiteral("b"),
+                          [this] {
+                              const IEncoderSide* side = m_shell.core().encoders();
+                              return QVariant(side != nullptr && side->GetRecording());
+                          },
+                          [this](const QVariant& v) { encoders().SetRecording(v.toBool()); }});
+    m_server.addMethod({QStringLiteral("Encoders_WriteScript"), QStringLiteral("ss"), QString(),
+                        [this](const QVariantList& args) {
+                            encoders().WriteScript(args.at(0).toString(), args.at(1).toString());
+                            return QVariantList{};
+                        }});
+}
+
+void TSendrixCom::addRelayMembers()
+{
+    // The relays and their listener figures come later: until then every
+    // member but the hidden window says it is not there.
+    const auto relays = [] { return notAvailable("The relays"); };
+    m_server.addProperty({QStringLiteral("Relays_visible"), QStringLiteral("b"),
+                          [] { return QVariant(false); },
+                          [](const QVariant& v) {
+                              if (v.toBool())
+                                  throw notAvailable("The statistics window");
+                          }});
+    m_server.addMethod({QStringLiteral("Relays_update"), QString(), QString(),
+                        [relays](const QVariantList&) -> QVariantList { throw relays(); }});
+    for (const auto& [name, type] :
+         {std::pair{"Relays_viewers", "i"}, std::pair{"Relays_viewers_high", "i"},
+          std::pair{"Relays_viewers_max", "s"}}) {
+        m_server.addProperty({QLatin1String(name),
+                              QLatin1String(type),
+                              [relays]() -> QVariant { throw relays(); },
+                              {}});
+    }
 }
 
 void TSendrixCom::start()

@@ -16,6 +16,8 @@ public:
     static constexpr const char* kBusName = "org.kelvo.Sendrix";
     static constexpr const char* kPath = "/SendrixCom";
     static constexpr const char* kInterface = "org.kelvo.Sendrix.SendrixCom";
+    // The longest song-change text taken, in characters.
+    static constexpr int kLongestSongChange = 16384;
 
     // What the members need of the main window.
     struct Window
@@ -35,6 +37,11 @@ signals:
 
 private:
     void clientsChanged(int count);
+    void songChange(const QString& text);
+    // Throws kelvo::Error while there are none.
+    IEncoderSide& encoders();
+    void addEncoderMembers();
+    void addRelayMembers();
 
     SendrixShell& m_shell;
     Window m_window;

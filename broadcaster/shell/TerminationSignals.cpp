@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 namespace kelvo {
-namespace {
-
-sigset_t terminationSet()
+sigset_t TerminationSignals::signalSet()
 {
     sigset_t set;
     sigemptyset(&set);
@@ -18,17 +16,15 @@ sigset_t terminationSet()
     return set;
 }
 
-} // namespace
-
 void TerminationSignals::blockInAllThreads()
 {
-    const sigset_t set = terminationSet();
+    const sigset_t set = signalSet();
     ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
 {
-    const sigset_t set = terminationSet();
+    const sigset_t set = signalSet();
     m_fd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
     if (m_fd < 0)
         throw Error(QStringLiteral("Cannot watch for termination signals"));

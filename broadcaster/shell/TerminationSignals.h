@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <csignal>
 
 namespace kelvo {
 
@@ -14,6 +15,8 @@ public:
     // Must run first in main(), before any thread exists: every thread
     // inherits the blocked signals, so only the main loop sees them.
     static void blockInAllThreads();
+    // SIGTERM and SIGINT.
+    static sigset_t signalSet();
 
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;

@@ -6,6 +6,8 @@
 #include "broadcaster/shell/SendrixFiles.h"
 #include "broadcaster/shell/SendrixShell.h"
 #include "broadcaster/shell/SendrixStartMode.h"
+#include "broadcaster/shell/StartupTermination.h"
+#include "broadcaster/shell/TLogger.h"
 #include "broadcaster/shell/TSendrixCom.h"
 #include "broadcaster/shell/TerminationSignals.h"
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
@@ -93,7 +95,7 @@ int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const S
 // Builds the broadcaster on the real clock, capture, network and heart beat,
 // starts it and serves until the window closes.
 int run(QApplication& app, SendrixStartMode mode, const SendrixFiles& files,
-        const QString& suiteFolder)
+        const QString& suiteFolder, StartupTermination& startupTermination)
 {
     SystemClock clock;
     QtMainLoop mainLoop(&app);
@@ -121,8 +123,26 @@ int run(QApplication& app, SendrixStartMode mode, const SendrixFiles& files,
         return sides;
     });
     shellRef = &shell;
+    // Until the settings are read, an end loses nothing; after, it waits for
+    // the event loop, which saves them.
+    shell.OnSettingsLoaded = [&] { startupTermination.finish(); };
     shell.StartUp();
     return serve(app, mode, shell, files);
+}
+
+// A start-up that cannot go on ends with one message, shown and logged.
+int startupFailed(const SendrixFiles& files, const QString& reason)
+{
+    const QString text = QStringLiteral("Sendrix cannot start: %1").arg(reason);
+    std::fprintf(stderr, "sendrix: %s\n", qPrintable(text));
+    if (!files.log.isEmpty()) {
+        SystemClock clock;
+        TLogger(QString::fromLatin1(SendrixShell::kAppName),
+                QString::fromLatin1(SendrixShell::kVersion), clock, files.log)
+            .Log(text);
+    }
+    QMessageBox::critical(nullptr, QString::fromLatin1(TfoKelvoSendrix::kTitle), text);
+    return 1;
 }
 
 } // namespace
@@ -130,6 +150,7 @@ int run(QApplication& app, SendrixStartMode mode, const SendrixFiles& files,
 int main(int argc, char** argv)
 {
     TerminationSignals::blockInAllThreads();
+    StartupTermination startupTermination;
     const SendrixStartMode mode = sendrixStartMode(argumentsOf(argc, argv));
     if (mode == SendrixStartMode::RegServer || mode == SendrixStartMode::UnregServer)
         return registration(mode);
@@ -150,8 +171,11 @@ int main(int argc, char** argv)
         suiteFolder = SuiteRoot::fromEnvironment().folder();
         files = SendrixFiles::inFolder(suiteFolder);
     } catch (const Error& e) {
-        QMessageBox::critical(nullptr, QString::fromLatin1(TfoKelvoSendrix::kTitle), e.text());
-        return 1;
+        return startupFailed(files, e.text());
     }
-    return run(app, mode, files, suiteFolder);
+    try {
+        return run(app, mode, files, suiteFolder, startupTermination);
+    } catch (const std::exception& e) {
+        return startupFailed(files, QString::fromUtf8(e.what()));
+    }
 }

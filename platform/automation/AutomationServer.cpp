@@ -5,6 +5,7 @@
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
@@ -15,6 +16,25 @@ namespace {
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kIntrospectableInterface = QStringLiteral("org.freedesktop.DBus.Introspectable");
 const QString kErrorName = QStringLiteral("org.kelvo.Error");
+const QString kPeerInterface = QStringLiteral("org.freedesktop.DBus.Peer");
+const QStringList kStandardInterfaces = {kPropertiesInterface, kIntrospectableInterface,
+                                         kPeerInterface};
+
+const QString kStandardInterfacesXml = QStringLiteral(
+    "  <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
+    "    <method name=\"Introspect\"><arg name=\"xml_data\" type=\"s\" "
+    "direction=\"out\"/></method>\n"
+    "  </interface>\n"
+    "  <interface name=\"org.freedesktop.DBus.Properties\">\n"
+    "    <method name=\"Get\"><arg name=\"interface_name\" type=\"s\" direction=\"in\"/>"
+    "<arg name=\"property_name\" type=\"s\" direction=\"in\"/>"
+    "<arg name=\"value\" type=\"v\" direction=\"out\"/></method>\n"
+    "    <method name=\"Set\"><arg name=\"interface_name\" type=\"s\" direction=\"in\"/>"
+    "<arg name=\"property_name\" type=\"s\" direction=\"in\"/>"
+    "<arg name=\"value\" type=\"v\" direction=\"in\"/></method>\n"
+    "    <method name=\"GetAll\"><arg name=\"interface_name\" type=\"s\" direction=\"in\"/>"
+    "<arg name=\"properties\" type=\"a{sv}\" direction=\"out\"/></method>\n"
+    "  </interface>\n");
 
 bool sameName(const QString& a, const QString& b)
 {
@@ -117,112 +137,136 @@ bool AutomationServer::handle(const QDBusMessage& message, const QDBusConnection
         return false;
     const QString iface = message.interface();
     if (iface == kIntrospectableInterface) {
-        connection.send(message.createReply(introspect()));
+        connection.send(message.signature().isEmpty()
+                            ? message.createReply(introspectionDocument())
+                            : message.createErrorReply(QDBusError::InvalidArgs,
+                                                       QStringLiteral("Introspect takes no "
+                                                                      "arguments")));
         return true;
     }
     if (iface == kPropertiesInterface) {
-        handleProperties(message, connection);
+        connection.send(propertiesReply(message));
         return true;
     }
     if (!iface.isEmpty() && !sameName(iface, m_interface))
         return false;
+    connection.send(memberReply(message));
+    return true;
+}
 
+QDBusMessage AutomationServer::memberReply(const QDBusMessage& message)
+{
     const QString member = message.member();
     if (sameName(member, QStringLiteral("AddRef"))) {
         addReference(message.service());
-        connection.send(message.createReply(QVariant(connectedClients())));
-        return true;
+        return message.createReply(QVariant(connectedClients()));
     }
     if (sameName(member, QStringLiteral("Release"))) {
         releaseReference(message.service());
-        connection.send(message.createReply(QVariant(connectedClients())));
-        return true;
+        return message.createReply(QVariant(connectedClients()));
     }
     const AutomationMethod* method = findMethod(member);
-    if (!method) {
-        connection.send(message.createErrorReply(QDBusError::UnknownMethod,
-                                                 QStringLiteral("No member named %1").arg(member)));
-        return true;
-    }
+    if (!method)
+        return message.createErrorReply(QDBusError::UnknownMethod,
+                                        QStringLiteral("No member named %1").arg(member));
+    if (message.signature() != method->inSignature)
+        return message.createErrorReply(
+            QDBusError::InvalidArgs,
+            QStringLiteral("%1 takes arguments of type \"%2\", not "
+                           "\"%3\"")
+                .arg(method->name, method->inSignature, message.signature()));
     QVariantList args;
     for (const QVariant& a : message.arguments())
         args.append(unwrap(a));
-    if (args.size() != method->inSignature.size()) {
-        connection.send(message.createErrorReply(QDBusError::InvalidArgs,
-                                                 QStringLiteral("%1 takes %2 arguments")
-                                                     .arg(method->name)
-                                                     .arg(method->inSignature.size())));
-        return true;
-    }
+    return callHandler(message, [&] { return message.createReply(method->call(args)); });
+}
 
+QDBusMessage AutomationServer::callHandler(const QDBusMessage& message,
+                                           const std::function<QDBusMessage()>& handler)
+{
     const bool bare = !m_references.contains(message.service());
     if (bare)
         setTransient(+1);
     QDBusMessage reply;
     try {
-        reply = message.createReply(method->call(args));
+        reply = handler();
     } catch (const Error& e) {
         reply = message.createErrorReply(kErrorName, e.text());
     } catch (const std::exception& e) {
         reply = message.createErrorReply(kErrorName, QString::fromLocal8Bit(e.what()));
     }
-    connection.send(reply);
     if (bare)
         setTransient(-1);
-    return true;
+    return reply;
 }
 
-void AutomationServer::handleProperties(const QDBusMessage& message,
-                                        const QDBusConnection& connection)
+QDBusMessage AutomationServer::propertiesReply(const QDBusMessage& message)
 {
-    const QVariantList args = message.arguments();
     const QString member = message.member();
-    auto fail = [&](QDBusError::ErrorType type, const QString& text) {
-        connection.send(message.createErrorReply(type, text));
-    };
-    if (member == QStringLiteral("GetAll")) {
-        QVariantMap all;
-        for (const AutomationProperty& p : m_properties)
-            if (p.get)
-                all.insert(p.name, p.get());
-        connection.send(message.createReply(QVariant::fromValue(all)));
-        return;
+    const QVariantList args = message.arguments();
+    const QString wanted = member == QStringLiteral("GetAll") ? QStringLiteral("s")
+                           : member == QStringLiteral("Get")  ? QStringLiteral("ss")
+                           : member == QStringLiteral("Set")  ? QStringLiteral("ssv")
+                                                              : QString();
+    if (wanted.isEmpty())
+        return message.createErrorReply(QDBusError::UnknownMethod,
+                                        QStringLiteral("No member named %1").arg(member));
+    if (message.signature() != wanted)
+        return message.createErrorReply(
+            QDBusError::InvalidArgs,
+            QStringLiteral("%1 takes arguments of type \"%2\"").arg(member, wanted));
+    const QString iface = args.at(0).toString();
+    if (!iface.isEmpty() && !sameName(iface, m_interface)) {
+        if (member == QStringLiteral("GetAll") && kStandardInterfaces.contains(iface))
+            return message.createReply(QVariant::fromValue(QVariantMap()));
+        return message.createErrorReply(QDBusError::UnknownInterface,
+                                        QStringLiteral("No interface named %1").arg(iface));
     }
-    if (args.size() < 2) {
-        fail(QDBusError::InvalidArgs, QStringLiteral("Missing property name"));
-        return;
-    }
+    if (member == QStringLiteral("GetAll"))
+        return message.createReply(QVariant::fromValue(allProperties()));
     const AutomationProperty* property = findProperty(args.at(1).toString());
-    if (!property) {
-        fail(QDBusError::UnknownProperty,
-             QStringLiteral("No property named %1").arg(args.at(1).toString()));
-        return;
-    }
-    const bool bare = !m_references.contains(message.service());
-    if (bare)
-        setTransient(+1);
-    try {
-        if (member == QStringLiteral("Get")) {
-            connection.send(
-                message.createReply(QVariant::fromValue(QDBusVariant(property->get()))));
-        } else if (member == QStringLiteral("Set") && args.size() == 3) {
-            if (!property->set)
-                fail(QDBusError::PropertyReadOnly,
-                     QStringLiteral("%1 is read-only").arg(property->name));
-            else {
-                property->set(unwrap(args.at(2)));
-                connection.send(message.createReply());
-            }
-        } else {
-            fail(QDBusError::UnknownMethod, QStringLiteral("No member named %1").arg(member));
+    if (!property)
+        return message.createErrorReply(
+            QDBusError::UnknownProperty,
+            QStringLiteral("No property named %1").arg(args.at(1).toString()));
+    if (member == QStringLiteral("Get"))
+        return callHandler(message, [&] {
+            return message.createReply(QVariant::fromValue(QDBusVariant(property->get())));
+        });
+    return setProperty(message, *property, unwrap(args.at(2)));
+}
+
+QDBusMessage AutomationServer::setProperty(const QDBusMessage& message,
+                                           const AutomationProperty& property,
+                                           const QVariant& value)
+{
+    if (!property.set)
+        return message.createErrorReply(QDBusError::PropertyReadOnly,
+                                        QStringLiteral("%1 is read-only").arg(property.name));
+    const QString type = QString::fromLatin1(QDBusMetaType::typeToSignature(value.metaType()));
+    if (type != property.signature)
+        return message.createErrorReply(QDBusError::InvalidArgs,
+                                        QStringLiteral("%1 is of type \"%2\", not \"%3\"")
+                                            .arg(property.name, property.signature, type));
+    return callHandler(message, [&] {
+        property.set(value);
+        return message.createReply();
+    });
+}
+
+// A property that is not available now is left out, not the whole answer.
+QVariantMap AutomationServer::allProperties() const
+{
+    QVariantMap all;
+    for (const AutomationProperty& p : m_properties) {
+        if (!p.get)
+            continue;
+        try {
+            all.insert(p.name, p.get());
+        } catch (const std::exception&) {
         }
-    } catch (const Error& e) {
-        connection.send(message.createErrorReply(kErrorName, e.text()));
-    } catch (const std::exception& e) {
-        connection.send(message.createErrorReply(kErrorName, QString::fromLocal8Bit(e.what())));
     }
-    if (bare)
-        setTransient(-1);
+    return all;
 }
 
 QString AutomationServer::introspect() const
@@ -243,6 +287,14 @@ QString AutomationServer::introspect() const
                         p.set ? QStringLiteral("readwrite") : QStringLiteral("read"));
     xml += QStringLiteral("  </interface>\n");
     return xml;
+}
+
+QString AutomationServer::introspectionDocument() const
+{
+    return QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection "
+                          "1.0//EN\"\n \"http://www.freedesktop.org/standards/dbus/1.0/"
+                          "introspect.dtd\">\n<node>\n") +
+           kStandardInterfacesXml + introspect() + QStringLiteral("</node>\n");
 }
 
 void AutomationServer::addReference(const QString& caller)

@@ -3,8 +3,10 @@
 #include "platform/automation/AutomationMember.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QHash>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,8 +45,18 @@ private:
     friend class Dispatcher;
 
     bool handle(const QDBusMessage& message, const QDBusConnection& connection);
+    // The object's own interface, as the bus library asks for it.
     QString introspect() const;
-    void handleProperties(const QDBusMessage& message, const QDBusConnection& connection);
+    // The whole document a caller of Introspect gets.
+    QString introspectionDocument() const;
+    QDBusMessage memberReply(const QDBusMessage& message);
+    QDBusMessage propertiesReply(const QDBusMessage& message);
+    QDBusMessage setProperty(const QDBusMessage& message, const AutomationProperty& property,
+                             const QVariant& value);
+    QVariantMap allProperties() const;
+    // Runs a handler as a call of the caller, turning its failure into an error reply.
+    QDBusMessage callHandler(const QDBusMessage& message,
+                             const std::function<QDBusMessage()>& handler);
     void addReference(const QString& caller);
     void releaseReference(const QString& caller);
     void callerVanished(const QString& caller);

@@ -1,6 +1,7 @@
 #include "platform/capture/AlsaSource.h"
 
 #include <alsa/asoundlib.h>
+#include <cerrno>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -31,6 +32,13 @@ Error recordHandleError(int code)
                      .arg(code));
 }
 
+Error openError(int code, const QString& device)
+{
+    if (code == ENODEV || code == ENOENT || code == ENXIO)
+        return Error(QStringLiteral("No sound card to record from (tried %1).").arg(device));
+    return recordHandleError(code);
+}
+
 AlsaSource::~AlsaSource()
 {
     stop();
@@ -43,7 +51,7 @@ void AlsaSource::start(const CaptureSettings& settings, Callbacks callbacks)
     if (int err = snd_pcm_open(&m_pcm, name.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
         err < 0) {
         m_pcm = nullptr;
-        throw recordHandleError(-err);
+        throw openError(-err, QStringLiteral("\"%1\"").arg(m_pcmName));
     }
     try {
         configure(settings);

@@ -12,6 +12,9 @@ namespace kelvo {
 
 // What an open that failed with the given system error number reports.
 Error recordHandleError(int code);
+// What an open of the named device reports: a missing device is no sound
+// card, anything else the open's error.
+Error openError(int code, const QString& device);
 
 // Records from an ALSA PCM on a thread of its own. The device is opened
 // non-blocking and the thread waits in poll() on it and on a stop event.

@@ -38,7 +38,7 @@ std::unique_ptr<CaptureSource> CaptureSourceFactory::create(int deviceId) const
         return std::make_unique<AlsaSource>(m_override);
     const QString name = capturePcmName(deviceId);
     if (name.isEmpty())
-        throw recordHandleError(ENODEV);
+        throw openError(ENODEV, QStringLiteral("device number %1").arg(deviceId));
     return std::make_unique<AlsaSource>(name);
 }
 

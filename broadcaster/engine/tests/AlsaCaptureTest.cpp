@@ -1,5 +1,6 @@
 #include "broadcaster/engine/TVUMeter.h"
 #include "broadcaster/engine/TfoSoundCapture.h"
+#include "platform/capture/AlsaSource.h"
 #include "platform/capture/CaptureDevices.h"
 #include "platform/capture/CaptureSourceFactory.h"
 #include "platform/core/Clock.h"
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -138,19 +140,19 @@ TEST_F(AlsaCaptureTest, DeviceNumbersCountThePcmsThatCanRecord)
     EXPECT_EQ(capturePcmName(-1), "default");
     EXPECT_TRUE(capturePcmName(int(devices.size())).isEmpty());
 
-    // A stored number past the list fails the way a busy device does.
+    // A stored number past the list names the device it tried.
     SystemClock clock;
     CaptureSourceFactory factory(clock, QString());
     try {
         factory.create(int(devices.size()));
         FAIL();
     } catch (const Error& e) {
-        EXPECT_EQ(e.text(), "Problem creating record handle (Error# 19). Recording device "
-                            "might be in use.");
+        EXPECT_EQ(e.text(), QStringLiteral("No sound card to record from (tried device number %1).")
+                                .arg(devices.size()));
     }
 }
 
-TEST_F(AlsaCaptureTest, UnknownPcmFailsToOpenWithTheErrorNumber)
+TEST_F(AlsaCaptureTest, UnknownPcmIsNoSoundCardAndNamesThePcmTried)
 {
     SystemClock clock;
     CaptureSourceFactory factory(clock, "kelvo_no_such_pcm");
@@ -162,10 +164,27 @@ TEST_F(AlsaCaptureTest, UnknownPcmFailsToOpenWithTheErrorNumber)
         capture.Start();
         FAIL();
     } catch (const Error& e) {
-        EXPECT_TRUE(e.text().startsWith("Problem creating record handle (Error# "))
-            << e.text().toStdString();
+        EXPECT_EQ(e.text(), "No sound card to record from (tried \"kelvo_no_such_pcm\").");
     }
     EXPECT_FALSE(capture.GetActive());
+}
+
+TEST(AlsaOpenError, MissingDeviceIsNoSoundCardAndABusyOneMightBeInUse)
+{
+    struct Case
+    {
+        int code;
+        QString text;
+    };
+    const QString noCard = QStringLiteral("No sound card to record from (tried \"default\").");
+    const Case cases[] = {
+        {ENODEV, noCard},
+        {ENOENT, noCard},
+        {ENXIO, noCard},
+        {EBUSY, "Problem creating record handle (Error# 16). Recording device might be in use."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(openError(c.code, "\"default\"").text(), c.text) << c.code;
 }
 
 } // namespace

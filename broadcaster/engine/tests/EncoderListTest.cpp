@@ -293,6 +293,39 @@ TEST_F(EncoderListTest, EntriesThatCannotBeCreatedAreKeptAndWrittenBack)
     EXPECT_EQ(section->GetSection(QStringLiteral("Encoder1"))->GetSectionText(), keptText);
 }
 
+// A stored count only bounds the entries that exist; a damaged one beyond any
+// station's needs is refused with a report instead of creating entries.
+TEST_F(EncoderListTest, StoredCountIsBoundedByTheEntriesThatExist)
+{
+    struct Case
+    {
+        std::int64_t count;
+        int entries;
+        int loaded;
+        bool refused;
+    };
+    for (const Case c : {Case{2, 3, 2, false}, Case{5, 2, 2, false}, Case{100000000, 2, 2, true},
+                         Case{-4, 2, 0, false}}) {
+        const auto doc = document();
+        const ConfigDocPtr section = doc->GetSection(QStringLiteral("Encoders"));
+        section->WriteInteger(QStringLiteral("Count"), c.count);
+        for (int n = 0; n < c.entries; ++n)
+            section->GetSection(QStringLiteral("Encoder%1").arg(n))
+                ->WriteString(QStringLiteral("PluginGUID"),
+                              QLatin1String(RecordingEncoder::kInfo.GUID));
+        list.Clear();
+        log.clear();
+        list.Load(*section);
+        EXPECT_EQ(list.Count(), c.loaded) << c.count;
+        const QStringList expectedLog =
+            c.refused ? QStringList{QStringLiteral("0 Encoders: Encoder count %1 refused: at most "
+                                                   "256 encoders are read")
+                                        .arg(c.count)}
+                      : QStringList{};
+        EXPECT_EQ(log, expectedLog) << c.count;
+    }
+}
+
 TEST_F(EncoderListTest, EditModeKeepsLiveEncodersByIdentity)
 {
     const auto doc = document();

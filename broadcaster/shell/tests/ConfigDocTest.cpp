@@ -61,7 +61,8 @@ TEST(ConfigDoc, EveryValueTypeRoundTripsThroughTheFile)
         s->WriteBinary(QStringLiteral("None"), QByteArray());
         doc.Save();
     }
-    const pugi::xml_node deep = parsedFile(path).document_element().child("Qor").child("Deep");
+    const pugi::xml_document saved = parsedFile(path);
+    const pugi::xml_node deep = saved.document_element().child("Qor").child("Deep");
     EXPECT_STREQ(deep.child("On").text().get(), "-1");
     EXPECT_STREQ(deep.child("Off").text().get(), "0");
     EXPECT_STREQ(deep.child("Key").text().get(), "01AB00FF");
@@ -98,9 +99,32 @@ TEST(ConfigDoc, HandEditedValuesConvertLikeTheOriginal)
     EXPECT_DOUBLE_EQ(doc.ReadFloat(QStringLiteral("F2"), 0), 2.25);
     EXPECT_DOUBLE_EQ(doc.ReadFloat(QStringLiteral("B4"), 9.5), 9.5);
     EXPECT_EQ(doc.ReadInteger(QStringLiteral("I1"), 0), 42);
-    EXPECT_THROW(doc.ReadBool(QStringLiteral("Bad"), false), Error);
-    EXPECT_THROW(doc.ReadInteger(QStringLiteral("Bad"), 0), Error);
     EXPECT_EQ(doc.ReadString(QStringLiteral("Dup"), {}), QStringLiteral("first"));
+}
+
+// A hand-edited value that does not convert must not stop the program: the
+// reader gets its default and the key is reported, also from a sub-section.
+TEST(ConfigDoc, ValueThatDoesNotConvertGivesTheDefaultAndIsReportedWithItsKey)
+{
+    TConfigDoc_XML doc{QString()};
+    doc.SetRawText(QStringLiteral("<CONFIG><Qor><S><I>abc</I><F>1.2.3</F><B>maybe</B>"
+                                  "<Big>99999999999999999999</Big></S></Qor></CONFIG>"));
+    QStringList reports;
+    doc.SetBadValueHandler([&](const QString& text) { reports.append(text); });
+    const ConfigDocPtr s = doc.GetSection(QStringLiteral("Qor"))->GetSection(QStringLiteral("S"));
+    EXPECT_EQ(s->ReadInteger(QStringLiteral("I"), 4096), 4096);
+    EXPECT_DOUBLE_EQ(s->ReadFloat(QStringLiteral("F"), 0.5), 0.5);
+    EXPECT_TRUE(s->ReadBool(QStringLiteral("B"), true));
+    EXPECT_EQ(s->ReadInteger(QStringLiteral("Big"), 7), 7);
+    EXPECT_EQ(reports,
+              QStringList({QStringLiteral("Settings: \"abc\" in /CONFIG/Qor/S/I is not a valid "
+                                          "integer; the default 4096 is used."),
+                           QStringLiteral("Settings: \"1.2.3\" in /CONFIG/Qor/S/F is not a valid "
+                                          "number; the default 0.5 is used."),
+                           QStringLiteral("Settings: \"maybe\" in /CONFIG/Qor/S/B is not a valid "
+                                          "Boolean; the default True is used."),
+                           QStringLiteral("Settings: \"99999999999999999999\" in /CONFIG/Qor/S/Big "
+                                          "is not a valid integer; the default 7 is used.")}));
 }
 
 TEST(ConfigDoc, ReadBinaryLimitsAndErrors)
@@ -164,6 +188,20 @@ TEST(ConfigDoc, UnreadableFileThrowsAndIsLeftAlone)
     writeFileAtomically(path, "<CONFIG><Qor>");
     EXPECT_THROW(TConfigDoc_XML{path}, ConfigDocUnreadable);
     EXPECT_EQ(readWholeFile(path), QByteArray("<CONFIG><Qor>"));
+}
+
+TEST(ConfigDoc, DocumentNestedDeeperThanSettingsEverAreIsUnreadable)
+{
+    const QString path = fileIn("deep.xml");
+    const auto nested = [](int levels) {
+        return "<CONFIG>" + QByteArray("<a>").repeated(levels - 1) + "x" +
+               QByteArray("</a>").repeated(levels - 1) + "</CONFIG>";
+    };
+    writeFileAtomically(path, nested(63)); // 63 elements and their text: 64 levels
+    EXPECT_NO_THROW(TConfigDoc_XML{path});
+    writeFileAtomically(path, nested(64));
+    EXPECT_THROW(TConfigDoc_XML{path}, ConfigDocUnreadable);
+    EXPECT_EQ(readWholeFile(path), nested(64));
 }
 
 TEST(VariantUtils, ReadsServerRepliesAndAddsMissingChildren)

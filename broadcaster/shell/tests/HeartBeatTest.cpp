@@ -1,5 +1,6 @@
 #include "broadcaster/shell/THeartBeat.h"
 
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -165,6 +166,54 @@ TEST_F(HeartBeatTest, ShutdownWhileABatchWaitsRunsItAndReturns)
     m_loop.runPending(); // the handed-over work finds the heart beat gone
     EXPECT_EQ(runs, 1);
     m_heartBeat.Shutdown(); // a second shut-down does nothing
+}
+
+// A callback that leads to the shut-down (the program closing) must not find
+// the hand-over locked by the batch it runs in; nothing runs after it.
+TEST_F(HeartBeatTest, CallbackThatShutsTheHeartBeatDownReturnsAndNothingRunsAfterIt)
+{
+    int stops = 0;
+    int later = 0;
+    int keyB = 0;
+    holdThread();
+    m_heartBeat.Add(100, this, [&] {
+        ++stops;
+        m_heartBeat.Shutdown();
+    });
+    m_heartBeat.Add(100, &keyB, [&] { ++later; });
+    releaseThread();
+    while (stops == 0)
+        runNextBatch();
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(later, 0);
+    m_loop.runPending();
+    EXPECT_EQ(stops, 1);
+}
+
+// A shut-down on another thread waits for the batch the main thread is in.
+TEST_F(HeartBeatTest, ShutdownOnAnotherThreadWaitsForTheRunningBatch)
+{
+    std::atomic<bool> inCallback{false};
+    std::atomic<bool> shutDown{false};
+    std::atomic<bool> sawShutdownInside{false};
+    std::thread other;
+    m_heartBeat.Add(100, this, [&] {
+        inCallback = true;
+        for (int i = 0; i < 50 && !shutDown; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        sawShutdownInside = shutDown.load();
+    });
+    waitForBatch();
+    other = std::thread([&] {
+        while (!inCallback)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_heartBeat.Shutdown();
+        shutDown = true;
+    });
+    m_loop.runPending();
+    other.join();
+    EXPECT_FALSE(sawShutdownInside);
+    EXPECT_TRUE(shutDown);
 }
 
 } // namespace

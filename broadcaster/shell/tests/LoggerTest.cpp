@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -84,24 +86,42 @@ QByteArray ourLogOfSize(qsizetype size)
     return bytes;
 }
 
-TEST_F(LoggerTest, SizeCheckDeletesOnlyOurOwnOversizedLog)
+// The cap holds at every write, not only now and then: an entry that would
+// cross it starts our file again.
+TEST_F(LoggerTest, EveryWriteKeepsOurLogWithinItsCap)
 {
     TConfigDoc_XML doc{QString()};
     doc.WriteInteger(QStringLiteral("MaxSize"), 1);
     m_logger.Load(doc);
+    const qsizetype entryBytes = QByteArray("2026-12-14 09:05:07> a\r\n").size();
 
-    writeFileAtomically(m_file, ourLogOfSize(1024)); // exactly the limit: kept
-    m_logger.Log(QStringLiteral("a"));
-    EXPECT_TRUE(readWholeFile(m_file).startsWith(ourLogOfSize(1024)));
-
-    writeFileAtomically(m_file, ourLogOfSize(1025));
-    m_logger.Log(QStringLiteral("b")); // no check within 30 minutes
-    EXPECT_TRUE(readWholeFile(m_file).startsWith(ourLogOfSize(1025)));
-
-    m_clock.advance(30 * 60 * 1000 + 1);
-    m_logger.Log(QStringLiteral("c"));
+    writeFileAtomically(m_file, ourLogOfSize(1024 - entryBytes));
+    m_logger.Log(QStringLiteral("a")); // reaches the cap exactly: kept
+    EXPECT_EQ(readWholeFile(m_file),
+              ourLogOfSize(1024 - entryBytes) + "2026-12-14 09:05:07> a\r\n");
+    m_logger.Log(QStringLiteral("b"));
     EXPECT_TRUE(readWholeFile(m_file).startsWith("Kelvo v2.6.0\r\n"));
-    EXPECT_TRUE(readWholeFile(m_file).endsWith("> c\r\n"));
+    EXPECT_TRUE(readWholeFile(m_file).endsWith("> b\r\n"));
+
+    qint64 largest = 0;
+    for (int i = 0; i < 500; ++i) {
+        m_logger.Log(QStringLiteral("Song change: entry %1").arg(i));
+        largest = std::max(largest, QFileInfo(m_file).size());
+    }
+    EXPECT_LE(largest, 1024);
+    EXPECT_TRUE(readWholeFile(m_file).endsWith("> Song change: entry 499\r\n"));
+}
+
+TEST_F(LoggerTest, OverlongEntryIsCutWithAMark)
+{
+    const QString longText = QStringLiteral("Song change: ") + QString(100000, QLatin1Char('x'));
+    m_logger.Log(longText);
+    const QList<QByteArray> lines = readWholeFile(m_file).split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[3], "2026-12-14 09:05:07> " + longText.left(TLogger::kLongestEntry).toUtf8() +
+                            TLogger::kCutMark + "\r");
+    m_logger.Log(longText.left(TLogger::kLongestEntry)); // at the length: whole
+    EXPECT_TRUE(readWholeFile(m_file).endsWith("xxx\r\n"));
 }
 
 TEST_F(LoggerTest, SizeCheckNeverDeletesAForeignFile)

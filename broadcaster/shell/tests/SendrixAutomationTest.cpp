@@ -9,12 +9,17 @@
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCall>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -88,11 +93,40 @@ TEST(SendrixActivation, BareSongChangeStartsSendrixWhichLogsItAndEnds)
     EXPECT_FALSE(QFile::exists(service));
 }
 
+// What the automation object asks of the encoder side.
+struct EncoderCalls
+{
+    QStringList scripts;
+    bool recording = false;
+};
+
+class FakeEncoderSide final : public IEncoderSide
+{
+public:
+    explicit FakeEncoderSide(EncoderCalls& calls) : m_calls(calls) {}
+    void Load(IConfigDoc&) override {}
+    void Save(IConfigDoc&) override {}
+    void Startup() override {}
+    void PipelineData(const std::uint8_t*, std::int32_t) override {}
+    void SongChange(ISongInfo&) override {}
+    void GetLevels(double& left, double& right) override { left = right = -255; }
+    void WriteScript(const QString& key, const QString& value) override
+    {
+        m_calls.scripts.append(key + QLatin1Char('=') + value);
+    }
+    bool GetRecording() const override { return m_calls.recording; }
+    void SetRecording(bool on) override { m_calls.recording = on; }
+
+private:
+    EncoderCalls& m_calls;
+};
+
 class SendrixComTest : public ::testing::Test
 {
 protected:
-    SendrixComTest()
+    void SetUp() override
     {
+        prepareSettings();
         shell.StartUp();
         window = std::make_unique<TfoKelvoSendrix>(shell, files.guiIni);
         window->show();
@@ -102,6 +136,9 @@ protected:
                                 [this](bool v) { window->setBroadcasterVisible(v); }});
         com->start();
     }
+
+    // The settings file as the program finds it at its start.
+    virtual void prepareSettings() {}
 
     struct Answer
     {
@@ -117,11 +154,28 @@ protected:
         return answer.value_or(Answer{});
     }
 
+    // A raw call, with argument types no helper would choose.
+    QDBusMessage rawCall(QDBusConnection connection, const QString& interface,
+                         const QString& member, const QVariantList& args)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(TSendrixCom::kBusName,
+                                                           TSendrixCom::kPath, interface, member);
+        call.setArguments(args);
+        QDBusPendingCall pending = connection.asyncCall(call, 5000);
+        EXPECT_TRUE(test::waitFor([&] { return pending.isFinished(); }));
+        return pending.reply();
+    }
+
     ManualClock clock;
     QtMainLoop loop{qApp};
     SendrixFiles files = SendrixFiles::inFolder(test::suiteRoot());
     test::PrivateSessionBus bus;
-    SendrixShell shell{clock, loop, files, {}};
+    EncoderCalls encoderCalls;
+    SendrixShell shell{clock, loop, files, [this] {
+                           SendrixSides sides;
+                           sides.encoders = std::make_unique<FakeEncoderSide>(encoderCalls);
+                           return sides;
+                       }};
     std::unique_ptr<TfoKelvoSendrix> window;
     std::unique_ptr<TSendrixCom> com;
 };
@@ -134,9 +188,6 @@ TEST_F(SendrixComTest, StudiosSpellingsReachTheMembers)
         await([&](auto done) { client.getProperty("Relays_Visible", 5000, done); });
     ASSERT_TRUE(relays.ok) << relays.error.toStdString();
     EXPECT_EQ(relays.values.value(0), QVariant(false));
-    EXPECT_EQ(
-        await([&](auto d) { client.getProperty("Relays_Viewers_Max", 5000, d); }).values.value(0),
-        QVariant(QStringLiteral("0")));
     EXPECT_EQ(
         await([&](auto d) { client.getProperty("Encoders_Visible", 5000, d); }).values.value(0),
         QVariant(false));
@@ -177,6 +228,152 @@ TEST_F(SendrixComTest, CloseIsRefusedWhileAStudioHoldsAReferenceAndAllowedWhenIt
     ASSERT_TRUE(test::waitFor([&] { return shell.ConnectedClients() == 0; }));
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(shell.isShutDown());
+}
+
+TEST_F(SendrixComTest, EncoderMembersReachTheEncoderSide)
+{
+    AutomationClient client(bus.connect("studio"), TSendrixCom::kBusName, TSendrixCom::kPath,
+                            TSendrixCom::kInterface);
+    const Answer script = await([&](auto d) {
+        client.call("Encoders_WriteScript", {"TITLE", "Rain"}, 5000, d);
+    });
+    ASSERT_TRUE(script.ok) << script.error.toStdString();
+    EXPECT_EQ(encoderCalls.scripts, QStringList{"TITLE=Rain"});
+
+    EXPECT_EQ(
+        await([&](auto d) { client.getProperty("Encoders_recording", 5000, d); }).values.value(0),
+        QVariant(false));
+    EXPECT_TRUE(await([&](auto d) { client.setProperty("Encoders_recording", true, 5000, d); }).ok);
+    EXPECT_TRUE(encoderCalls.recording);
+    EXPECT_EQ(
+        await([&](auto d) { client.getProperty("Encoders_recording", 5000, d); }).values.value(0),
+        QVariant(true));
+}
+
+// Until the relay side exists its members say so instead of answering zeros.
+TEST_F(SendrixComTest, RelayMembersFailAsNotAvailable)
+{
+    AutomationClient client(bus.connect("studio"), TSendrixCom::kBusName, TSendrixCom::kPath,
+                            TSendrixCom::kInterface);
+    const Answer update = await([&](auto d) { client.call("Relays_update", {}, 5000, d); });
+    EXPECT_FALSE(update.ok);
+    EXPECT_TRUE(update.error.contains("not available")) << update.error.toStdString();
+    for (const char* property : {"Relays_viewers", "Relays_viewers_high", "Relays_viewers_max"}) {
+        const Answer read = await([&](auto d) { client.getProperty(property, 5000, d); });
+        EXPECT_FALSE(read.ok) << property;
+        EXPECT_TRUE(read.error.contains("not available")) << property;
+    }
+}
+
+TEST_F(SendrixComTest, WrongArgumentTypesAndOtherInterfacesAreRefused)
+{
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    const QString own = TSendrixCom::kInterface;
+    struct Case
+    {
+        const char* what;
+        QString interface;
+        QString member;
+        QVariantList args;
+        QString error; // empty: answered
+    };
+    const QString invalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+    const Case cases[] = {
+        {"song as text", own, "SongChange", {kSong}, {}},
+        {"song as a number", own, "SongChange", {QVariant(std::int32_t(5))}, invalidArgs},
+        {"song as bytes", own, "SongChange", {QByteArray("&title=x")}, invalidArgs},
+        {"script of one text", own, "Encoders_WriteScript", {"TITLE"}, invalidArgs},
+        {"get of ours", properties, "Get", {own, "Active"}, {}},
+        {"get of another interface",
+         properties,
+         "Get",
+         {"org.other.Thing", "Active"},
+         "org.freedesktop.DBus.Error.UnknownInterface"},
+        {"set of the wrong type",
+         properties,
+         "Set",
+         {own, "Active", QVariant::fromValue(QDBusVariant(QStringLiteral("yes")))},
+         invalidArgs},
+        {"get with a number", properties, "Get", {own, 7}, invalidArgs},
+    };
+    QDBusConnection studio = bus.connect("studio");
+    for (const Case& c : cases) {
+        const QDBusMessage reply = rawCall(studio, c.interface, c.member, c.args);
+        if (c.error.isEmpty())
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                << c.what << ": " << reply.errorMessage().toStdString();
+        else
+            EXPECT_EQ(reply.errorName(), c.error) << c.what;
+    }
+    EXPECT_FALSE(shell.core().Active());
+}
+
+TEST_F(SendrixComTest, GdbusIntrospectAcceptsTheObject)
+{
+    QProcess gdbus;
+    gdbus.setProcessEnvironment(bus.clientEnvironment());
+    gdbus.start("gdbus", {"introspect", "--session", "--dest", "org.kelvo.Sendrix", "--object-path",
+                          "/SendrixCom"});
+    ASSERT_TRUE(gdbus.waitForStarted(10000));
+    ASSERT_TRUE(test::waitFor([&] { return gdbus.state() == QProcess::NotRunning; }));
+    const QString out = QString::fromUtf8(gdbus.readAllStandardOutput());
+    EXPECT_EQ(gdbus.exitCode(), 0) << gdbus.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains("interface org.kelvo.Sendrix.SendrixCom")) << out.toStdString();
+    EXPECT_TRUE(out.contains("SongChange(in  s in0);")) << out.toStdString();
+    EXPECT_TRUE(out.contains("readwrite b Active")) << out.toStdString();
+}
+
+// A small cap, so that the flood crosses it many times in a few seconds.
+class SendrixComLogTest : public SendrixComTest
+{
+protected:
+    static constexpr int kCapKb = 32;
+    void prepareSettings() override
+    {
+        test::writeFile(files.config, QStringLiteral("<CONFIG><Qor><Log><MaxSize>%1</MaxSize>"
+                                                     "</Log></Qor></CONFIG>")
+                                          .arg(kCapKb)
+                                          .toUtf8());
+    }
+};
+
+TEST_F(SendrixComLogTest, SongChangeFloodKeepsTheLogWithinItsCap)
+{
+    QDBusConnection studio = bus.connect("studio");
+    // The title reaches the log: every entry is about 2 KB.
+    const QString title(2000, QLatin1Char('x'));
+    const QString text = "&artist=Any%20Band&title=" + title + "&duration=225000";
+    QElapsedTimer elapsed;
+    elapsed.start();
+    qint64 largest = 0;
+    int calls = 0;
+    // As fast as the client can: batches of calls in flight, for at most 20 s.
+    while (calls < 6000 && elapsed.elapsed() < 20000) {
+        std::vector<QDBusPendingCall> batch;
+        for (int i = 0; i < 50; ++i, ++calls) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                TSendrixCom::kBusName, TSendrixCom::kPath, TSendrixCom::kInterface, "SongChange");
+            call << text;
+            batch.push_back(studio.asyncCall(call, 10000));
+        }
+        ASSERT_TRUE(test::waitFor([&] {
+            return std::all_of(batch.begin(), batch.end(),
+                               [](const QDBusPendingCall& c) { return c.isFinished(); });
+        }));
+        EXPECT_FALSE(batch.back().isError()) << batch.back().error().message().toStdString();
+        largest = std::max(largest, QFileInfo(files.log).size());
+    }
+    std::printf("%d song changes in %lld ms, largest log %lld bytes\n", calls,
+                static_cast<long long>(elapsed.elapsed()), static_cast<long long>(largest));
+    EXPECT_GE(static_cast<qint64>(calls) * title.size(), 10 * kCapKb * 1024)
+        << "the flood crossed the cap many times over";
+    EXPECT_LE(largest, kCapKb * 1024);
+
+    const QString tooLong(TSendrixCom::kLongestSongChange + 1, QLatin1Char('y'));
+    const QDBusMessage refused = rawCall(studio, TSendrixCom::kInterface, "SongChange", {tooLong});
+    EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
+    EXPECT_TRUE(refused.errorMessage().startsWith("Song change refused"))
+        << refused.errorMessage().toStdString();
 }
 
 } // namespace

@@ -69,6 +69,9 @@ public:
         left = 6;
         right = 12;
     }
+    void WriteScript(const QString&, const QString&) override {}
+    bool GetRecording() const override { return false; }
+    void SetRecording(bool) override {}
 
 private:
     Calls& m_calls;
@@ -233,17 +236,25 @@ TEST_F(SendrixCoreTest, AutoStartRunsAtStartUpAndAFailureIsReported)
     EXPECT_TRUE(bare.startupNotice().contains(QStringLiteral("sound capture")));
 }
 
+// A file cut short, and one nested far deeper than settings ever are (it
+// would hold up every save): both are moved aside and the defaults used.
 TEST_F(SendrixCoreTest, UnreadableSettingsAreMovedAsideAndReported)
 {
-    writeFileAtomically(m_files.config, "<CONFIG><Qor>half a file");
-    SendrixShell shell(m_clock, m_loop, m_files, {});
-    shell.StartUp();
-    EXPECT_TRUE(shell.startupNotice().contains(QStringLiteral("sendrix.xml.bad")));
-    EXPECT_EQ(readWholeFile(m_files.config + QStringLiteral(".bad")),
-              QByteArray("<CONFIG><Qor>half a file"));
-    shell.ShutDown();
-    EXPECT_TRUE(readWholeFile(m_files.config).contains("application=\"Qor\""));
-    EXPECT_TRUE(logText().contains("cannot be read"));
+    const QByteArray deep = "<CONFIG>" + QByteArray("<a>").repeated(300000) +
+                            QByteArray("</a>").repeated(300000) + "</CONFIG>";
+    for (const QByteArray& unreadable : {QByteArray("<CONFIG><Qor>half a file"), deep}) {
+        QFile::remove(m_files.config);
+        QFile::remove(m_files.config + QStringLiteral(".bad"));
+        writeFileAtomically(m_files.config, unreadable);
+        SendrixShell shell(m_clock, m_loop, m_files, {});
+        shell.StartUp();
+        EXPECT_TRUE(shell.startupNotice().contains(QStringLiteral("sendrix.xml.bad")));
+        EXPECT_EQ(readWholeFile(m_files.config + QStringLiteral(".bad")), unreadable);
+        shell.ShutDown();
+        EXPECT_TRUE(readWholeFile(m_files.config).contains("application=\"Qor\""));
+        EXPECT_LT(readWholeFile(m_files.config).size(), 1000);
+        EXPECT_TRUE(logText().contains("cannot be read"));
+    }
 }
 
 TEST_F(SendrixCoreTest, SettingsOfPartsNotBuiltYetSurviveARun)
