@@ -90,6 +90,9 @@ void MdxReader::readHeader()
     m_header.pageCount = get32(h + kPageCountAt);
     m_header.firstFreePage = get32(h + kFirstFreePageAt);
     m_header.blocksAvailable = get32(h + kBlocksAvailableAt);
+    if (std::memcmp(h + kStampAt, kStampMark, sizeof kStampMark) == 0)
+        m_header.stamp = MdxStamp{get32(h + kStampChangeCountAt), get32(h + kStampRecordCountAt),
+                                  get32(h + kStampLiveRowsAt)};
     if (m_header.blockSize < kPageSize || m_header.blockSize % kPageSize != 0)
         damaged(
             QStringLiteral("its block size %1 is not a multiple of 512").arg(m_header.blockSize));

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kelvo {
@@ -23,6 +24,8 @@ struct MdxHeader
     quint32 pageCount = 0;
     quint32 firstFreePage = 0;
     quint32 blocksAvailable = 0;
+    // Present in files the suite wrote.
+    std::optional<MdxStamp> stamp;
 };
 
 struct MdxKey

@@ -1,0 +1,74 @@
+#include "platform/dbase/RowStore.h"
+
+#include "platform/dbase/DbfHeader.h"
+
+#include <cstring>
+#include <sys/stat.h>
+
+namespace kelvo::dbase {
+
+void RowStore::attach(int fd, int headerLength, int recordLength)
+{
+    if (fd != m_fd)
+        m_view.map(fd, 0);
+    m_fd = fd;
+    m_headerLength = headerLength;
+    m_recordLength = std::max(1, recordLength);
+    setRowCount(0);
+}
+
+void RowStore::detach()
+{
+    m_view.map(-1, 0);
+    m_fd = -1;
+    m_rowCount = m_readableRows = 0;
+}
+
+void RowStore::setRowCount(std::uint32_t count)
+{
+    m_rowCount = m_readableRows = count;
+    m_view.map(m_fd, std::size_t(m_headerLength) + std::size_t(count) * m_recordLength);
+}
+
+bool RowStore::checked(bool whole) const
+{
+    if (whole)
+        return true;
+    // Only the rows the file still holds whole stay readable.
+    struct stat st
+    {
+    };
+    const off_t size = ::fstat(m_fd, &st) == 0 ? st.st_size : 0;
+    const off_t rows = std::max<off_t>(0, size - m_headerLength) / m_recordLength;
+    m_readableRows = std::uint32_t(std::min<off_t>(rows, m_readableRows));
+    return false;
+}
+
+QByteArray RowStore::row(std::uint32_t recno) const
+{
+    return bytes(recno, 0, m_recordLength);
+}
+
+QByteArray RowStore::bytes(std::uint32_t recno, int offset, int length) const
+{
+    QByteArray out(length, ' ');
+    char* dest = out.data();
+    bool copied = false;
+    if (recno >= 1 && recno <= m_readableRows)
+        copied = random(1, [&](const Rows& rows) {
+            std::memcpy(dest, rows(recno) + offset, std::size_t(length));
+        });
+    if (!copied) {
+        out.fill(' ');
+        if (offset == 0 && length > 0)
+            out[0] = kDeletedFlag;
+    }
+    return out;
+}
+
+bool RowStore::isDeleted(std::uint32_t recno) const
+{
+    return bytes(recno, 0, 1).at(0) == kDeletedFlag;
+}
+
+} // namespace kelvo::dbase

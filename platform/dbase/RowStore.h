@@ -1,0 +1,122 @@
+#pragma once
+
+#include "platform/dbase/MappedFile.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace kelvo::dbase {
+
+// The rows of a table file, read in place through a view of the file rather
+// than copied: a million-row library costs the process no memory of its own.
+// Record numbers run from 1. Rows another program cut away behind our back
+// read as deleted blank rows until the table is read again.
+class RowStore
+{
+public:
+    // The rows of one record length after a header of headerLength bytes.
+    void attach(int fd, int headerLength, int recordLength);
+    void detach();
+    // Rows 1..count become readable; the caller has made sure, under the
+    // append lock, that the file holds them whole.
+    void setRowCount(std::uint32_t count);
+    std::uint32_t rowCount() const { return m_rowCount; }
+    int recordLength() const { return m_recordLength; }
+
+    // How many rows were read since the table was opened: each row visited
+    // by a pass or copied out counts once per read.
+    std::uint64_t rowsRead() const { return m_rowsRead; }
+
+    // A copy of the row; a deleted blank row when the file lost it.
+    QByteArray row(std::uint32_t recno) const;
+    // A copy of length bytes at offset inside the row; blanks when lost.
+    QByteArray bytes(std::uint32_t recno, int offset, int length) const;
+    bool isDeleted(std::uint32_t recno) const;
+
+    // Where row recno starts inside the view handed to a visit.
+    struct Rows
+    {
+        const char* first;
+        std::size_t recordLength;
+        const char* operator()(std::uint32_t recno) const
+        {
+            return first + std::size_t(recno - 1) * recordLength;
+        }
+    };
+
+    // Calls visit(recno, row bytes) for rows from..to (inclusive, readable
+    // rows only) in file order. False when the file turned out to be cut
+    // short; the rows from there on are then lost until the next read.
+    // visit must only read and fill memory its caller owns (see MappedFile).
+    template <class Visit>
+    bool forEach(std::uint32_t from, std::uint32_t to, Visit&& visit) const
+    {
+        to = std::min(to, m_readableRows);
+        if (from < 1 || from > to)
+            return true;
+        m_rowsRead += to - from + 1;
+        const std::size_t length = std::size_t(m_recordLength);
+        const std::size_t header = std::size_t(m_headerLength);
+        return checked(m_view.read([&](const char* view) {
+            const char* row = view + header + std::size_t(from - 1) * length;
+            for (std::uint32_t recno = from; recno <= to; ++recno, row += length)
+                visit(recno, row);
+        }));
+    }
+
+    // Calls use(recno, row bytes) for rows from..to in file order on copies
+    // taken a slice at a time, so use may do anything; rows the file lost are
+    // left out.
+    template <class Use>
+    void forEachCopied(std::uint32_t from, std::uint32_t to, Use&& use) const
+    {
+        const std::size_t length = std::size_t(m_recordLength);
+        const auto slice = std::uint32_t(std::max<std::size_t>(1, kSliceBytes / length));
+        QByteArray buffer(qsizetype(slice * length), Qt::Uninitialized);
+        char* copies = buffer.data();
+        for (std::uint32_t first = from; first <= to && first >= from; first += slice) {
+            const std::uint32_t last = std::min(to, first + (slice - 1));
+            const bool whole = forEach(first, last, [&](std::uint32_t recno, const char* row) {
+                std::memcpy(copies + (recno - first) * length, row, length);
+            });
+            // A cut ends the copy at the first row the file no longer holds.
+            const std::uint32_t copied = std::min(last, m_readableRows);
+            for (std::uint32_t recno = first; recno <= copied; ++recno)
+                use(recno, copies + (recno - first) * length);
+            if (!whole || copied < last)
+                return;
+        }
+    }
+
+    // Runs read(rows) for reads in no particular order, such as a binary
+    // search; rows beyond readableRows() must not be touched. reads counts
+    // the rows it will read.
+    template <class Read>
+    bool random(std::uint64_t reads, Read&& read) const
+    {
+        m_rowsRead += reads;
+        const Rows rows{m_view.data() ? m_view.data() + m_headerLength : nullptr,
+                        std::size_t(m_recordLength)};
+        return checked(m_view.read([&](const char*) { read(rows); }));
+    }
+
+    // Rows that can be read now: rowCount() unless the file was found cut short.
+    std::uint32_t readableRows() const { return m_readableRows; }
+
+private:
+    static constexpr std::size_t kSliceBytes = std::size_t(1) << 20;
+
+    bool checked(bool whole) const;
+
+    MappedFile m_view;
+    int m_fd = -1;
+    int m_headerLength = 0;
+    int m_recordLength = 1;
+    std::uint32_t m_rowCount = 0;
+    mutable std::uint32_t m_readableRows = 0;
+    mutable std::uint64_t m_rowsRead = 0;
+};
+
+} // namespace kelvo::dbase
