@@ -183,13 +183,21 @@ const KeyOrder::Rows& Cursor::matchedRows() const
         return (pass.bits[(recno - 1) >> 6] >> ((recno - 1) & 63) & 1) != 0;
     };
     auto rows = std::make_shared<std::vector<std::uint32_t>>();
-    rows->reserve(pass.count);
     if (m_orderField >= 0) {
+        KeyOrder::Rows order = m_table->indexOrder(m_orderField);
+        // Every live row passed: the order itself is the list.
+        if (order->size() == pass.count) {
+            m_matches->orderField = m_orderField;
+            m_matches->rows = std::move(order);
+            return m_matches->rows;
+        }
+        rows->reserve(pass.count);
         // The order is walked, not the rows: their pass already happened.
-        for (const std::uint32_t recno : *m_table->indexOrder(m_orderField))
+        for (const std::uint32_t recno : *order)
             if (recno <= pass.bits.size() * 64 && passes(recno))
                 rows->push_back(recno);
     } else {
+        rows->reserve(pass.count);
         for (std::size_t w = 0; w < pass.bits.size(); ++w)
             for (std::uint64_t bits = pass.bits[w]; bits != 0; bits &= bits - 1)
                 rows->push_back(std::uint32_t(w * 64 + std::size_t(std::countr_zero(bits)) + 1));
@@ -224,6 +232,9 @@ std::size_t Cursor::positionOf(const Sequence& seq, std::uint32_t recno) const
 
 std::size_t Cursor::findForward(const Sequence& seq, std::size_t from) const
 {
+    // A list holds visible rows only: other programs' changes show after a refresh.
+    if (seq.rows)
+        return from < seq.size ? from : npos;
     for (std::size_t p = from; p < seq.size; ++p)
         if (visible(seq.at(p)))
             return p;
@@ -234,6 +245,8 @@ std::size_t Cursor::findBackward(const Sequence& seq, std::size_t from) const
 {
     if (seq.size == 0 || from == npos)
         return npos;
+    if (seq.rows)
+        return std::min(from, seq.size - 1);
     for (std::size_t p = std::min(from, seq.size - 1) + 1; p-- > 0;)
         if (visible(seq.at(p)))
             return p;

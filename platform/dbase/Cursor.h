@@ -141,9 +141,10 @@ public:
     bool caseInsensitive() const { return m_caseInsensitive; }
 
 private:
-    // The rows the cursor walks: a list, or natural order (rows 1..size) when
-    // there is none. Deleted and filtered rows may be among them and are
-    // skipped as the cursor walks.
+    // The rows the cursor walks: a list of the rows visible when it was made
+    // (an order, or the rows a filter passed), or natural order (rows
+    // 1..size) when there is none, whose deleted rows are skipped as the
+    // cursor walks.
     struct Sequence
     {
         const std::vector<std::uint32_t>* rows;

@@ -2,23 +2,14 @@
 
 #include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/IndexKey.h"
-#include "platform/dbase/mdx/MdxKeyList.h"
 #include "platform/dbase/mdx/MdxKeySort.h"
+#include "platform/dbase/mdx/MdxTag.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
 namespace kelvo::dbase {
-namespace {
-
-MdxTagDefinition orderDefinition(int length)
-{
-    return {QString(), QString(), MdxKeyType::Character, length, false, false};
-}
-
-} // namespace
-
 void KeyOrder::assign(std::vector<std::uint32_t> rows, std::uint32_t covered)
 {
     m_rows = std::make_shared<std::vector<std::uint32_t>>(std::move(rows));
@@ -44,51 +35,48 @@ std::vector<std::uint32_t>& KeyOrder::own()
     return *m_rows;
 }
 
+KeyOrder::SortedRows KeyOrder::sortRows(const RowStore& store, std::uint32_t from,
+                                        std::uint32_t to) const
+{
+    const MdxTagDefinition definition{QString(), QString(), MdxKeyType::Character,
+                                      m_length,  false,     false};
+    SortedRows sorted{MdxKeyList(definition), {}};
+    sorted.keys.reserve(to >= from ? to - from + 1 : 0);
+    store.forEachCopied(from, to, [&](std::uint32_t recno, const char* row) {
+        if (*row != kDeletedFlag)
+            sorted.keys.appendField(QByteArrayView(row + m_offset, m_length), recno);
+    });
+    // The production index's own sort: a table orders its rows as its index file does.
+    sorted.order = sortedKeyOrder(definition, sorted.keys);
+    return sorted;
+}
+
 void KeyOrder::sortAll(const RowStore& store)
 {
-    const MdxTagDefinition definition = orderDefinition(m_length);
-    const std::uint32_t count = store.rowCount();
-    MdxKeyList keys(definition);
-    keys.reserve(count);
-    store.forEach(1, count, [&](std::uint32_t recno, const char* row) {
-        if (*row != kDeletedFlag)
-            keys.appendField(QByteArrayView(row + m_offset, m_length), recno);
-    });
-    const std::vector<quint32> order = sortedKeyOrder(definition, keys);
-    auto rows = std::make_shared<std::vector<std::uint32_t>>();
-    rows->reserve(order.size());
-    for (const quint32 i : order)
-        rows->push_back(keys.recordNumber(i));
-    m_rows = std::move(rows);
-    m_covered = count;
+    SortedRows sorted = sortRows(store, 1, store.rowCount());
+    // Positions become record numbers in place: no second list of a million.
+    for (quint32& i : sorted.order)
+        i = sorted.keys.recordNumber(i);
+    m_rows = std::make_shared<std::vector<std::uint32_t>>(std::move(sorted.order));
+    m_covered = store.rowCount();
 }
 
 void KeyOrder::mergeAppended(const RowStore& store)
 {
-    const MdxTagDefinition definition = orderDefinition(m_length);
-    const std::uint32_t from = m_covered + 1;
-    const std::uint32_t to = store.rowCount();
-    MdxKeyList keys(definition);
-    keys.reserve(to - from + 1);
-    store.forEach(from, to, [&](std::uint32_t recno, const char* row) {
-        if (*row != kDeletedFlag)
-            keys.appendField(QByteArrayView(row + m_offset, m_length), recno);
-    });
-    m_covered = to;
-    const std::vector<quint32> order = sortedKeyOrder(definition, keys);
-    QByteArray sortedKeys(qsizetype(order.size()) * m_length, Qt::Uninitialized);
+    const SortedRows sorted = sortRows(store, m_covered + 1, store.rowCount());
+    m_covered = store.rowCount();
     std::vector<std::uint32_t> recnos;
-    recnos.reserve(order.size());
-    for (const quint32 i : order) {
-        std::memcpy(sortedKeys.data() + recnos.size() * std::size_t(m_length), keys.keyData(i),
-                    std::size_t(m_length));
-        recnos.push_back(keys.recordNumber(i));
-    }
-    insertSorted(store, sortedKeys.constData(), recnos.data(), recnos.size());
+    recnos.reserve(sorted.order.size());
+    for (const quint32 i : sorted.order)
+        recnos.push_back(sorted.keys.recordNumber(i));
+    insertSorted(store, recnos.data(), recnos.size(), [&](std::size_t i, const RowStore::Rows&) {
+        return sorted.keys.keyData(qsizetype(sorted.order[i]));
+    });
 }
 
-bool KeyOrder::lowerBounds(const RowStore& store, const char* keys, const std::uint32_t* recnos,
-                           std::size_t count, std::size_t* positions) const
+template <class KeyOf>
+bool KeyOrder::lowerBounds(const RowStore& store, const std::uint32_t* recnos, std::size_t count,
+                           KeyOf keyOf, std::size_t* positions) const
 {
     const std::uint32_t* first = m_rows->data();
     const std::size_t n = m_rows->size();
@@ -97,7 +85,7 @@ bool KeyOrder::lowerBounds(const RowStore& store, const char* keys, const std::u
     const std::uint64_t reads = count * (std::bit_width(n) + 1);
     return store.random(reads, [&](const RowStore::Rows& at) {
         for (std::size_t i = 0; i < count; ++i) {
-            const char* key = keys + i * length;
+            const char* key = keyOf(i, at);
             const std::uint32_t recno = recnos[i];
             const std::uint32_t* p =
                 std::lower_bound(first, first + n, recno, [&](std::uint32_t row, std::uint32_t) {
@@ -108,13 +96,14 @@ bool KeyOrder::lowerBounds(const RowStore& store, const char* keys, const std::u
     });
 }
 
-void KeyOrder::insertSorted(const RowStore& store, const char* keys, const std::uint32_t* recnos,
-                            std::size_t count)
+template <class KeyOf>
+void KeyOrder::insertSorted(const RowStore& store, const std::uint32_t* recnos, std::size_t count,
+                            KeyOf keyOf)
 {
     if (count == 0)
         return;
     std::vector<std::size_t> positions(count);
-    if (!lowerBounds(store, keys, recnos, count, positions.data())) {
+    if (!lowerBounds(store, recnos, count, keyOf, positions.data())) {
         // The file was cut short: build again from what it holds.
         clear();
         return;
@@ -136,7 +125,9 @@ void KeyOrder::remove(const RowStore& store, std::uint32_t recno, const QByteArr
     if (!m_rows || recno > m_covered || oldRow.at(0) == kDeletedFlag)
         return;
     std::size_t p = 0;
-    if (!lowerBounds(store, oldRow.constData() + m_offset, &recno, 1, &p)) {
+    const char* oldKey = oldRow.constData() + m_offset;
+    if (!lowerBounds(
+            store, &recno, 1, [&](std::size_t, const RowStore::Rows&) { return oldKey; }, &p)) {
         clear();
         return;
     }
@@ -151,7 +142,8 @@ void KeyOrder::insert(const RowStore& store, std::uint32_t recno, const QByteArr
 {
     if (!m_rows || recno > m_covered || newRow.at(0) == kDeletedFlag)
         return;
-    insertSorted(store, newRow.constData() + m_offset, &recno, 1);
+    const char* newKey = newRow.constData() + m_offset;
+    insertSorted(store, &recno, 1, [&](std::size_t, const RowStore::Rows&) { return newKey; });
 }
 
 void KeyOrder::reread(const RowStore& store, const std::vector<std::uint32_t>& recnos)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dbase/RowStore.h"
+#include "platform/dbase/mdx/MdxKeyList.h"
 
 #include <QByteArray>
 #include <cstdint>
@@ -44,12 +45,22 @@ private:
     void sortAll(const RowStore& store);
     void mergeAppended(const RowStore& store);
     std::vector<std::uint32_t>& own();
-    // Where each (key, recno) belongs among the rows, keys given one after
-    // another; false when the file was cut short meanwhile.
-    bool lowerBounds(const RowStore& store, const char* keys, const std::uint32_t* recnos,
-                     std::size_t count, std::size_t* positions) const;
-    void insertSorted(const RowStore& store, const char* keys, const std::uint32_t* recnos,
-                      std::size_t count);
+    // Where each (key, recno) belongs among the rows, the key of entry i being
+    // keyOf(i, rows); false when the file was cut short meanwhile.
+    template <class KeyOf>
+    bool lowerBounds(const RowStore& store, const std::uint32_t* recnos, std::size_t count,
+                     KeyOf keyOf, std::size_t* positions) const;
+    // Puts rows in, given sorted among themselves.
+    template <class KeyOf>
+    void insertSorted(const RowStore& store, const std::uint32_t* recnos, std::size_t count,
+                      KeyOf keyOf);
+    // The keys of the live rows among from..to, and their order (positions in keys).
+    struct SortedRows
+    {
+        MdxKeyList keys;
+        std::vector<quint32> order;
+    };
+    SortedRows sortRows(const RowStore& store, std::uint32_t from, std::uint32_t to) const;
 
     int m_offset;
     int m_length;

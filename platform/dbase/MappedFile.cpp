@@ -109,7 +109,12 @@ bool MappedFile::guarded(void (*run)(void*), void* context)
         return false;
     }
     t_faultExit = &exit;
-    run(context);
+    try {
+        run(context);
+    } catch (...) {
+        t_faultExit = outer;
+        throw;
+    }
     t_faultExit = outer;
     return true;
 }

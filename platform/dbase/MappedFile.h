@@ -30,9 +30,8 @@ public:
     // Runs visit(data()) and returns true, or returns false as soon as a read
     // of the view finds the file cut short. visit may only read memory and
     // fill memory its caller owns: it is left by a jump, so it must create
-    // nothing that needs destroying.
-    template <class Visit>
-    bool read(Visit&& visit) const
+    // nothing that needs destroying. Exceptions pass through.
+    template <class Visit> bool read(Visit&& visit) const
     {
         struct Call
         {

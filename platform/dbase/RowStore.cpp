@@ -2,8 +2,10 @@
 
 #include "platform/dbase/DbfHeader.h"
 
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvo::dbase {
 
@@ -42,6 +44,24 @@ bool RowStore::checked(bool whole) const
     const off_t rows = std::max<off_t>(0, size - m_headerLength) / m_recordLength;
     m_readableRows = std::uint32_t(std::min<off_t>(rows, m_readableRows));
     return false;
+}
+
+std::uint32_t RowStore::readRows(std::uint32_t first, std::uint32_t count, char* dest) const
+{
+    const std::size_t wanted = std::size_t(count) * m_recordLength;
+    const off_t at = m_headerLength + off_t(first - 1) * m_recordLength;
+    std::size_t done = 0;
+    while (done < wanted) {
+        const ssize_t n = ::pread(m_fd, dest + done, wanted - done, at + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    const auto got = std::uint32_t(done / std::size_t(m_recordLength));
+    m_rowsRead += got;
+    return got;
 }
 
 QByteArray RowStore::row(std::uint32_t recno) const

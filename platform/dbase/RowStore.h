@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace kelvo::dbase {
 
@@ -50,8 +49,7 @@ public:
     // rows only) in file order. False when the file turned out to be cut
     // short; the rows from there on are then lost until the next read.
     // visit must only read and fill memory its caller owns (see MappedFile).
-    template <class Visit>
-    bool forEach(std::uint32_t from, std::uint32_t to, Visit&& visit) const
+    template <class Visit> bool forEach(std::uint32_t from, std::uint32_t to, Visit&& visit) const
     {
         to = std::min(to, m_readableRows);
         if (from < 1 || from > to)
@@ -61,31 +59,30 @@ public:
         const std::size_t header = std::size_t(m_headerLength);
         return checked(m_view.read([&](const char* view) {
             const char* row = view + header + std::size_t(from - 1) * length;
-            for (std::uint32_t recno = from; recno <= to; ++recno, row += length)
+            for (std::uint32_t recno = from; recno <= to; ++recno, row += length) {
+                // Rows lie too far apart for the processor to fetch them ahead by itself.
+                __builtin_prefetch(row + kPrefetchRows * length);
+                __builtin_prefetch(row + kPrefetchRows * length + 64);
                 visit(recno, row);
+            }
         }));
     }
 
     // Calls use(recno, row bytes) for rows from..to in file order on copies
-    // taken a slice at a time, so use may do anything; rows the file lost are
-    // left out.
-    template <class Use>
-    void forEachCopied(std::uint32_t from, std::uint32_t to, Use&& use) const
+    // read from the file a slice at a time (not through the view: a pass that
+    // happens once is cheaper so), so use may do anything; rows the file lost
+    // are left out.
+    template <class Use> void forEachCopied(std::uint32_t from, std::uint32_t to, Use&& use) const
     {
         const std::size_t length = std::size_t(m_recordLength);
         const auto slice = std::uint32_t(std::max<std::size_t>(1, kSliceBytes / length));
         QByteArray buffer(qsizetype(slice * length), Qt::Uninitialized);
-        char* copies = buffer.data();
         for (std::uint32_t first = from; first <= to && first >= from; first += slice) {
-            const std::uint32_t last = std::min(to, first + (slice - 1));
-            const bool whole = forEach(first, last, [&](std::uint32_t recno, const char* row) {
-                std::memcpy(copies + (recno - first) * length, row, length);
-            });
-            // A cut ends the copy at the first row the file no longer holds.
-            const std::uint32_t copied = std::min(last, m_readableRows);
-            for (std::uint32_t recno = first; recno <= copied; ++recno)
-                use(recno, copies + (recno - first) * length);
-            if (!whole || copied < last)
+            const std::uint32_t wanted = std::min(to - first + 1, slice);
+            const std::uint32_t got = readRows(first, wanted, buffer.data());
+            for (std::uint32_t i = 0; i < got; ++i)
+                use(first + i, buffer.constData() + i * length);
+            if (got < wanted)
                 return;
         }
     }
@@ -93,8 +90,7 @@ public:
     // Runs read(rows) for reads in no particular order, such as a binary
     // search; rows beyond readableRows() must not be touched. reads counts
     // the rows it will read.
-    template <class Read>
-    bool random(std::uint64_t reads, Read&& read) const
+    template <class Read> bool random(std::uint64_t reads, Read&& read) const
     {
         m_rowsRead += reads;
         const Rows rows{m_view.data() ? m_view.data() + m_headerLength : nullptr,
@@ -107,8 +103,11 @@ public:
 
 private:
     static constexpr std::size_t kSliceBytes = std::size_t(1) << 20;
+    static constexpr std::size_t kPrefetchRows = 16;
 
     bool checked(bool whole) const;
+    // Reads rows first.. into dest; returns how many the file held whole.
+    std::uint32_t readRows(std::uint32_t first, std::uint32_t count, char* dest) const;
 
     MappedFile m_view;
     int m_fd = -1;

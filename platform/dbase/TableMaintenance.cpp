@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -118,6 +119,48 @@ void writeDurably(const QString& path, const QByteArray& bytes, mode_t mode)
     file.finish();
 }
 
+// Reads an index file a slice at a time into two buffers kept for the whole
+// read: a walk moves forward through the leaves and keeps coming back to the
+// few pages of the nodes above them. The file is never held whole.
+class IndexSlices
+{
+public:
+    explicit IndexSlices(const PosixFile& file) : m_file(file) {}
+
+    QByteArrayView read(qint64 offset, qint64 length)
+    {
+        Slice* oldest = &m_slices[0];
+        for (Slice& slice : m_slices) {
+            if (slice.start >= 0 && offset >= slice.start &&
+                offset + length <= slice.start + slice.bytes.size()) {
+                slice.used = ++m_clock;
+                return QByteArrayView(slice.bytes).sliced(offset - slice.start, length);
+            }
+            if (slice.used < oldest->used)
+                oldest = &slice;
+        }
+        oldest->bytes.resize(std::max(kSliceBytes, qsizetype(length)));
+        oldest->bytes.resize(m_file.readInto(offset, oldest->bytes.data(), oldest->bytes.size()));
+        oldest->start = offset;
+        oldest->used = ++m_clock;
+        return QByteArrayView(oldest->bytes)
+            .first(std::min(qsizetype(length), oldest->bytes.size()));
+    }
+
+private:
+    static constexpr qsizetype kSliceBytes = qsizetype(256) << 10;
+
+    struct Slice
+    {
+        qint64 start = -1;
+        QByteArray bytes;
+        std::uint64_t used = 0;
+    };
+    const PosixFile& m_file;
+    std::array<Slice, 2> m_slices;
+    std::uint64_t m_clock = 0;
+};
+
 void appendIndexKeys(std::vector<MdxKeyList>& keys, const std::vector<int>& fields,
                      const DbfHeader& header, const char* row, std::uint32_t recno)
 {
@@ -187,10 +230,14 @@ void Table::loadIndex()
     m_indexedFields.clear();
     if (productionIndexFlag() == 0 || !QFileInfo::exists(m_indexPath))
         return;
+    std::optional<PosixFile> file;
+    std::optional<IndexSlices> slices;
     std::optional<MdxReader> reader;
     try {
-        // Read rather than mapped: another program may replace or cut it meanwhile.
-        reader.emplace(readWholeFile(m_indexPath), QFileInfo(m_indexPath).fileName());
+        file.emplace(m_indexPath, false);
+        slices.emplace(*file);
+        reader.emplace([&](qint64 offset, qint64 length) { return slices->read(offset, length); },
+                       QFileInfo(m_indexPath).fileName());
     } catch (const Error&) {
         // A damaged index leaves the table usable in the orders of its fields.
         return;
@@ -231,7 +278,8 @@ bool Table::takeIndexOrders(const MdxReader& reader)
         std::vector<bool> seen(std::size_t(stamp->recordCount) + 1);
         bool sound = true;
         reader.forEachKey(t, [&](QByteArrayView, quint32 recno) {
-            sound = sound && recno >= 1 && recno <= stamp->recordCount && !seen[recno];
+            sound = sound && recno >= 1 && recno <= stamp->recordCount && !seen[recno] &&
+                    rows.size() < stamp->liveRows;
             if (sound) {
                 seen[recno] = true;
                 rows.push_back(recno);

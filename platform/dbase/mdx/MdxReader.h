@@ -41,8 +41,15 @@ struct MdxKey
 class MdxReader
 {
 public:
+    // Reads length bytes of the file from offset; fewer at its end. What it
+    // returns stays valid until the next read.
+    using BlockSource = std::function<QByteArrayView(qint64 offset, qint64 length)>;
+
     // fileName only names the file in messages.
     explicit MdxReader(QByteArray fileBytes, QString fileName = {});
+    // Reads the file through source as the header and the walks need it, so a
+    // large index is never held whole; source must outlive the reader.
+    MdxReader(BlockSource source, QString fileName);
     static MdxReader open(const QString& path);
 
     const MdxHeader& header() const { return m_header; }
@@ -62,7 +69,9 @@ private:
     void readHeader();
     void readTags();
 
-    QByteArray m_bytes;
+    BlockSource m_source;
+    // The file's header pages, kept: the source may reuse what it returned.
+    QByteArray m_headerPages;
     QString m_fileName;
     MdxHeader m_header;
     std::vector<MdxTagInfo> m_tags;
