@@ -86,8 +86,7 @@ const BenchLibrary& benchLibrary(std::uint32_t rows)
 std::unique_ptr<dbase::Session> benchSession(const Clock& clock)
 {
     return std::make_unique<dbase::Session>(
-        dbase::AliasStore(QDir::temp().filePath(QStringLiteral("kelvo-bench-aliases.ini"))),
-        clock);
+        dbase::AliasStore(QDir::temp().filePath(QStringLiteral("kelvo-bench-aliases.ini"))), clock);
 }
 
 double anonymousMiB()

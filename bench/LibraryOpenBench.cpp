@@ -50,12 +50,14 @@ void filteredPass(benchmark::State& state, std::uint32_t rows)
     cursor.open();
     // The first pass over a newly opened table maps its file in; the search
     // form's BM_FirstKeystroke measures that one.
-    cursor.setFilter(Filter::group(Filter::compare(QStringLiteral("TYPE"), QStringLiteral("Jingle"))));
+    cursor.setFilter(
+        Filter::group(Filter::compare(QStringLiteral("TYPE"), QStringLiteral("Jingle"))));
     cursor.setFiltered(true);
     cursor.recordCount();
     std::uint32_t passed = 0;
     for (auto _ : state) {
-        cursor.setFilter(Filter::group(Filter::compare(QStringLiteral("TYPE"), QStringLiteral("Music"))));
+        cursor.setFilter(
+            Filter::group(Filter::compare(QStringLiteral("TYPE"), QStringLiteral("Music"))));
         cursor.setFiltered(true);
         const auto visible = cursor.visibleRows();
         passed = 0;
@@ -76,16 +78,15 @@ int main(int argc, char** argv)
         const std::string size = "/" + std::to_string(rows);
         // A fixed number of opens: the first of a run also pays for memory the
         // process has never touched, which the later ones reuse.
-        benchmark::RegisterBenchmark(("BM_OpenWithCurrentIndex" + size).c_str(),
-                                     openInArtistOrder, rows, true)
+        benchmark::RegisterBenchmark(("BM_OpenWithCurrentIndex" + size).c_str(), openInArtistOrder,
+                                     rows, true)
             ->Iterations(kOpens)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_OpenWithoutIndex" + size).c_str(), openInArtistOrder,
                                      rows, false)
             ->Iterations(kOpens)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_FilteredPassAndWalk" + size).c_str(), filteredPass,
-                                     rows)
+        benchmark::RegisterBenchmark(("BM_FilteredPassAndWalk" + size).c_str(), filteredPass, rows)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -101,7 +101,7 @@ void Cursor::reopen()
             m_table->reload();
             m_orderField = m_indexName.isEmpty() ? -1 : m_table->indexTagField(m_indexName);
             rebuildPredicate();
-            first();
+            m_firstPending = true;
             return;
         }
     }
