@@ -1,7 +1,6 @@
 #include "platform/dbase/Cursor.h"
 
 #include "platform/dbase/Errors.h"
-#include "platform/dbase/IndexKey.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -75,7 +74,6 @@ void Cursor::close()
     postPending();
     m_predicate.reset();
     m_matches.reset();
-    m_orderRows.reset();
     m_row.clear();
     m_table.reset();
     m_state = State::Inactive;
@@ -85,25 +83,32 @@ void Cursor::close()
     m_bof = m_eof = true;
 }
 
+bool Cursor::fileStillInPlace() const
+{
+    QString path;
+    try {
+        path = m_alias.isEmpty() ? m_tableName : m_session.tablePath(m_alias, m_tableName);
+    } catch (const Error&) {
+        return false;
+    }
+    struct stat st
+    {
+    };
+    return QFileInfo(path).absoluteFilePath() == m_table->path() &&
+           ::stat(QFile::encodeName(path).constData(), &st) == 0 &&
+           st.st_dev == m_table->device() && st.st_ino == m_table->inode();
+}
+
 void Cursor::reopen()
 {
-    if (isOpen()) {
-        // The same file still at its place: read what changed instead of reading it anew.
-        const QString path =
-            m_alias.isEmpty() ? m_tableName : m_session.tablePath(m_alias, m_tableName);
-        struct stat st
-        {
-        };
-        if (QFileInfo(path).absoluteFilePath() == m_table->path() &&
-            ::stat(QFile::encodeName(path).constData(), &st) == 0 &&
-            st.st_dev == m_table->device() && st.st_ino == m_table->inode()) {
-            postPending();
-            m_table->reload();
-            m_orderField = m_indexName.isEmpty() ? -1 : m_table->indexTagField(m_indexName);
-            rebuildPredicate();
-            m_firstPending = true;
-            return;
-        }
+    // The same file still in its place: read what changed instead of all of it anew.
+    if (isOpen() && fileStillInPlace()) {
+        postPending();
+        m_table->reload();
+        m_orderField = m_indexName.isEmpty() ? -1 : m_table->indexTagField(m_indexName);
+        rebuildPredicate();
+        m_firstPending = true;
+        return;
     }
     close();
     open();
@@ -152,11 +157,12 @@ Cursor::Sequence Cursor::sequence() const
 {
     if (m_predicate) {
         const KeyOrder::Rows& rows = matchedRows();
-        return {rows.get(), rows->size()};
+        return {rows, rows->size()};
     }
     if (m_orderField >= 0) {
-        m_orderRows = m_table->indexOrder(m_orderField);
-        return {m_orderRows.get(), m_orderRows->size()};
+        KeyOrder::Rows rows = m_table->indexOrder(m_orderField);
+        const std::size_t size = rows->size();
+        return {std::move(rows), size};
     }
     return {nullptr, m_table->recordCount()};
 }

@@ -73,6 +73,8 @@ public:
     void close();
     bool isOpen() const { return m_table != nullptr; }
     // close() and open() again: sees a file another program replaced or wrote.
+    // While the same file is still in place only what changed in it is read,
+    // and the move to the first row waits until the cursor is looked at.
     void reopen();
     // Rereads the rows other programs changed; stays on the current row when
     // it still exists, else moves to the next visible one (or the last).
@@ -147,7 +149,8 @@ private:
     // cursor walks.
     struct Sequence
     {
-        const std::vector<std::uint32_t>* rows;
+        // Held only while the cursor moves: a list no one holds changes in place.
+        KeyOrder::Rows rows;
         std::size_t size;
         std::uint32_t at(std::size_t p) const { return rows ? (*rows)[p] : std::uint32_t(p + 1); }
     };
@@ -163,6 +166,7 @@ private:
     };
 
     void requireOpen() const;
+    bool fileStillInPlace() const;
     void postPending();
     void rebuildPredicate();
     void refilter(bool moveToFirst);
@@ -200,7 +204,6 @@ private:
     std::unique_ptr<RowPredicate> m_predicate;
     std::uint64_t m_predicateVersion = 0;
     mutable std::optional<Matches> m_matches;
-    mutable KeyOrder::Rows m_orderRows;
 
     mutable std::uint32_t m_recno = 0;
     mutable std::size_t m_position = npos;

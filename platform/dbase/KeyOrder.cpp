@@ -10,6 +10,7 @@
 #include <cstring>
 
 namespace kelvo::dbase {
+
 void KeyOrder::assign(std::vector<std::uint32_t> rows, std::uint32_t covered)
 {
     m_rows = std::make_shared<std::vector<std::uint32_t>>(std::move(rows));
@@ -18,9 +19,8 @@ void KeyOrder::assign(std::vector<std::uint32_t> rows, std::uint32_t covered)
 
 KeyOrder::Rows KeyOrder::rows(const RowStore& store)
 {
-    if (!m_rows)
-        sortAll(store);
-    else if (m_covered < store.rowCount())
+    // A merge that finds the file cut short drops the order: it is sorted again.
+    if (m_rows && m_covered < store.rowCount())
         mergeAppended(store);
     if (!m_rows)
         sortAll(store);

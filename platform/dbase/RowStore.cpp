@@ -19,13 +19,6 @@ void RowStore::attach(int fd, int headerLength, int recordLength)
     setRowCount(0);
 }
 
-void RowStore::detach()
-{
-    m_view.map(-1, 0);
-    m_fd = -1;
-    m_rowCount = m_readableRows = 0;
-}
-
 void RowStore::setRowCount(std::uint32_t count)
 {
     m_rowCount = m_readableRows = count;

@@ -17,7 +17,6 @@ class RowStore
 public:
     // The rows of one record length after a header of headerLength bytes.
     void attach(int fd, int headerLength, int recordLength);
-    void detach();
     // Rows 1..count become readable; the caller has made sure, under the
     // append lock, that the file holds them whole.
     void setRowCount(std::uint32_t count);

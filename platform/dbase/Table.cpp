@@ -258,7 +258,14 @@ void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
     if (moves)
         for (auto& [field, order] : m_orders)
             order.remove(m_store, recno, old);
-    m_file.write(m_header.headerLength + off_t(recno - 1) * m_header.recordLength, record);
+    try {
+        m_file.write(m_header.headerLength + off_t(recno - 1) * m_header.recordLength, record);
+    } catch (const Error&) {
+        // The row may or may not have changed: the orders are built again.
+        for (auto& [field, order] : m_orders)
+            order.clear();
+        throw;
+    }
     QByteArray stamped = m_header.bytes;
     stampDate(stamped, today());
     if (moves)

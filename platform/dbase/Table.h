@@ -97,6 +97,7 @@ public:
     std::uint32_t markVisible(const RowPredicate* predicate,
                               std::vector<std::uint64_t>& visible) const;
     bool isVisible(std::uint32_t recno, const RowPredicate* predicate) const;
+
     // Stores text into a record buffer: character fields cut to the field's
     // width in bytes, numbers right-aligned (too long is an error), memo text
     // written to new .dbt blocks.
@@ -114,7 +115,6 @@ public:
     // place (all rows' orders are rebuilt when more changed than the file's
     // change journal remembers). Nothing when nothing changed.
     void reload();
-    void reloadIfChanged() { reload(); }
     // Bumped whenever a row of this table object changes (own writes or reloads).
     std::uint64_t changeCount() const { return m_changeCount; }
 

@@ -220,10 +220,8 @@ TEST(TableRefreshTest, ACurrentProductionIndexGivesTheOrderWithoutReadingTheRows
         };
     };
     const std::vector<OpenCase> cases = {
-        {"index as this suite saved it", [](Library&, Session&, std::optional<Cursor>&) {},
-         false},
-        {"rows another program appended and has not indexed yet",
-         otherProgramWrites([](Cursor& c) {
+        {"index as this suite saved it", [](Library&, Session&, std::optional<Cursor>&) {}, false},
+        {"rows another program appended and has not indexed yet", otherProgramWrites([](Cursor& c) {
              for (const char* artist : {"Zappa", "Aaron"}) {
                  c.append();
                  c.setFieldText("ARTIST", artist);
