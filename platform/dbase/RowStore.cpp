@@ -1,19 +1,15 @@
 #include "platform/dbase/RowStore.h"
 
+#include "platform/core/Error.h"
 #include "platform/dbase/DbfHeader.h"
 
-#include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kelvo::dbase {
 
-void RowStore::attach(int fd, int headerLength, int recordLength)
+void RowStore::attach(const PosixFile& file, int headerLength, int recordLength)
 {
-    if (fd != m_fd)
-        m_view.map(fd, 0);
-    m_fd = fd;
+    m_file = &file;
     m_headerLength = headerLength;
     m_recordLength = std::max(1, recordLength);
     setRowCount(0);
@@ -22,7 +18,7 @@ void RowStore::attach(int fd, int headerLength, int recordLength)
 void RowStore::setRowCount(std::uint32_t count)
 {
     m_rowCount = m_readableRows = count;
-    m_view.map(m_fd, std::size_t(m_headerLength) + std::size_t(count) * m_recordLength);
+    m_view.map(m_file->fd(), std::size_t(m_headerLength) + std::size_t(count) * m_recordLength);
 }
 
 bool RowStore::checked(bool whole) const
@@ -30,10 +26,12 @@ bool RowStore::checked(bool whole) const
     if (whole)
         return true;
     // Only the rows the file still holds whole stay readable.
-    struct stat st
-    {
-    };
-    const off_t size = ::fstat(m_fd, &st) == 0 ? st.st_size : 0;
+    off_t size = 0;
+    try {
+        size = m_file->size();
+    } catch (const Error&) {
+        // A file that cannot even be measured holds nothing for us.
+    }
     const off_t rows = std::max<off_t>(0, size - m_headerLength) / m_recordLength;
     m_readableRows = std::uint32_t(std::min<off_t>(rows, m_readableRows));
     return false;
@@ -41,18 +39,9 @@ bool RowStore::checked(bool whole) const
 
 std::uint32_t RowStore::readRows(std::uint32_t first, std::uint32_t count, char* dest) const
 {
-    const std::size_t wanted = std::size_t(count) * m_recordLength;
-    const off_t at = m_headerLength + off_t(first - 1) * m_recordLength;
-    std::size_t done = 0;
-    while (done < wanted) {
-        const ssize_t n = ::pread(m_fd, dest + done, wanted - done, at + off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += std::size_t(n);
-    }
-    const auto got = std::uint32_t(done / std::size_t(m_recordLength));
+    const qsizetype read = m_file->readInto(m_headerLength + off_t(first - 1) * m_recordLength,
+                                            dest, qsizetype(count) * m_recordLength);
+    const auto got = std::uint32_t(read / m_recordLength);
     m_rowsRead += got;
     return got;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dbase/MappedFile.h"
+#include "platform/dbase/PosixFile.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -15,8 +16,9 @@ namespace kelvo::dbase {
 class RowStore
 {
 public:
-    // The rows of one record length after a header of headerLength bytes.
-    void attach(int fd, int headerLength, int recordLength);
+    // The rows of file, of one record length after a header of headerLength
+    // bytes; file outlives the store (and may be moved onto another file).
+    void attach(const PosixFile& file, int headerLength, int recordLength);
     // Rows 1..count become readable; the caller has made sure, under the
     // append lock, that the file holds them whole.
     void setRowCount(std::uint32_t count);
@@ -70,7 +72,7 @@ public:
     // Calls use(recno, row bytes) for rows from..to in file order on copies
     // read from the file a slice at a time (not through the view: a pass that
     // happens once is cheaper so), so use may do anything; rows the file lost
-    // are left out.
+    // are left out. Throws kelvo::Error when the system cannot read the file.
     template <class Use> void forEachCopied(std::uint32_t from, std::uint32_t to, Use&& use) const
     {
         const std::size_t length = std::size_t(m_recordLength);
@@ -106,10 +108,11 @@ private:
 
     bool checked(bool whole) const;
     // Reads rows first.. into dest; returns how many the file held whole.
+    // Throws kelvo::Error when the system cannot read the file.
     std::uint32_t readRows(std::uint32_t first, std::uint32_t count, char* dest) const;
 
     MappedFile m_view;
-    int m_fd = -1;
+    const PosixFile* m_file = nullptr;
     int m_headerLength = 0;
     int m_recordLength = 1;
     std::uint32_t m_rowCount = 0;

@@ -377,7 +377,7 @@ void Table::reloadUnlocked()
 
 void Table::resetRows(std::uint32_t count)
 {
-    m_store.attach(m_file.fd(), m_header.headerLength, m_header.recordLength);
+    m_store.attach(m_file, m_header.headerLength, m_header.recordLength);
     m_store.setRowCount(count);
     m_orders.clear();
     m_liveRows.reset();
