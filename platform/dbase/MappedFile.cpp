@@ -1,9 +1,9 @@
 #include "platform/dbase/MappedFile.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <csignal>
 #include <mutex>
-#include <new>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -76,7 +76,7 @@ MappedFile::~MappedFile()
     map(-1, 0);
 }
 
-void MappedFile::map(int fd, std::size_t length)
+bool MappedFile::map(int fd, std::size_t length)
 {
     if (length == 0 || fd != m_fd) {
         if (m_data)
@@ -85,18 +85,23 @@ void MappedFile::map(int fd, std::size_t length)
         m_length = m_capacity = 0;
         m_fd = fd;
         if (length == 0)
-            return;
+            return true;
     }
     if (length > m_capacity) {
         const std::size_t capacity = capacityFor(length);
         void* p = m_data ? ::mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE)
                          : ::mmap(nullptr, capacity, PROT_READ, MAP_SHARED, fd, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
+        if (p == MAP_FAILED) {
+            const int error = errno;
+            map(fd, 0);
+            errno = error;
+            return false;
+        }
         m_data = static_cast<char*>(p);
         m_capacity = capacity;
     }
     m_length = length;
+    return true;
 }
 
 bool MappedFile::guarded(void (*run)(void*), void* context)

@@ -22,8 +22,8 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
 
     // Covers the first length bytes of the open file fd; 0 releases the view.
-    // Throws std::bad_alloc when the address space runs out.
-    void map(int fd, std::size_t length);
+    // False (and no view) when the system refuses to map the file.
+    bool map(int fd, std::size_t length);
     const char* data() const { return m_data; }
     std::size_t length() const { return m_length; }
 

@@ -3,6 +3,8 @@
 #include "platform/core/Error.h"
 #include "platform/dbase/DbfHeader.h"
 
+#include <QFileInfo>
+#include <cerrno>
 #include <cstring>
 
 namespace kelvo::dbase {
@@ -17,8 +19,13 @@ void RowStore::attach(const PosixFile& file, int headerLength, int recordLength)
 
 void RowStore::setRowCount(std::uint32_t count)
 {
+    m_rowCount = m_readableRows = 0;
+    if (!m_view.map(m_file->fd(),
+                    std::size_t(m_headerLength) + std::size_t(count) * m_recordLength))
+        throw Error(QStringLiteral("Cannot read %1: %2")
+                        .arg(QFileInfo(m_file->path()).fileName(),
+                             QString::fromLocal8Bit(std::strerror(errno))));
     m_rowCount = m_readableRows = count;
-    m_view.map(m_file->fd(), std::size_t(m_headerLength) + std::size_t(count) * m_recordLength);
 }
 
 bool RowStore::checked(bool whole) const

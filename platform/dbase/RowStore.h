@@ -20,7 +20,8 @@ public:
     // bytes; file outlives the store (and may be moved onto another file).
     void attach(const PosixFile& file, int headerLength, int recordLength);
     // Rows 1..count become readable; the caller has made sure, under the
-    // append lock, that the file holds them whole.
+    // append lock, that the file holds them whole. Throws kelvo::Error when
+    // the system refuses a view of the file.
     void setRowCount(std::uint32_t count);
     std::uint32_t rowCount() const { return m_rowCount; }
     int recordLength() const { return m_recordLength; }
