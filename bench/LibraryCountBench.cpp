@@ -1,105 +1,157 @@
-#include "platform/core/Clock.h"
+// Counting the rows under a filter, as the search form's counter and the
+// rotations do, side by side with sqlite3 counting the same rows in the same
+// process (a table of the same columns, no index, its default settings).
+#include "bench/BenchLibrary.h"
+#include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
-#include "tools/demodata/TableFixtures.h"
 
 #include <QDir>
-#include <QTemporaryDir>
+#include <QFile>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <string>
 
-// Counting rows of one type and of one begins-with text on an open
-// 100,000-row library, as the search form and the rotations do; the open
-// (reading the rows and ordering them by ARTIST) is measured apart.
 namespace {
 
-constexpr std::uint32_t kLibraryRows = 100000;
+using kelvo::dbase::Filter;
 
-struct Library
+struct CountCase
 {
-    Library() { kelvo::demo::writeLargeLibrary(path(), kLibraryRows, clock); }
-    QString path() const { return QDir(folder.path()).filePath("LyoDat.dbf"); }
-
-    QTemporaryDir folder;
-    kelvo::SystemClock clock;
+    const char* name;
+    Filter filter;
+    bool caseInsensitive;
+    const char* sql;
 };
 
-Library& library()
+std::vector<CountCase> countCases()
 {
-    static Library lib;
-    return lib;
+    return {
+        {"Type", Filter::group(Filter::compare("TYPE", "Music")), false,
+         "SELECT count(*) FROM lyodat WHERE type = 'Music'"},
+        {"BeginsWithText", Filter::group(Filter::beginsWith("TITLE", "b")), true,
+         "SELECT count(*) FROM lyodat WHERE title LIKE 'b%'"},
+        {"TypeAndText",
+         Filter::both(Filter::group(Filter::compare("TYPE", "Music")),
+                      Filter::group(Filter::group(Filter::beginsWith("TITLE", "B")))),
+         false, "SELECT count(*) FROM lyodat WHERE type = 'Music' AND title GLOB 'B*'"},
+        {"ArtistOrTitle",
+         Filter::either(Filter::group(Filter::beginsWith("ARTIST", "artist 12")),
+                        Filter::group(Filter::beginsWith("TITLE", "artist 12"))),
+         true,
+         "SELECT count(*) FROM lyodat WHERE artist LIKE 'artist 12%' OR title LIKE 'artist 12%'"},
+    };
 }
 
-kelvo::dbase::Session makeSession()
+void check(int rc, sqlite3* db, const char* what)
 {
-    return kelvo::dbase::Session(
-        kelvo::dbase::AliasStore(QDir(library().folder.path()).filePath("aliases.ini")),
-        library().clock);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw kelvo::Error(
+            QStringLiteral("sqlite3 %1: %2")
+                .arg(QString::fromLatin1(what), QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
-void openLibrary(benchmark::State& state, const QString& indexName)
+// The library's rows in a sqlite3 database beside it, written once.
+QString sqliteLibrary(std::uint32_t rows)
 {
-    library(); // written once, outside the timing
-    for (auto _ : state) {
-        auto session = makeSession();
-        kelvo::dbase::Cursor cursor(session, QString(), library().path());
-        cursor.setIndexName(indexName);
-        cursor.open();
-        benchmark::DoNotOptimize(cursor.recNo());
+    const auto& library = kelvo::bench::benchLibrary(rows);
+    const QString path = QDir(library.folder).filePath(QStringLiteral("lyodat.sqlite"));
+    if (QFile::exists(path))
+        return path;
+    const QString scratch = path + QStringLiteral(".part");
+    QFile::remove(scratch);
+    kelvo::SystemClock clock;
+    kelvo::dbase::Table table(library.table, kelvo::dbase::OpenMode::Shared, clock);
+    sqlite3* db = nullptr;
+    check(sqlite3_open(QFile::encodeName(scratch).constData(), &db), db, "open");
+    std::string create = "CREATE TABLE lyodat(";
+    for (std::size_t f = 0; f < table.fields().size(); ++f)
+        create += (f ? ", " : "") + table.fields()[f].name.toLower().toStdString() + " TEXT";
+    check(sqlite3_exec(db, (create + ")").c_str(), nullptr, nullptr, nullptr), db, "create");
+    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+    sqlite3_stmt* insert = nullptr;
+    std::string values = "INSERT INTO lyodat VALUES(?";
+    for (std::size_t f = 1; f < table.fields().size(); ++f)
+        values += ",?";
+    check(sqlite3_prepare_v2(db, (values + ")").c_str(), -1, &insert, nullptr), db, "prepare");
+    for (std::uint32_t recno = 1; recno <= table.recordCount(); ++recno) {
+        const QByteArray record = table.record(recno);
+        for (int f = 0; f < int(table.fields().size()); ++f) {
+            const QByteArray text = table.fieldText(record.constData(), f).toUtf8();
+            sqlite3_bind_text(insert, f + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        check(sqlite3_step(insert), db, "insert");
+        sqlite3_reset(insert);
     }
+    sqlite3_finalize(insert);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    sqlite3_close(db);
+    QFile::rename(scratch, path);
+    return path;
 }
 
-void BM_OpenLibraryNaturalOrder(benchmark::State& state)
+void countOurs(benchmark::State& state, std::uint32_t rows, const CountCase& c)
 {
-    openLibrary(state, QString());
-}
-BENCHMARK(BM_OpenLibraryNaturalOrder)->Unit(benchmark::kMillisecond);
-
-void BM_OpenLibraryInArtistOrder(benchmark::State& state)
-{
-    openLibrary(state, "ARTIST");
-}
-BENCHMARK(BM_OpenLibraryInArtistOrder)->Unit(benchmark::kMillisecond);
-
-void countWith(benchmark::State& state, const kelvo::dbase::Filter& filter, bool caseInsensitive)
-{
-    auto session = makeSession();
-    kelvo::dbase::Cursor cursor(session, QString(), library().path());
-    cursor.setIndexName("ARTIST");
+    kelvo::SystemClock clock;
+    auto session = kelvo::bench::benchSession(clock);
+    kelvo::dbase::Cursor cursor(*session, QString(), kelvo::bench::benchLibrary(rows).table);
+    cursor.setIndexName(QStringLiteral("ARTIST"));
     cursor.open();
-    cursor.setCaseInsensitive(caseInsensitive);
-    cursor.setFilter(filter);
+    cursor.setCaseInsensitive(c.caseInsensitive);
     cursor.setFiltered(true);
-    std::uint32_t count = 0;
+    // As in a program that has the library open: its first pass has mapped the file in.
+    cursor.setFilter(c.filter);
+    std::uint32_t count = cursor.recordCount();
     for (auto _ : state) {
+        // A new filter each time, as each click of the form sets one.
+        cursor.setFilter(c.filter);
         count = cursor.recordCount();
         benchmark::DoNotOptimize(count);
     }
-    state.counters["rows"] = count;
+    state.counters["rows"] = rows;
+    state.counters["count"] = count;
 }
 
-void BM_CountOneType(benchmark::State& state)
+void countSqlite(benchmark::State& state, std::uint32_t rows, const CountCase& c)
 {
-    countWith(state, kelvo::dbase::Filter::group(kelvo::dbase::Filter::compare("TYPE", "Music")),
-              false);
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(QFile::encodeName(sqliteLibrary(rows)).constData(), &db,
+                          SQLITE_OPEN_READONLY, nullptr),
+          db, "open");
+    // The same first query: the one that read the database into the system's cache.
+    const auto query = [&] {
+        sqlite3_stmt* statement = nullptr;
+        check(sqlite3_prepare_v2(db, c.sql, -1, &statement, nullptr), db, "prepare");
+        check(sqlite3_step(statement), db, "count");
+        const int count = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        return count;
+    };
+    int count = query();
+    for (auto _ : state) {
+        count = query();
+        benchmark::DoNotOptimize(count);
+    }
+    sqlite3_close(db);
+    state.counters["rows"] = rows;
+    state.counters["count"] = count;
 }
-BENCHMARK(BM_CountOneType)->Unit(benchmark::kMillisecond);
-
-void BM_CountBeginsWithText(benchmark::State& state)
-{
-    countWith(state, kelvo::dbase::Filter::group(kelvo::dbase::Filter::beginsWith("TITLE", "b")),
-              true);
-}
-BENCHMARK(BM_CountBeginsWithText)->Unit(benchmark::kMillisecond);
-
-void BM_CountTypeAndText(benchmark::State& state)
-{
-    using kelvo::dbase::Filter;
-    countWith(state,
-              Filter::both(Filter::group(Filter::compare("TYPE", "Music")),
-                           Filter::group(Filter::group(Filter::beginsWith("TITLE", "B")))),
-              false);
-}
-BENCHMARK(BM_CountTypeAndText)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    static const std::vector<CountCase> cases = countCases();
+    for (const std::uint32_t rows : kelvo::bench::libraryRowCounts()) {
+        for (const CountCase& c : cases) {
+            const std::string suffix = std::string(c.name) + "/" + std::to_string(rows);
+            benchmark::RegisterBenchmark(("BM_Count" + suffix).c_str(), countOurs, rows, c)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("BM_SqliteCount" + suffix).c_str(), countSqlite, rows, c)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -13,44 +13,33 @@ constexpr std::array<const char*, 4> kColumns = {"ARTIST", "TITLE", "TIME", "TYP
 } // namespace
 
 LibraryRowsModel::LibraryRowsModel(dbase::Cursor& cursor, QObject* parent)
-    : QAbstractTableModel(parent), m_cursor(cursor)
+    : QAbstractTableModel(parent), m_cursor(cursor),
+      m_rows(std::make_shared<const std::vector<std::uint32_t>>())
 {
 }
 
 void LibraryRowsModel::reload()
 {
     beginResetModel();
-    m_rows.clear();
+    m_rows = std::make_shared<const std::vector<std::uint32_t>>();
     m_fields.clear();
     if (m_cursor.isOpen()) {
         for (const char* name : kColumns)
             m_fields.push_back(m_cursor.table()->requireField(QString::fromLatin1(name)));
-        const dbase::Bookmark current = m_cursor.bookmark();
-        const bool bof = m_cursor.bof();
-        m_cursor.first();
-        while (!m_cursor.isEmpty()) {
-            m_rows.push_back(m_cursor.recNo());
-            m_cursor.next();
-            if (m_cursor.eof())
-                break;
-        }
-        if (current.isValid())
-            m_cursor.gotoBookmark(current);
-        if (bof)
-            m_cursor.first();
+        m_rows = m_cursor.visibleRows();
     }
     endResetModel();
 }
 
 int LibraryRowsModel::rowOf(std::uint32_t recno) const
 {
-    const auto it = std::find(m_rows.begin(), m_rows.end(), recno);
-    return it == m_rows.end() ? -1 : int(it - m_rows.begin());
+    const auto it = std::find(m_rows->begin(), m_rows->end(), recno);
+    return it == m_rows->end() ? -1 : int(it - m_rows->begin());
 }
 
 int LibraryRowsModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_rows->size());
 }
 
 int LibraryRowsModel::columnCount(const QModelIndex& parent) const
@@ -63,11 +52,11 @@ QVariant LibraryRowsModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole || !index.isValid() || !m_cursor.isOpen())
         return {};
     const dbase::Table& table = *m_cursor.table();
-    const std::uint32_t recno = m_rows[std::size_t(index.row())];
-    // Another cursor's refresh may have taken the row away since the walk.
+    const std::uint32_t recno = (*m_rows)[std::size_t(index.row())];
+    // Another cursor's refresh may have taken the row away since the list was made.
     if (recno > table.recordCount())
         return {};
-    return table.fieldText(table.recordData(recno), m_fields[std::size_t(index.column())]);
+    return table.rowFieldText(recno, m_fields[std::size_t(index.column())]);
 }
 
 QVariant LibraryRowsModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kelvo {
@@ -12,19 +13,19 @@ class Cursor;
 
 // The rows of the library cursor that pass its filter, in its order, with
 // the columns ARTIST, TITLE, TIME and TYPE: what the search form's grid
-// shows. It holds record numbers only and reads the texts from the shared
-// table when asked.
+// shows. It holds the cursor's list of record numbers and reads a row's
+// texts only when the grid shows it.
 class LibraryRowsModel final : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     explicit LibraryRowsModel(dbase::Cursor& cursor, QObject* parent = nullptr);
 
-    // Walks the cursor once to learn its rows, then puts it back on the row
-    // it was on.
+    // Takes the cursor's visible rows, found by one pass over the table; the
+    // cursor does not move.
     void reload();
 
-    std::uint32_t recnoAt(int row) const { return m_rows[std::size_t(row)]; }
+    std::uint32_t recnoAt(int row) const { return (*m_rows)[std::size_t(row)]; }
     // -1 when the row is not among them.
     int rowOf(std::uint32_t recno) const;
 
@@ -35,7 +36,7 @@ public:
 
 private:
     dbase::Cursor& m_cursor;
-    std::vector<std::uint32_t> m_rows;
+    std::shared_ptr<const std::vector<std::uint32_t>> m_rows;
     std::vector<int> m_fields;
 };
 

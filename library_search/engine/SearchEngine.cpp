@@ -102,9 +102,9 @@ AudioItem SearchEngine::currentItem() const
 
 void SearchEngine::updateRecordCount()
 {
-    const std::uint32_t count = m_library.recordCount();
-    m_counter = int(std::min<std::uint32_t>(count, kCounterMaximum));
+    // The count is the grid's row count: both come from one pass over the library.
     m_rows.reload();
+    m_counter = std::min(m_rows.rowCount(), kCounterMaximum);
 }
 
 void SearchEngine::clearFilter()

@@ -179,6 +179,43 @@ TEST_F(SearchEngineTest, ResetReopensTheLibraryAndSeesRowsAnotherProcessAppended
     EXPECT_EQ(engine->currentItem().artist, "Another Program") << "the first row in ARTIST order";
 }
 
+// The counter and the grid come from one pass over the library; the grid reads
+// a row's texts only when it shows the row; a Reset reads what changed.
+TEST_F(SearchEngineTest, AKeystrokeReadsTheLibraryOnceAndAResetOnlyWhatChanged)
+{
+    const dbase::Table& table = *lib.library->table();
+    const auto rows = std::uint64_t(table.recordCount());
+    const std::vector<std::pair<const char*, std::function<void(SearchEngine&)>>> keystrokes = {
+        {"letter", [](SearchEngine& e) { e.letterClicked(QLatin1Char('S')); }},
+        {"type", [](SearchEngine& e) { e.typeTextChanged("Music"); }},
+        {"text",
+         [](SearchEngine& e) {
+             e.setFilterText("sta");
+             e.searchClicked();
+         }},
+    };
+    for (const auto& [name, press] : keystrokes) {
+        SCOPED_TRACE(name);
+        const std::uint64_t before = table.rowsRead();
+        press(*engine);
+        EXPECT_GE(table.rowsRead() - before, rows);
+        EXPECT_LT(table.rowsRead() - before, rows + 3) << "one pass, then the row the cursor is on";
+        EXPECT_EQ(engine->counter(), engine->rows().rowCount());
+        ASSERT_GT(engine->rows().rowCount(), 1);
+        EXPECT_EQ(engine->rows().recnoAt(0), lib.library->recNo());
+    }
+
+    std::uint64_t before = table.rowsRead();
+    engine->rows().data(engine->rows().index(1, 0), Qt::DisplayRole);
+    EXPECT_EQ(table.rowsRead() - before, 1u) << "a cell reads its row";
+
+    before = table.rowsRead();
+    engine->resetClicked();
+    EXPECT_EQ(lib.library->table(), &table);
+    EXPECT_LT(table.rowsRead() - before, 3u) << "nothing changed: only the first row is read";
+    EXPECT_EQ(engine->counter(), int(rows));
+}
+
 TEST_F(SearchEngineTest, TheCounterShowsAtMost100000)
 {
     const QString path = QDir(dataFolder).filePath("LyoDat.dbf");

@@ -1,9 +1,12 @@
 #include "platform/dbase/Cursor.h"
 
 #include "platform/dbase/Errors.h"
-#include "platform/dbase/IndexKey.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <bit>
+#include <sys/stat.h>
 
 namespace kelvo::dbase {
 
@@ -70,14 +73,43 @@ void Cursor::close()
         return;
     postPending();
     m_predicate.reset();
+    m_matches.reset();
+    m_row.clear();
     m_table.reset();
     m_state = State::Inactive;
     m_recno = 0;
+    m_position = npos;
+    m_firstPending = false;
     m_bof = m_eof = true;
+}
+
+bool Cursor::fileStillInPlace() const
+{
+    QString path;
+    try {
+        path = m_alias.isEmpty() ? m_tableName : m_session.tablePath(m_alias, m_tableName);
+    } catch (const Error&) {
+        return false;
+    }
+    struct stat st
+    {
+    };
+    return QFileInfo(path).absoluteFilePath() == m_table->path() &&
+           ::stat(QFile::encodeName(path).constData(), &st) == 0 &&
+           st.st_dev == m_table->device() && st.st_ino == m_table->inode();
 }
 
 void Cursor::reopen()
 {
+    // The same file still in its place: read what changed instead of all of it anew.
+    if (isOpen() && fileStillInPlace()) {
+        postPending();
+        m_table->reload();
+        m_orderField = m_indexName.isEmpty() ? -1 : m_table->indexTagField(m_indexName);
+        rebuildPredicate();
+        m_firstPending = true;
+        return;
+    }
     close();
     open();
 }
@@ -111,94 +143,196 @@ void Cursor::postPending()
 void Cursor::rebuildPredicate()
 {
     m_predicate.reset();
+    ++m_predicateVersion;
     if (m_table && m_filtered && !m_filter.isEmpty())
         m_predicate = std::make_unique<RowPredicate>(m_filter, *m_table, m_caseInsensitive);
 }
 
 bool Cursor::visible(std::uint32_t recno) const
 {
-    const char* record = m_table->recordData(recno);
-    return *record != kDeletedFlag && (!m_predicate || m_predicate->matches(record));
+    return m_table->isVisible(recno, m_predicate.get());
 }
 
-const std::vector<std::uint32_t>* Cursor::order() const
+Cursor::Sequence Cursor::sequence() const
 {
-    return m_orderField < 0 ? nullptr : &m_table->indexOrder(m_orderField);
+    if (m_predicate) {
+        const KeyOrder::Rows& rows = matchedRows();
+        return {rows, rows->size()};
+    }
+    if (m_orderField >= 0) {
+        KeyOrder::Rows rows = m_table->indexOrder(m_orderField);
+        const std::size_t size = rows->size();
+        return {std::move(rows), size};
+    }
+    return {nullptr, m_table->recordCount()};
 }
 
-std::size_t Cursor::rowsInOrder() const
+const Cursor::Matches& Cursor::matches() const
 {
-    return m_table->recordCount();
+    if (!m_matches || m_matches->tableVersion != m_table->changeCount() ||
+        m_matches->predicateVersion != m_predicateVersion) {
+        Matches pass;
+        pass.tableVersion = m_table->changeCount();
+        pass.predicateVersion = m_predicateVersion;
+        pass.count = m_table->markVisible(m_predicate.get(), pass.bits);
+        m_matches = std::move(pass);
+    }
+    return *m_matches;
 }
 
-std::uint32_t Cursor::rowAt(std::size_t position) const
+const KeyOrder::Rows& Cursor::matchedRows() const
 {
-    const auto* rows = order();
-    return rows ? (*rows)[position] : std::uint32_t(position + 1);
+    const Matches& pass = matches();
+    if (pass.rows && pass.orderField == m_orderField)
+        return pass.rows;
+    const auto passes = [&](std::uint32_t recno) {
+        return (pass.bits[(recno - 1) >> 6] >> ((recno - 1) & 63) & 1) != 0;
+    };
+    auto rows = std::make_shared<std::vector<std::uint32_t>>();
+    if (m_orderField >= 0) {
+        KeyOrder::Rows order = m_table->indexOrder(m_orderField);
+        // Every live row passed: the order itself is the list.
+        if (order->size() == pass.count) {
+            m_matches->orderField = m_orderField;
+            m_matches->rows = std::move(order);
+            return m_matches->rows;
+        }
+        rows->reserve(pass.count);
+        // The order is walked, not the rows: their pass already happened.
+        for (const std::uint32_t recno : *order)
+            if (recno <= pass.bits.size() * 64 && passes(recno))
+                rows->push_back(recno);
+    } else {
+        rows->reserve(pass.count);
+        for (std::size_t w = 0; w < pass.bits.size(); ++w)
+            for (std::uint64_t bits = pass.bits[w]; bits != 0; bits &= bits - 1)
+                rows->push_back(std::uint32_t(w * 64 + std::size_t(std::countr_zero(bits)) + 1));
+    }
+    m_matches->orderField = m_orderField;
+    m_matches->rows = std::move(rows);
+    return m_matches->rows;
 }
 
-std::size_t Cursor::positionOf(std::uint32_t recno) const
+KeyOrder::Rows Cursor::visibleRows() const
 {
+    requireOpen();
+    if (!m_predicate && m_orderField >= 0)
+        return m_table->indexOrder(m_orderField);
+    return matchedRows();
+}
+
+std::size_t Cursor::positionOf(const Sequence& seq, std::uint32_t recno) const
+{
+    if (m_position < seq.size && seq.at(m_position) == recno)
+        return m_position;
     // A row another cursor's refresh took away counts as past the end.
     if (recno > m_table->recordCount())
-        return rowsInOrder();
-    const auto* rows = order();
-    if (!rows)
+        return seq.size;
+    if (!seq.rows)
         return recno - 1;
-    const int offset = m_table->fieldOffset(m_orderField);
-    const auto length = std::size_t(m_table->fields()[std::size_t(m_orderField)].length);
-    const char* key = m_table->recordData(recno) + offset;
-    const auto it =
-        std::lower_bound(rows->begin(), rows->end(), recno, [&](std::uint32_t row, std::uint32_t) {
-            return indexKeyLess(m_table->recordData(row) + offset, row, key, recno, length);
-        });
-    return std::size_t(it - rows->begin());
+    if (m_predicate && m_orderField < 0)
+        return std::size_t(std::lower_bound(seq.rows->begin(), seq.rows->end(), recno) -
+                           seq.rows->begin());
+    return m_table->lowerBound(*seq.rows, m_orderField, recno);
 }
 
-std::size_t Cursor::findForward(std::size_t from) const
+std::size_t Cursor::findForward(const Sequence& seq, std::size_t from) const
 {
-    const std::size_t n = rowsInOrder();
-    for (std::size_t p = from; p < n; ++p)
-        if (visible(rowAt(p)))
+    // A list holds visible rows only: other programs' changes show after a refresh.
+    if (seq.rows)
+        return from < seq.size ? from : npos;
+    for (std::size_t p = from; p < seq.size; ++p)
+        if (visible(seq.at(p)))
             return p;
     return npos;
 }
 
-std::size_t Cursor::findBackward(std::size_t from) const
+std::size_t Cursor::findBackward(const Sequence& seq, std::size_t from) const
 {
-    const std::size_t n = rowsInOrder();
-    if (n == 0 || from == npos)
+    if (seq.size == 0 || from == npos)
         return npos;
-    for (std::size_t p = std::min(from, n - 1) + 1; p-- > 0;)
-        if (visible(rowAt(p)))
+    if (seq.rows)
+        return std::min(from, seq.size - 1);
+    for (std::size_t p = std::min(from, seq.size - 1) + 1; p-- > 0;)
+        if (visible(seq.at(p)))
             return p;
     return npos;
+}
+
+void Cursor::place(const Sequence& seq, std::size_t p) const
+{
+    m_position = p;
+    m_recno = p == npos ? 0 : seq.at(p);
+    m_row = m_recno == 0 ? QByteArray() : m_table->record(m_recno);
+    m_rowVersion = m_table->changeCount();
+}
+
+void Cursor::settle() const
+{
+    if (m_firstPending && m_table) {
+        m_firstPending = false;
+        moveFirst();
+    }
+}
+
+void Cursor::moveFirst() const
+{
+    const Sequence seq = sequence();
+    const std::size_t p = findForward(seq, 0);
+    place(seq, p);
+    m_bof = true;
+    m_eof = p == npos;
 }
 
 const char* Cursor::currentRecord() const
 {
     if (m_state == State::Edit || m_state == State::Insert)
         return m_buffer.constData();
-    return m_recno == 0 || m_recno > m_table->recordCount() ? nullptr
-                                                            : m_table->recordData(m_recno);
+    settle();
+    if (m_recno == 0 || m_recno > m_table->recordCount())
+        return nullptr;
+    // A post of this process (or a refresh) since the copy was taken shows at once.
+    if (m_rowVersion != m_table->changeCount()) {
+        m_row = m_table->record(m_recno);
+        m_rowVersion = m_table->changeCount();
+    }
+    return m_row.constData();
+}
+
+std::uint32_t Cursor::recNo() const
+{
+    settle();
+    return m_recno;
+}
+
+bool Cursor::bof() const
+{
+    settle();
+    return m_bof;
+}
+
+bool Cursor::eof() const
+{
+    settle();
+    return m_eof;
 }
 
 void Cursor::first()
 {
     requireOpen();
     postPending();
-    const std::size_t p = findForward(0);
-    m_recno = p == npos ? 0 : rowAt(p);
-    m_bof = true;
-    m_eof = p == npos;
+    m_firstPending = false;
+    moveFirst();
 }
 
 void Cursor::last()
 {
     requireOpen();
     postPending();
-    const std::size_t p = findBackward(rowsInOrder() - 1);
-    m_recno = p == npos ? 0 : rowAt(p);
+    m_firstPending = false;
+    const Sequence seq = sequence();
+    const std::size_t p = seq.size == 0 ? npos : findBackward(seq, seq.size - 1);
+    place(seq, p);
     m_eof = true;
     m_bof = p == npos;
 }
@@ -207,13 +341,21 @@ void Cursor::next()
 {
     requireOpen();
     postPending();
-    const std::size_t p = findForward(m_recno == 0 ? 0 : positionOf(m_recno) + 1);
+    settle();
+    const Sequence seq = sequence();
+    std::size_t from = 0;
+    if (m_recno != 0) {
+        from = positionOf(seq, m_recno);
+        if (from < seq.size && seq.at(from) == m_recno)
+            ++from;
+    }
+    const std::size_t p = findForward(seq, from);
     if (p == npos) {
         m_eof = true;
         m_bof = m_recno == 0;
         return;
     }
-    m_recno = rowAt(p);
+    place(seq, p);
     m_bof = m_eof = false;
 }
 
@@ -221,15 +363,17 @@ void Cursor::prior()
 {
     requireOpen();
     postPending();
-    const std::size_t here = m_recno == 0 ? npos : positionOf(m_recno);
+    settle();
+    const Sequence seq = sequence();
+    const std::size_t here = m_recno == 0 ? npos : positionOf(seq, m_recno);
     const std::size_t p =
-        here == 0 ? npos : findBackward(here == npos ? rowsInOrder() - 1 : here - 1);
+        here == 0 ? npos : findBackward(seq, here == npos ? seq.size - 1 : here - 1);
     if (p == npos) {
         m_bof = true;
         m_eof = m_recno == 0;
         return;
     }
-    m_recno = rowAt(p);
+    place(seq, p);
     m_bof = m_eof = false;
 }
 
@@ -254,16 +398,11 @@ int Cursor::moveBy(int n)
 std::uint32_t Cursor::recordCount() const
 {
     requireOpen();
-    const std::uint32_t n = m_table->recordCount();
-    if (n == 0)
-        return 0;
-    const char* row = m_table->recordData(1);
-    const auto length = std::size_t(m_table->recordLength());
-    std::uint32_t count = 0;
-    for (std::uint32_t i = 0; i < n; ++i, row += length)
-        if (*row != kDeletedFlag && (!m_predicate || m_predicate->matches(row)))
-            ++count;
-    return count;
+    if (m_predicate)
+        return matches().count;
+    if (m_orderField >= 0)
+        return std::uint32_t(m_table->indexOrder(m_orderField)->size());
+    return m_table->liveRowCount();
 }
 
 void Cursor::gotoBookmark(const Bookmark& bookmark)
@@ -274,7 +413,11 @@ void Cursor::gotoBookmark(const Bookmark& bookmark)
         m_table->isDeleted(bookmark.recno))
         throw NotFound(
             QStringLiteral("The remembered row of %1 no longer exists.").arg(m_table->fileName()));
+    m_firstPending = false;
+    m_position = npos;
     m_recno = bookmark.recno;
+    m_row = m_table->record(m_recno);
+    m_rowVersion = m_table->changeCount();
     m_bof = m_eof = false;
 }
 
@@ -341,14 +484,16 @@ void Cursor::edit()
     requireOpen();
     if (m_state == State::Edit || m_state == State::Insert)
         return;
+    settle();
     if (m_recno == 0) {
         append();
         return;
     }
-    if (m_recno > m_table->recordCount())
+    const char* record = currentRecord();
+    if (!record)
         throw Error(
             QStringLiteral("The current row of %1 no longer exists.").arg(m_table->fileName()));
-    m_buffer = QByteArray(m_table->recordData(m_recno), m_table->recordLength());
+    m_buffer = QByteArray(record, m_table->recordLength());
     m_state = State::Edit;
 }
 
@@ -372,9 +517,13 @@ void Cursor::post()
         m_table->writeRecord(m_recno, m_buffer);
     } else if (m_state == State::Insert) {
         m_recno = m_table->appendRecord(m_buffer);
+        m_firstPending = false;
+        m_position = npos;
     } else {
         return;
     }
+    m_row = m_buffer;
+    m_rowVersion = m_table->changeCount();
     m_state = State::Browse;
     m_buffer.clear();
     m_bof = m_eof = false;
@@ -395,34 +544,41 @@ void Cursor::deleteRecord()
         return;
     }
     cancel();
+    settle();
     if (m_recno == 0)
         throw Error(QStringLiteral("There is no row to delete in %1.").arg(m_table->fileName()));
-    const std::size_t here = positionOf(m_recno);
-    m_table->setDeleted(m_recno, true);
-    std::size_t p = findForward(here + 1);
+    const std::uint32_t gone = m_recno;
+    m_table->setDeleted(gone, true);
+    // The order changed with the row: find its place again.
+    const Sequence seq = sequence();
+    const std::size_t at = positionOf(seq, gone);
+    std::size_t p = findForward(seq, at);
     if (p == npos)
-        p = here == 0 ? npos : findBackward(here - 1);
-    m_recno = p == npos ? 0 : rowAt(p);
+        p = at == 0 ? npos : findBackward(seq, at - 1);
+    place(seq, p);
     m_bof = m_eof = p == npos;
 }
 
 void Cursor::settleAfterChange()
 {
+    if (m_firstPending)
+        return;
     const std::uint32_t n = m_table->recordCount();
     if (m_recno != 0 && m_recno <= n && !m_table->isDeleted(m_recno)) {
         m_bof = m_eof = false;
         return;
     }
+    const Sequence seq = sequence();
     std::size_t p = npos;
     if (m_recno != 0 && m_recno <= n) {
-        const std::size_t here = positionOf(m_recno);
-        p = findForward(here + 1);
+        const std::size_t here = positionOf(seq, m_recno);
+        p = findForward(seq, here);
         if (p == npos && here > 0)
-            p = findBackward(here - 1);
-    } else {
-        p = findBackward(rowsInOrder() - 1);
+            p = findBackward(seq, here - 1);
+    } else if (seq.size > 0) {
+        p = findBackward(seq, seq.size - 1);
     }
-    m_recno = p == npos ? 0 : rowAt(p);
+    place(seq, p);
     m_bof = m_eof = p == npos;
 }
 
@@ -451,7 +607,7 @@ void Cursor::refilter(bool moveToFirst)
     postPending();
     rebuildPredicate();
     if (moveToFirst)
-        first();
+        m_firstPending = true;
 }
 
 } // namespace kelvo::dbase

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kelvo::dbase {
@@ -30,6 +31,12 @@ struct Bookmark
 // there and sets Eof; Prior on the first stays and sets Bof; an empty view has
 // both set and no current row. Deleted rows are never visible. Moving the
 // cursor (and closing it) posts a pending edit first.
+//
+// The cursor keeps a copy of its current row, taken when it moves there, as
+// the engine's record buffer was: another program's change to that row shows
+// after refresh(), a post of this process at once. Under a filter one pass
+// over the table finds every passing row; it is kept until the table or the
+// filter changes, and gives the count, the visible rows and the moves.
 class Cursor
 {
 public:
@@ -66,10 +73,15 @@ public:
     void close();
     bool isOpen() const { return m_table != nullptr; }
     // close() and open() again: sees a file another program replaced or wrote.
+    // While the same file is still in place only what changed in it is read,
+    // and the move to the first row waits until the cursor is looked at.
     void reopen();
     // Rereads the rows other programs changed; stays on the current row when
     // it still exists, else moves to the next visible one (or the last).
     void refresh();
+    // The visible rows in the cursor's order, as one list a grid can keep:
+    // one ordered pass under a filter.
+    KeyOrder::Rows visibleRows() const;
 
     State state() const { return m_state; }
     // The shared table; null while closed.
@@ -84,15 +96,15 @@ public:
     void prior();
     // Moves by n visible rows (negative: backwards); returns the rows moved.
     int moveBy(int n);
-    bool bof() const { return m_bof; }
-    bool eof() const { return m_eof; }
-    bool isEmpty() const { return m_recno == 0; }
+    bool bof() const;
+    bool eof() const;
+    bool isEmpty() const { return recNo() == 0; }
     // Physical record number of the current row (from 1); 0 when there is none.
-    std::uint32_t recNo() const { return m_recno; }
+    std::uint32_t recNo() const;
     // Visible rows: not deleted and passing the filter while it is on.
     std::uint32_t recordCount() const;
 
-    Bookmark bookmark() const { return Bookmark{m_recno}; }
+    Bookmark bookmark() const { return Bookmark{recNo()}; }
     // Throws NotFound when the row no longer exists.
     void gotoBookmark(const Bookmark& bookmark);
 
@@ -131,19 +143,48 @@ public:
     bool caseInsensitive() const { return m_caseInsensitive; }
 
 private:
+    // The rows the cursor walks: a list of the rows visible when it was made
+    // (an order, or the rows a filter passed), or natural order (rows
+    // 1..size) when there is none, whose deleted rows are skipped as the
+    // cursor walks.
+    struct Sequence
+    {
+        // Held only while the cursor moves: a list no one holds changes in place.
+        KeyOrder::Rows rows;
+        std::size_t size;
+        std::uint32_t at(std::size_t p) const { return rows ? (*rows)[p] : std::uint32_t(p + 1); }
+    };
+    // The filter pass over the table.
+    struct Matches
+    {
+        std::uint64_t tableVersion = 0;
+        std::uint64_t predicateVersion = 0;
+        int orderField = -1;
+        std::vector<std::uint64_t> bits;
+        std::uint32_t count = 0;
+        KeyOrder::Rows rows; // in the cursor's order, made when first asked for
+    };
+
     void requireOpen() const;
+    bool fileStillInPlace() const;
     void postPending();
     void rebuildPredicate();
     void refilter(bool moveToFirst);
     bool visible(std::uint32_t recno) const;
-    // The rows in the cursor's order (natural order uses no list).
-    const std::vector<std::uint32_t>* order() const;
-    std::size_t rowsInOrder() const;
-    std::uint32_t rowAt(std::size_t position) const;
-    std::size_t positionOf(std::uint32_t recno) const;
-    // Position of the next/prior visible row from position (exclusive); npos when none.
-    std::size_t findForward(std::size_t from) const;
-    std::size_t findBackward(std::size_t from) const;
+    Sequence sequence() const;
+    const Matches& matches() const;
+    const KeyOrder::Rows& matchedRows() const;
+    // Where recno stands in seq, or where it would stand when it is not there.
+    std::size_t positionOf(const Sequence& seq, std::uint32_t recno) const;
+    // Position of the next/prior visible row from position (inclusive); npos when none.
+    std::size_t findForward(const Sequence& seq, std::size_t from) const;
+    std::size_t findBackward(const Sequence& seq, std::size_t from) const;
+    // Makes the row at position p of seq current (none for npos) and copies it.
+    void place(const Sequence& seq, std::size_t p) const;
+    // A move to the first row waits until the cursor is looked at: a filter
+    // is often set in several steps.
+    void settle() const;
+    void moveFirst() const;
     const char* currentRecord() const;
     void settleAfterChange();
 
@@ -161,10 +202,16 @@ private:
     bool m_filtered = false;
     bool m_caseInsensitive = false;
     std::unique_ptr<RowPredicate> m_predicate;
+    std::uint64_t m_predicateVersion = 0;
+    mutable std::optional<Matches> m_matches;
 
-    std::uint32_t m_recno = 0;
-    bool m_bof = true;
-    bool m_eof = true;
+    mutable std::uint32_t m_recno = 0;
+    mutable std::size_t m_position = npos;
+    mutable bool m_bof = true;
+    mutable bool m_eof = true;
+    mutable bool m_firstPending = false;
+    mutable QByteArray m_row;
+    mutable std::uint64_t m_rowVersion = 0;
     State m_state = State::Inactive;
     QByteArray m_buffer;
 };

@@ -15,6 +15,12 @@ std::uint32_t readLe32(const QByteArray& b, int at)
            std::uint32_t(p[3]) << 24;
 }
 
+void writeLe32(QByteArray& b, int at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((value >> (8 * i)) & 0xFF);
+}
+
 int readLe16(const QByteArray& b, int at)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(b.constData() + at);
@@ -161,8 +167,7 @@ DbfHeader buildHeader(const FieldDefs& fields, const QDate& today)
 
 void stampRecordCount(QByteArray& header, std::uint32_t count)
 {
-    for (int i = 0; i < 4; ++i)
-        header[kOffsetRecordCount + i] = char((count >> (8 * i)) & 0xFF);
+    writeLe32(header, kOffsetRecordCount, count);
 }
 
 void stampDate(QByteArray& header, const QDate& date)
@@ -175,6 +180,32 @@ void stampDate(QByteArray& header, const QDate& date)
 std::uint32_t readRecordCount(const QByteArray& prefix)
 {
     return readLe32(prefix, kOffsetRecordCount);
+}
+
+std::uint32_t readChangeCount(const QByteArray& prefix)
+{
+    return readLe32(prefix, kOffsetChangeCount);
+}
+
+void stampChange(QByteArray& header, std::uint32_t recno)
+{
+    const std::uint32_t count = readChangeCount(header) + 1;
+    writeLe32(header, kOffsetChangeCount, count);
+    writeLe32(header, kOffsetChangedRows + 4 * int(count % kChangeJournalDepth), recno);
+}
+
+std::optional<std::vector<std::uint32_t>> changedRowsSince(const QByteArray& prefix,
+                                                           std::uint32_t since)
+{
+    // Unsigned: a counter that wrapped around still gives the right difference.
+    const std::uint32_t changes = readChangeCount(prefix) - since;
+    if (changes > std::uint32_t(kChangeJournalDepth))
+        return std::nullopt;
+    std::vector<std::uint32_t> rows;
+    for (std::uint32_t i = 1; i <= changes; ++i)
+        rows.push_back(
+            readLe32(prefix, kOffsetChangedRows + 4 * int((since + i) % kChangeJournalDepth)));
+    return rows;
 }
 
 } // namespace kelvo::dbase

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kelvo::dbase {
@@ -30,6 +31,14 @@ constexpr int kOffsetDate = 1;
 constexpr int kOffsetRecordCount = 4;
 constexpr int kOffsetHeaderLength = 8;
 constexpr int kOffsetRecordLength = 10;
+// The suite's change journal, in bytes dBASE reserves for multi-user use: a
+// counter bumped by every write in place that can move a row in an order or
+// in or out of view, and the rows of the last two such writes (count N names
+// its row at kOffsetChangedRows + 4 * (N % 2)). Other programs then refresh
+// only those rows, and an index stamped with the counter stays trusted.
+constexpr int kOffsetChangeCount = 16;
+constexpr int kOffsetChangedRows = 20;
+constexpr int kChangeJournalDepth = 2;
 constexpr int kOffsetProductionIndex = 28;
 constexpr int kOffsetLanguageDriver = 29;
 
@@ -62,5 +71,13 @@ DbfHeader buildHeader(const FieldDefs& fields, const QDate& today);
 void stampRecordCount(QByteArray& header, std::uint32_t count);
 void stampDate(QByteArray& header, const QDate& date);
 std::uint32_t readRecordCount(const QByteArray& prefix);
+
+std::uint32_t readChangeCount(const QByteArray& prefix);
+// Bumps the change counter of header and notes recno as the row it changed.
+void stampChange(QByteArray& header, std::uint32_t recno);
+// The rows changed after the counter stood at since, up to the counter in
+// prefix; nullopt when more changed than the journal remembers.
+std::optional<std::vector<std::uint32_t>> changedRowsSince(const QByteArray& prefix,
+                                                           std::uint32_t since);
 
 } // namespace kelvo::dbase

@@ -2,12 +2,9 @@
 
 #include "platform/core/Error.h"
 #include "platform/dbase/FileNames.h"
-#include "platform/dbase/mdx/MdxKeyList.h"
-#include "platform/dbase/mdx/MdxReader.h"
 #include "platform/dbase/mdx/MdxWriter.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace kelvo::dbase {
@@ -51,22 +48,12 @@ QString productionIndexPath(const QString& tablePath)
                            : found;
 }
 
-IndexTags readIndexTags(const QString& indexPath)
+std::vector<int> tagFields(const IndexTags& tags, const DbfHeader& header, const QString& tablePath)
 {
-    // Mapping the file reads only the header pages and the tag headers, not every key.
-    QFile file(indexPath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open %1: %2").arg(indexPath, file.errorString()));
-    const qint64 size = file.size();
-    uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-    const QByteArray bytes =
-        mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size))
-               : file.readAll();
-    const MdxReader reader(bytes, QFileInfo(indexPath).fileName());
-    IndexTags tags;
-    for (const MdxTagInfo& info : reader.tags())
-        tags.push_back(info.definition);
-    return tags;
+    std::vector<int> fields;
+    for (const MdxTagDefinition& tag : tags)
+        fields.push_back(tagField(tag, header, tablePath));
+    return fields;
 }
 
 QStringList indexedFieldNames(const IndexTags& tags)
@@ -77,24 +64,13 @@ QStringList indexedFieldNames(const IndexTags& tags)
     return names;
 }
 
-QByteArray buildIndex(const IndexTags& tags, const DbfHeader& header, const char* rows,
-                      std::uint32_t count, const QString& tablePath, QDate date)
+QByteArray buildIndex(const IndexTags& tags, std::vector<MdxKeyList> keys, const QString& tablePath,
+                      QDate date, const MdxStamp& stamp)
 {
     MdxWriter writer(QFileInfo(tablePath).completeBaseName().toUpper(), date);
-    const auto recordLength = std::size_t(header.recordLength);
-    for (const MdxTagDefinition& tag : tags) {
-        const int field = tagField(tag, header, tablePath);
-        const int offset = header.offsets[std::size_t(field)];
-        const int length = header.fields[std::size_t(field)].length;
-        MdxKeyList keys(tag);
-        keys.reserve(count);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const char* record = rows + i * recordLength;
-            if (*record != kDeletedFlag)
-                keys.appendField(QByteArrayView(record + offset, length), i + 1);
-        }
-        writer.addTag(tag, std::move(keys));
-    }
+    writer.setStamp(stamp);
+    for (std::size_t t = 0; t < tags.size(); ++t)
+        writer.addTag(tags[t], std::move(keys[t]));
     return writer.build();
 }
 

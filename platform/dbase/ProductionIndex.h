@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dbase/DbfHeader.h"
+#include "platform/dbase/mdx/MdxKeyList.h"
 #include "platform/dbase/mdx/MdxTag.h"
 
 #include <QByteArray>
@@ -18,15 +19,17 @@ using IndexTags = std::vector<MdxTagDefinition>;
 // (matched without regard to case), else "<BASE NAME>.mdx" in capitals as dBASE names it.
 QString productionIndexPath(const QString& tablePath);
 
-// The tag definitions of an index file; throws kelvo::Error for a damaged one.
-IndexTags readIndexTags(const QString& indexPath);
+// The field each tag orders by, by position in header's fields. Throws
+// kelvo::Error when a tag orders by something that is not a field of the table.
+std::vector<int> tagFields(const IndexTags& tags, const DbfHeader& header,
+                           const QString& tablePath);
 
 // The field names the tags order by, for the table's index flags.
 QStringList indexedFieldNames(const IndexTags& tags);
 
-// A complete index over count rows laid out as header says; deleted rows get no key.
-// Throws kelvo::Error when a tag orders by something that is not a field of the table.
-QByteArray buildIndex(const IndexTags& tags, const DbfHeader& header, const char* rows,
-                      std::uint32_t count, const QString& tablePath, QDate date);
+// A complete index file: one key list per tag (the keys of the live rows, in
+// any order), stamped with what the table looked like.
+QByteArray buildIndex(const IndexTags& tags, std::vector<MdxKeyList> keys, const QString& tablePath,
+                      QDate date, const MdxStamp& stamp);
 
 } // namespace kelvo::dbase

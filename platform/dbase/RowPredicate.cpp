@@ -2,8 +2,6 @@
 
 #include "platform/dbase/Table.h"
 
-#include <cstring>
-
 namespace kelvo::dbase {
 
 struct RowPredicate::Node
@@ -57,8 +55,8 @@ std::unique_ptr<RowPredicate::Node> RowPredicate::compile(const Filter& filter, 
         break;
     }
     case Filter::Kind::Group:
-        node->left = compile(filter.left(), table);
-        break;
+        // Parentheses only matter to the text; the tree already holds the grouping.
+        return compile(filter.left(), table);
     case Filter::Kind::And:
     case Filter::Kind::Or:
         node->left = compile(filter.left(), table);
@@ -81,7 +79,7 @@ bool RowPredicate::evaluate(const Node& node, const char* record) const
     case Filter::Kind::Compare:
         return compareField(node, record);
     case Filter::Kind::Group:
-        return !node.left || evaluate(*node.left, record);
+        break;
     case Filter::Kind::And:
         return (!node.left || evaluate(*node.left, record)) &&
                (!node.right || evaluate(*node.right, record));
@@ -112,8 +110,11 @@ bool RowPredicate::compareField(const Node& node, const char* record) const
         for (int i = 0; i < constantLength; ++i)
             if (fold[value[i]] != constant[i])
                 return false;
-    } else if (std::memcmp(value, constant, std::size_t(constantLength)) != 0) {
-        return false;
+    } else {
+        // Constants are a few bytes: a loop beats a call to memcmp per row.
+        for (int i = 0; i < constantLength; ++i)
+            if (value[i] != constant[i])
+                return false;
     }
     if (node.prefix)
         return true;

@@ -5,10 +5,12 @@
 #include "platform/dbase/FileLock.h"
 #include "platform/dbase/FileNames.h"
 #include "platform/dbase/IndexKey.h"
+#include "platform/dbase/RowPredicate.h"
 #include "platform/dbase/mdx/ProductionIndexFlags.h"
 
 #include <QFileInfo>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -59,8 +61,10 @@ Table::Table(const QString& path, OpenMode mode, const Clock& clock)
     ::fstat(m_file.fd(), &st);
     m_device = st.st_dev;
     m_inode = st.st_ino;
-    reload();
-    loadIndexTags();
+    // One lock for both, so the index is judged against the header it goes with.
+    ScopedRangeLock lock(m_file.fd(), LockKind::Shared, kAppendLockOffset, 1);
+    reloadUnlocked();
+    loadIndex();
 }
 
 Table::~Table()
@@ -82,8 +86,9 @@ void Table::create(const QString& path, const FieldDefs& fields, const Clock& cl
     // The index first: a table whose header names an index must never lack it.
     if (!tags.empty()) {
         applyProductionIndexFlags(header.bytes, true, indexedFieldNames(tags));
+        std::vector<MdxKeyList> keys(tags.begin(), tags.end());
         writeFileAtomically(productionIndexPath(path),
-                            buildIndex(tags, header, nullptr, 0, path, today));
+                            buildIndex(tags, std::move(keys), path, today, MdxStamp{}));
     }
     writeFileAtomically(path, header.bytes + QByteArray(1, kEndOfFile));
 }
@@ -110,11 +115,6 @@ int Table::requireField(const QString& name) const
     return i;
 }
 
-const char* Table::recordData(std::uint32_t recno) const
-{
-    return m_rows.data() + qsizetype(recno - 1) * m_header.recordLength;
-}
-
 QByteArray Table::fieldBytes(const char* record, int field) const
 {
     const FieldDef& f = m_header.fields[std::size_t(field)];
@@ -138,6 +138,15 @@ QString Table::fieldText(const char* record, int field) const
     default:
         return m_codePage->decode(trimTrailing(raw));
     }
+}
+
+QString Table::rowFieldText(std::uint32_t recno, int field) const
+{
+    const FieldDef& f = m_header.fields[std::size_t(field)];
+    // fieldText() wants a whole record; only the field's bytes are filled in.
+    QByteArray record(fieldOffset(field), ' ');
+    record += m_store.bytes(recno, fieldOffset(field), f.length);
+    return fieldText(record.constData(), field);
 }
 
 void Table::putFieldBytes(QByteArray& record, int field, const QByteArray& bytes) const
@@ -194,39 +203,82 @@ QDate Table::today() const
     return m_clock.wallTime().date();
 }
 
-void Table::touchHeaderDate()
-{
-    QByteArray stamped = m_header.bytes;
-    stampDate(stamped, today());
-    if (stamped.mid(kOffsetDate, 3) == m_header.bytes.mid(kOffsetDate, 3))
-        return;
-    m_file.write(kOffsetDate, stamped.constData() + kOffsetDate, 3);
-    m_header.bytes = stamped;
-}
-
 void Table::requireWritable() const
 {
     if (!m_writable)
         throw Error(QStringLiteral("The table %1 is read-only.").arg(fileName()));
 }
 
+void Table::requireRow(std::uint32_t recno) const
+{
+    if (recno < 1 || recno > recordCount())
+        throw Error(QStringLiteral("Row %1 of %2 does not exist.").arg(recno).arg(fileName()));
+}
+
+bool Table::movesRow(const QByteArray& oldRecord, const QByteArray& newRecord) const
+{
+    if (oldRecord.at(0) != newRecord.at(0))
+        return true;
+    // Without a production index a cursor may order by any field.
+    if (m_indexTags.empty())
+        return oldRecord != newRecord;
+    for (const int field : m_indexedFields) {
+        const int offset = fieldOffset(field);
+        const int length = m_header.fields[std::size_t(field)].length;
+        if (QByteArrayView(oldRecord).sliced(offset, length) !=
+            QByteArrayView(newRecord).sliced(offset, length))
+            return true;
+    }
+    return false;
+}
+
+void Table::writeHeaderBytes(const QByteArray& stamped)
+{
+    // Only the bytes that changed: the record count may be another program's news.
+    for (const auto& [from, to] : {std::pair{kOffsetDate, kOffsetDate + 3},
+                                   std::pair{kOffsetChangeCount, kOffsetProductionIndex}}) {
+        const QByteArrayView now = QByteArrayView(stamped).sliced(from, to - from);
+        if (now != QByteArrayView(m_header.bytes).sliced(from, to - from))
+            m_file.write(from, now.data(), now.size());
+    }
+    m_header.bytes.replace(0, kFilePrefixSize, stamped.left(kFilePrefixSize));
+}
+
 void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
 {
     requireWritable();
-    if (recno < 1 || recno > m_rowCount || record.size() != m_header.recordLength)
+    if (record.size() != m_header.recordLength)
         throw Error(QStringLiteral("Row %1 of %2 does not exist.").arg(recno).arg(fileName()));
-    const off_t at = m_header.headerLength + off_t(recno - 1) * m_header.recordLength;
-    {
-        ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, at, m_header.recordLength);
-        m_file.write(at, record);
+    ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, kAppendLockOffset, 1);
+    // Changes of others first: the change counter must not skip theirs.
+    reloadUnlocked();
+    requireRow(recno);
+    const QByteArray old = m_store.row(recno);
+    const bool moves = movesRow(old, record);
+    if (moves)
+        for (auto& [field, order] : m_orders)
+            order.remove(m_store, recno, old);
+    try {
+        m_file.write(m_header.headerLength + off_t(recno - 1) * m_header.recordLength, record);
+    } catch (const Error&) {
+        // The row may or may not have changed: the orders are built again.
+        for (auto& [field, order] : m_orders)
+            order.clear();
+        throw;
     }
-    {
-        ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, kAppendLockOffset, 1);
-        touchHeaderDate();
-    }
-    char* row = m_rows.data() + qsizetype(recno - 1) * m_header.recordLength;
-    markIndexDirty(row, record);
-    std::memcpy(row, record.constData(), std::size_t(m_header.recordLength));
+    QByteArray stamped = m_header.bytes;
+    stampDate(stamped, today());
+    if (moves)
+        stampChange(stamped, recno);
+    writeHeaderBytes(stamped);
+    m_changeCounter = readChangeCount(stamped);
+    if (moves)
+        for (auto& [field, order] : m_orders)
+            order.insert(m_store, recno, record);
+    if (m_liveRows)
+        *m_liveRows += int(record.at(0) != kDeletedFlag) - int(old.at(0) != kDeletedFlag);
+    if (moves && !m_indexTags.empty())
+        m_indexDirty = true;
     ++m_changeCount;
     rememberSignature();
 }
@@ -237,44 +289,32 @@ std::uint32_t Table::appendRecord(const QByteArray& record)
     if (record.size() != m_header.recordLength)
         throw Error(QStringLiteral("A row does not fit the table %1.").arg(fileName()));
     ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, kAppendLockOffset, 1);
-
     // Another process may have appended since we read the file: continue after its rows.
-    const std::uint32_t headerCount = readRecordCount(m_file.read(0, kFilePrefixSize));
-    const off_t dataBytes = std::max<off_t>(0, m_file.size() - m_header.headerLength);
-    const auto whole = std::uint32_t(dataBytes / m_header.recordLength);
-    const std::uint32_t count = std::min(headerCount, whole);
-    if (count < m_rowCount) {
-        loadRows(count);
-    } else if (count > m_rowCount) {
-        const off_t from = m_header.headerLength + off_t(m_rowCount) * m_header.recordLength;
-        const QByteArray theirs =
-            m_file.read(from, qsizetype(count - m_rowCount) * m_header.recordLength);
-        m_rows.append(theirs.constData(), theirs.size());
-        m_rowCount = count;
-    }
-
-    const off_t at = m_header.headerLength + off_t(count) * m_header.recordLength;
-    m_file.write(at, record + QByteArray(1, kEndOfFile));
+    reloadUnlocked();
+    const std::uint32_t count = recordCount();
+    m_file.write(m_header.headerLength + off_t(count) * m_header.recordLength,
+                 record + QByteArray(1, kEndOfFile));
     stampRecordCount(m_header.bytes, count + 1);
     stampDate(m_header.bytes, today());
     m_file.write(kOffsetDate, m_header.bytes.constData() + kOffsetDate,
                  kOffsetRecordCount + 4 - kOffsetDate);
     m_header.recordCount = count + 1;
-    m_rows.append(record.constData(), record.size());
-    m_rowCount = count + 1;
-    if (!m_indexTags.empty() && record.at(0) != kDeletedFlag)
+    m_store.setRowCount(count + 1);
+    const bool live = record.at(0) != kDeletedFlag;
+    if (m_liveRows)
+        *m_liveRows += live ? 1 : 0;
+    if (!m_indexTags.empty() && live)
         m_indexDirty = true;
     m_damageReport.clear();
     ++m_changeCount;
     rememberSignature();
-    return m_rowCount;
+    return count + 1;
 }
 
 void Table::setDeleted(std::uint32_t recno, bool deleted)
 {
-    if (recno < 1 || recno > m_rowCount)
-        throw Error(QStringLiteral("Row %1 of %2 does not exist.").arg(recno).arg(fileName()));
-    QByteArray row(recordData(recno), m_header.recordLength);
+    requireRow(recno);
+    QByteArray row = record(recno);
     row[0] = deleted ? kDeletedFlag : kLiveFlag;
     writeRecord(recno, row);
 }
@@ -285,40 +325,88 @@ void Table::reload()
     reloadUnlocked();
 }
 
+bool Table::changedSince(const QByteArray& prefix) const
+{
+    struct stat st
+    {
+    };
+    if (::fstat(m_file.fd(), &st) != 0)
+        return true;
+    return st.st_size != m_signatureSize ||
+           std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec !=
+               m_signatureMtimeNs ||
+           readRecordCount(prefix) != m_header.recordCount ||
+           readChangeCount(prefix) != m_changeCounter;
+}
+
 void Table::reloadUnlocked()
 {
-    QByteArray prefix = m_file.read(0, kFilePrefixSize);
+    const QByteArray prefix = m_file.read(0, kFilePrefixSize);
+    if (m_loaded && !changedSince(prefix))
+        return;
     const std::uint32_t headerLength = headerLengthFromPrefix(prefix, fileName());
-    m_header = parseHeader(m_file.read(0, headerLength), fileName());
+    DbfHeader header = parseHeader(m_file.read(0, headerLength), fileName());
+    // Anything but the date, the record count and the change journal means another layout.
+    const auto layout = [](const QByteArray& bytes) {
+        return bytes.left(kOffsetDate) + bytes.sliced(kOffsetRecordCount + 4, 8) +
+               bytes.sliced(kOffsetProductionIndex);
+    };
+    const bool sameLayout = m_loaded && layout(header.bytes) == layout(m_header.bytes);
+    m_header = std::move(header);
     m_codePage = &CodePage::forLanguageDriver(m_header.languageDriver());
-    loadRowsUnlocked(m_header.recordCount);
-}
-
-void Table::loadRows(std::uint32_t headerCount)
-{
-    ScopedRangeLock lock(m_file.fd(), LockKind::Shared, kAppendLockOffset, 1);
-    loadRowsUnlocked(headerCount);
-}
-
-void Table::loadRowsUnlocked(std::uint32_t headerCount)
-{
     const off_t dataBytes = std::max<off_t>(0, m_file.size() - m_header.headerLength);
-    const auto whole = std::uint32_t(dataBytes / m_header.recordLength);
-    m_rowCount = std::min(headerCount, whole);
-    m_damageReport = headerCount > whole
+    const auto whole = std::uint32_t(dataBytes / std::max(1, m_header.recordLength));
+    const std::uint32_t count = std::min(m_header.recordCount, whole);
+    m_damageReport = m_header.recordCount > whole
                          ? QStringLiteral("The table %1 is damaged: its header counts %2 rows but "
                                           "the file holds only %3 whole rows. The table was opened "
                                           "with those %3 rows.")
                                .arg(fileName())
-                               .arg(headerCount)
+                               .arg(m_header.recordCount)
                                .arg(whole)
                          : QString();
-    const qsizetype wanted = qsizetype(m_rowCount) * m_header.recordLength;
-    m_rows.resize(wanted);
-    m_rows.resize(m_file.readInto(m_header.headerLength, m_rows.data(), wanted));
-    m_rowCount = std::uint32_t(m_rows.size() / m_header.recordLength);
+    if (sameLayout && count >= recordCount())
+        catchUp(prefix, count);
+    else
+        resetRows(count);
+    m_changeCounter = readChangeCount(prefix);
+    m_loaded = true;
     ++m_changeCount;
     rememberSignature();
+}
+
+void Table::resetRows(std::uint32_t count)
+{
+    m_store.attach(m_file, m_header.headerLength, m_header.recordLength);
+    m_store.setRowCount(count);
+    m_orders.clear();
+    m_liveRows.reset();
+}
+
+void Table::catchUp(const QByteArray& prefix, std::uint32_t count)
+{
+    const auto changed = changedRowsSince(prefix, m_changeCounter);
+    if (!changed) {
+        // More changed than the journal holds: every order is built again,
+        // from the index when another program saved it since.
+        m_store.setRowCount(count);
+        m_orders.clear();
+        m_liveRows.reset();
+        m_changeCounter = readChangeCount(prefix);
+        loadIndex();
+        return;
+    }
+    if (!changed->empty()) {
+        for (auto& [field, order] : m_orders)
+            order.reread(m_store, *changed);
+        m_liveRows.reset();
+    }
+    const std::uint32_t before = recordCount();
+    m_store.setRowCount(count);
+    if (m_liveRows && count > before)
+        m_store.forEach(before + 1, count, [&](std::uint32_t, const char* row) {
+            *m_liveRows += *row != kDeletedFlag ? 1 : 0;
+        });
 }
 
 void Table::rememberSignature()
@@ -332,21 +420,45 @@ void Table::rememberSignature()
     m_signatureMtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-bool Table::fileChanged() const
+std::uint32_t Table::liveRowCount()
 {
-    struct stat st
-    {
-    };
-    if (::fstat(m_file.fd(), &st) != 0)
-        return true;
-    return st.st_size != m_signatureSize ||
-           std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec != m_signatureMtimeNs;
+    if (m_liveRows)
+        return *m_liveRows;
+    // An order holds exactly the live rows.
+    for (auto& [field, order] : m_orders)
+        if (order.isBuilt())
+            return *(m_liveRows = std::uint32_t(order.rows(m_store)->size()));
+    std::uint32_t live = 0;
+    m_store.forEach(1, recordCount(),
+                    [&](std::uint32_t, const char* row) { live += *row != kDeletedFlag ? 1 : 0; });
+    return *(m_liveRows = live);
 }
 
-void Table::reloadIfChanged()
+std::uint32_t Table::markVisible(const RowPredicate* predicate,
+                                 std::vector<std::uint64_t>& visible) const
 {
-    if (fileChanged())
-        reload();
+    visible.assign((std::size_t(recordCount()) + 63) / 64, 0);
+    std::uint64_t* words = visible.data();
+    std::uint32_t count = 0;
+    m_store.forEach(1, recordCount(), [&](std::uint32_t recno, const char* row) {
+        if (*row != kDeletedFlag && (!predicate || predicate->matches(row))) {
+            words[(recno - 1) >> 6] |= std::uint64_t(1) << ((recno - 1) & 63);
+            ++count;
+        }
+    });
+    return count;
+}
+
+bool Table::isVisible(std::uint32_t recno, const RowPredicate* predicate) const
+{
+    if (recno < 1 || recno > m_store.readableRows())
+        return false;
+    bool visible = false;
+    m_store.random(1, [&](const RowStore::Rows& rows) {
+        const char* row = rows(recno);
+        visible = *row != kDeletedFlag && (!predicate || predicate->matches(row));
+    });
+    return visible;
 }
 
 int Table::indexTagField(const QString& tag) const
@@ -371,39 +483,30 @@ int Table::indexTagField(const QString& tag) const
     throw NotFound(QStringLiteral("The table %1 has no index %2.").arg(fileName(), tag));
 }
 
-const std::vector<std::uint32_t>& Table::indexOrder(int field)
+KeyOrder::Rows Table::indexOrder(int field)
 {
-    CachedOrder& cached = m_orders[field];
-    if (cached.changeCount == m_changeCount && cached.rows.size() == m_rowCount)
-        return cached.rows;
-    // Sorting copies of the keys keeps the comparisons in cache.
+    const auto [it, added] =
+        m_orders.try_emplace(field, fieldOffset(field), m_header.fields[std::size_t(field)].length);
+    return it->second.rows(m_store);
+}
+
+std::size_t Table::lowerBound(const std::vector<std::uint32_t>& rows, int field,
+                              std::uint32_t recno) const
+{
     const int offset = fieldOffset(field);
     const auto length = std::size_t(m_header.fields[std::size_t(field)].length);
-    const auto recordLength = std::size_t(m_header.recordLength);
-    const std::size_t stride = length + sizeof(std::uint32_t);
-    std::vector<char> keys(stride * m_rowCount);
-    for (std::uint32_t i = 0; i < m_rowCount; ++i) {
-        char* slot = keys.data() + stride * i;
-        std::memcpy(slot, m_rows.data() + i * recordLength + offset, length);
-        const std::uint32_t recno = i + 1;
-        std::memcpy(slot + length, &recno, sizeof recno);
-    }
-    std::vector<const char*> sorted(m_rowCount);
-    for (std::uint32_t i = 0; i < m_rowCount; ++i)
-        sorted[i] = keys.data() + stride * i;
-    const auto recnoOf = [length](const char* slot) {
-        std::uint32_t recno = 0;
-        std::memcpy(&recno, slot + length, sizeof recno);
-        return recno;
-    };
-    std::sort(sorted.begin(), sorted.end(), [&](const char* a, const char* b) {
-        return indexKeyLess(a, recnoOf(a), b, recnoOf(b), length);
+    const QByteArray key = m_store.bytes(recno, offset, int(length));
+    const std::uint32_t* first = rows.data();
+    const std::uint32_t* last = first + rows.size();
+    std::size_t position = rows.size();
+    m_store.random(std::bit_width(rows.size()) + 1, [&](const RowStore::Rows& at) {
+        const std::uint32_t* p =
+            std::lower_bound(first, last, recno, [&](std::uint32_t row, std::uint32_t) {
+                return indexKeyLess(at(row) + offset, row, key.constData(), recno, length);
+            });
+        position = std::size_t(p - first);
     });
-    cached.rows.resize(m_rowCount);
-    for (std::uint32_t i = 0; i < m_rowCount; ++i)
-        cached.rows[i] = recnoOf(sorted[i]);
-    cached.changeCount = m_changeCount;
-    return cached.rows;
+    return position;
 }
 
 } // namespace kelvo::dbase

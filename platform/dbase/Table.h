@@ -3,18 +3,24 @@
 #include "platform/core/Clock.h"
 #include "platform/dbase/CodePage.h"
 #include "platform/dbase/DbfHeader.h"
+#include "platform/dbase/KeyOrder.h"
 #include "platform/dbase/MemoFile.h"
 #include "platform/dbase/PosixFile.h"
 #include "platform/dbase/ProductionIndex.h"
-#include "platform/dbase/RowBuffer.h"
+#include "platform/dbase/RowStore.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sys/types.h>
 #include <vector>
+
+namespace kelvo {
+class MdxReader;
+}
 
 namespace kelvo::dbase {
 
@@ -24,11 +30,14 @@ enum class OpenMode
     Exclusive
 };
 
+class RowPredicate;
+
 // One open .dbf file of this process. Every cursor of the process on that
 // file shares it, so a post through one cursor is seen by the others at once.
-// Rows are kept in memory as their stored bytes; writes go through to the
-// file at once under open-file-description locks, so other processes see
-// them when they refresh.
+// Rows are read in place from the file (RowStore), never copied as a whole;
+// writes go through to the file at once under open-file-description locks,
+// so other processes see them when they refresh. Orders by a field are built
+// once, from the production index while it is current, and kept.
 class Table
 {
 public:
@@ -65,14 +74,30 @@ public:
     const CodePage& codePage() const { return *m_codePage; }
 
     // Physical rows, deleted ones included; record numbers run from 1.
-    std::uint32_t recordCount() const { return m_rowCount; }
-    const char* recordData(std::uint32_t recno) const;
-    bool isDeleted(std::uint32_t recno) const { return *recordData(recno) == kDeletedFlag; }
+    std::uint32_t recordCount() const { return m_store.rowCount(); }
+    // A copy of the row as stored; a deleted blank row once the file lost it.
+    QByteArray record(std::uint32_t recno) const { return m_store.row(recno); }
+    bool isDeleted(std::uint32_t recno) const { return m_store.isDeleted(recno); }
+    // Rows that are not deleted.
+    std::uint32_t liveRowCount();
+    // Rows read from the file since it was opened (each visit of a row by a
+    // pass, an order or a copy counts), so tests can see what a refresh read.
+    std::uint64_t rowsRead() const { return m_store.rowsRead(); }
 
     // A field's value as text: trailing blanks removed (numbers trimmed on
     // both sides), memo fields read from the .dbt.
     QString fieldText(const char* record, int field) const;
     QByteArray fieldBytes(const char* record, int field) const;
+    // The same for a row of the file, reading only that field.
+    QString rowFieldText(std::uint32_t recno, int field) const;
+
+    // The filter pass: sets bit recno - 1 of visible for every row that is
+    // not deleted and passes predicate (null: every such row), in one pass
+    // over the file; returns how many.
+    std::uint32_t markVisible(const RowPredicate* predicate,
+                              std::vector<std::uint64_t>& visible) const;
+    bool isVisible(std::uint32_t recno, const RowPredicate* predicate) const;
+
     // Stores text into a record buffer: character fields cut to the field's
     // width in bytes, numbers right-aligned (too long is an error), memo text
     // written to new .dbt blocks.
@@ -85,10 +110,11 @@ public:
     std::uint32_t appendRecord(const QByteArray& record);
     void setDeleted(std::uint32_t recno, bool deleted);
 
-    // Rereads the header and every row from the file.
+    // Reads what changed in the file since this table last read or wrote it:
+    // the header, rows other programs appended, and the rows they changed in
+    // place (all rows' orders are rebuilt when more changed than the file's
+    // change journal remembers). Nothing when nothing changed.
     void reload();
-    // Rereads only when the file changed since this process last read or wrote it.
-    void reloadIfChanged();
     // Bumped whenever a row of this table object changes (own writes or reloads).
     std::uint64_t changeCount() const { return m_changeCount; }
 
@@ -103,9 +129,12 @@ public:
     // name. Throws NotFound for an unknown tag and kelvo::Error for a tag
     // cursors cannot follow (descending, or not over a character field).
     int indexTagField(const QString& tag) const;
-    // Record numbers in the order of a character field: bytes of the
-    // blank-padded key, ties by record number. Cached until the rows change.
-    const std::vector<std::uint32_t>& indexOrder(int field);
+    // The live rows in the order of a character field: bytes of the
+    // blank-padded key, ties by record number. Built once and kept current.
+    KeyOrder::Rows indexOrder(int field);
+    // Where row recno stands, or would stand, among rows in that order.
+    std::size_t lowerBound(const std::vector<std::uint32_t>& rows, int field,
+                           std::uint32_t recno) const;
 
     // Rewrites the production index when rows of this process changed its
     // keys since it was last written; the destructor does it at the latest.
@@ -120,18 +149,23 @@ public:
 
 private:
     class ExclusiveUse;
-    void loadIndexTags();
+    void loadIndex();
+    bool takeIndexOrders(const MdxReader& reader);
     void recoverInterruptedPack();
     void applyIndexFlags(QByteArray& header) const;
-    void markIndexDirty(const char* oldRecord, const QByteArray& newRecord);
+    bool movesRow(const QByteArray& oldRecord, const QByteArray& newRecord) const;
+    std::vector<MdxKeyList> indexKeys(std::uint32_t& live) const;
     void writeIndexOfRows();
+    std::uint32_t writePackedRows(const QString& path, QByteArray& header,
+                                  std::vector<MdxKeyList>& keys) const;
+    void writeHeaderBytes(const QByteArray& stamped);
     void reloadUnlocked();
-    void loadRowsUnlocked(std::uint32_t headerCount);
+    bool changedSince(const QByteArray& prefix) const;
+    void resetRows(std::uint32_t count);
+    void catchUp(const QByteArray& prefix, std::uint32_t count);
     void requireWritable() const;
-    void loadRows(std::uint32_t headerCount);
+    void requireRow(std::uint32_t recno) const;
     void rememberSignature();
-    bool fileChanged() const;
-    void touchHeaderDate();
     QDate today() const;
     MemoFile& memo() const;
 
@@ -143,21 +177,19 @@ private:
     dev_t m_device = 0;
     ino_t m_inode = 0;
     DbfHeader m_header;
+    bool m_loaded = false;
     const CodePage* m_codePage = &CodePage::windows1252();
-    RowBuffer m_rows;
-    std::uint32_t m_rowCount = 0;
+    RowStore m_store;
+    // The file's change counter as this table last read or wrote it.
+    std::uint32_t m_changeCounter = 0;
+    std::optional<std::uint32_t> m_liveRows;
     QString m_damageReport;
     mutable std::unique_ptr<MemoFile> m_memo;
     std::uint64_t m_changeCount = 0;
     off_t m_signatureSize = -1;
     std::int64_t m_signatureMtimeNs = -1;
 
-    struct CachedOrder
-    {
-        std::uint64_t changeCount = 0;
-        std::vector<std::uint32_t> rows;
-    };
-    std::map<int, CachedOrder> m_orders;
+    std::map<int, KeyOrder> m_orders;
 
     QString m_indexPath;
     IndexTags m_indexTags;

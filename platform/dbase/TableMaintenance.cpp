@@ -4,16 +4,20 @@
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/FileLock.h"
 #include "platform/dbase/Table.h"
+#include "platform/dbase/mdx/MdxReader.h"
 #include "platform/dbase/mdx/ProductionIndexFlags.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kelvo::dbase {
 namespace {
@@ -42,31 +46,129 @@ void syncFolderOf(const QString& path)
         failOn(path);
 }
 
-// Written and on disk before anything is renamed.
+// Written from start to end and on disk before anything is renamed.
+class DurableFile
+{
+public:
+    DurableFile(const QString& path, mode_t mode)
+        : m_path(path), m_fd(::open(QFile::encodeName(path).constData(),
+                                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode))
+    {
+        if (m_fd < 0)
+            failOn(path);
+        m_buffer.reserve(kBufferSize);
+    }
+    ~DurableFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    DurableFile(const DurableFile&) = delete;
+    DurableFile& operator=(const DurableFile&) = delete;
+
+    void append(const char* data, qsizetype length)
+    {
+        m_buffer.append(data, length);
+        if (m_buffer.size() >= kBufferSize)
+            flush();
+    }
+    void append(const QByteArray& bytes) { append(bytes.constData(), bytes.size()); }
+    // Replaces bytes written before, such as a header whose count is known last.
+    void rewrite(off_t offset, const QByteArray& bytes)
+    {
+        flush();
+        if (::pwrite(m_fd, bytes.constData(), std::size_t(bytes.size()), offset) != bytes.size())
+            failOn(m_path);
+    }
+    void finish()
+    {
+        flush();
+        if (::fsync(m_fd) != 0)
+            failOn(m_path);
+        ::close(std::exchange(m_fd, -1));
+    }
+
+private:
+    static constexpr qsizetype kBufferSize = qsizetype(1) << 20;
+
+    void flush()
+    {
+        const char* p = m_buffer.constData();
+        qsizetype left = m_buffer.size();
+        while (left > 0) {
+            const ssize_t n = ::write(m_fd, p, std::size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                failOn(m_path);
+            p += n;
+            left -= n;
+        }
+        m_buffer.clear();
+    }
+
+    QString m_path;
+    int m_fd;
+    QByteArray m_buffer;
+};
+
 void writeDurably(const QString& path, const QByteArray& bytes, mode_t mode)
 {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0)
-        failOn(path);
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, std::size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            failOn(path);
+    DurableFile file(path, mode);
+    file.append(bytes);
+    file.finish();
+}
+
+// Reads an index file a slice at a time into two buffers kept for the whole
+// read: a walk moves forward through the leaves and keeps coming back to the
+// few pages of the nodes above them. The file is never held whole.
+class IndexSlices
+{
+public:
+    explicit IndexSlices(const PosixFile& file) : m_file(file) {}
+
+    QByteArrayView read(qint64 offset, qint64 length)
+    {
+        Slice* oldest = &m_slices[0];
+        for (Slice& slice : m_slices) {
+            if (slice.start >= 0 && offset >= slice.start &&
+                offset + length <= slice.start + slice.bytes.size()) {
+                slice.used = ++m_clock;
+                return QByteArrayView(slice.bytes).sliced(offset - slice.start, length);
+            }
+            if (slice.used < oldest->used)
+                oldest = &slice;
         }
-        p += n;
-        left -= n;
+        oldest->bytes.resize(std::max(kSliceBytes, qsizetype(length)));
+        oldest->bytes.resize(m_file.readInto(offset, oldest->bytes.data(), oldest->bytes.size()));
+        oldest->start = offset;
+        oldest->used = ++m_clock;
+        return QByteArrayView(oldest->bytes)
+            .first(std::min(qsizetype(length), oldest->bytes.size()));
     }
-    if (::fsync(fd) != 0) {
-        ::close(fd);
-        failOn(path);
+
+private:
+    static constexpr qsizetype kSliceBytes = qsizetype(256) << 10;
+
+    struct Slice
+    {
+        qint64 start = -1;
+        QByteArray bytes;
+        std::uint64_t used = 0;
+    };
+    const PosixFile& m_file;
+    std::array<Slice, 2> m_slices;
+    std::uint64_t m_clock = 0;
+};
+
+void appendIndexKeys(std::vector<MdxKeyList>& keys, const std::vector<int>& fields,
+                     const DbfHeader& header, const char* row, std::uint32_t recno)
+{
+    for (std::size_t t = 0; t < keys.size(); ++t) {
+        const auto field = std::size_t(fields[t]);
+        keys[t].appendField(
+            QByteArrayView(row + header.offsets[field], header.fields[field].length), recno);
     }
-    ::close(fd);
 }
 
 void renameDurably(const QString& from, const QString& to)
@@ -122,47 +224,81 @@ void Table::recoverInterruptedPack()
     }
 }
 
-void Table::loadIndexTags()
+void Table::loadIndex()
 {
     m_indexTags.clear();
     m_indexedFields.clear();
     if (productionIndexFlag() == 0 || !QFileInfo::exists(m_indexPath))
         return;
+    std::optional<PosixFile> file;
+    std::optional<IndexSlices> slices;
+    std::optional<MdxReader> reader;
     try {
-        m_indexTags = readIndexTags(m_indexPath);
+        file.emplace(m_indexPath, false);
+        slices.emplace(*file);
+        reader.emplace([&](qint64 offset, qint64 length) { return slices->read(offset, length); },
+                       QFileInfo(m_indexPath).fileName());
     } catch (const Error&) {
         // A damaged index leaves the table usable in the orders of its fields.
         return;
     }
-    for (const MdxTagDefinition& tag : m_indexTags) {
-        const int field = fieldIndex(tag.expression.trimmed());
+    for (const MdxTagInfo& info : reader->tags()) {
+        m_indexTags.push_back(info.definition);
+        const int field = fieldIndex(info.definition.expression.trimmed());
         if (field >= 0)
             m_indexedFields.push_back(field);
     }
+    bool current = false;
+    try {
+        current = takeIndexOrders(*reader);
+    } catch (const Error&) {
+        // A damaged tree: the orders are sorted here and the close writes a sound index.
+    }
+    if (!current && m_writable)
+        m_indexDirty = true;
+}
+
+bool Table::takeIndexOrders(const MdxReader& reader)
+{
+    const std::optional<MdxStamp>& stamp = reader.header().stamp;
+    if (!stamp || stamp->changeCount != readChangeCount(m_header.bytes) ||
+        stamp->recordCount > recordCount())
+        return false;
+    std::map<int, std::vector<std::uint32_t>> orders;
+    for (int t = 0; t < int(reader.tags().size()); ++t) {
+        const MdxTagDefinition& tag = reader.tags()[std::size_t(t)].definition;
+        const int field = fieldIndex(tag.expression.trimmed());
+        if (field < 0 || m_header.fields[std::size_t(field)].type != 'C' ||
+            tag.keyType != MdxKeyType::Character || tag.descending || tag.unique ||
+            tag.keyLength != m_header.fields[std::size_t(field)].length)
+            continue;
+        // Every live row once, and only rows the stamp speaks for.
+        std::vector<std::uint32_t> rows;
+        rows.reserve(stamp->liveRows);
+        std::vector<bool> seen(std::size_t(stamp->recordCount) + 1);
+        bool sound = true;
+        reader.forEachKey(t, [&](QByteArrayView, quint32 recno) {
+            sound = sound && recno >= 1 && recno <= stamp->recordCount && !seen[recno] &&
+                    rows.size() < stamp->liveRows;
+            if (sound) {
+                seen[recno] = true;
+                rows.push_back(recno);
+            }
+        });
+        if (!sound || rows.size() != stamp->liveRows)
+            return false;
+        orders[field] = std::move(rows);
+    }
+    for (auto& [field, rows] : orders)
+        m_orders.try_emplace(field, fieldOffset(field), m_header.fields[std::size_t(field)].length)
+            .first->second.assign(std::move(rows), stamp->recordCount);
+    return stamp->recordCount == recordCount();
 }
 
 void Table::applyIndexFlags(QByteArray& header) const
 {
     if (!m_indexTags.empty())
         applyProductionIndexFlags(header, true, indexedFieldNames(m_indexTags));
-}
-
-void Table::markIndexDirty(const char* oldRecord, const QByteArray& newRecord)
-{
-    if (m_indexTags.empty() || m_indexDirty)
-        return;
-    if (*oldRecord != newRecord.at(0)) {
-        m_indexDirty = true;
-        return;
-    }
-    for (const int field : m_indexedFields) {
-        const int offset = fieldOffset(field);
-        if (std::memcmp(oldRecord + offset, newRecord.constData() + offset,
-                        std::size_t(m_header.fields[std::size_t(field)].length)) != 0) {
-            m_indexDirty = true;
-            return;
-        }
-    }
 }
 
 void Table::saveIndex()
@@ -178,15 +314,33 @@ void Table::saveIndex()
         return;
     // Appends of other programs wait meanwhile, so the index holds every row the file holds.
     ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, kAppendLockOffset, 1);
-    if (fileChanged())
-        reloadUnlocked();
+    reloadUnlocked();
     writeIndexOfRows();
+}
+
+std::vector<MdxKeyList> Table::indexKeys(std::uint32_t& live) const
+{
+    const std::vector<int> fields = tagFields(m_indexTags, m_header, m_path);
+    std::vector<MdxKeyList> keys(m_indexTags.begin(), m_indexTags.end());
+    for (MdxKeyList& list : keys)
+        list.reserve(recordCount());
+    live = 0;
+    m_store.forEachCopied(1, recordCount(), [&](std::uint32_t recno, const char* row) {
+        if (*row == kDeletedFlag)
+            return;
+        ++live;
+        appendIndexKeys(keys, fields, m_header, row, recno);
+    });
+    return keys;
 }
 
 void Table::writeIndexOfRows()
 {
-    writeFileAtomically(
-        m_indexPath, buildIndex(m_indexTags, m_header, m_rows.data(), m_rowCount, m_path, today()));
+    std::uint32_t live = 0;
+    std::vector<MdxKeyList> keys = indexKeys(live);
+    const MdxStamp stamp{m_changeCounter, recordCount(), live};
+    writeFileAtomically(m_indexPath,
+                        buildIndex(m_indexTags, std::move(keys), m_path, today(), stamp));
     m_indexDirty = false;
 }
 
@@ -194,8 +348,6 @@ void Table::reindex()
 {
     requireWritable();
     ExclusiveUse use(*this);
-    // Read again in full: a write of another program within one tick of the file
-    // clock leaves size and time as they were, and a pack must not lose it.
     reload();
     if (m_indexTags.empty())
         return;
@@ -209,44 +361,50 @@ void Table::reindex()
     writeIndexOfRows();
 }
 
+std::uint32_t Table::writePackedRows(const QString& path, QByteArray& header,
+                                     std::vector<MdxKeyList>& keys) const
+{
+    struct stat st
+    {
+    };
+    ::fstat(m_file.fd(), &st);
+    DurableFile out(path, st.st_mode & 07777);
+    out.append(header);
+    const std::vector<int> fields = tagFields(m_indexTags, m_header, m_path);
+    keys = std::vector<MdxKeyList>(m_indexTags.begin(), m_indexTags.end());
+    std::uint32_t live = 0;
+    m_store.forEachCopied(1, recordCount(), [&](std::uint32_t, const char* row) {
+        if (*row == kDeletedFlag)
+            return;
+        out.append(row, m_header.recordLength);
+        appendIndexKeys(keys, fields, m_header, row, ++live);
+    });
+    out.append(QByteArray(1, kEndOfFile));
+    stampRecordCount(header, live);
+    out.rewrite(0, header);
+    out.finish();
+    return live;
+}
+
 void Table::pack()
 {
     requireWritable();
     ExclusiveUse use(*this);
     reload();
-
-    const auto length = qsizetype(m_header.recordLength);
-    QByteArray rows;
-    rows.reserve(qsizetype(m_rowCount) * length + 1);
-    std::uint32_t live = 0;
-    for (std::uint32_t recno = 1; recno <= m_rowCount; ++recno) {
-        const char* record = recordData(recno);
-        if (*record == kDeletedFlag)
-            continue;
-        rows.append(record, length);
-        ++live;
-    }
     QByteArray header = m_header.bytes;
     applyIndexFlags(header);
-    stampRecordCount(header, live);
     stampDate(header, today());
-    const QByteArray index =
-        m_indexTags.empty()
-            ? QByteArray()
-            : buildIndex(m_indexTags, m_header, rows.constData(), live, m_path, today());
-    rows.append(kEndOfFile);
-
-    struct stat st
-    {
-    };
-    ::fstat(m_file.fd(), &st);
     const QString tableTemp = m_path + kPackSuffix;
     const QString indexTemp = m_indexPath + kPackSuffix;
     PosixFile packed;
     try {
-        writeDurably(tableTemp, header + rows, st.st_mode & 07777);
-        if (!index.isEmpty())
-            writeDurably(indexTemp, index, 0644);
+        std::vector<MdxKeyList> keys;
+        const std::uint32_t live = writePackedRows(tableTemp, header, keys);
+        if (!m_indexTags.empty())
+            writeDurably(indexTemp,
+                         buildIndex(m_indexTags, std::move(keys), m_path, today(),
+                                    MdxStamp{readChangeCount(header), live, live}),
+                         0644);
         packed = PosixFile(tableTemp, true);
         // Held before the rename, so no one can open the new file as unused.
         tryLockRange(packed.fd(), LockKind::Exclusive, kUsageLockOffset, 1);
@@ -258,13 +416,20 @@ void Table::pack()
     }
 
     m_file = std::move(packed);
+    struct stat st
+    {
+    };
     ::fstat(m_file.fd(), &st);
     m_device = st.st_dev;
     m_inode = st.st_ino;
+    // Another file: read from scratch.
+    m_loaded = false;
     reload();
     m_indexDirty = false;
-    if (!index.isEmpty())
+    if (!m_indexTags.empty()) {
         renameDurably(indexTemp, m_indexPath);
+        loadIndex();
+    }
 }
 
 } // namespace kelvo::dbase

@@ -32,6 +32,12 @@ constexpr int kPageCountAt = 32;
 constexpr int kFirstFreePageAt = 36;
 constexpr int kBlocksAvailableAt = 40;
 constexpr int kUpdatedAt = 44;
+// The suite's stamp (MdxStamp), in the unused rest of the first page.
+constexpr int kStampAt = 48;
+constexpr char kStampMark[4] = {'K', 'L', 'V', '1'};
+constexpr int kStampChangeCountAt = 52;
+constexpr int kStampRecordCountAt = 56;
+constexpr int kStampLiveRowsAt = 60;
 
 // Tag table. The 32 bytes before it anchor the tree of tag names: their greater-than
 // thread names the first tag.

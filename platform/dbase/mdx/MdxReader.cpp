@@ -6,6 +6,7 @@
 #include "platform/dbase/mdx/MdxLayout.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 
 namespace kelvo {
@@ -41,7 +42,18 @@ constexpr int kMaxDepth = 64;
 } // namespace
 
 MdxReader::MdxReader(QByteArray fileBytes, QString fileName)
-    : m_bytes(std::move(fileBytes)), m_fileName(std::move(fileName))
+    : MdxReader(
+          [bytes = std::move(fileBytes)](qint64 offset, qint64 length) {
+              return offset >= bytes.size() ? QByteArrayView()
+                                            : QByteArrayView(bytes).sliced(
+                                                  offset, std::min(length, bytes.size() - offset));
+          },
+          std::move(fileName))
+{
+}
+
+MdxReader::MdxReader(BlockSource source, QString fileName)
+    : m_source(std::move(source)), m_fileName(std::move(fileName))
 {
     readHeader();
     readTags();
@@ -68,17 +80,20 @@ void MdxReader::damaged(const QString& what) const
 
 const char* MdxReader::blockAt(quint32 page) const
 {
-    const qint64 at = qint64(page) * kPageSize;
-    if (page < kHeaderPages || at + m_header.blockSize > m_bytes.size())
+    const QByteArrayView block =
+        page < kHeaderPages ? QByteArrayView()
+                            : m_source(qint64(page) * kPageSize, qint64(m_header.blockSize));
+    if (block.size() < m_header.blockSize)
         damaged(QStringLiteral("page %1 lies outside the file").arg(page));
-    return m_bytes.constData() + at;
+    return block.data();
 }
 
 void MdxReader::readHeader()
 {
-    if (m_bytes.size() < qsizetype(kHeaderPages) * kPageSize)
+    m_headerPages = m_source(0, qint64(kHeaderPages) * kPageSize).toByteArray();
+    if (m_headerPages.size() < qsizetype(kHeaderPages) * kPageSize)
         damaged(QStringLiteral("it is too short for an index header"));
-    const char* h = m_bytes.constData();
+    const char* h = m_headerPages.constData();
     m_header.version = quint8(h[kVersionAt]);
     m_header.created = getDate(h + kCreatedAt);
     m_header.updated = getDate(h + kUpdatedAt);
@@ -90,6 +105,9 @@ void MdxReader::readHeader()
     m_header.pageCount = get32(h + kPageCountAt);
     m_header.firstFreePage = get32(h + kFirstFreePageAt);
     m_header.blocksAvailable = get32(h + kBlocksAvailableAt);
+    if (std::memcmp(h + kStampAt, kStampMark, sizeof kStampMark) == 0)
+        m_header.stamp = MdxStamp{get32(h + kStampChangeCountAt), get32(h + kStampRecordCountAt),
+                                  get32(h + kStampLiveRowsAt)};
     if (m_header.blockSize < kPageSize || m_header.blockSize % kPageSize != 0)
         damaged(
             QStringLiteral("its block size %1 is not a multiple of 512").arg(m_header.blockSize));
@@ -99,7 +117,7 @@ void MdxReader::readHeader()
 
 void MdxReader::readTags()
 {
-    const char* h = m_bytes.constData();
+    const char* h = m_headerPages.constData();
     const int count = int(get16(h + kTagsInUseAt));
     if (count > kMaxTags)
         damaged(QStringLiteral("it claims %1 tags").arg(count));
@@ -145,8 +163,8 @@ void MdxReader::forEachKey(
 
     struct Frame
     {
-        const char* node;
-        quint32 next; // the child to visit next
+        QByteArray node; // a copy: the source may reuse its memory
+        quint32 next;    // the child to visit next
         quint32 children;
     };
     std::vector<Frame> stack;
@@ -176,7 +194,7 @@ void MdxReader::forEachKey(
             }
             return;
         }
-        stack.push_back({node, 0, keyCount + 1});
+        stack.push_back({QByteArray(node, m_header.blockSize), 0, keyCount + 1});
     };
 
     enter(tag.rootPage);
@@ -186,7 +204,8 @@ void MdxReader::forEachKey(
             stack.pop_back();
             continue;
         }
-        const quint32 child = get32(frame.node + kNodeItemsAt + frame.next * itemLength);
+        const quint32 child =
+            get32(frame.node.constData() + kNodeItemsAt + frame.next * itemLength);
         ++frame.next;
         enter(child);
     }

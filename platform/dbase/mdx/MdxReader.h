@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kelvo {
@@ -23,6 +24,8 @@ struct MdxHeader
     quint32 pageCount = 0;
     quint32 firstFreePage = 0;
     quint32 blocksAvailable = 0;
+    // Present in files the suite wrote.
+    std::optional<MdxStamp> stamp;
 };
 
 struct MdxKey
@@ -38,8 +41,15 @@ struct MdxKey
 class MdxReader
 {
 public:
+    // Reads length bytes of the file from offset; fewer at its end. What it
+    // returns stays valid until the next read.
+    using BlockSource = std::function<QByteArrayView(qint64 offset, qint64 length)>;
+
     // fileName only names the file in messages.
     explicit MdxReader(QByteArray fileBytes, QString fileName = {});
+    // Reads the file through source as the header and the walks need it, so a
+    // large index is never held whole; source must outlive the reader.
+    MdxReader(BlockSource source, QString fileName);
     static MdxReader open(const QString& path);
 
     const MdxHeader& header() const { return m_header; }
@@ -59,7 +69,9 @@ private:
     void readHeader();
     void readTags();
 
-    QByteArray m_bytes;
+    BlockSource m_source;
+    // The file's header pages, kept: the source may reuse what it returned.
+    QByteArray m_headerPages;
     QString m_fileName;
     MdxHeader m_header;
     std::vector<MdxTagInfo> m_tags;

@@ -26,6 +26,20 @@ struct MdxTagDefinition
     bool operator==(const MdxTagDefinition&) const = default;
 };
 
+// What the suite's own writer notes about the table it took the keys from, in
+// header bytes dBASE leaves unused: the table's change counter and row count
+// at the time, and how many live rows got a key. While the table's header
+// shows the same counter, only rows appended after recordCount can be missing
+// from the index.
+struct MdxStamp
+{
+    quint32 changeCount = 0;
+    quint32 recordCount = 0;
+    quint32 liveRows = 0;
+
+    bool operator==(const MdxStamp&) const = default;
+};
+
 // A tag as read from a file: its definition and where its tree lives.
 struct MdxTagInfo
 {

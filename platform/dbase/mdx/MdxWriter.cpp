@@ -4,10 +4,10 @@
 #include "platform/core/Cp1252.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/mdx/MdxKeyCodec.h"
+#include "platform/dbase/mdx/MdxKeySort.h"
 #include "platform/dbase/mdx/MdxLayout.h"
 
 #include <QRegularExpression>
-#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -35,115 +35,6 @@ void putDate(char* at, QDate date)
     at[0] = char(date.year() - 1900);
     at[1] = char(date.month());
     at[2] = char(date.day());
-}
-
-// Sixteen key bytes as two integers and the record number: sorting these never touches
-// the key buffer. Items that tie on their sixteen bytes load the next sixteen and are
-// sorted again among themselves, so equal keys cost one pass per sixteen bytes.
-struct SortItem
-{
-    quint64 high;
-    quint64 low;
-    quint32 recordNumber;
-    quint32 index;
-};
-
-class KeySorter
-{
-public:
-    KeySorter(const unsigned char* keys, int length, bool descending)
-        : m_keys(keys), m_length(length), m_descending(descending)
-    {
-    }
-
-    void load(SortItem& item, int from) const
-    {
-        const unsigned char* key = m_keys + qsizetype(item.index) * m_length;
-        item.high = word(key, from);
-        item.low = word(key, from + 8);
-    }
-
-    // Sorts items whose keys agree before from and hold the bytes from there on.
-    void sort(std::vector<SortItem>::iterator begin, std::vector<SortItem>::iterator end,
-              int from) const
-    {
-        std::sort(begin, end, [this](const SortItem& a, const SortItem& b) {
-            if (a.high != b.high)
-                return m_descending ? a.high > b.high : a.high < b.high;
-            if (a.low != b.low)
-                return m_descending ? a.low > b.low : a.low < b.low;
-            return a.recordNumber < b.recordNumber;
-        });
-        const int next = from + 16;
-        if (next >= m_length)
-            return;
-        for (auto run = begin; run != end;) {
-            auto runEnd = run + 1;
-            while (runEnd != end && runEnd->high == run->high && runEnd->low == run->low)
-                ++runEnd;
-            if (runEnd - run > 1) {
-                for (auto item = run; item != runEnd; ++item)
-                    load(*item, next);
-                sort(run, runEnd, next);
-            }
-            run = runEnd;
-        }
-    }
-
-    bool sameKey(const SortItem& a, const SortItem& b) const
-    {
-        return std::memcmp(m_keys + qsizetype(a.index) * m_length,
-                           m_keys + qsizetype(b.index) * m_length, size_t(m_length)) == 0;
-    }
-
-private:
-    quint64 word(const unsigned char* key, int from) const
-    {
-        if (from + 8 <= m_length)
-            return qFromBigEndian<quint64>(key + from);
-        quint64 value = 0;
-        for (int b = from; b < from + 8; ++b)
-            value = value << 8 | (b < m_length ? key[b] : 0);
-        return value;
-    }
-
-    const unsigned char* m_keys;
-    int m_length;
-    bool m_descending;
-};
-
-// Sorted positions of a tag's keys: key order (reversed for descending tags), ties by
-// record number, one entry per key for unique tags.
-std::vector<quint32> sortedOrder(const MdxTagDefinition& definition, const MdxKeyList& keys)
-{
-    const qsizetype count = keys.size();
-    const int length = keys.keyLength();
-    QByteArray transformed;
-    const unsigned char* sortBytes = reinterpret_cast<const unsigned char*>(keys.keyData(0));
-    if (keys.keyType() != MdxKeyType::Character && count > 0) {
-        transformed.resize(count * length);
-        auto* out = reinterpret_cast<unsigned char*>(transformed.data());
-        for (qsizetype i = 0; i < count; ++i)
-            mdxkey::sortable(keys.keyType(), keys.keyData(i), length, out + i * length);
-        sortBytes = out;
-    }
-
-    const KeySorter sorter(sortBytes, length, definition.descending);
-    std::vector<SortItem> items(static_cast<size_t>(count));
-    for (qsizetype i = 0; i < count; ++i) {
-        items[size_t(i)] = {0, 0, keys.recordNumber(i), quint32(i)};
-        sorter.load(items[size_t(i)], 0);
-    }
-    sorter.sort(items.begin(), items.end(), 0);
-
-    std::vector<quint32> order;
-    order.reserve(items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (definition.unique && i > 0 && sorter.sameKey(items[i - 1], items[i]))
-            continue;
-        order.push_back(items[i].index);
-    }
-    return order;
 }
 
 // How many nodes each level of a tree over count keys holds, leaves first; an empty
@@ -322,6 +213,59 @@ bool isFieldName(const QString& expression)
     return fieldName.match(expression).hasMatch();
 }
 
+// Where a tag goes in the file and the shape of its tree.
+struct TagPlan
+{
+    std::vector<quint32> order;
+    std::vector<qsizetype> levels;
+    quint32 headerPage = 0;
+    quint32 rootPage = 0;
+    int keyLength = 0;
+    int maxKeys = 0;
+};
+
+TagPlan planTag(const MdxTagDefinition& definition, const MdxKeyList& keys, quint32 headerPage)
+{
+    TagPlan plan;
+    plan.keyLength = keys.keyLength();
+    plan.maxKeys = maxKeysPerNode(plan.keyLength);
+    plan.order = sortedKeyOrder(definition, keys);
+    plan.levels = levelSizes(qsizetype(plan.order.size()), plan.maxKeys);
+    plan.headerPage = headerPage;
+    qsizetype nodes = 0;
+    for (qsizetype levelNodes : plan.levels)
+        nodes += levelNodes;
+    // The root is the last node written.
+    plan.rootPage = plan.headerPage + quint32(nodes * kPagesPerBlock);
+    return plan;
+}
+
+void writeTagHeader(char* tagHeader, const MdxTagDefinition& definition, const TagPlan& plan,
+                    QDate date)
+{
+    put32(tagHeader + kRootPageAt, plan.rootPage);
+    // The pages of the tag's nodes, from after its header to the root's end.
+    put32(tagHeader + kTagPageCountAt, plan.rootPage - plan.headerPage);
+    tagHeader[kKeyFormatAt] = char(kFormatField | (definition.descending ? kFormatDescending : 0) |
+                                   (definition.unique ? kFormatUnique : 0));
+    tagHeader[kKeyTypeAt] = char(definition.keyType);
+    tagHeader[kTagMarkAt] = char(kTagMark);
+    put16(tagHeader + kKeyLengthAt, quint32(plan.keyLength));
+    put16(tagHeader + kMaxKeysAt, quint32(plan.maxKeys));
+    put16(tagHeader + kSecondaryKeyTypeAt, definition.keyType == MdxKeyType::Date ? 1 : 0);
+    put16(tagHeader + kKeyItemLengthAt, quint32(keyItemLength(plan.keyLength)));
+    tagHeader[kSerialNumberAt] = 1;
+    tagHeader[kUniqueFlagAt] = char(definition.unique ? 1 : 0);
+    const QByteArray expression = cp1252::encode(definition.expression.trimmed());
+    std::memcpy(tagHeader + kExpressionAt, expression.constData(), size_t(expression.size()));
+    tagHeader[kHasKeysAt] = char(plan.order.empty() ? 0 : 1);
+    const quint32 firstLeaf = plan.headerPage + kPagesPerBlock;
+    put32(tagHeader + kFirstLeafAt, firstLeaf);
+    put32(tagHeader + kLastLeafAt, firstLeaf + quint32((plan.levels[0] - 1) * kPagesPerBlock));
+    putDate(tagHeader + kTagDateAt, date);
+    tagHeader[kFieldKeyAt] = char(isFieldName(definition.expression) ? 1 : 0);
+}
+
 } // namespace
 
 MdxWriter::MdxWriter(QString dataFileName, QDate date)
@@ -352,35 +296,30 @@ void MdxWriter::addTag(const MdxTagDefinition& definition, MdxKeyList keys)
 
 void MdxWriter::layOut(const std::function<void(const QByteArray& bytes)>& sink) const
 {
-    struct Plan
-    {
-        std::vector<quint32> order;
-        std::vector<qsizetype> levels;
-        quint32 headerPage = 0;
-        quint32 rootPage = 0;
-        int keyLength = 0;
-        int maxKeys = 0;
-    };
-    std::vector<Plan> plans;
+    std::vector<TagPlan> plans;
     quint32 pages = kHeaderPages;
     for (const Tag& tag : m_tags) {
-        Plan plan;
-        plan.keyLength = tag.keys.keyLength();
-        plan.maxKeys = maxKeysPerNode(plan.keyLength);
-        plan.order = sortedOrder(tag.definition, tag.keys);
-        plan.levels = levelSizes(qsizetype(plan.order.size()), plan.maxKeys);
-        plan.headerPage = pages;
-        qsizetype nodes = 0;
-        for (qsizetype levelNodes : plan.levels)
-            nodes += levelNodes;
-        // The root is the last node written.
-        plan.rootPage = plan.headerPage + quint32(nodes * kPagesPerBlock);
-        pages = plan.rootPage + kPagesPerBlock;
-        plans.push_back(std::move(plan));
+        plans.push_back(planTag(tag.definition, tag.keys, pages));
+        pages = plans.back().rootPage + kPagesPerBlock;
     }
-
+    std::vector<quint32> tagPages;
+    for (const TagPlan& plan : plans)
+        tagPages.push_back(plan.headerPage);
     PageOutput out(sink);
-    char* header = out.take(int(kHeaderPages) * kPageSize);
+    writeFileHeader(out.take(int(kHeaderPages) * kPageSize), pages, tagPages);
+    for (size_t t = 0; t < m_tags.size(); ++t) {
+        const TagPlan& plan = plans[t];
+        const int itemLength = keyItemLength(plan.keyLength);
+        writeTagHeader(out.take(kBlockSize), m_tags[t].definition, plan, m_date);
+        TreeWriter(out, m_tags[t].keys, plan.order, itemLength)
+            .write(plan.headerPage + kPagesPerBlock, plan.levels);
+    }
+    out.flush();
+}
+
+void MdxWriter::writeFileHeader(char* header, quint32 pages,
+                                const std::vector<quint32>& tagPages) const
+{
     header[kVersionAt] = char(kVersion);
     putDate(header + kCreatedAt, m_date);
     const QByteArray dataName = cp1252::encode(m_dataFileName).left(kDataFileNameLength);
@@ -397,6 +336,12 @@ void MdxWriter::layOut(const std::function<void(const QByteArray& bytes)>& sink)
     put32(header + kFirstFreePageAt, 0);
     put32(header + kBlocksAvailableAt, 0);
     putDate(header + kUpdatedAt, m_date);
+    if (m_stamp) {
+        std::memcpy(header + kStampAt, kStampMark, sizeof kStampMark);
+        put32(header + kStampChangeCountAt, m_stamp->changeCount);
+        put32(header + kStampRecordCountAt, m_stamp->recordCount);
+        put32(header + kStampLiveRowsAt, m_stamp->liveRows);
+    }
 
     std::vector<QByteArray> names;
     for (const Tag& tag : m_tags)
@@ -406,7 +351,7 @@ void MdxWriter::layOut(const std::function<void(const QByteArray& bytes)>& sink)
         header[kTagTreeAnchorAt] = 1;
     for (size_t t = 0; t < m_tags.size(); ++t) {
         char* entry = header + kTagTableAt + qsizetype(t) * kTagEntryLength;
-        put32(entry + kEntryHeaderPageAt, plans[t].headerPage);
+        put32(entry + kEntryHeaderPageAt, tagPages[t]);
         std::memcpy(entry + kEntryNameAt, names[t].constData(), size_t(names[t].size()));
         entry[kEntryKeyFormatAt] = char(kFormatField);
         entry[kEntryLeftThreadAt] = char(threads[t].less);
@@ -415,40 +360,6 @@ void MdxWriter::layOut(const std::function<void(const QByteArray& bytes)>& sink)
         entry[kEntryMarkAt] = char(kEntryMark);
         entry[kEntryKeyTypeAt] = char(m_tags[t].definition.keyType);
     }
-
-    for (size_t t = 0; t < m_tags.size(); ++t) {
-        const MdxTagDefinition& definition = m_tags[t].definition;
-        const Plan& plan = plans[t];
-        const int itemLength = keyItemLength(plan.keyLength);
-
-        char* tagHeader = out.take(kBlockSize);
-        put32(tagHeader + kRootPageAt, plan.rootPage);
-        // The pages of the tag's nodes, from after its header to the root's end.
-        put32(tagHeader + kTagPageCountAt, plan.rootPage - plan.headerPage);
-        tagHeader[kKeyFormatAt] =
-            char(kFormatField | (definition.descending ? kFormatDescending : 0) |
-                 (definition.unique ? kFormatUnique : 0));
-        tagHeader[kKeyTypeAt] = char(definition.keyType);
-        tagHeader[kTagMarkAt] = char(kTagMark);
-        put16(tagHeader + kKeyLengthAt, quint32(plan.keyLength));
-        put16(tagHeader + kMaxKeysAt, quint32(plan.maxKeys));
-        put16(tagHeader + kSecondaryKeyTypeAt, definition.keyType == MdxKeyType::Date ? 1 : 0);
-        put16(tagHeader + kKeyItemLengthAt, quint32(itemLength));
-        tagHeader[kSerialNumberAt] = 1;
-        tagHeader[kUniqueFlagAt] = char(definition.unique ? 1 : 0);
-        const QByteArray expression = cp1252::encode(definition.expression.trimmed());
-        std::memcpy(tagHeader + kExpressionAt, expression.constData(), size_t(expression.size()));
-        tagHeader[kHasKeysAt] = char(plan.order.empty() ? 0 : 1);
-        const quint32 firstLeaf = plan.headerPage + kPagesPerBlock;
-        put32(tagHeader + kFirstLeafAt, firstLeaf);
-        put32(tagHeader + kLastLeafAt, firstLeaf + quint32((plan.levels[0] - 1) * kPagesPerBlock));
-        putDate(tagHeader + kTagDateAt, m_date);
-        tagHeader[kFieldKeyAt] = char(isFieldName(definition.expression) ? 1 : 0);
-
-        TreeWriter(out, m_tags[t].keys, plan.order, itemLength)
-            .write(plan.headerPage + kPagesPerBlock, plan.levels);
-    }
-    out.flush();
 }
 
 QByteArray MdxWriter::build() const

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kelvo {
@@ -23,6 +24,9 @@ public:
     // Throws kelvo::Error for a definition dBASE cannot store or keys of another form.
     void addTag(const MdxTagDefinition& definition, MdxKeyList keys);
 
+    // Records what the table looked like when the keys were taken from it.
+    void setStamp(const MdxStamp& stamp) { m_stamp = stamp; }
+
     QByteArray build() const;
     // Writes beside the target and renames over it.
     void write(const QString& path) const;
@@ -30,6 +34,8 @@ public:
 private:
     // Lays the file out from its first page to its last and hands it on in slices.
     void layOut(const std::function<void(const QByteArray& bytes)>& sink) const;
+    // The header pages: the file's header and the tag table naming each tag's header page.
+    void writeFileHeader(char* header, quint32 pages, const std::vector<quint32>& tagPages) const;
 
     struct Tag
     {
@@ -40,6 +46,7 @@ private:
     QString m_dataFileName;
     QDate m_date;
     std::vector<Tag> m_tags;
+    std::optional<MdxStamp> m_stamp;
 };
 
 } // namespace kelvo

@@ -70,6 +70,50 @@ TEST(ProcessSharingTest, ProcessesAppendingToAnIndexedTableLeaveAValidIndex)
     EXPECT_EQ(report.tagNamed("ARTIST")->keyCount, 3 * kRows);
 }
 
+// The other program's rows are merged into the order this program keeps: the
+// refresh reads them and no others.
+TEST(ProcessSharingTest, ARowAnotherProcessAppendedAppearsAfterRefreshReadingOnlyThatRow)
+{
+    DataFolder data;
+    const QString table = data.path("LyoDat.dbf");
+    data.session.createTable(table, {{"ARTIST", 'C', 30, 0}, {"TITLE", 'C', 30, 0}}, kArtistTag);
+    constexpr std::uint32_t kRows = 5000;
+    {
+        Table t(table, OpenMode::Shared, data.clock);
+        for (std::uint32_t i = 0; i < kRows; ++i) {
+            QByteArray r = t.blankRecord();
+            t.putFieldText(r, 0,
+                           QStringLiteral("Artist %1").arg((i * 7919) % kRows, 4, 10, QChar('0')));
+            t.appendRecord(r);
+        }
+    }
+    Cursor c(data.session, QString(), table);
+    c.setIndexName("ARTIST");
+    c.open();
+    ASSERT_EQ(c.recordCount(), kRows);
+    const std::uint64_t before = c.table()->rowsRead();
+
+    // It stays open, so it has not written the index anew: the order is this program's own.
+    QProcess appender;
+    appender.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    appender.start(KELVO_DBASE_APPENDER, {table, "Artist 2500 and friends", "1", "hold"});
+    ASSERT_TRUE(appender.waitForReadyRead(60000));
+    ASSERT_EQ(appender.readLine().trimmed(), "open");
+    c.refresh();
+
+    EXPECT_EQ(c.recordCount(), kRows + 1);
+    EXPECT_LT(c.table()->rowsRead() - before, 32u) << "only the new row and a few to place it";
+    c.gotoBookmark({kRows + 1});
+    c.prior();
+    EXPECT_EQ(c.fieldText("ARTIST"), "Artist 2500");
+    c.next();
+    c.next();
+    EXPECT_EQ(c.fieldText("ARTIST"), "Artist 2501");
+    appender.closeWriteChannel();
+    ASSERT_TRUE(appender.waitForFinished(60000));
+    EXPECT_EQ(appender.exitCode(), 0);
+}
+
 TEST(ProcessSharingTest, PackWhileAnotherProcessHoldsTheTableFailsAndChangesNothing)
 {
     DataFolder data;

@@ -71,6 +71,13 @@ QByteArray bytesOf(const QString& path)
     return readWholeFile(path);
 }
 
+// The index apart from its stamp, which names the table's change counter: a
+// table that had rows edited and one that got them appended differ there only.
+QByteArray keysOf(const QString& indexPath)
+{
+    return bytesOf(indexPath).replace(48, 16, QByteArray(16, '\0'));
+}
+
 // Every write of an index renames a new file into place.
 ino_t inodeOf(const QString& path)
 {
@@ -123,7 +130,7 @@ TEST(ProductionIndexTest, IndexAfterAppendsEditsAndDeletesEqualsAFreshBuild)
         for (std::uint32_t i = 601; i <= 650; ++i)
             table.appendRecord(IndexedTable::record(table, i));
         for (std::uint32_t i = 5; i <= 600; i += 20) {
-            QByteArray r(table.recordData(i), table.recordLength());
+            QByteArray r = table.record(i);
             table.putFieldBytes(r, 0, "Edited " + QByteArray::number(i % 7));
             table.writeRecord(i, r);
         }
@@ -148,9 +155,9 @@ TEST(ProductionIndexTest, IndexAfterAppendsEditsAndDeletesEqualsAFreshBuild)
         const Table source(t.table, OpenMode::Shared, t.clock);
         Table copy(freshTable, OpenMode::Shared, fresh.clock);
         for (std::uint32_t i = 1; i <= source.recordCount(); ++i)
-            copy.appendRecord(QByteArray(source.recordData(i), source.recordLength()));
+            copy.appendRecord(source.record(i));
     }
-    EXPECT_EQ(bytesOf(fresh.path(QStringLiteral("LYODAT.mdx"))), written1);
+    EXPECT_EQ(keysOf(fresh.path(QStringLiteral("LYODAT.mdx"))), keysOf(t.index));
 }
 
 TEST(ProductionIndexTest, PackRemovesDeletedRowsKeepsMemosAndRebuildsTheIndex)
@@ -163,7 +170,8 @@ TEST(ProductionIndexTest, PackRemovesDeletedRowsKeepsMemosAndRebuildsTheIndex)
     table.pack();
     ASSERT_EQ(table.recordCount(), 225u);
     for (std::uint32_t recno = 1; recno <= table.recordCount(); ++recno) {
-        const char* row = table.recordData(recno);
+        const QByteArray record = table.record(recno);
+        const char* row = record.constData();
         ASSERT_FALSE(table.isDeleted(recno));
         const int original = table.fieldText(row, 1).mid(6).toInt();
         EXPECT_NE(original % 4, 0);

@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
@@ -345,6 +346,44 @@ TEST(MdxRoundTrip, TenThousandRowsMakeAThreeLevelTree)
         ++interiorLevels;
     EXPECT_EQ(interiorLevels, 2);
     EXPECT_EQ(qsizetype(reader.header().pageCount) * 512, file.size());
+}
+
+// A reader handed one block at a time, each in the same reused buffer, as a
+// table reads a large index, walks the same keys as one given the whole file.
+TEST(MdxRoundTrip, AReaderFedBlockByBlockWalksTheSameKeys)
+{
+    const MdxKeyList keys = libraryArtists(10000, 5);
+    const QByteArray file = artistIndex(keys);
+    QByteArray block(4096, '\0');
+    int reads = 0;
+    const MdxReader reader(
+        [&](qint64 offset, qint64 length) {
+            ++reads;
+            const qint64 n = std::clamp<qint64>(file.size() - offset, 0, length);
+            std::memcpy(block.data(), file.constData() + offset, size_t(n));
+            return QByteArrayView(block.constData(), n);
+        },
+        QStringLiteral("TEST.MDX"));
+    EXPECT_EQ(reader.keys(0), expectedOrder(keys));
+    EXPECT_GT(reads, 100) << "the tree was read block by block";
+}
+
+TEST(MdxRoundTrip, TheStampSaysWhatTheTableLookedLikeAndToolsSkipIt)
+{
+    const MdxKeyList keys = libraryArtists(40, 9);
+    MdxWriter stamped(QStringLiteral("LYODAT"), kToday);
+    stamped.addTag(artistTag(), keys);
+    stamped.setStamp({7, 45, 40});
+    const QByteArray file = stamped.build();
+    const MdxReader reader(file);
+    ASSERT_TRUE(reader.header().stamp);
+    EXPECT_EQ(*reader.header().stamp, (MdxStamp{7, 45, 40}));
+    EXPECT_EQ(reader.keys(0), expectedOrder(keys));
+    // In the unused rest of the first page: everything else is as without it.
+    QByteArray plain = artistIndex(keys);
+    EXPECT_FALSE(MdxReader(plain).header().stamp);
+    EXPECT_EQ(file.left(48), plain.left(48));
+    EXPECT_EQ(file.mid(64), plain.mid(64));
 }
 
 TEST(MdxRoundTrip, InteriorKeysAreTheLastKeysOfTheirChildren)
