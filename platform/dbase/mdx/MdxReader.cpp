@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace kelvo {
 
@@ -168,16 +169,14 @@ void MdxReader::forEachKey(
         quint32 children;
     };
     std::vector<Frame> stack;
-    // A tree visits each node once, so a walk never enters more nodes than the
-    // file has blocks; nodes shared between branches would multiply the walk.
-    const qint64 nodesInFile = m_bytes.size() / m_header.blockSize;
-    qint64 nodesEntered = 0;
+    // A tree visits each node once; nodes shared between branches would multiply the walk.
+    std::unordered_set<quint32> entered;
     auto enter = [&](quint32 page) {
         if (stack.size() >= size_t(kMaxDepth))
             damaged(QStringLiteral("tag %1 has a loop in its tree").arg(tag.definition.name));
-        if (++nodesEntered > nodesInFile)
-            damaged(QStringLiteral("tag %1 reaches more nodes than the file holds")
-                        .arg(tag.definition.name));
+        if (!entered.insert(page).second)
+            damaged(
+                QStringLiteral("tag %1 reaches page %2 twice").arg(tag.definition.name).arg(page));
         const char* node = blockAt(page);
         const quint32 keyCount = get32(node + kNodeKeyCountAt);
         if (keyCount > quint32(itemsFit))
