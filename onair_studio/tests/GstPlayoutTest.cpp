@@ -24,6 +24,28 @@ namespace kelvo {
 namespace {
 
 // The studio as the program builds it: real players on GStreamer's paced fake
+// sink, the system clock, the window's own timers.
+struct GstStudio
+{
+    GstStudio(const SuiteRoot& root, Clock& clock)
+        : session(dbase::AliasStore::inSuiteRoot(root.folder()), clock),
+          data(StudioProgram::Tessaly, session),
+          engine({clock, players, link, dialogs, dialogs, root, session, data, {}, {}}),
+          window(engine, clock, PositionsFile(root))
+    {
+        window.show();
+    }
+
+    GstMediaPlayerFactory players{QStringLiteral("fakesink sync=true")};
+    test::RecordingLink link;
+    test::ScriptedDialogs dialogs;
+    dbase::Session session;
+    TMP3Data data;
+    OnAirEngine engine;
+    TLyoMainform window;
+};
+
+// The studio as the program builds it: real players on GStreamer's paced fake
 // sink, the system clock, the window's own timers and the demo suite.
 TEST(GstPlayout, TheDemoPlaylistPlaysFromStartThroughTwoSegues)
 {
@@ -32,15 +54,12 @@ TEST(GstPlayout, TheDemoPlaylistPlaysFromStartThroughTwoSegues)
     demo::DemoSuite suite(root.folder(), clock);
     test::buildDemoSuite(suite);
 
-    GstMediaPlayerFactory players(QStringLiteral("fakesink sync=true"));
-    test::RecordingLink link;
-    test::ScriptedDialogs dialogs;
-    dbase::Session session(dbase::AliasStore::inSuiteRoot(root.folder()), clock);
-    TMP3Data data(StudioProgram::Tessaly, session);
-    OnAirEngine engine({clock, players, link, dialogs, dialogs, root, session, data, {}, {}});
-    TLyoMainform window(engine, clock, PositionsFile(root));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.started(); }, 10000));
+    GstStudio studio(root, clock);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return studio.engine.started(); }, 10000));
+    test::RecordingLink& link = studio.link;
+    test::ScriptedDialogs& dialogs = studio.dialogs;
+    OnAirEngine& engine = studio.engine;
+    TLyoMainform& window = studio.window;
 
     QTest::mouseClick(window.findChild<QPushButton*>("VrDemoButtonStart"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return link.songs.size() >= 3; }, 60000))
@@ -82,15 +101,12 @@ TEST(GstPlayout, MissingAndDamagedFilesAreSkippedUnannouncedAndTheWindowSaysWhy)
     demo::writeSavedPlaylist(QDir(suite.dataFolder()).filePath("CurrentPlaylist.dbf"),
                              {missing, damaged, items[12]}, "Faults", "00:00:20", clock);
 
-    GstMediaPlayerFactory players(QStringLiteral("fakesink sync=true"));
-    test::RecordingLink link;
-    test::ScriptedDialogs dialogs;
-    dbase::Session session(dbase::AliasStore::inSuiteRoot(root.folder()), clock);
-    TMP3Data data(StudioProgram::Tessaly, session);
-    OnAirEngine engine({clock, players, link, dialogs, dialogs, root, session, data, {}, {}});
-    TLyoMainform window(engine, clock, PositionsFile(root));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.started(); }, 10000));
+    GstStudio studio(root, clock);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return studio.engine.started(); }, 10000));
+    test::RecordingLink& link = studio.link;
+    test::ScriptedDialogs& dialogs = studio.dialogs;
+    OnAirEngine& engine = studio.engine;
+    TLyoMainform& window = studio.window;
 
     QTest::mouseClick(window.findChild<QPushButton*>("VrDemoButtonStart"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !link.songs.isEmpty(); }, 10000));
