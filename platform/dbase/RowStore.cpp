@@ -60,7 +60,7 @@ QByteArray RowStore::row(std::uint32_t recno) const
 
 QByteArray RowStore::bytes(std::uint32_t recno, int offset, int length) const
 {
-    QByteArray out(length, ' ');
+    QByteArray out(length, Qt::Uninitialized);
     char* dest = out.data();
     bool copied = false;
     if (recno >= 1 && recno <= m_readableRows)

@@ -76,8 +76,12 @@ public:
     // are left out. Throws kelvo::Error when the system cannot read the file.
     template <class Use> void forEachCopied(std::uint32_t from, std::uint32_t to, Use&& use) const
     {
+        if (from > to)
+            return;
         const std::size_t length = std::size_t(m_recordLength);
-        const auto slice = std::uint32_t(std::max<std::size_t>(1, kSliceBytes / length));
+        // A small table needs a buffer of its own size, not a whole slice.
+        const auto slice = std::uint32_t(std::min<std::size_t>(
+            std::max<std::size_t>(1, kSliceBytes / length), std::size_t(to - from) + 1));
         QByteArray buffer(qsizetype(slice * length), Qt::Uninitialized);
         for (std::uint32_t first = from; first <= to && first >= from; first += slice) {
             const std::uint32_t wanted = std::min(to - first + 1, slice);
