@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTimer>
+#include <QToolButton>
 
 namespace kelvo {
 namespace {
@@ -138,6 +139,9 @@ void TCartForm::buildFadeControls()
     m_fadeSpeed->setGeometry(496, 4, 44, 28);
     auto* spinner = new Spinner(QStringLiteral("VrSpinnerOut"), this);
     spinner->setGeometry(546, 9, 40, 18);
+    // Keys are for the slots: the arrows take no focus.
+    for (QWidget* arrow : {spinner->upButton(), spinner->downButton()})
+        arrow->setFocusPolicy(Qt::NoFocus);
     connect(spinner, &Spinner::upClick, this, [this] {
         m_parts.engine.lowerFadeSpeed();
         refresh();
