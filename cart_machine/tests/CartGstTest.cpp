@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -186,8 +187,18 @@ TEST(CartGst, AMissingAndADamagedCartAreSkippedWhileTheCartOnAirPlaysOn)
                fx.engine->slot(1).colour == cartlook::kPlayed;
     }));
 
-    EXPECT_EQ(fx.playLogRows(), (QStringList{"Ann Arbor|First Tone|00:00:04|Jingle|Cart",
-                                             "Bob Beat|Last Tone|00:00:02|Jingle|Cart"}));
+    // Read by another dBASE reader than ours.
+    QProcess reader;
+    reader.start("/usr/bin/python3",
+                 {"-c",
+                  "import sys, dbfread\n"
+                  "for r in dbfread.DBF(sys.argv[1]):\n"
+                  "    print('|'.join([r['ARTIST'], r['TITLE'], r['TIME'], r['TYPE']]))",
+                  QDir(fx.dataFolder()).filePath("Analyzer.dbf")});
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()),
+              "Ann Arbor|First Tone|00:00:04|Jingle\nBob Beat|Last Tone|00:00:02|Jingle\n")
+        << reader.readAllStandardError().toStdString();
     EXPECT_EQ(fx.songChanges.size(), 2);
     const QStringList skipped = fx.engine->skipped();
     EXPECT_TRUE(skipped[0].contains("Skipped \"damaged.mp3\": ")) << skipped[0].toStdString();

@@ -283,6 +283,8 @@ void TCartForm::refresh()
         m_leds[std::size_t(n - 1)]->setLit(slot.led);
     }
     m_fadeSpeed->setValue(engine.fadeSpeed());
+    // Two digits with a leading zero, as the display showed it.
+    m_fadeSpeed->display(QStringLiteral("%1").arg(engine.fadeSpeed(), 2, 10, QLatin1Char('0')));
     {
         const QSignalBlocker autoBlocker(m_autoFade);
         const QSignalBlocker manualBlocker(m_noFade);
