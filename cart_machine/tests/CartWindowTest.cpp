@@ -242,6 +242,23 @@ TEST_F(CartWindow, ClosedByTheWindowSystemWhilePlayingAsksFirstAndWritesTheDefau
     EXPECT_EQ(fx.players.log().callsOf(1).back().kind, SimulatedMediaCall::Kind::Stop);
 }
 
+// As on a full disk: neither the defaults nor the window position can be written.
+TEST_F(CartWindow, ClosingOnAFullDiskKeepsTheOldFilesAndSaysSo)
+{
+    const QString positions = fx.root.file("PosSettings.ini");
+    for (const QString& path : {fx.defaultsFile(), positions})
+        linefile::write(path, QStringList{"the old file"});
+    {
+        const FileSizeLimit full(8);
+        fx.dialogs.expectError("Cannot write " + fx.defaultsFile() + ": File too large")
+            .expectError("Cannot write " + positions + ": File too large");
+        EXPECT_TRUE(form->windowHandle()->close());
+    }
+    EXPECT_FALSE(form->isVisible());
+    for (const QString& path : {fx.defaultsFile(), positions})
+        EXPECT_EQ(linefile::read(path), QStringList{"the old file"}) << path.toStdString();
+}
+
 TEST_F(CartWindow, ACartThatCannotPlayIsNamedInTheWindow)
 {
     QFile::remove(fx.audioFile("bread.mp3"));

@@ -6,6 +6,7 @@
 #include "library_search/ui/TGrpListForm.h"
 #include "library_search/ui/TSearchEngineForm.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Error.h"
 #include "platform/ui/DarkStyle.h"
 #include "platform/ui/DemoButton.h"
 #include "platform/ui/LedLamp.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/Spinner.h"
 #include "platform/ui/WindowDrag.h"
 #include "studio_common/IBroadcasterLink.h"
+#include "studio_common/Notifier.h"
 #include "studio_common/TMP3Data.h"
 #include "studio_common/ui/ClickPanel.h"
 #include "studio_common/ui/KelvoLogo.h"
@@ -377,7 +379,12 @@ void TCartForm::closeEvent(QCloseEvent* event)
         return;
     }
     m_closed = true;
-    m_savedForm->Save();
+    try {
+        m_savedForm->Save();
+    } catch (const Error& error) {
+        // The old positions file is whole; the window closes all the same.
+        m_parts.notifier.error(error.text());
+    }
     hide();
     m_parts.clock.sleepFor(100);
     m_parts.engine.close();
