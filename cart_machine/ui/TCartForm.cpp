@@ -197,9 +197,9 @@ void TCartForm::buildButtons()
         {"VrDemoButtonUnmark", "Unmark All"}, {"VrDemoButtonRemove", "Remove All"},
         {"VrDemoButtonAudioP", "Plugins"},    {"VrDemoButtonExit", "Exit"}};
     int column = 0;
-    for (const Button& spec : buttons) {
-        auto* button =
-            new DemoButton(QString::fromLatin1(spec.name), QString::fromLatin1(spec.caption), this);
+    for (const Button& entry : buttons) {
+        auto* button = new DemoButton(QString::fromLatin1(entry.name),
+                                      QString::fromLatin1(entry.caption), this);
         button->setGeometry(20 + column * 128, 524, 120, 24);
         button->setFocusPolicy(Qt::NoFocus);
         if (column < int(m_fileButtons.size()))
