@@ -2,7 +2,6 @@
 
 #include "dj_studio/engine/DjEngine.h"
 #include "dj_studio/engine/LibraryFilter.h"
-#include "dj_studio/ui/ClickPanel.h"
 #include "dj_studio/ui/LibraryGridModel.h"
 #include "dj_studio/ui/TInfoForm.h"
 #include "platform/core/Clock.h"
@@ -19,6 +18,7 @@
 #include "studio_common/Notifier.h"
 #include "studio_common/Prompter.h"
 #include "studio_common/TMP3Data.h"
+#include "studio_common/ui/ClickPanel.h"
 #include "studio_common/ui/TDefaultsForm.h"
 #include "studio_common/ui/TPluginsForm.h"
 #include "studio_common/ui/TSavedForm.h"

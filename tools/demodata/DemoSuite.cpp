@@ -1,5 +1,7 @@
 #include "tools/demodata/DemoSuite.h"
 
+#include "cart_machine/engine/CartSetFile.h"
+#include "library_search/engine/CartSlotFill.h"
 #include "platform/core/Error.h"
 #include "platform/core/LineFile.h"
 #include "platform/dbase/AliasStore.h"
@@ -75,6 +77,31 @@ const ItemSpec kItems[] = {
     {"Kestrel", "Wide Skies", "Music", 1},
     {"Lumen", "Nightfall", "Music", 2},
 };
+
+// Every item that is not music, one per slot as the search form fills them.
+CartSlotSet stationCarts(const std::vector<AudioItem>& items)
+{
+    constexpr int kCutLength = 23;
+    CartSlotSet carts;
+    int n = 0;
+    for (const AudioItem& item : items) {
+        if (item.type == QLatin1String("Music"))
+            continue;
+        CartSlotTexts& slot = carts.at(std::size_t(n++));
+        slot.title = shortCartTitle(item.title, kCutLength);
+        slot.caption = cartCaption(slot.title, item.time, item.type);
+        slot.time = item.time;
+        slot.artist = item.artist;
+        slot.type = item.type;
+        slot.comment = item.comment;
+        slot.file = item.mpname;
+    }
+    while (n < kCartSlotCount) {
+        carts.at(std::size_t(n)).caption = emptyCartCaption(n + 1);
+        ++n;
+    }
+    return carts;
+}
 
 } // namespace
 
@@ -212,6 +239,10 @@ QStringList DemoSuite::build()
     report << QStringLiteral("NewPlaylist.dbf, EmptyPlaylist.dbf, CurrentPlaylist.dbf (%1 items) "
                              "and the saved playlist \"Morning Show.dbf\"")
                   .arg(onAir.size());
+
+    writeCartSet(QDir(playlistFolder()).filePath(QStringLiteral("Station Carts.dat")),
+                 stationCarts(items));
+    report << QStringLiteral("the cart set \"Station Carts.dat\" for Pomwall");
 
     writeTable(data.filePath(QString::fromLatin1(playLog::kTableName)), playLogFieldDefs(), {},
                m_clock);

@@ -11,8 +11,8 @@ namespace kelvo::demo {
 
 // A complete suite root for trying the programs: aliases.ini with KELVODATA,
 // Kelvo.ini, Plugins.ini, the data folder with the library, the playlist
-// tables, the play log and Types.ini, a playlist folder with a saved playlist,
-// and three audio folders with short tones made by sox.
+// tables, the play log and Types.ini, a playlist folder with a saved playlist
+// and a cart set, and three audio folders with short tones made by sox.
 class DemoSuite
 {
 public:

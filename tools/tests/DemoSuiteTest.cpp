@@ -36,6 +36,13 @@ TEST(DemoSuiteTest, BuildsACompleteSuiteRoot)
     ASSERT_NE(index.tagNamed("ARTIST"), nullptr);
     EXPECT_EQ(index.tagNamed("ARTIST")->keyCount, qint64(suite.libraryItems().size()));
     EXPECT_TRUE(QFileInfo::exists(suite.playlistFolder() + "/Morning Show.dbf"));
+    const QStringList carts = linefile::read(suite.playlistFolder() + "/Station Carts.dat");
+    ASSERT_EQ(carts.size(), 210);
+    EXPECT_EQ(carts.mid(0, 7),
+              (QStringList{"Top of the Hour 00:00:03", "Top of the Hour", "00:00:03", "Station",
+                           "Jingle", "Demo tone", "Jingles\\Top of the Hour.wav"}));
+    EXPECT_EQ(carts[7 * 11], "Forecast (Dynamic)");
+    EXPECT_EQ(carts[7 * 29], "Cart Slot 30 Empty");
 
     dbase::Session session(dbase::AliasStore::inSuiteRoot(root), clock);
     dbase::Cursor lib(session, "KELVODATA", "LyoDat.dbf");

@@ -6,8 +6,8 @@
 namespace kelvo {
 
 // A bevelled caption panel that reports which mouse button went down on it,
-// as the slot, bed and drop panels of the DJ studio act on mouse-down. Its
-// caption is always shown whole: wrapped, and smaller when it must be.
+// as the slot panels of the studios act on mouse-down. Its caption is
+// always shown whole: wrapped, and smaller when it must be.
 class ClickPanel final : public QLabel
 {
     Q_OBJECT

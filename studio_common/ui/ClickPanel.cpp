@@ -1,4 +1,4 @@
-#include "dj_studio/ui/ClickPanel.h"
+#include "studio_common/ui/ClickPanel.h"
 
 #include <QFontInfo>
 #include <QMouseEvent>

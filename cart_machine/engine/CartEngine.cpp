@@ -1,0 +1,352 @@
+#include "cart_machine/engine/CartEngine.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/Error.h"
+#include "platform/dbase/Cursor.h"
+#include "platform/media/MediaPlayer.h"
+#include "platform/media/MediaPlayerFactory.h"
+#include "studio_common/IBroadcasterLink.h"
+#include "studio_common/LibraryTable.h"
+#include "studio_common/Notifier.h"
+#include "studio_common/PlayLogTable.h"
+#include "studio_common/TimeText.h"
+
+#include <algorithm>
+
+namespace kelvo {
+namespace {
+
+constexpr int kSwitchLineWithoutPlayLog = 17;
+constexpr int kSwitchLineWithPlayLog = 20;
+constexpr int kShownSkips = 3;
+const QString kNotFound = QStringLiteral("not found in the audio folders");
+
+bool playing(MediaPlayer& player)
+{
+    return player.playState() == PlayState::Playing;
+}
+
+// Playing, or still starting: GStreamer takes up to a second to begin.
+bool busy(MediaPlayer& player)
+{
+    const PlayState state = player.playState();
+    return state == PlayState::Playing || state == PlayState::Transitioning;
+}
+
+// The caption of a played slot: its title and the length of its file, or
+// the library's length where the player never learnt it.
+QString playedCaption(const CartEngine::Slot& slot, double duration)
+{
+    const QString time = duration > 0.0 ? secondsToTimeText(duration) : slot.texts.time;
+    return slot.texts.title + QLatin1Char(' ') + time;
+}
+
+} // namespace
+
+CartEngine::CartEngine(Clock& clock, MediaPlayerFactory& players, LinkFactory linkFactory,
+                       Prompter& prompter, Notifier& notifier)
+    : m_clock(clock), m_linkFactory(std::move(linkFactory)), m_prompter(prompter),
+      m_notifier(notifier)
+{
+    for (auto& player : m_media)
+        player = players.createPlayer();
+    for (int n = 1; n <= kCartSlotCount; ++n)
+        slotState(n).texts.caption = emptyCartCaption(n);
+}
+
+CartEngine::~CartEngine() = default;
+
+StudioStartup::Outcome CartEngine::activate(StudioStartup& startup, dbase::Cursor* playLog)
+{
+    if (m_activated)
+        return StudioStartup::Outcome::Skipped;
+    const StudioStartup::Outcome outcome = startup.activate();
+    if (outcome != StudioStartup::Outcome::Ready)
+        return outcome;
+    m_dataFolder = startup.dataFolder();
+    m_paths = startup.paths();
+    m_playLogEnabled = startup.playLogPresent();
+    m_playLog = m_playLogEnabled ? playLog : nullptr;
+    m_activated = true;
+    m_connectPending = true;
+    loadDefaults();
+    for (int p = 1; p <= kPlayers; ++p)
+        setPlayerVolume(p, kMaxLevel);
+    return outcome;
+}
+
+bool CartEngine::broadcasterLinkOn() const
+{
+    return m_link && m_link->broadcasterOn();
+}
+
+bool CartEngine::isEmpty(int n) const
+{
+    return slot(n).texts.caption == emptyCartCaption(n);
+}
+
+int CartEngine::freePlayer()
+{
+    for (int p = 1; p <= kPlayers; ++p)
+        if (!busy(mediaPlayer(p)))
+            return p;
+    return 0;
+}
+
+bool CartEngine::anyPlayerBusy()
+{
+    return std::any_of(m_media.begin(), m_media.end(),
+                       [](const auto& player) { return busy(*player); });
+}
+
+void CartEngine::setPlayerVolume(int p, int level)
+{
+    mediaPlayer(p).setVolume(level / 10);
+}
+
+void CartEngine::readCurrent(const Slot& slot)
+{
+    m_current = {slot.texts.artist, slot.texts.title, slot.texts.time, slot.texts.type,
+                 slot.texts.comment};
+}
+
+int CartEngine::startSlot(int n)
+{
+    const int p = freePlayer();
+    const Slot& target = slot(n);
+    readCurrent(target);
+    if (p == 0)
+        return 0;
+    const QString path = resolveAudioFile(
+        QStringList(m_paths.audioFolders.begin(), m_paths.audioFolders.end()), target.texts.file);
+    if (path.isEmpty()) {
+        reportSkip(target.texts.file, kNotFound);
+        return 0;
+    }
+    // Whatever the player still held is over: a start that never played is
+    // forgotten, and slots still bound to the player are released before
+    // its file changes.
+    settleStart(p);
+    if (m_starts.at(std::size_t(p - 1)))
+        dropStart(p);
+    releaseSlots(p);
+
+    MediaPlayer& player = mediaPlayer(p);
+    player.setUrl(path);
+    player.play();
+    if (!busy(player)) {
+        reportSkip(target.texts.file, player.lastError());
+        return 0;
+    }
+    Player& state = playerState(p);
+    state.level = kMaxLevel;
+    state.fading = false;
+    // A fade cut short by this start must not leave the new cart quiet.
+    setPlayerVolume(p, kMaxLevel);
+    m_starts.at(std::size_t(p - 1)) = PendingStart{n, m_current, target};
+    m_startOrder.at(std::size_t(p - 1)) = ++m_startsMade;
+    if (playing(player))
+        confirmStart(p);
+    return p;
+}
+
+void CartEngine::settleStart(int p)
+{
+    if (!m_starts.at(std::size_t(p - 1)))
+        return;
+    const PlayState state = mediaPlayer(p).playState();
+    if (state == PlayState::Playing)
+        confirmStart(p);
+    else if (state == PlayState::Undefined)
+        failStart(p);
+}
+
+void CartEngine::confirmStart(int p)
+{
+    const PendingStart start = *std::exchange(m_starts.at(std::size_t(p - 1)), std::nullopt);
+    if (m_playLogEnabled)
+        appendPlayLog(start.item);
+    if (m_link)
+        m_link->sendSongChange(start.item.artist, start.item.title, start.item.type,
+                               start.item.time);
+    if (m_autoFade)
+        fadeOthers(p);
+}
+
+// Automatic fade: a cart that plays takes over from the carts started
+// before it. Waiting for it to play keeps the others on air when its file
+// turns out to be unplayable.
+void CartEngine::fadeOthers(int p)
+{
+    const std::uint64_t order = m_startOrder.at(std::size_t(p - 1));
+    for (int other = 1; other <= kPlayers; ++other)
+        if (other != p && m_startOrder.at(std::size_t(other - 1)) < order)
+            playerState(other).fading = true;
+}
+
+void CartEngine::failStart(int p)
+{
+    const PendingStart& start = *m_starts.at(std::size_t(p - 1));
+    reportSkip(slot(start.slot).texts.file, mediaPlayer(p).lastError());
+    dropStart(p);
+    Player& state = playerState(p);
+    state.fading = false;
+    state.level = 0;
+}
+
+// The cart never played: its slot goes back to how it was, and nothing is
+// logged or announced.
+void CartEngine::dropStart(int p)
+{
+    const PendingStart start = *std::exchange(m_starts.at(std::size_t(p - 1)), std::nullopt);
+    Slot& target = slotState(start.slot);
+    if (target.player == p)
+        target = start.before;
+}
+
+void CartEngine::appendPlayLog(const CurrentItem& item)
+{
+    if (!m_playLog)
+        return;
+    const QDateTime now = m_clock.wallTime();
+    PlayLogRow row;
+    row.month = now.toString(QStringLiteral("MM"));
+    row.day = now.toString(QStringLiteral("dd"));
+    row.year = now.toString(QStringLiteral("yyyy"));
+    row.ctime = now.time().toString(QStringLiteral("HH:mm:ss"));
+    row.artist = item.artist;
+    row.title = item.title;
+    row.time = item.time;
+    row.type = item.type;
+    row.comment = item.comment;
+    try {
+        appendPlayLogRow(*m_playLog, row);
+        m_playLog->reopen();
+        m_playLogFailing = false;
+    } catch (const Error& error) {
+        if (m_playLog->isOpen() && m_playLog->state() != dbase::Cursor::State::Browse)
+            m_playLog->cancel();
+        // The cart plays on and is announced; the operator hears of the log
+        // once, not at every start while it keeps failing.
+        if (!m_playLogFailing)
+            m_notifier.notice(QStringLiteral("The play log could not be written: ") + error.text());
+        m_playLogFailing = true;
+    }
+}
+
+void CartEngine::reportSkip(const QString& fileName, const QString& reason)
+{
+    const QString why = reason.isEmpty() ? QStringLiteral("the player could not play it") : reason;
+    const QString time = m_clock.wallTime().time().toString(QStringLiteral("HH:mm:ss"));
+    m_skipped.prepend(QStringLiteral("%1 Skipped \"%2\": %3").arg(time, fileName, why));
+    while (m_skipped.size() > kShownSkips)
+        m_skipped.removeLast();
+}
+
+void CartEngine::requestFade(int p)
+{
+    Player& state = playerState(p);
+    if (!state.fading)
+        state.level = kMaxLevel;
+    state.fading = true;
+}
+
+void CartEngine::tick()
+{
+    try {
+        if (m_connectPending) {
+            m_connectPending = false;
+            m_link = m_linkFactory(m_playLogEnabled ? kSwitchLineWithPlayLog
+                                                    : kSwitchLineWithoutPlayLog);
+            if (m_link)
+                m_link->connectBroadcaster();
+        }
+        m_fileButtonsEnabled = !anyPlayerBusy();
+        for (int p = 1; p <= kPlayers; ++p)
+            settleStart(p);
+        for (int p = 1; p <= kPlayers; ++p) {
+            fadeStep(p);
+            showSlots(p);
+        }
+        m_lastTickError.clear();
+    } catch (const std::exception& error) {
+        // Reported once; the next ticks go on playing.
+        const QString text = QString::fromLocal8Bit(error.what());
+        if (text != m_lastTickError)
+            m_notifier.notice(text);
+        m_lastTickError = text;
+    }
+}
+
+void CartEngine::fadeStep(int p)
+{
+    Player& state = playerState(p);
+    if (!state.fading)
+        return;
+    state.level = std::max(0, state.level - kelvo::fadeStep(m_fadeSpeed));
+    setPlayerVolume(p, state.level);
+    if (state.level > 0)
+        return;
+    mediaPlayer(p).stop();
+    setPlayerVolume(p, kMaxLevel);
+    state.fading = false;
+    if (m_starts.at(std::size_t(p - 1)))
+        dropStart(p);
+    releaseSlots(p);
+}
+
+void CartEngine::releaseSlots(int p)
+{
+    const double duration = mediaPlayer(p).duration();
+    for (Slot& bound : m_slots) {
+        if (bound.player != p)
+            continue;
+        bound.player = 0;
+        bound.colour = cartlook::kPlayed;
+        bound.fontColour = cartlook::kBlackText;
+        bound.led = false;
+        bound.texts.caption = playedCaption(bound, duration);
+    }
+}
+
+void CartEngine::showSlots(int p)
+{
+    MediaPlayer& player = mediaPlayer(p);
+    Player& state = playerState(p);
+    for (Slot& bound : m_slots) {
+        if (bound.player != p)
+            continue;
+        const PlayState playState = player.playState();
+        // A length the player does not know yet counts down nothing.
+        if (playState == PlayState::Playing && player.duration() > 0.0) {
+            const QString text = bound.texts.title + QLatin1Char(' ') +
+                                 secondsToTimeText(player.duration() - player.position());
+            if (text != bound.shownCaption)
+                bound.texts.caption = text;
+        }
+        // Played to its end, stopped from outside, or given up on while playing.
+        if (playState == PlayState::Stopped || playState == PlayState::Undefined) {
+            state.fading = true;
+            state.level = 0;
+        }
+        bound.shownCaption = bound.texts.caption;
+        if (state.fading)
+            bound.led = true;
+    }
+}
+
+void CartEngine::stopPlayers()
+{
+    for (auto& player : m_media)
+        player->stop();
+}
+
+void CartEngine::close()
+{
+    if (m_link)
+        m_link->release();
+    m_link.reset();
+    stopPlayers();
+}
+
+} // namespace kelvo

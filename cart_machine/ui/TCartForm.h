@@ -1,0 +1,108 @@
+#pragma once
+
+#include "studio_common/PositionsFile.h"
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QRadioButton;
+class QTimer;
+
+namespace kelvo {
+
+class CartEngine;
+class Clock;
+class ClickPanel;
+class DemoButton;
+class LedLamp;
+class LedNumber;
+class Notifier;
+class SearchEngine;
+class StudioStartup;
+class TGrpListForm;
+class TMP3Data;
+class TPluginsForm;
+class TSavedForm;
+class TSearchEngineForm;
+namespace dbase {
+class Session;
+}
+
+// The cart machine's main window: shows the engine's thirty slots and
+// forwards clicks, function keys, the buttons and the 100 ms timer to it.
+class TCartForm final : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Parts
+    {
+        CartEngine& engine;
+        StudioStartup& startup;
+        TMP3Data& data;
+        dbase::Session& session;
+        Notifier& notifier;
+        Clock& clock;
+        PositionsFile positions;
+    };
+    // Asks for a cart-set file: (title, folder, saving) -> path, empty on cancel.
+    using FileChooser = std::function<QString(const QString&, const QString&, bool)>;
+
+    static constexpr int kKeyedSlots = 10;
+
+    explicit TCartForm(Parts parts);
+    ~TCartForm() override;
+
+    // The splash goes when the first activation has passed.
+    void setSplash(QWidget* splash) { m_splash = splash; }
+    void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+
+    void FormActivate();
+    void FadeTimer();
+
+    TPluginsForm* pluginsForm() const { return m_pluginsForm; }
+    TSearchEngineForm* searchForm() const { return m_searchForm; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildHeader();
+    void buildFadeControls();
+    void buildSlots();
+    void buildButtons();
+    void buildSearchForm();
+    void refresh();
+    void PanelCartMouseDown(int slot, Qt::MouseButton button);
+    bool FormKeyDown(QKeyEvent* key);
+    void VrDemoButtonLoadClick();
+    void VrDemoButtonSaveClick();
+    void VrDemoButtonExitClick();
+    void VrDemoButtonAudioPClick();
+
+    Parts m_parts;
+    QWidget* m_splash = nullptr;
+    FileChooser m_chooseFile;
+    QTimer* m_fade;
+    TSavedForm* m_savedForm = nullptr;
+    TPluginsForm* m_pluginsForm = nullptr;
+    std::unique_ptr<SearchEngine> m_searchEngine;
+    std::unique_ptr<TGrpListForm> m_printedList;
+    TSearchEngineForm* m_searchForm = nullptr;
+    bool m_closed = false;
+
+    std::array<ClickPanel*, 30> m_panels{};
+    std::array<LedLamp*, 30> m_leds{};
+    QLabel* m_stdPro = nullptr;
+    LedNumber* m_fadeSpeed = nullptr;
+    QRadioButton* m_autoFade = nullptr;
+    QRadioButton* m_noFade = nullptr;
+    QLabel* m_skipped = nullptr;
+    std::array<DemoButton*, 4> m_fileButtons{};
+};
+
+} // namespace kelvo
