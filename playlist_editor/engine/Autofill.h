@@ -29,8 +29,8 @@ struct AutofillRequest
 class Autofill
 {
 public:
-    Autofill(dbase::Cursor& library, dbase::Cursor& working, RotationMemory& memory,
-             Random& random, QString typesFile);
+    Autofill(dbase::Cursor& library, dbase::Cursor& working, RotationMemory& memory, Random& random,
+             QString typesFile);
 
     // Runs the whole fill; time holds the playlist's total. The rotation is
     // filled from Types.ini when it is empty (the dialog shows that later).

@@ -82,9 +82,9 @@ void PlaylistEditorEngine::runAutofill()
     StartNewPlaylist();
     m_time.clear();
     m_busy = true;
-    Autofill fill(library(), table(), m_rotation, m_s.random,
-                  dbase::entryPathIgnoringCase(dataFolder(),
-                                               QString::fromLatin1(library::kTypesFileName)));
+    Autofill fill(
+        library(), table(), m_rotation, m_s.random,
+        dbase::entryPathIgnoringCase(dataFolder(), QString::fromLatin1(library::kTypesFileName)));
     fill.run(m_autofill, m_time);
     m_busy = false;
     syncSlidersWithRow();

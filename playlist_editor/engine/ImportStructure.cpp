@@ -113,8 +113,8 @@ ImportRecord ImportFile::record(int k, bool accentAsApostrophe) const
 
 std::optional<ImportRecord> ImportFile::preview(int k) const
 {
-    const qsizetype needed = qsizetype(k) * (m_structure.recordLength + 1) +
-                             m_structure.recordLength + (k > 0 ? 1 : 0);
+    const qsizetype needed =
+        qsizetype(k) * (m_structure.recordLength + 1) + m_structure.recordLength + (k > 0 ? 1 : 0);
     if (needed > m_bytes.size())
         return std::nullopt;
     return record(k, false);

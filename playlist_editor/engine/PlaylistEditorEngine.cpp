@@ -43,9 +43,8 @@ int numberOrZero(const QString& text)
 } // namespace
 
 PlaylistEditorEngine::PlaylistEditorEngine(Services services)
-    : m_s(services),
-      m_startup(StudioProgram::Runorder, services.root, services.session, services.data,
-                services.notifier),
+    : m_s(services), m_startup(StudioProgram::Runorder, services.root, services.session,
+                               services.data, services.notifier),
       m_rehearsal(services.players, services.notifier)
 {
 }
@@ -409,9 +408,9 @@ std::vector<ResultRow> PlaylistEditorEngine::printRows()
         m_timeCaption = QStringLiteral("Full Time");
         m_time = fullTimeWalk(table());
         if (!m_printTable) {
-            m_printTable = std::make_unique<dbase::Cursor>(
-                m_s.session, QString::fromLatin1(library::kAlias),
-                QString::fromLatin1(playlist::kNewPlaylist));
+            m_printTable =
+                std::make_unique<dbase::Cursor>(m_s.session, QString::fromLatin1(library::kAlias),
+                                                QString::fromLatin1(playlist::kNewPlaylist));
             m_printTable->open();
         }
         dbase::Cursor& report = *m_printTable;

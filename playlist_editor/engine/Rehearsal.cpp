@@ -192,7 +192,8 @@ bool Rehearsal::finishLengthMeasurement()
     if (!m_measuring || m_playerState == 0)
         return false;
     MediaPlayer& measurer = *slot(m_playerState).player;
-    const bool failed = measurer.playState() == PlayState::Undefined && !measurer.lastError().isEmpty();
+    const bool failed =
+        measurer.playState() == PlayState::Undefined && !measurer.lastError().isEmpty();
     if (!failed && (measurer.playState() != PlayState::Playing || measurer.duration() <= 0))
         return false;
     bool changed = false;
@@ -342,8 +343,8 @@ void Rehearsal::advanceStep(int n)
     // At or past the mark: a tick that comes late still advances.
     const int cueOut = rowSeconds("FADEOUTPOS");
     const int time = rowSeconds("TIME");
-    const bool reached = (cueOut > 0 && at >= cueOut) ||
-                         (time > 0 && std::llround(std::nearbyint(p + 0.2)) >= time);
+    const bool reached =
+        (cueOut > 0 && at >= cueOut) || (time > 0 && std::llround(std::nearbyint(p + 0.2)) >= time);
     if (!reached)
         return;
     m_working->next();
