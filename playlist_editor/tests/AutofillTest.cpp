@@ -21,8 +21,8 @@ std::vector<AudioItem> library()
                                                 QString("Song %1-%2").arg(a).arg(t), "00:03:00"));
     }
     for (int a = 0; a < 12; ++a)
-        items.push_back(EditorFixture::item(QString("Station %1").arg(a), QString("Jingle %1").arg(a),
-                                            "00:00:10", "Jingle"));
+        items.push_back(EditorFixture::item(QString("Station %1").arg(a),
+                                            QString("Jingle %1").arg(a), "00:00:10", "Jingle"));
     return items;
 }
 
@@ -97,7 +97,7 @@ TEST_F(Autofill, FillsThatCannotAddTimeEnd)
         fixture.engine->VrDemoRecalculateClick();
         const int total = editorSeconds(fixture.engine->fullTime());
         EXPECT_TRUE(c.request.hours == 0 || c.request.rotation.isEmpty() ? total == 0
-                                                                          : total >= 3599)
+                                                                         : total >= 3599)
             << c.name;
     }
 }

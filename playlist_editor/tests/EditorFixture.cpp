@@ -71,14 +71,18 @@ EditorFixture::EditorFixture(std::vector<AudioItem> libraryItems)
          {playlist::kNewPlaylist, playlist::kCurrentPlaylist, playlist::kEmptyPlaylist})
         demo::writeItemTable(data.filePath(name), {}, clock);
     writeFile(data.filePath(library::kIndexFileName), {});
-    for (const AudioItem& item : items) {
-        if (item.mpname.isEmpty())
-            continue;
-        writeFile(audioFile(item.mpname), "audio");
-        SimulatedMedia media;
-        media.durationSeconds = editorSeconds(item.time);
-        players.catalogue().add(audioFile(item.mpname), media);
-    }
+    for (const AudioItem& item : items)
+        addAudio(item);
+}
+
+void EditorFixture::addAudio(const AudioItem& item)
+{
+    if (item.mpname.isEmpty())
+        return;
+    writeFile(audioFile(item.mpname), "audio");
+    SimulatedMedia media;
+    media.durationSeconds = editorSeconds(item.time);
+    players.catalogue().add(audioFile(item.mpname), media);
 }
 
 EditorFixture::~EditorFixture()

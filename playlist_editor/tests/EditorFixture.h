@@ -15,7 +15,15 @@
 #include <QStringList>
 #include <deque>
 #include <memory>
+#include <ostream>
 #include <vector>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 namespace kelvo::test {
 
@@ -58,6 +66,9 @@ public:
     // Real players and time in the tests that play audio.
     PlaylistEditorEngine& start(Clock& engineClock, MediaPlayerFactory& factory);
 
+    // The item's file in the audio folder, known to the simulated players
+    // by the item's TIME.
+    void addAudio(const AudioItem& item);
     // Rows of the working table appended as they are, bypassing the editor.
     void setPlaylist(const std::vector<AudioItem>& rows);
     // The working table's rows as "ARTIST|TITLE|TIME|FADEOUTPOS|FADEOUTSP".

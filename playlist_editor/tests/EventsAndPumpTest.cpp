@@ -63,13 +63,16 @@ TEST_F(Events, StartEndAndACueOutAlreadySet)
     second.fadeOutSp = "3";
     const std::vector<AudioItem> playlist = {row("A", "00:05:00"), second, row("C", "00:03:00")};
     const Case cases[] = {
-        {"at the start", 0,
+        {"at the start",
+         0,
          {"News|Event|00:02:00|00:00:00|0", "Artist A|A|00:05:00|00:00:00|0",
           "Artist B|B|00:10:00|00:08:00|3", "Artist C|C|00:03:00|00:00:00|0"}},
-        {"inside a row with a cue-in", 6 * 60,
+        {"inside a row with a cue-in",
+         6 * 60,
          {"Artist A|A|00:05:00|00:00:00|0", "Artist B|B|00:10:00|00:01:10|3",
           "News|Event|00:02:00|00:00:00|0", "Artist C|C|00:03:00|00:00:00|0"}},
-        {"past the end", 3600,
+        {"past the end",
+         3600,
          {"Artist A|A|00:05:00|00:00:00|0", "Artist B|B|00:10:00|00:08:00|3",
           "Artist C|C|00:03:00|00:00:00|0", "News|Event|00:02:00|00:00:00|0"}},
     };

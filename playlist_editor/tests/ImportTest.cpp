@@ -26,11 +26,11 @@ QByteArray record(const QByteArray& artist, const QByteArray& title)
 QStringList dbfreadRows(const QString& path)
 {
     QProcess python;
-    python.start("/usr/bin/python3",
-                 {"-c", "import sys\nfrom dbfread import DBF\n"
-                        "for r in DBF(sys.argv[1], encoding='cp1252'):\n"
-                        "    print('|'.join([r['ARTIST'], r['TITLE'], r['TIME']]))\n",
-                  path});
+    python.start("/usr/bin/python3", {"-c",
+                                      "import sys\nfrom dbfread import DBF\n"
+                                      "for r in DBF(sys.argv[1], encoding='cp1252'):\n"
+                                      "    print('|'.join([r['ARTIST'], r['TITLE'], r['TIME']]))\n",
+                                      path});
     EXPECT_TRUE(python.waitForFinished(30000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
@@ -60,8 +60,10 @@ protected:
 
 TEST_F(Import, UnknownItemsAreMarkedLeftAndSavedWithTheTrailer)
 {
-    const QString file = importFile(record("O\xB4" "Brien", "ROCK") + record("Nobody", "Unknown") +
-                                    record("band", "song"));
+    const QString file = importFile(record("O\xB4"
+                                           "Brien",
+                                           "ROCK") +
+                                    record("Nobody", "Unknown") + record("band", "song"));
     fixture.engine->requestImport(kShow, file);
     fixture.editorDialogs.answerImport(Answer::LeaveMarked);
     fixture.pump();
@@ -88,7 +90,8 @@ TEST_F(Import, UnknownItemsAreMarkedLeftAndSavedWithTheTrailer)
     fixture.dialogs.answerConfirm(true);
     fixture.engine->VrDemoNewClick();
     fixture.engine->saveAs(saved);
-    EXPECT_EQ(dbfreadRows(saved), (QStringList{"End of Playlist||", "Created|New Playlist|00:00:00"}));
+    EXPECT_EQ(dbfreadRows(saved),
+              (QStringList{"End of Playlist||", "Created|New Playlist|00:00:00"}));
 }
 
 TEST_F(Import, AnswersDeleteRowsReplaceThemOrEndTheCheck)
@@ -111,7 +114,8 @@ TEST_F(Import, AnswersDeleteRowsReplaceThemOrEndTheCheck)
 
 TEST_F(Import, LookUpsAreExactSoAStarMatchesOnlyItself)
 {
-    fixture.engine->requestImport(kShow, importFile(record("Toto*", "Star") + record("Tot*", "Star")));
+    fixture.engine->requestImport(kShow,
+                                  importFile(record("Toto*", "Star") + record("Tot*", "Star")));
     fixture.editorDialogs.answerImport(Answer::LeaveMarked);
     fixture.pump();
     EXPECT_EQ(fixture.rows().at(0), "Toto*|Star|00:01:00|00:00:00|0");
@@ -126,12 +130,9 @@ TEST_F(Import, StructuresAreCheckedBeforeAnythingIsRead)
         bool valid;
     };
     const Case cases[] = {
-        {{"Show", "60", "1", "30", "31", "60"}, true},
-        {{"s", "0", "1", "1", "1", "1"}, false},
-        {{"s", "60", "0", "30", "31", "60"}, false},
-        {{"s", "60", "31", "30", "31", "60"}, false},
-        {{"s", "60", "1", "30", "31", "61"}, false},
-        {{"s", "60", "1", "x", "31", "60"}, false},
+        {{"Show", "60", "1", "30", "31", "60"}, true}, {{"s", "0", "1", "1", "1", "1"}, false},
+        {{"s", "60", "0", "30", "31", "60"}, false},   {{"s", "60", "31", "30", "31", "60"}, false},
+        {{"s", "60", "1", "30", "31", "61"}, false},   {{"s", "60", "1", "x", "31", "60"}, false},
     };
     for (const Case& c : cases) {
         if (c.valid)

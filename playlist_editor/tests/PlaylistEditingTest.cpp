@@ -36,12 +36,18 @@ TEST_F(Editing, AnInsertedItemLandsRightBelowTheCurrentRowAmongLookalikes)
     };
     const AudioItem jingle = row("Station", "Jingle", "00:00:10");
     const Case cases[] = {
-        {"two identical jingles", {row("A", "One"), jingle, jingle, row("B", "Two")}, 1,
+        {"two identical jingles",
+         {row("A", "One"), jingle, jingle, row("B", "Two")},
+         1,
          {"A", "Station", "New", "Station", "B"}},
-        {"same artist follows", {row("A", "One"), row("A", "Two"), row("B", "Three")}, 0,
+        {"same artist follows",
+         {row("A", "One"), row("A", "Two"), row("B", "Three")},
+         0,
          {"A", "New", "A", "B"}},
         {"the last row", {row("A", "One"), row("B", "Two")}, 1, {"A", "B", "New"}},
-        {"the first row", {row("A", "One"), row("B", "Two"), row("C", "Three")}, 0,
+        {"the first row",
+         {row("A", "One"), row("B", "Two"), row("C", "Three")},
+         0,
          {"A", "New", "B", "C"}},
     };
     for (const Case& c : cases) {
@@ -106,8 +112,7 @@ TEST_F(Editing, LiveBreaksTakeTheSliderLengthAndTheirPlace)
     fixture.dialogs.answerLiveBreak(QString("End"));
     fixture.engine->VrDemoDJBreakClick();
     fixture.pump();
-    EXPECT_EQ(fixture.artists(),
-              (QStringList{"A", "DJ Live Break", "A", "B", "DJ Live Break"}));
+    EXPECT_EQ(fixture.artists(), (QStringList{"A", "DJ Live Break", "A", "B", "DJ Live Break"}));
 }
 
 TEST_F(Editing, SlidersFollowTheRowAndWriteItsCuePoints)
