@@ -164,7 +164,8 @@ TEST_F(Measuring, TheLengthGoesToTheMeasuredRowOnceThePlayerKnowsIt)
     fixture.editorDialogs.answerPick("Live Feed");
     fixture.engine->VrDemoNewItemClick();
     fixture.pump(); // places the row below A and starts measuring it silently
-    EXPECT_EQ(fixture.artists(), (QStringList{"Artist A", "Artist Live Feed", "Artist B", "Artist C"}));
+    EXPECT_EQ(fixture.artists(),
+              (QStringList{"Artist A", "Artist Live Feed", "Artist B", "Artist C"}));
     EXPECT_TRUE(fixture.engine->rehearsal().measuring());
     EXPECT_EQ(fixture.engine->rehearsal().level(1), 0);
     // Editing waits while a player plays; the grid does not.

@@ -1,6 +1,7 @@
+#include "studio_common/RotationMemory.h"
+
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Random.h"
-#include "studio_common/RotationMemory.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QFileInfo>
@@ -40,11 +41,13 @@ TEST(RotationMemory, EmptyArtistsAreNeverRecentAndOddListsStayInMemory)
     Random random(5);
     int total = 0;
     for (int i = 0; i < 12; ++i)
-        total += memory.pick(150, 6, [](int) { return QString(); }, random) > 0;
+        total += memory.pick(
+                     150, 6, [](int) { return QString(); }, random) > 0;
     EXPECT_EQ(total, 12);
     // A pool beyond the file's extent draws only from its first 5000 records.
     for (int i = 0; i < 20; ++i)
-        EXPECT_LE(memory.pick(100, 9000, [](int n) { return QString::number(n); }, random),
+        EXPECT_LE(memory.pick(
+                      100, 9000, [](int n) { return QString::number(n); }, random),
                   RotationMemory::kRecords);
     memory.save(rotationFile());
     const QByteArray bytes = readWholeFile(rotationFile());
