@@ -23,12 +23,16 @@ class ReportPainter
 public:
     using TitleBand = std::function<void(QPainter& painter, const QRectF& band)>;
 
-    ReportPainter(QString jobName, TitleBand title) : m_jobName(std::move(jobName)), m_title(std::move(title)) {}
+    ReportPainter(QString jobName, TitleBand title)
+        : m_jobName(std::move(jobName)), m_title(std::move(title))
+    {
+    }
 
     // Shows the report in the print preview over parent; returns when it closes.
     void preview(const std::vector<ResultRow>& rows, const QDate& printed, QWidget* parent) const;
     // Writes the report as a PDF and returns its page count; no rows, no file.
-    int writePdf(const std::vector<ResultRow>& rows, const QDate& printed, const QString& path) const;
+    int writePdf(const std::vector<ResultRow>& rows, const QDate& printed,
+                 const QString& path) const;
 
     static QFont font(int points, bool bold, bool italic = false);
 

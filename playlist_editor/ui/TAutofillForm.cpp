@@ -80,8 +80,9 @@ void TAutofillForm::build()
     connect(m_separation, &QCheckBox::toggled, this,
             [this](bool on) { m_setup.setArtistSeparation(on); });
 
-    connect(placeButton(this, "VrDemoButtonAutofill", QStringLiteral("Autofill"), {328, 270, 86, 30}),
-            &QPushButton::clicked, this, [this] { closeWith(Accepted); });
+    connect(
+        placeButton(this, "VrDemoButtonAutofill", QStringLiteral("Autofill"), {328, 270, 86, 30}),
+        &QPushButton::clicked, this, [this] { closeWith(Accepted); });
     connect(placeButton(this, "VrDemoButtonCancel", QStringLiteral("Cancel"), {422, 270, 86, 30}),
             &QPushButton::clicked, this, [this] { closeWith(Rejected); });
 }

@@ -21,8 +21,8 @@ class TAutofillForm final : public StudioDialog
 {
     Q_OBJECT
 public:
-    TAutofillForm(AutofillSetup& setup, Notifier& notifier,
-                  std::function<QString()> playlistFolder, QWidget* mainWindow);
+    TAutofillForm(AutofillSetup& setup, Notifier& notifier, std::function<QString()> playlistFolder,
+                  QWidget* mainWindow);
 
     // What the dialog holds for the fill.
     AutofillRequest request() const;

@@ -16,8 +16,9 @@ TEventForm::TEventForm(std::function<std::optional<AudioItem>()> pick, QWidget* 
 {
     setObjectName(QStringLiteral("EventForm"));
     m_eventText = placeEdit(this, "EditEvent1", {12, 12, 300, 24}, true);
-    connect(placeButton(this, "VrDemoButtonEvent", QStringLiteral("Select Event"), {322, 10, 126, 28}),
-            &QPushButton::clicked, this, [this] { VrDemoButtonEventClick(); });
+    connect(
+        placeButton(this, "VrDemoButtonEvent", QStringLiteral("Select Event"), {322, 10, 126, 28}),
+        &QPushButton::clicked, this, [this] { VrDemoButtonEventClick(); });
     const char* sliders[] = {"VrScrollBarHour", "VrScrollBarMinute", "VrScrollBarSecond"};
     const char* numbers[] = {"VrNumHour", "VrNumMinute", "VrNumSecond"};
     const char* captions[] = {"Insert Event at Playlist Hour", "Insert Event at Playlist Minute",
@@ -26,8 +27,8 @@ TEventForm::TEventForm(std::function<std::optional<AudioItem>()> pick, QWidget* 
     for (std::size_t i = 0; i < 3; ++i) {
         const int y = 50 + int(i) * 50;
         placeLabel(this, QString::fromLatin1(captions[i]), {12, y, 260, 16});
-        auto* slider = new LedSlider(QString::fromLatin1(sliders[i]), Qt::Horizontal, 0,
-                                     maxima[i], 0, this);
+        auto* slider =
+            new LedSlider(QString::fromLatin1(sliders[i]), Qt::Horizontal, 0, maxima[i], 0, this);
         slider->setGeometry(12, y + 18, 330, 22);
         auto* number = new LedNumber(2, 0, maxima[i], 0, this);
         number->setObjectName(QString::fromLatin1(numbers[i]));
@@ -36,7 +37,8 @@ TEventForm::TEventForm(std::function<std::optional<AudioItem>()> pick, QWidget* 
         m_sliders[i] = slider;
         m_numbers[i] = number;
     }
-    connect(placeButton(this, "VrDemoButtonInsert", QStringLiteral("Insert Event"), {212, 210, 116, 30}),
+    connect(placeButton(this, "VrDemoButtonInsert", QStringLiteral("Insert Event"),
+                        {212, 210, 116, 30}),
             &QPushButton::clicked, this, [this] { accept(); });
     connect(placeButton(this, "VrDemoButtonCancel", QStringLiteral("Cancel"), {336, 210, 112, 30}),
             &QPushButton::clicked, this, [this] { reject(); });

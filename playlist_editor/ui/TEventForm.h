@@ -4,8 +4,8 @@
 #include "studio_common/ui/StudioDialog.h"
 
 #include <array>
-#include <optional>
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 

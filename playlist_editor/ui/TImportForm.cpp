@@ -47,8 +47,8 @@ void TImportForm::build()
         m_previews[i] = placeEdit(this, previewNames[i], {170, y, 338, 22}, true);
     }
     const auto button = [&](const char* name, const char* caption, QRect place, auto action) {
-        connect(placeButton(this, name, QString::fromLatin1(caption), place),
-                &QPushButton::clicked, this, action);
+        connect(placeButton(this, name, QString::fromLatin1(caption), place), &QPushButton::clicked,
+                this, action);
     };
     button("VrDemoLoadPlaylist", "Load Playlist", {380, 64, 128, 26},
            [this] { VrDemoLoadPlaylistClick(); });

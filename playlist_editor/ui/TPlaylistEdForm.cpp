@@ -40,9 +40,9 @@ constexpr int kBlinkMs = 1000;
 } // namespace
 
 TPlaylistEdForm::TPlaylistEdForm(PlaylistEditorEngine& engine, AutofillSetup& autofill,
-                                 EditorDialogs& dialogs, dbase::Cursor& library,
-                                 Notifier& notifier, const Clock& clock,
-                                 const PositionsFile& positions, QWidget* parent)
+                                 EditorDialogs& dialogs, dbase::Cursor& library, Notifier& notifier,
+                                 const Clock& clock, const PositionsFile& positions,
+                                 QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint), m_engine(engine), m_notifier(notifier),
       m_timerBlink(new QTimer(this)), m_timerFade(new QTimer(this)),
       m_printForm(std::make_unique<TGrpPlayForm>(clock))
@@ -162,14 +162,16 @@ void TPlaylistEdForm::buildButtons()
         {"VrDemoAutofill", "Autofill Playlist", [this] { VrDemoAutofillClick(); }, true},
         {"VrDemoImport", "Import Playlist", [this] { VrDemoImportClick(); }, true},
         {"VrDemoRecalculate", "Full Time", [this] { act(&E::VrDemoRecalculateClick); }, true},
-        {"VrDemoButtonCurrent", "Current Time", [this] { act(&E::VrDemoButtonCurrentClick); }, true},
+        {"VrDemoButtonCurrent", "Current Time", [this] { act(&E::VrDemoButtonCurrentClick); },
+         true},
         {"VrDemoPrint", "Print Playlist", [this] { VrDemoPrintClick(); }, true},
         {"VrDemoButtonAudioP", "Plugins Setup", {}, false},
         {"VrDemoButtonExit", "Exit", [this] { VrDemoButtonExitClick(); }, false},
     };
     int y = 38;
     for (const Entry& e : entries) {
-        DemoButton* b = placeButton(this, e.name, QString::fromLatin1(e.caption), {656, y, 136, 19});
+        DemoButton* b =
+            placeButton(this, e.name, QString::fromLatin1(e.caption), {656, y, 136, 19});
         y += 21;
         if (e.click)
             connect(b, &QPushButton::clicked, this, e.click);
@@ -184,8 +186,8 @@ void TPlaylistEdForm::buildButtons()
             &QPushButton::clicked, this, [this] { act(&E::VrDemoButtonStopClick); });
 }
 
-LedSlider* TPlaylistEdForm::cueSlider(const char* name, const char* spinner,
-                                      const QString& caption, QRect place, int maximum,
+LedSlider* TPlaylistEdForm::cueSlider(const char* name, const char* spinner, const QString& caption,
+                                      QRect place, int maximum,
                                       void (PlaylistEditorEngine::*set)(int))
 {
     placeLabel(this, caption, {place.x(), place.y() - 16, 150, 16});
@@ -223,9 +225,9 @@ void TPlaylistEdForm::buildSliders()
     for (std::size_t i = 0; i < 4; ++i) {
         const int x = 8 + int(i % 2) * 320;
         const int y = 392 + int(i / 2) * 44;
-        m_sliders[i] = cueSlider(sliders[i].name, sliders[i].spinner,
-                                 QString::fromLatin1(sliders[i].caption), {x, y, 180, 22},
-                                 sliders[i].maximum, sliders[i].set);
+        m_sliders[i] =
+            cueSlider(sliders[i].name, sliders[i].spinner, QString::fromLatin1(sliders[i].caption),
+                      {x, y, 180, 22}, sliders[i].maximum, sliders[i].set);
         m_sliderTexts[i] = placeLedText(this, "", QStringLiteral("00:00:00"), {x + 230, y, 80, 22});
     }
 }
@@ -242,9 +244,12 @@ void TPlaylistEdForm::buildLiveBreakAndJump()
     });
     auto* spinGoto = new Spinner(QStringLiteral("VrSpinnerGoto"), this);
     spinGoto->setGeometry(192, 492, 40, 22);
-    connect(spinGoto, &Spinner::downClick, this, [this] { m_liveBreak->setValue(m_liveBreak->value() + 1); });
-    connect(spinGoto, &Spinner::upClick, this, [this] { m_liveBreak->setValue(m_liveBreak->value() - 1); });
-    m_liveBreakText = placeLedText(this, "MaskEditDJLive", QStringLiteral("00:02:30"), {238, 492, 80, 22});
+    connect(spinGoto, &Spinner::downClick, this,
+            [this] { m_liveBreak->setValue(m_liveBreak->value() + 1); });
+    connect(spinGoto, &Spinner::upClick, this,
+            [this] { m_liveBreak->setValue(m_liveBreak->value() - 1); });
+    m_liveBreakText =
+        placeLedText(this, "MaskEditDJLive", QStringLiteral("00:02:30"), {238, 492, 80, 22});
 
     placeLabel(this, QStringLiteral("JUMPS  +/-CUE"), {328, 476, 150, 16});
     m_jumpText = placeLedText(this, "STime", QStringLiteral("10"), {328, 492, 40, 22});
@@ -273,7 +278,8 @@ void TPlaylistEdForm::buildPlayers()
     for (std::size_t i = 0; i < 3; ++i) {
         const int x = 8 + int(i) * 262;
         placeLabel(this, QStringLiteral("PLAYER %1").arg(i + 1), {x, 526, 70, 16});
-        m_positions[i] = placeLedText(this, positions[i], QStringLiteral("00:00:00"), {x, 544, 84, 24});
+        m_positions[i] =
+            placeLedText(this, positions[i], QStringLiteral("00:00:00"), {x, 544, 84, 24});
         m_speakers[i] = placeLabel(this, QStringLiteral("\u266B"), {x + 88, 544, 20, 24});
         m_speakers[i]->setObjectName(QString::fromLatin1(speakers[i]));
         m_speakers[i]->setStyleSheet(QStringLiteral("color: #00FF00; font-size: 14pt;"));
@@ -312,7 +318,7 @@ void TPlaylistEdForm::FormActivate()
 // the focus; "0" still reaches that control.
 bool TPlaylistEdForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && isActiveWindow()) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         if ((widget == this || isAncestorOf(widget)) && handleKey(static_cast<QKeyEvent*>(event)))
             return true;
