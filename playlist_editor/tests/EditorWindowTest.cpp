@@ -34,9 +34,9 @@ protected:
         fixture.start();
         setup = std::make_unique<AutofillSetup>(*fixture.data->MPDATA(),
                                                 [this] { return fixture.dataFolder(); });
-        window = std::make_unique<TPlaylistEdForm>(
-            *fixture.engine, *setup, fixture.editorDialogs, *fixture.data->MPDATA(),
-            fixture.dialogs, fixture.clock, PositionsFile(fixture.root));
+        window = std::make_unique<TPlaylistEdForm>(*fixture.engine, *setup, fixture.editorDialogs,
+                                                   *fixture.data->MPDATA(), fixture.dialogs,
+                                                   fixture.clock, PositionsFile(fixture.root));
         window->show();
     }
 
@@ -47,10 +47,7 @@ protected:
         return b;
     }
 
-    void click(const char* name) const
-    {
-        QTest::mouseClick(button(name), Qt::LeftButton);
-    }
+    void click(const char* name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
 
     EditorFixture fixture;
     std::unique_ptr<AutofillSetup> setup;
