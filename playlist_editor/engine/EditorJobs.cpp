@@ -225,9 +225,10 @@ void PlaylistEditorEngine::requestEvent(const AudioItem& event, int seconds)
     m_jobEvent = true;
 }
 
-// Moves the event row X up from the end until it stands right below the row
-// R in whose playing time the event falls; returns R's start, nothing when
-// X stays at the end or became the first row.
+// Moves the event row X up from the end until the row R above it is the one
+// that is playing when the event is due; returns R's start, nothing when X
+// stays at the end or no row above it plays at that time. An event due
+// exactly where a row starts goes before that row, which then plays whole.
 std::optional<int> PlaylistEditorEngine::placeEvent(int eventAt, int end)
 {
     dbase::Cursor& t = table();
@@ -236,7 +237,7 @@ std::optional<int> PlaylistEditorEngine::placeEvent(int eventAt, int end)
     while (start > eventAt && x > 0) {
         moveToPosition(t, x - 1);
         start -= rowLengthSeconds(readAudioItem(t));
-        if (start <= eventAt)
+        if (start < eventAt)
             return start;
         moveToPosition(t, x);
         exchange(true);
@@ -253,7 +254,7 @@ void PlaylistEditorEngine::runEvent()
     m_busy = true;
     appendRow(m_event);
     const std::optional<int> start = placeEvent(eventAt, end);
-    if (eventAt > 0 && eventAt < end && start) {
+    if (start) {
         // The current row is R: cut it to end where the event begins.
         const QString cueIn = t.fieldText(QStringLiteral("FADEINPOS"));
         const int cueOut = eventAt - *start + (cueIn.isEmpty() ? 0 : editorSeconds(cueIn));
@@ -263,9 +264,6 @@ void PlaylistEditorEngine::runEvent()
         if (!hadCueOut)
             t.setFieldText(QStringLiteral("FADEOUTSP"), QStringLiteral("5"));
         t.post();
-    } else if (eventAt == 0 && start) {
-        t.next();
-        exchange(true);
     }
     const QString time = t.fieldText(QStringLiteral("TIME"));
     const QString cueOut = t.fieldText(QStringLiteral("FADEOUTPOS"));
@@ -275,7 +273,7 @@ void PlaylistEditorEngine::runEvent()
         t.setFieldText(QStringLiteral("FADEOUTSP"), QStringLiteral("0"));
         t.post();
     }
-    if (eventAt > 0)
+    if (start)
         t.next();
     m_busy = false;
     syncSlidersWithRow();

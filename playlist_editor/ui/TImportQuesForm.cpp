@@ -9,15 +9,15 @@
 namespace kelvo {
 
 TImportQuesForm::TImportQuesForm(QWidget* mainWindow)
-    : StudioDialog(QStringLiteral("Kelvo - Import"), {440, 150}, QColor(0x303030), mainWindow)
+    : StudioDialog(QStringLiteral("Kelvo - Import"), {500, 150}, QColor(0x303030), mainWindow)
 {
     setObjectName(QStringLiteral("ImportQuesForm"));
     auto* text = placeLabel(this,
                             QStringLiteral("Kelvo did not find the imported record in your "
                                            "database. What do you want to do?"),
-                            {12, 10, 416, 36});
+                            {12, 10, 476, 36});
     text->setWordWrap(true);
-    m_artistTitle = placeEdit(this, "EditArtistTitle", {12, 52, 416, 24}, true);
+    m_artistTitle = placeEdit(this, "EditArtistTitle", {12, 52, 476, 24}, true);
     using Answer = EditorDialogs::ImportAnswer;
     const struct
     {
@@ -32,13 +32,13 @@ TImportQuesForm::TImportQuesForm(QWidget* mainWindow)
     };
     int x = 12;
     for (const auto& b : buttons) {
-        auto* button = placeButton(this, b.name, QString::fromLatin1(b.caption), {x, 100, 98, 32});
+        auto* button = placeButton(this, b.name, QString::fromLatin1(b.caption), {x, 100, 114, 32});
         const Answer answer = b.answer;
         connect(button, &QPushButton::clicked, this, [this, answer] {
             m_answer = answer;
             done(answer == Answer::LeaveMarked ? Accepted : Rejected);
         });
-        x += 106;
+        x += 121;
     }
 }
 

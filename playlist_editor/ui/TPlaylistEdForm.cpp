@@ -114,7 +114,7 @@ void TPlaylistEdForm::buildGrid()
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->setDefaultSectionSize(18);
     m_grid->verticalHeader()->hide();
-    const int widths[] = {128, 128, 56, 32, 56, 60, 56, 28, 58, 28};
+    const int widths[] = {112, 112, 64, 34, 64, 58, 64, 26, 64, 30};
     for (int c = 0; c < 10; ++c)
         m_grid->setColumnWidth(c, widths[c]);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
