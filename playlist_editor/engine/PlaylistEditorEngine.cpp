@@ -462,11 +462,18 @@ void PlaylistEditorEngine::TimerFadeTimer()
     if (!m_started)
         return;
     const std::uint32_t before = table().recNo();
-    guarded([&] {
+    try {
         m_rehearsal.TimerFadeTimer();
         if (table().recNo() != before)
             syncSlidersWithRow();
-    });
+        m_tickError.clear();
+    } catch (const std::exception& e) {
+        // Ten ticks a second: a lasting fault is told once.
+        const QString text = QString::fromUtf8(e.what());
+        if (text != m_tickError)
+            m_s.notifier.notice(text);
+        m_tickError = text;
+    }
 }
 
 } // namespace kelvo

@@ -168,6 +168,7 @@ private:
     bool m_started = false;
     bool m_busy = false;
     bool m_pumping = false;
+    QString m_tickError;
     Sliders m_sliders;
     QString m_name = QStringLiteral("New Playlist");
     PlaylistTime m_time;
