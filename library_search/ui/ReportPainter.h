@@ -3,6 +3,7 @@
 #include "library_search/engine/ResultList.h"
 
 #include <QDate>
+#include <QFont>
 #include <QRectF>
 #include <QString>
 #include <functional>

@@ -1,6 +1,7 @@
 #include "platform/ui/DemoButton.h"
 #include "playlist_editor/engine/AutofillSetup.h"
 #include "playlist_editor/tests/EditorFixture.h"
+#include "playlist_editor/ui/TEventForm.h"
 #include "playlist_editor/ui/TGrpPlayForm.h"
 #include "playlist_editor/ui/TImportForm.h"
 #include "playlist_editor/ui/TPlaylistEdForm.h"
@@ -133,6 +134,31 @@ TEST_F(EditorWindow, TheImportDialogPreviewsAndHandsTheLayoutOver)
     EXPECT_EQ(window->findChild<QLabel*>("FullTime")->text(), "00:00:00");
     window->refresh();
     EXPECT_EQ(window->findChild<QLabel*>("FullTime")->text(), "00:05:00");
+}
+
+TEST_F(EditorWindow, TheEventDialogPlacesTheChosenItemAtItsTime)
+{
+    fixture.setPlaylist({row("One", "00:03:00"), row("Two", "00:02:00")});
+    TEventForm& form = *window->eventForm();
+    // Insert Event before any event was chosen inserts nothing.
+    test::clickInModalLater("VrDemoButtonInsert");
+    click("VrDemoEvents");
+    fixture.pump();
+    EXPECT_EQ(fixture.rows().size(), 2);
+
+    fixture.editorDialogs.answerPick("Two");
+    test::clickInModalLater("VrDemoButtonCancel", [](QWidget* dialog) {
+        QTest::mouseClick(dialog->findChild<DemoButton*>("VrDemoButtonEvent"), Qt::LeftButton);
+    });
+    form.exec();
+    EXPECT_EQ(window->findChild<QLineEdit*>("EditEvent1")->text(), "Artist Two - Two");
+    form.setTime(0, 1, 30);
+    test::clickInModalLater("VrDemoButtonInsert");
+    click("VrDemoEvents");
+    fixture.pump();
+    EXPECT_EQ(fixture.rows(), (QStringList{"Artist One|One|00:03:00|00:01:30|5",
+                                           "Artist Two|Two|00:02:00|00:00:00|0",
+                                           "Artist Two|Two|00:02:00|00:00:00|0"}));
 }
 
 } // namespace
