@@ -5,7 +5,6 @@
 #include <QString>
 #include <vector>
 
-class QPagedPaintDevice;
 class QWidget;
 
 namespace kelvo {
@@ -34,9 +33,6 @@ public:
     ResultList& list() { return m_list; }
 
 private:
-    // Paints the pages; the device's page is A4 with no margins of its own.
-    void render(QPagedPaintDevice& device, const std::vector<ResultRow>& rows) const;
-
     ResultList m_list;
     const Clock& m_clock;
 };

@@ -3,7 +3,7 @@
 #include "onair_studio/engine/AirTimes.h"
 #include "onair_studio/engine/DeckState.h"
 #include "onair_studio/engine/OnAirFiles.h"
-#include "onair_studio/engine/RotationMemory.h"
+#include "studio_common/RotationMemory.h"
 #include "studio_common/StudioStartup.h"
 
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "onair_studio/engine/OnAirFiles.h"
 
-#include "onair_studio/engine/RotationMemory.h"
 #include "platform/core/AtomicFile.h"
+#include "studio_common/RotationMemory.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QFileInfo>

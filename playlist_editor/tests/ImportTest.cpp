@@ -1,0 +1,183 @@
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Error.h"
+#include "playlist_editor/engine/ImportStructure.h"
+#include "playlist_editor/tests/EditorFixture.h"
+#include "testsupport/TestEnvironment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using test::EditorFixture;
+using Answer = EditorDialogs::ImportAnswer;
+
+const ImportStructure kShow{"Show", 60, 1, 30, 31, 60};
+
+QByteArray record(const QByteArray& artist, const QByteArray& title)
+{
+    return artist.leftJustified(30, ' ') + title.leftJustified(30, ' ') + '\n';
+}
+
+// ARTIST|TITLE|TIME of every row, as python's dbfread reads the file.
+QStringList dbfreadRows(const QString& path)
+{
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c",
+                                      "import sys\nfrom dbfread import DBF\n"
+                                      "for r in DBF(sys.argv[1], encoding='cp1252'):\n"
+                                      "    print('|'.join([r['ARTIST'], r['TITLE'], r['TIME']]))\n",
+                                      path});
+    EXPECT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+class Import : public ::testing::Test
+{
+protected:
+    Import()
+        : fixture({EditorFixture::item("O'Brien", "Rock", "00:03:00"),
+                   EditorFixture::item("Band", "Song", "00:02:00"),
+                   EditorFixture::item("Toto", "Africa", "00:04:00"),
+                   EditorFixture::item("Toto*", "Star", "00:01:00")})
+    {
+        fixture.start();
+    }
+
+    QString importFile(const QByteArray& bytes)
+    {
+        const QString path = QDir(fixture.playlistFolder()).filePath("show.txt");
+        test::writeFile(path, bytes);
+        return path;
+    }
+
+    EditorFixture fixture;
+};
+
+TEST_F(Import, UnknownItemsAreMarkedLeftAndSavedWithTheTrailer)
+{
+    const QString file = importFile(record("O\xB4"
+                                           "Brien",
+                                           "ROCK") +
+                                    record("Nobody", "Unknown") + record("band", "song"));
+    fixture.engine->requestImport(kShow, file);
+    fixture.editorDialogs.answerImport(Answer::LeaveMarked);
+    fixture.pump();
+    ASSERT_EQ(fixture.editorDialogs.asked.size(), 1);
+    EXPECT_TRUE(fixture.editorDialogs.asked.at(0).startsWith("Nobody"));
+    fixture.select(1);
+    dbase::Cursor& t = *fixture.engine->working();
+    EXPECT_EQ(t.fieldText("TYPE"), "Error");
+    EXPECT_EQ(t.fieldText("COMMENT"), "Import not available");
+    EXPECT_EQ(t.fieldText("INFORMAT"), "Import not available");
+    EXPECT_EQ(fixture.artists().at(0), "O'Brien");
+    EXPECT_EQ(fixture.artists().at(2), "Band");
+    EXPECT_EQ(fixture.engine->fullTime(), "00:05:00");
+
+    fixture.engine->setPlaylistName("Show One");
+    const QString saved = QDir(fixture.playlistFolder()).filePath("Show1.dbf");
+    fixture.engine->saveAs(saved);
+    const QStringList rows = dbfreadRows(saved);
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows.at(3), "End of Playlist||");
+    EXPECT_EQ(rows.at(4), "Created|Show One|00:05:00");
+    EXPECT_EQ(dbfreadRows(QDir(fixture.dataFolder()).filePath("NewPlaylist.dbf")).size(), 3);
+
+    fixture.dialogs.answerConfirm(true);
+    fixture.engine->VrDemoNewClick();
+    fixture.engine->saveAs(saved);
+    EXPECT_EQ(dbfreadRows(saved),
+              (QStringList{"End of Playlist||", "Created|New Playlist|00:00:00"}));
+}
+
+TEST_F(Import, AnswersDeleteRowsReplaceThemOrEndTheCheck)
+{
+    const QByteArray file = record("Gone", "One") + record("Gone", "One") + record("Alt", "Two") +
+                            record("Late", "Three");
+    fixture.engine->requestImport(kShow, importFile(file));
+    // Two identical unknown rows are both asked about.
+    fixture.editorDialogs.answerImport(Answer::Delete);
+    fixture.editorDialogs.answerImport(Answer::Delete);
+    fixture.editorDialogs.answerImport(Answer::Alternative);
+    fixture.editorDialogs.answerPick({});
+    fixture.editorDialogs.answerImport(Answer::Alternative);
+    fixture.editorDialogs.answerPick("Africa");
+    fixture.editorDialogs.answerImport(Answer::CancelCheck);
+    fixture.pump();
+    EXPECT_EQ(fixture.artists(), (QStringList{"Toto", "Late"}));
+    EXPECT_EQ(fixture.editorDialogs.asked.size(), 5);
+}
+
+TEST_F(Import, LookUpsAreExactSoAStarMatchesOnlyItself)
+{
+    fixture.engine->requestImport(kShow,
+                                  importFile(record("Toto*", "Star") + record("Tot*", "Star")));
+    fixture.editorDialogs.answerImport(Answer::LeaveMarked);
+    fixture.pump();
+    EXPECT_EQ(fixture.rows().at(0), "Toto*|Star|00:01:00|00:00:00|0");
+    EXPECT_EQ(fixture.rows().at(1), "Tot*|Star|00:00:00|00:00:00|0");
+}
+
+TEST_F(Import, StructuresAreCheckedBeforeAnythingIsRead)
+{
+    struct Case
+    {
+        ImportStructureTexts texts;
+        bool valid;
+    };
+    const Case cases[] = {
+        {{"Show", "60", "1", "30", "31", "60"}, true}, {{"s", "0", "1", "1", "1", "1"}, false},
+        {{"s", "60", "0", "30", "31", "60"}, false},   {{"s", "60", "31", "30", "31", "60"}, false},
+        {{"s", "60", "1", "30", "31", "61"}, false},   {{"s", "60", "1", "x", "31", "60"}, false},
+    };
+    for (const Case& c : cases) {
+        if (c.valid)
+            EXPECT_EQ(c.texts.parse(), kShow);
+        else
+            EXPECT_THROW(c.texts.parse(), Error) << c.texts.recordLength.toStdString();
+    }
+    const QString pst = QDir(fixture.playlistFolder()).filePath("Show.pst");
+    writeImportStructure(pst, ImportStructureTexts::from(kShow));
+    EXPECT_EQ(readWholeFile(pst), "Show\r\n60\r\n1\r\n30\r\n31\r\n60\r\n");
+    EXPECT_EQ(readImportStructure(pst).parse(), kShow);
+
+    fixture.dialogs.expectError("The title positions must lie within the record: 1 <= start <= end "
+                                "<= 60.");
+    fixture.engine->requestImport({"s", 60, 1, 30, 31, 90}, importFile(record("Band", "Song")));
+    fixture.pump();
+    EXPECT_TRUE(fixture.rows().isEmpty());
+}
+
+TEST_F(Import, PreviewNeedsTwoWholeRecordsAndTextsStopAtTheEnd)
+{
+    const ImportStructure tiny{"t", 4, 1, 2, 3, 4};
+    struct Case
+    {
+        QByteArray bytes;
+        int records;
+        bool second;
+    };
+    const Case cases[] = {
+        {"abcd", 1, false},
+        {"abcd\nef", 1, false},
+        {"abcd\nefgh", 2, false},
+        {"abcd\nefgh\n", 2, true},
+    };
+    for (const Case& c : cases) {
+        const ImportFile file(importFile(c.bytes), tiny);
+        EXPECT_EQ(file.recordCount(), c.records) << c.bytes.constData();
+        EXPECT_EQ(file.preview(1).has_value(), c.second) << c.bytes.constData();
+        EXPECT_EQ(file.preview(0)->artist, "ab");
+    }
+    const ImportFile shortFile(importFile("ab\xB4"), ImportStructure{"t", 3, 1, 2, 2, 3});
+    EXPECT_EQ(shortFile.record(0, true).title, "b'");
+    EXPECT_EQ(shortFile.record(0, false).title, QString::fromUtf8("b\u00B4"));
+    EXPECT_EQ(shortFile.record(1, true).artist, "");
+}
+
+} // namespace
+} // namespace kelvo

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QTimer;
+
+namespace kelvo {
+
+class AutofillSetup;
+class Clock;
+class DemoButton;
+class EditorDialogs;
+class LedLamp;
+class LedNumber;
+class LedSlider;
+class LevelBar;
+class Notifier;
+class PlaylistEditorEngine;
+class PlaylistGridModel;
+class PositionsFile;
+class TAutofillForm;
+class TEventForm;
+class TGrpPlayForm;
+class TImportForm;
+class TSavedForm;
+namespace dbase {
+class Cursor;
+class Table;
+} // namespace dbase
+
+// Runorder's main window: shows the engine and forwards clicks, keys and ticks.
+class TPlaylistEdForm final : public QWidget
+{
+    Q_OBJECT
+public:
+    TPlaylistEdForm(PlaylistEditorEngine& engine, AutofillSetup& autofill, EditorDialogs& dialogs,
+                    dbase::Cursor& library, Notifier& notifier, const Clock& clock,
+                    const PositionsFile& positions, QWidget* parent = nullptr);
+    ~TPlaylistEdForm() override;
+
+    // Shows every value of the engine; the grid's rows when the table changed.
+    void refresh();
+    TAutofillForm* autofillForm() const { return m_autofillForm; }
+    TImportForm* importForm() const { return m_importForm; }
+    TEventForm* eventForm() const { return m_eventForm; }
+    const TGrpPlayForm& printForm() const { return *m_printForm; }
+
+signals:
+    // The data folder failed its check: the program ends.
+    void endProgram();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormActivate();
+    void buildGrid();
+    void buildButtons();
+    void buildSliders();
+    void buildLiveBreakAndJump();
+    void buildPlayers();
+    LedSlider* cueSlider(const char* name, const char* spinner, const QString& caption, QRect place,
+                         int maximum, void (PlaylistEditorEngine::*set)(int));
+    void act(void (PlaylistEditorEngine::*action)());
+    void VrDemoLoadClick();
+    void VrDemoSaveAsClick();
+    void VrDemoEventsClick();
+    void VrDemoAutofillClick();
+    void VrDemoImportClick();
+    void VrDemoPrintClick();
+    void VrDemoButtonExitClick();
+    void showGrid();
+    void showSliders();
+    void showPlayers();
+    void showLock();
+    bool handleKey(QKeyEvent* key);
+
+    PlaylistEditorEngine& m_engine;
+    Notifier& m_notifier;
+    QTimer* m_timerBlink;
+    QTimer* m_timerFade;
+    TSavedForm* m_savedForm = nullptr;
+    TAutofillForm* m_autofillForm;
+    TImportForm* m_importForm;
+    TEventForm* m_eventForm;
+    std::unique_ptr<TGrpPlayForm> m_printForm;
+
+    QTableView* m_grid = nullptr;
+    PlaylistGridModel* m_model = nullptr;
+    QLabel* m_panelGrid = nullptr;
+    const dbase::Table* m_shownTable = nullptr;
+    std::uint64_t m_shownChange = 0;
+    QLineEdit* m_name = nullptr;
+    QLabel* m_timeCaption = nullptr;
+    QLabel* m_fullTime = nullptr;
+    std::array<LedSlider*, 4> m_sliders{};
+    std::array<QLabel*, 4> m_sliderTexts{};
+    LedSlider* m_liveBreak = nullptr;
+    QLabel* m_liveBreakText = nullptr;
+    QLabel* m_jumpText = nullptr;
+    std::array<QLabel*, 3> m_positions{};
+    std::array<QLabel*, 3> m_speakers{};
+    std::array<LevelBar*, 3> m_gauges{};
+    std::array<LedNumber*, 3> m_volumes{};
+    LedLamp* m_dynamic = nullptr;
+    std::vector<DemoButton*> m_lockedButtons;
+    bool m_locked = false;
+    bool m_syncing = false;
+    bool m_closing = false;
+};
+
+} // namespace kelvo
