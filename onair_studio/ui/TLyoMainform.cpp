@@ -100,7 +100,7 @@ TLyoMainform::TLyoMainform(OnAirEngine& engine, const Clock& clock, const Positi
         timer->setInterval(kTickMs);
         connect(timer, &QTimer::timeout, this, [this, tick] {
             (m_engine.*tick)();
-            refresh();
+            refreshSoon();
         });
         timer->start();
     };
@@ -517,6 +517,22 @@ void TLyoMainform::showGrid()
         }
         showText(m_panelTimes[std::size_t(row)], m_engine.airTimes().text(row + 1));
     }
+}
+
+void TLyoMainform::refreshSoon()
+{
+    // The three timers fall due together: the window is shown once after
+    // the last of them, before anything is painted.
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshPending = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 void TLyoMainform::refresh()

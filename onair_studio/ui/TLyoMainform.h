@@ -60,6 +60,7 @@ private:
     QLabel* caption(const QString& text, QRect place);
     void VrDemoButtonLoadClick();
     void VrDemoButtonOnAirSetupClick();
+    void refreshSoon();
     void showClock();
     void showGrid();
     // The window system asks to close: true when the engine lets it.
@@ -108,6 +109,7 @@ private:
     qint64 m_shownSecond = -1;
     QDate m_shownDate;
     QStringList m_shownMessages;
+    bool m_refreshPending = false;
     bool m_closing = false;
     bool m_asking = false;
 };
