@@ -41,8 +41,7 @@ void replaceByLink(const QString& target, const QString& link)
 
 } // namespace
 
-BenchSuite::BenchSuite()
-    : m_root(m_folder.path()), m_suite(m_folder.path(), m_clock)
+BenchSuite::BenchSuite() : m_root(m_folder.path()), m_suite(m_folder.path(), m_clock)
 {
     m_suite.build();
 }
@@ -61,13 +60,14 @@ QString BenchSuite::playSongOf(int seconds)
     // One song of a usual length rather than the demo's short tones: the
     // measurement is of a studio playing, not of its players starting.
     const QString mpname = QStringLiteral("Music\\Bench Song.mp3");
-    const QString path = QDir(m_suite.audioFolders().front()).filePath(QStringLiteral("Music/Bench Song.mp3"));
+    const QString path =
+        QDir(m_suite.audioFolders().front()).filePath(QStringLiteral("Music/Bench Song.mp3"));
     QProcess sox;
-    sox.start(QStringLiteral("sox"), {QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("-r"),
-                                      QStringLiteral("44100"), QStringLiteral("-c"), QStringLiteral("2"),
-                                      path, QStringLiteral("synth"), QString::number(seconds),
-                                      QStringLiteral("sine"), QStringLiteral("440"),
-                                      QStringLiteral("vol"), QStringLiteral("0.3")});
+    sox.start(QStringLiteral("sox"),
+              {QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("-r"),
+               QStringLiteral("44100"), QStringLiteral("-c"), QStringLiteral("2"), path,
+               QStringLiteral("synth"), QString::number(seconds), QStringLiteral("sine"),
+               QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.3")});
     if (!sox.waitForFinished(120000) || sox.exitCode() != 0 || !QFileInfo::exists(path))
         throw Error(QStringLiteral("Cannot make %1 with sox.").arg(path));
     AudioItem song = m_suite.libraryItems().front();
@@ -94,8 +94,7 @@ QuillonStudio::QuillonStudio(const SuiteRoot& root)
 TessalyStudio::TessalyStudio(const SuiteRoot& root)
     : players(GstMediaPlayerFactory::fromEnvironment()),
       session(dbase::AliasStore::inSuiteRoot(root.folder()), clock),
-      data(StudioProgram::Tessaly, session),
-      link([&root] {
+      data(StudioProgram::Tessaly, session), link([&root] {
           BroadcasterLink::Settings settings;
           settings.switchFile = root.file(QStringLiteral("Plugins.ini"));
           settings.switchLine = 19;

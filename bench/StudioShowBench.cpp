@@ -37,8 +37,7 @@ public:
     {
         m_clock.start();
         show();
-        return bench::runUntil([this] { return m_handledMs >= 0; }, kTimeoutMs) ? m_handledMs
-                                                                                 : -1;
+        return bench::runUntil([this] { return m_handledMs >= 0; }, kTimeoutMs) ? m_handledMs : -1;
     }
 
 protected:
@@ -85,9 +84,8 @@ void quillonShown(benchmark::State& state, std::uint32_t rows)
             studio.form.activateWindow();
             QTimer::singleShot(0, &studio.form, &TCartForm::FormActivate);
         }));
-        gridRows = studio.form.findChild<QTableView*>(QStringLiteral("DBGridTitles"))
-                       ->model()
-                       ->rowCount();
+        gridRows =
+            studio.form.findChild<QTableView*>(QStringLiteral("DBGridTitles"))->model()->rowCount();
         studio.engine.close();
     }
     state.counters["rows"] = rows;
