@@ -332,7 +332,11 @@ void DjEngine::tick()
             if (m_link)
                 m_link->connectBroadcaster();
         }
-        m_displays.date = m_clock.wallTime().date().toString(QStringLiteral("dddd dd MMMM"));
+        // Ten ticks a second: the date's text is made when the day changes.
+        if (const QDate today = m_clock.wallTime().date(); today != m_shownDate) {
+            m_shownDate = today;
+            m_displays.date = today.toString(QStringLiteral("dddd dd MMMM"));
+        }
         for (int deck = 1; deck <= kDecks; ++deck)
             m_displays.speakerOn[std::size_t(deck - 1)] = deckPlays(deck);
         m_displays.playlistButtonsEnabled = !anyPlayerPlays();

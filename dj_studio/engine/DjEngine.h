@@ -4,6 +4,7 @@
 #include "studio_common/StudioStartup.h"
 #include "studio_common/SuitePathsFile.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -229,6 +230,7 @@ private:
     std::array<std::optional<Start>, kDecks> m_starts;
     CurrentItem m_current;
     Displays m_displays;
+    QDate m_shownDate;
     DjSettings m_settings;
     bool m_slotRotation = true;
     int m_currentSlot = 1;

@@ -78,8 +78,8 @@ void LibraryFilter::typeChanged(const QString& typeText)
 void LibraryFilter::reset()
 {
     apply([&] {
-        m_library.close();
-        m_library.open();
+        // Reads only what other programs changed in the file since.
+        m_library.reopen();
         m_library.setFiltered(false);
     });
 }

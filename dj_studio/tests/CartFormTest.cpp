@@ -8,6 +8,7 @@
 #include "platform/ui/LedNumber.h"
 #include "studio_common/ui/TDefaultsForm.h"
 #include "testsupport/ModalClick.h"
+#include "testsupport/PaintLog.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QAbstractItemModel>
@@ -268,6 +269,35 @@ TEST_F(CartFormGui, TypesAndLevelLabelsAreShownWhole)
         EXPECT_LE(label->x() + label->fontMetrics().horizontalAdvance(label->text()),
                   child<QSlider>(row.slider)->x());
     }
+}
+
+// The window is shown after every tick: what did not change is not drawn
+// again, and the clock moves once a second.
+TEST_F(CartFormGui, TicksRedrawOnlyWhatChanged)
+{
+    fx.clock.setWallTime(QDateTime(QDate(2026, 1, 5), QTime(15, 30, 0)));
+    tick(1);
+    test::PaintLog paints(form.get());
+    paints.takePainted();
+    tick(8);
+    EXPECT_EQ(paints.takePainted(), QStringList()) << "nothing changed within the second";
+    tick(1);
+    EXPECT_EQ(paints.takePainted(), (QStringList{"CartForm", "RxClock1"}));
+
+    auto* grid = child<QTableView>("DBGridTitles");
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::mouseClick(child<QLabel>("PanelCart1"), Qt::LeftButton);
+    fx.engine->functionKey(1);
+    ASSERT_EQ(fx.engine->slot(1).deck, 1);
+    tick(10);
+    paints.takePainted();
+    tick(10);
+    // Playing: the slot counts down; the other slots and the grid stay.
+    const QStringList painted = paints.takePainted();
+    EXPECT_TRUE(painted.contains("PanelCart1")) << painted.join(' ').toStdString();
+    for (const char* still : {"PanelCart2", "PanelCartSlot", "DBGridTitles", "PanelArtist",
+                              "VrDemoButtonLoad", "VrScrollBarPlayer2"})
+        EXPECT_FALSE(painted.contains(still)) << still;
 }
 
 TEST_F(CartFormGui, TheTwelveHourClockShowsTheDayHalf)

@@ -2,8 +2,8 @@
 
 #include "dj_studio/engine/DjEngine.h"
 #include "dj_studio/engine/LibraryFilter.h"
-#include "dj_studio/ui/LibraryGridModel.h"
 #include "dj_studio/ui/TInfoForm.h"
+#include "library_search/engine/LibraryRowsModel.h"
 #include "platform/core/Clock.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/ui/DarkStyle.h"
@@ -19,6 +19,7 @@
 #include "studio_common/Prompter.h"
 #include "studio_common/TMP3Data.h"
 #include "studio_common/ui/ClickPanel.h"
+#include "studio_common/ui/ShowChanged.h"
 #include "studio_common/ui/TDefaultsForm.h"
 #include "studio_common/ui/TPluginsForm.h"
 #include "studio_common/ui/TSavedForm.h"
@@ -99,16 +100,10 @@ void keyLabel(ClickPanel* panel, const QString& text)
     panel->setCaptionMargins({2, kBand - 2, 2, 0});
 }
 
-void setIfChanged(QLabel* shown, const QString& text)
+QString clockStyle(bool h24)
 {
-    if (shown->text() != text)
-        shown->setText(text);
-}
-
-void setIfChanged(QLineEdit* shown, const QString& text)
-{
-    if (shown->text() != text)
-        shown->setText(text);
+    return h24 ? QStringLiteral("color: #00FF00; font: bold 26px;")
+               : QStringLiteral("color: #00FF00; font: bold 19px;");
 }
 
 } // namespace
@@ -165,7 +160,7 @@ TCartForm::~TCartForm()
 void TCartForm::buildCurrentItem()
 {
     m_clock = label(this, "RxClock1", "00:00:00", {8, 4, 170, 40});
-    m_clock->setStyleSheet(QStringLiteral("color: #00FF00; font: bold 26px;"));
+    m_clock->setStyleSheet(clockStyle(true));
     auto* h24 = new ClickPanel(QStringLiteral("LabelH24"), QStringLiteral("24"), this);
     auto* h12 = new ClickPanel(QStringLiteral("Label9"), QStringLiteral("12"), this);
     for (ClickPanel* panel : {h24, h12}) {
@@ -357,7 +352,7 @@ void TCartForm::buildLibrary()
         button->setStyleSheet(QStringLiteral("padding: 0px;"));
         connect(button, &QPushButton::clicked, this, [this, letter] { letterClick(letter); });
     }
-    m_gridModel = new LibraryGridModel(*m_parts.data.MPDATA(), this);
+    m_gridModel = new LibraryRowsModel(*m_parts.data.MPDATA(), this);
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DBGridTitles"));
     m_grid->setModel(m_gridModel);
@@ -377,7 +372,7 @@ void TCartForm::buildLibrary()
     m_skipped->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_skipped->setStyleSheet(QStringLiteral("color: #FF9040; font: 11px;"));
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { m_gridModel->moveCursorTo(current.row()); });
+            [this](const QModelIndex& current) { moveLibraryTo(current.row()); });
 }
 
 void TCartForm::fitGridColumns()
@@ -503,11 +498,11 @@ void TCartForm::refresh()
     for (int n = 1; n <= 10; ++n) {
         const DjEngine::Slot& slot = engine.slot(n);
         ClickPanel* panel = m_slotPanels[std::size_t(n - 1)];
-        setIfChanged(panel, slot.record.caption);
+        showText(panel, slot.record.caption);
         panel->setColours(lookColour(slot.look), slot.whiteFont ? 0xFFFFFF : 0x000000);
         m_slotLeds[std::size_t(n - 1)]->setLit(slot.led);
     }
-    setIfChanged(m_bedPanel, engine.bed().record.caption);
+    showText(m_bedPanel, engine.bed().record.caption);
     m_bedPanel->setColours(lookColour(engine.bed().look),
                            engine.bed().whiteFont ? 0xFFFFFF : 0x000000);
     m_bedLed->setLit(engine.bed().led);
@@ -515,7 +510,8 @@ void TCartForm::refresh()
         const QSignalBlocker blocker(m_deckSliders[std::size_t(d - 1)]);
         m_deckSliders[std::size_t(d - 1)]->setValue(engine.deck(d).slider);
         m_deckNumbers[std::size_t(d - 1)]->setValue(engine.deck(d).shownVolume);
-        m_speakers[std::size_t(d - 1)]->setVisible(engine.displays().speakerOn[std::size_t(d - 1)]);
+        showVisible(m_speakers[std::size_t(d - 1)],
+                    engine.displays().speakerOn[std::size_t(d - 1)]);
     }
     {
         const QSignalBlocker blocker(m_bedSlider);
@@ -531,16 +527,18 @@ void TCartForm::refresh()
     const bool h24 = engine.settings().clockMode != 2;
     m_led24->setLit(h24);
     m_led12->setLit(!h24);
-    m_clock->setStyleSheet(h24 ? QStringLiteral("color: #00FF00; font: bold 26px;")
-                               : QStringLiteral("color: #00FF00; font: bold 19px;"));
-    setIfChanged(m_clock, engine.clockText());
+    if (h24 != m_clockShows24) {
+        m_clockShows24 = h24;
+        m_clock->setStyleSheet(clockStyle(h24));
+    }
+    showText(m_clock, engine.clockText());
     const DjEngine::Displays& shown = engine.displays();
-    setIfChanged(m_date, shown.date);
-    setIfChanged(m_artist, shown.artist);
-    setIfChanged(m_title, shown.title);
-    setIfChanged(m_toCuePoint, shown.toCuePoint);
-    setIfChanged(m_timeToCue, shown.timeToCue);
-    setIfChanged(m_intro, shown.intro);
+    showText(m_date, shown.date);
+    showText(m_artist, shown.artist);
+    showText(m_title, shown.title);
+    showText(m_toCuePoint, shown.toCuePoint);
+    showText(m_timeToCue, shown.timeToCue);
+    showText(m_intro, shown.intro);
     m_indicator->setMaximum(std::max(1, shown.progressMax));
     m_indicator->setValue(std::min(shown.progress, m_indicator->maximum()));
     const QString skipped = shown.skipped.join(QLatin1Char('\n'));
@@ -548,15 +546,27 @@ void TCartForm::refresh()
         m_skipped->setText(skipped);
         m_skipped->setToolTip(skipped);
     }
-    m_load->setEnabled(shown.playlistButtonsEnabled);
-    m_save->setEnabled(shown.playlistButtonsEnabled);
+    showEnabled(m_load, shown.playlistButtonsEnabled);
+    showEnabled(m_save, shown.playlistButtonsEnabled);
 }
 
 void TCartForm::reloadGrid()
 {
+    // The grid takes the cursor's list of passing rows and reads the texts
+    // of the rows it shows; the cursor ends on the first row.
     m_gridModel->reload();
+    dbase::Cursor& library = *m_parts.data.MPDATA();
+    if (library.isOpen())
+        library.first();
     if (m_gridModel->rowCount() > 0)
         m_grid->setCurrentIndex(m_gridModel->index(0, 0));
+}
+
+void TCartForm::moveLibraryTo(int row)
+{
+    // The slot loads and the item view read the row the grid shows.
+    if (row >= 0 && row < m_gridModel->rowCount())
+        m_parts.data.MPDATA()->gotoBookmark({m_gridModel->recnoAt(row)});
 }
 
 void TCartForm::letterClick(QChar letter)

@@ -24,7 +24,7 @@ class LedLamp;
 class LedNumber;
 class LedSlider;
 class LibraryFilter;
-class LibraryGridModel;
+class LibraryRowsModel;
 class Notifier;
 class Prompter;
 class StudioStartup;
@@ -84,6 +84,7 @@ private:
     void buildButtons();
     void refresh();
     void reloadGrid();
+    void moveLibraryTo(int row);
     bool FormKeyDown(QKeyEvent* key);
     void VrDemoButton2Click();
     void VrDemoButtonExitClick();
@@ -103,7 +104,8 @@ private:
     TDefaultsForm* m_defaultsForm;
     TPluginsForm* m_pluginsForm;
     TInfoForm* m_infoForm;
-    LibraryGridModel* m_gridModel = nullptr;
+    LibraryRowsModel* m_gridModel = nullptr;
+    bool m_clockShows24 = true;
     bool m_exitConfirmed = false;
     bool m_closed = false;
 

@@ -7,6 +7,7 @@
 #include "platform/ui/LinkLabel.h"
 #include "studio_common/PositionsFile.h"
 #include "testsupport/ModalClick.h"
+#include "testsupport/PaintLog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -112,6 +113,53 @@ TEST_F(MainWindow, StartPlaysTheListAndTheWindowShowsIt)
     EXPECT_TRUE(control<LedLamp>("VrLedDrop2")->isLit());
     tick(100);
     EXPECT_EQ(text("DBEditPLTitle"), "Second");
+}
+
+// The window is shown after each of the three ticks: what did not change is
+// not drawn again, and the clock moves once a second.
+TEST_F(MainWindow, TicksRedrawOnlyWhatChanged)
+{
+    // Controls painted outside the clock (a control under a repainted one is
+    // painted again where they overlap).
+    const auto besideTheClock = [this](const QStringList& painted) {
+        const QRect clock(8, 8, 224, 92);
+        QStringList beside;
+        for (const QString& name : painted) {
+            auto* control = window->findChild<QWidget*>(name);
+            if (control &&
+                !clock.intersects(QRect(control->mapTo(window.get(), QPoint()), control->size())))
+                beside << name;
+        }
+        return beside;
+    };
+    test::PaintLog paints(window.get());
+    paints.takePainted();
+    tick(9);
+    EXPECT_EQ(paints.takePainted(), QStringList()) << "nothing changed within the second";
+    tick(1);
+    QStringList painted = paints.takePainted();
+    EXPECT_TRUE(painted.contains("RxClock1"));
+    EXPECT_EQ(besideTheClock(painted), QStringList());
+
+    QTest::mouseClick(control<QLabel>("LabelAnalog"), Qt::LeftButton);
+    paints.takePainted();
+    tick(9);
+    EXPECT_EQ(paints.takePainted(), QStringList());
+    tick(1);
+    painted = paints.takePainted();
+    EXPECT_TRUE(painted.contains("VrAnalogClock1"));
+    EXPECT_EQ(besideTheClock(painted), QStringList());
+
+    // Playing: the position moves each second; the list and the buttons stay.
+    click("VrDemoButtonStart");
+    tick(12);
+    paints.takePainted();
+    tick(10);
+    painted = paints.takePainted();
+    EXPECT_TRUE(painted.contains("MaskEditTracker"));
+    for (const char* still : {"DBPlaylist", "PanelTime1", "VrDemoButtonStart", "VrDemoButtonStop",
+                              "DBEditArtist", "VrScrollBarPlayer1"})
+        EXPECT_FALSE(painted.contains(still)) << still;
 }
 
 TEST_F(MainWindow, ClockLabelsSwitchTheClockAndExitClosesAfterConfirmation)

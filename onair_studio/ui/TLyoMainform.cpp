@@ -13,6 +13,7 @@
 #include "platform/ui/LinkLabel.h"
 #include "platform/ui/WindowDrag.h"
 #include "studio_common/PositionsFile.h"
+#include "studio_common/ui/ShowChanged.h"
 #include "studio_common/ui/TDefaultsForm.h"
 #include "studio_common/ui/TPluginsForm.h"
 #include "studio_common/ui/TSavedForm.h"
@@ -35,12 +36,11 @@ const QColor kRed(0xFF0000);
 const QColor kTeal(0x008080);
 const QColor kCartEmpty(0x85987C); // the cart faces' 0x7C9885 as BGR
 
-void setButtonColour(QWidget* button, QColor colour)
+QString buttonStyle(QColor colour)
 {
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; }"
-                       "QPushButton:disabled { color: #808080; }")
-            .arg(colour.name()));
+    return QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; }"
+                          "QPushButton:disabled { color: #808080; }")
+        .arg(colour.name());
 }
 
 // STOP's right button leaves the hold; its left button is the click.
@@ -100,7 +100,7 @@ TLyoMainform::TLyoMainform(OnAirEngine& engine, const Clock& clock, const Positi
         timer->setInterval(kTickMs);
         connect(timer, &QTimer::timeout, this, [this, tick] {
             (m_engine.*tick)();
-            refresh();
+            refreshSoon();
         });
         timer->start();
     };
@@ -458,68 +458,108 @@ void TLyoMainform::VrDemoButtonOnAirSetupClick()
     m_engine.applyFadeDefaults(values.manFade, values.dropFade, values.drop);
 }
 
-void TLyoMainform::applyClockMode()
+void TLyoMainform::showClock()
 {
+    // The clock's face changes once a second, or when its mode changes.
     const int mode = m_engine.settings().clockMode;
-    for (int i = 0; i < 3; ++i)
-        m_clockLeds[std::size_t(i)]->setLit(mode == i + 1);
-    m_panelClock24->setVisible(mode != 3);
-    m_analogClock->parentWidget()->setVisible(mode == 3);
-    const QTime time = m_clock.wallTime().time();
-    const QString text = mode == 2 ? QLocale::c().toString(time, QStringLiteral("h:mm:ss AP"))
-                                   : time.toString(QStringLiteral("hh:mm:ss"));
-    m_rxClock1->setStyleSheet(
-        QStringLiteral("color: #00FF00; background: #001000; font-family: monospace;"
-                       "font-weight: bold; font-size: %1pt;")
-            .arg(mode == 2 ? 26 : 28));
-    m_rxClock1->setText(text);
-    m_analogClock->update();
+    const QDateTime now = m_clock.wallTime();
+    const qint64 second = now.toSecsSinceEpoch();
+    if (mode == m_shownClockMode && second == m_shownSecond)
+        return;
+    if (mode != m_shownClockMode) {
+        for (int i = 0; i < 3; ++i)
+            m_clockLeds[std::size_t(i)]->setLit(mode == i + 1);
+        m_panelClock24->setVisible(mode != 3);
+        m_analogClock->parentWidget()->setVisible(mode == 3);
+        m_rxClock1->setStyleSheet(
+            QStringLiteral("color: #00FF00; background: #001000; font-family: monospace;"
+                           "font-weight: bold; font-size: %1pt;")
+                .arg(mode == 2 ? 26 : 28));
+    }
+    m_shownClockMode = mode;
+    m_shownSecond = second;
+    const QTime time = now.time();
+    showText(m_rxClock1, mode == 2 ? QLocale::c().toString(time, QStringLiteral("h:mm:ss AP"))
+                                   : time.toString(QStringLiteral("hh:mm:ss")));
+    if (mode == 3)
+        m_analogClock->update();
+    const QDate today = now.date();
+    if (today != m_shownDate) {
+        m_shownDate = today;
+        const QLocale english(QLocale::English);
+        m_panelDate->setText(english.toString(today, QStringLiteral("dddd")));
+        m_panelDate2->setText(english.toString(today, QStringLiteral("dd")));
+        m_panelDate3->setText(english.toString(today, QStringLiteral("MMMM")));
+    }
 }
 
-void TLyoMainform::refresh()
+void TLyoMainform::showGrid()
 {
-    applyClockMode();
-    const QDate today = m_clock.wallTime().date();
-    const QLocale english(QLocale::English);
-    m_panelDate->setText(english.toString(today, QStringLiteral("dddd")));
-    m_panelDate2->setText(english.toString(today, QStringLiteral("dd")));
-    m_panelDate3->setText(english.toString(today, QStringLiteral("MMMM")));
-
-    m_tracker->setText(m_engine.tracker());
-    m_toCue->setText(m_engine.toCue());
-    m_intro->setText(m_engine.intro());
-    m_fullTime->setText(m_engine.field("TIME"));
-    m_artist->setText(m_engine.field("ARTIST"));
-    m_title->setText(m_engine.field("TITLE"));
-    m_memo->setText(m_engine.field("INFORMAT"));
-    m_indicator->setValue(m_engine.indicator());
-    m_dynamicLed->setLit(m_engine.dynamicLed());
-    m_dropNowLed->setLit(m_engine.dropNowLed());
-    m_dropNextLed->setLit(m_engine.dropNextLed());
-    m_shufflePanel->setText(m_engine.shufflePanelCaption());
-    m_message->setText(m_engine.message());
-    m_message->setToolTip(m_engine.messages().join(QLatin1Char('\n')));
-    m_prior->setEnabled(m_engine.priorNextEnabled());
-    m_next->setEnabled(m_engine.priorNextEnabled());
-    setButtonColour(m_start, m_engine.startRed() ? kRed : kGreen);
-    setButtonColour(m_stop, m_engine.stopRed() ? kRed : kGreen);
-
+    const QColor cursorColour(0x000080);
+    const QColor rowColour(0x101010);
     const auto lines = m_engine.gridLines();
     const int cursorLine = m_engine.cursorLine();
     for (int row = 0; row < 7; ++row) {
         const auto& line = lines.at(std::size_t(row));
-        const QStringList texts = {line.artist, line.title, line.cue, line.endType, line.intro};
+        const std::array<const QString*, 5> texts = {&line.artist, &line.title, &line.cue,
+                                                     &line.endType, &line.intro};
+        const QColor& background = row + 1 == cursorLine ? cursorColour : rowColour;
         for (int column = 0; column < 5; ++column) {
             auto* item = m_grid->item(row, column);
             if (!item) {
                 item = new QTableWidgetItem;
                 m_grid->setItem(row, column, item);
             }
-            item->setText(texts.at(column));
-            item->setBackground(row + 1 == cursorLine ? QColor(0x000080) : QColor(0x101010));
+            if (item->text() != *texts.at(std::size_t(column)))
+                item->setText(*texts.at(std::size_t(column)));
+            if (item->background().color() != background)
+                item->setBackground(background);
         }
-        m_panelTimes[std::size_t(row)]->setText(m_engine.airTimes().text(row + 1));
+        showText(m_panelTimes[std::size_t(row)], m_engine.airTimes().text(row + 1));
     }
+}
+
+void TLyoMainform::refreshSoon()
+{
+    // The three timers fall due together: the window is shown once after
+    // the last of them, before anything is painted.
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshPending = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void TLyoMainform::refresh()
+{
+    showClock();
+    showText(m_tracker, m_engine.tracker());
+    showText(m_toCue, m_engine.toCue());
+    showText(m_intro, m_engine.intro());
+    showText(m_fullTime, m_engine.field("TIME"));
+    showText(m_artist, m_engine.field("ARTIST"));
+    showText(m_title, m_engine.field("TITLE"));
+    showText(m_memo, m_engine.field("INFORMAT"));
+    m_indicator->setValue(m_engine.indicator());
+    m_dynamicLed->setLit(m_engine.dynamicLed());
+    m_dropNowLed->setLit(m_engine.dropNowLed());
+    m_dropNextLed->setLit(m_engine.dropNextLed());
+    showText(m_shufflePanel, m_engine.shufflePanelCaption());
+    showText(m_message, m_engine.message());
+    if (m_engine.messages() != m_shownMessages) {
+        m_shownMessages = m_engine.messages();
+        m_message->setToolTip(m_shownMessages.join(QLatin1Char('\n')));
+    }
+    showEnabled(m_prior, m_engine.priorNextEnabled());
+    showEnabled(m_next, m_engine.priorNextEnabled());
+    showStyleSheet(m_start, buttonStyle(m_engine.startRed() ? kRed : kGreen));
+    showStyleSheet(m_stop, buttonStyle(m_engine.stopRed() ? kRed : kGreen));
+    showGrid();
     for (int n = 1; n <= 3; ++n) {
         auto* slider = m_sliders[std::size_t(n - 1)];
         if (slider->value() != m_engine.slider(n)) {
@@ -527,7 +567,7 @@ void TLyoMainform::refresh()
             slider->setValue(m_engine.slider(n));
         }
         m_volumes[std::size_t(n - 1)]->setValue(m_engine.volumeDisplay(n));
-        m_speakers[std::size_t(n - 1)]->setVisible(m_engine.speakerOn(n));
+        showVisible(m_speakers[std::size_t(n - 1)], m_engine.speakerOn(n));
     }
 }
 

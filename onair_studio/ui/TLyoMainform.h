@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 
@@ -58,7 +60,9 @@ private:
     QLabel* caption(const QString& text, QRect place);
     void VrDemoButtonLoadClick();
     void VrDemoButtonOnAirSetupClick();
-    void applyClockMode();
+    void refreshSoon();
+    void showClock();
+    void showGrid();
     // The window system asks to close: true when the engine lets it.
     bool askToClose();
 
@@ -100,6 +104,12 @@ private:
     std::array<LedSlider*, 3> m_sliders{};
     std::array<LedNumber*, 3> m_volumes{};
     std::array<QLabel*, 3> m_speakers{};
+    // What the clock and the tool tip show, so they change only when it does.
+    int m_shownClockMode = 0;
+    qint64 m_shownSecond = -1;
+    QDate m_shownDate;
+    QStringList m_shownMessages;
+    bool m_refreshPending = false;
     bool m_closing = false;
     bool m_asking = false;
 };

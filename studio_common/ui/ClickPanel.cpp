@@ -29,9 +29,14 @@ ClickPanel::ClickPanel(const QString& objectName, const QString& caption, QWidge
 
 void ClickPanel::setColours(unsigned background, unsigned font)
 {
+    // Called on every tick: a new palette would repaint the panel each time.
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(QRgb(background)));
-    colours.setColor(QPalette::WindowText, QColor(QRgb(font)));
+    const QColor window{QRgb(background)};
+    const QColor text{QRgb(font)};
+    if (colours.color(QPalette::Window) == window && colours.color(QPalette::WindowText) == text)
+        return;
+    colours.setColor(QPalette::Window, window);
+    colours.setColor(QPalette::WindowText, text);
     setPalette(colours);
 }
 
