@@ -98,8 +98,8 @@ void SaveMP3Format(IConfigDoc& section, const TMP3Format& format)
 
 void LoadMP3Format(IConfigDoc& section, TMP3Format& format)
 {
-    format.SampleRate = std::int32_t(section.ReadInteger(QStringLiteral("SampleRate"),
-                                                         format.SampleRate));
+    format.SampleRate =
+        std::int32_t(section.ReadInteger(QStringLiteral("SampleRate"), format.SampleRate));
     format.Channels =
         std::uint8_t(section.ReadInteger(QStringLiteral("Channels"), format.Channels));
     format.BitRate = std::int32_t(section.ReadInteger(QStringLiteral("BitRate"), format.BitRate));

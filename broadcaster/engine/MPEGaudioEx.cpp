@@ -122,8 +122,7 @@ bool IsXing(std::int64_t position, const std::uint8_t* data, std::int64_t length
     return true;
 }
 
-void ReadVBRData(std::int64_t position, const std::uint8_t* data, std::int64_t length,
-                 VBRData& vbr)
+void ReadVBRData(std::int64_t position, const std::uint8_t* data, std::int64_t length, VBRData& vbr)
 {
     vbr = VBRData{};
     if (!fits(position, 4, length))

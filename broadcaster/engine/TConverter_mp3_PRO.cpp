@@ -54,10 +54,10 @@ void TConverter_mp3_PRO::closeHandleAndFail(const QString& text)
 
 void TConverter_mp3_PRO::updateName()
 {
-    const QString rate = m_actual.SampleRate == 0
-                             ? QStringLiteral("Dynamic kHz")
-                             : QString::number(m_actual.SampleRate / 1000.0, 'f', 0) +
-                                   QStringLiteral("kHz");
+    const QString rate =
+        m_actual.SampleRate == 0
+            ? QStringLiteral("Dynamic kHz")
+            : QString::number(m_actual.SampleRate / 1000.0, 'f', 0) + QStringLiteral("kHz");
     m_name = QStringLiteral("%1: %2kb/s (CBR), %3, %4")
                  .arg(MP3ProModeName(m_actual.MP3PROMode),
                       QString::number(m_actual.BitRate / 1000.0, 'f', 0), rate,
@@ -159,8 +159,8 @@ void TConverter_mp3_PRO::feedAndEncode(const std::uint8_t* data, std::int32_t si
         return;
     }
     // The converted block fits one chunk of the resampler's buffer.
-    const auto expected = std::int32_t(std::llround(double(size) * double(bytesPerSecond(m_target)) /
-                                                    double(bytesPerSecond(m_inputFormat))));
+    const auto expected = std::int32_t(std::llround(
+        double(size) * double(bytesPerSecond(m_target)) / double(bytesPerSecond(m_inputFormat))));
     if (expected > m_resamplerBuffer->GetChunkSize())
         m_resamplerBuffer->SetChunkSize(expected);
     m_resampler->Write(data, size, m_inputFormat);

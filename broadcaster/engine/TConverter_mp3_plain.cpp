@@ -70,8 +70,8 @@ void TConverter_mp3_plain::DoOpen()
                  .arg(m_driver.path()));
     std::memcpy(&m_api, table, sizeof m_api);
     m_actual = m_configured;
-    int code = m_api.MP3DrvOpen(&m_handle, m_actual.SampleRate, m_actual.BitRate,
-                                m_actual.Channels, m_quality);
+    int code = m_api.MP3DrvOpen(&m_handle, m_actual.SampleRate, m_actual.BitRate, m_actual.Channels,
+                                m_quality);
     if (code != 0) {
         m_handle = nullptr;
         fail(QStringLiteral("Unable to open encoder (%1)").arg(MP3ErrorText(code)));
@@ -160,8 +160,7 @@ void TConverter_mp3_plain::encodeBlock(std::int32_t bytes)
     std::int32_t count = m_samplesPerCall;
     std::int32_t written = 0;
     const int code = m_api.MP3DrvEncode(m_handle, m_floats.data(), &count, &m_samplesPerCall,
-                                        std::int32_t(m_encoded.size()), m_encoded.data(),
-                                        &written);
+                                        std::int32_t(m_encoded.size()), m_encoded.data(), &written);
     if (code != 0)
         fail(QStringLiteral("Unable to encode frame (%1)").arg(MP3ErrorText(code)));
     if (count != 0)

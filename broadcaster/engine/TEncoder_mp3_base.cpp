@@ -248,10 +248,10 @@ void TEncoder_mp3_base::buildSongTag(ISongInfo& song)
     } else {
         if (value("songtype").trimmed().isEmpty())
             song.SetValue(QStringLiteral("songtype"), QStringLiteral("A"));
-        tag.SetPrivate(QStringLiteral("merrowaudio-overlay"),
-                       cp1252::encode(ExpandSongTemplate(
-                           song, QStringLiteral(
-                                     "action=overlay&duration=#duration#&songtype=#songtype#"))));
+        tag.SetPrivate(
+            QStringLiteral("merrowaudio-overlay"),
+            cp1252::encode(ExpandSongTemplate(
+                song, QStringLiteral("action=overlay&duration=#duration#&songtype=#songtype#"))));
     }
     m_pendingTag = serialized(tag);
 }

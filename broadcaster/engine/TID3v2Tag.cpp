@@ -46,9 +46,9 @@ TBaseFrame* TID3v2Tag::find(const QByteArray& identifier) const
 
 TBaseFrame& TID3v2Tag::add(std::unique_ptr<TBaseFrame> frame)
 {
-    const auto at = std::lower_bound(
-        m_frames.begin(), m_frames.end(), frame->identifier(),
-        [](const std::unique_ptr<TBaseFrame>& a, const QByteArray& id) { return a->identifier() < id; });
+    const auto at = std::lower_bound(m_frames.begin(), m_frames.end(), frame->identifier(),
+                                     [](const std::unique_ptr<TBaseFrame>& a,
+                                        const QByteArray& id) { return a->identifier() < id; });
     return **m_frames.insert(at, std::move(frame));
 }
 

@@ -163,15 +163,19 @@ void TStreamer_Live365::SongChange(ISongInfo& song)
                        .arg(song.GetValue(QStringLiteral("artist")),
                             song.GetValue(QStringLiteral("title")),
                             song.GetValue(QStringLiteral("album")));
+    // Expanding a template derives the song's fields anew, "basename" among
+    // them, so the name is encoded here and written into the song afterwards.
+    const QString query =
+        ExpandSongTemplate(
+            song, QStringLiteral("title=#title#&artist=#artist#&album=#album#&seconds=#ss#")) +
+        QStringLiteral("&fileName=") + URLEncode(baseName);
     song.SetValue(QStringLiteral("basename"), baseName);
-    const QString query = ExpandSongTemplate(
-        song, QStringLiteral(
-                  "title=#title#&artist=#artist#&album=#album#&seconds=#ss#&fileName=#basename#"));
     if (m_addSong)
         m_addSong->cancel();
     m_addSong = std::make_unique<GetWeb>(
-        http(), m_apiBase + QStringLiteral("/cgi-bin/add_song.cgi?version=2&pass=%1&handle=%2&")
-                                    .arg(URLEncode(m_password), URLEncode(m_memberName)) +
+        http(), m_apiBase +
+                    QStringLiteral("/cgi-bin/add_song.cgi?version=2&pass=%1&handle=%2&")
+                        .arg(URLEncode(m_password), URLEncode(m_memberName)) +
                     query);
     m_addSong->start();
 }

@@ -78,6 +78,7 @@ void TStreamer_shoutcast::ConnectSocket()
 
 void TStreamer_shoutcast::Connect()
 {
+    deriveSocketPort();
     ConnectSocket();
 }
 
@@ -125,9 +126,8 @@ void TStreamer_shoutcast::UpdateMetadata(const QString& title, const QString& li
     const int port = m_port.toInt(&isNumber);
     // Every value is encoded, the password too: an "&" in it would end it.
     StartWebRequest(QStringLiteral("http://%1:%2/admin.cgi?pass=%3&mode=updinfo&song=%4&url=%5")
-                        .arg(host(), QString::number(isNumber ? port : 8000),
-                             URLEncode(m_password), URLEncode(title),
-                             URLEncode(link.isEmpty() ? m_url : link)),
+                        .arg(host(), QString::number(isNumber ? port : 8000), URLEncode(m_password),
+                             URLEncode(title), URLEncode(link.isEmpty() ? m_url : link)),
                     QString(), QString());
 }
 

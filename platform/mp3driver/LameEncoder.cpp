@@ -56,8 +56,7 @@ int LameEncoder::encode(const float* samples, int frames, std::uint8_t* output, 
     return lame_encode_buffer_interleaved_ieee_float(m_lame, samples, frames, output, capacity);
 }
 
-int LameEncoder::encode(const std::int16_t* samples, int frames, std::uint8_t* output,
-                        int capacity)
+int LameEncoder::encode(const std::int16_t* samples, int frames, std::uint8_t* output, int capacity)
 {
     auto* pcm = const_cast<short*>(samples);
     if (m_channels == 1)

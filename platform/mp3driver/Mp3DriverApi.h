@@ -89,9 +89,8 @@ struct TMP3ProDriverAPI
                                          std::uint32_t size, std::uint32_t* consumed,
                                          std::uint8_t* output, std::uint32_t capacity,
                                          std::uint32_t reserved1, std::uint32_t reserved2);
-    const Mp3ProFormatList* (*mp3PROencGetOutputFormats)(Mp3ProHandle handle,
-                                                         TMP3ProConfig templ, std::int32_t a,
-                                                         std::int32_t b);
+    const Mp3ProFormatList* (*mp3PROencGetOutputFormats)(Mp3ProHandle handle, TMP3ProConfig templ,
+                                                         std::int32_t a, std::int32_t b);
     std::int32_t (*mp3PROencSetOutputFormat)(Mp3ProHandle handle, const TMP3ProConfig* format);
     void (*mp3PROencGetOutputFormat)(Mp3ProHandle handle, TMP3ProConfig* format);
     Mp3ProConfiguration* (*mp3PROencGetConfiguration)(Mp3ProHandle handle);

@@ -18,7 +18,7 @@ constexpr std::int32_t kMono = 1;
 constexpr std::int32_t kStereo = 2;
 constexpr std::int32_t kLcStereo = 3;
 constexpr std::int32_t kDualMono = 4;
-constexpr int kOfferedKbps[] = {8,  16, 24, 32,  40,  48,  56,  64,  80,
+constexpr int kOfferedKbps[] = {8,  16,  24,  32,  40,  48,  56,  64,  80,
                                 96, 112, 128, 144, 160, 192, 224, 256, 320};
 
 struct ProEncoder
@@ -54,10 +54,9 @@ std::int32_t channelModeInUse(const ProEncoder& encoder, std::int32_t asked)
 
 bool reopen(ProEncoder& encoder)
 {
-    return encoder.lame.open(int(encoder.sampleRate), int(encoder.channels),
-                             int(encoder.format.BitRate / 1000),
-                             lameModeFor(encoder.format.ChannelMode),
-                             lameQualityFor(encoder.configuration.quality));
+    return encoder.lame.open(
+        int(encoder.sampleRate), int(encoder.channels), int(encoder.format.BitRate / 1000),
+        lameModeFor(encoder.format.ChannelMode), lameQualityFor(encoder.configuration.quality));
 }
 
 Mp3ProHandle proCreate(std::uint32_t sampleRate, std::uint32_t channels, std::uint32_t)
@@ -111,8 +110,8 @@ std::int32_t proEncodeFrame(Mp3ProHandle handle, const std::int16_t* data, std::
     return encoder.lame.encode(samples.data(), int(whole / frameBytes), output, int(capacity));
 }
 
-const Mp3ProFormatList* proGetOutputFormats(Mp3ProHandle handle, TMP3ProConfig templ,
-                                            std::int32_t, std::int32_t)
+const Mp3ProFormatList* proGetOutputFormats(Mp3ProHandle handle, TMP3ProConfig templ, std::int32_t,
+                                            std::int32_t)
 {
     if (!handle)
         return nullptr;

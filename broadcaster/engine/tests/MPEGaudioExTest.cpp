@@ -32,8 +32,8 @@ int lengthOf(const char header[4])
     return GetFrameLength(info);
 }
 
-constexpr char kL3_128[] = "\xFF\xFB\x90\x00";        // MPEG-1 L3 128k 44.1 kHz
-constexpr char kL3_128Padded[] = "\xFF\xFB\x92\x00";  // the same, padded
+constexpr char kL3_128[] = "\xFF\xFB\x90\x00";       // MPEG-1 L3 128k 44.1 kHz
+constexpr char kL3_128Padded[] = "\xFF\xFB\x92\x00"; // the same, padded
 
 TEST(MPEGaudioExTest, FrameLengthsOfEveryVersionAndLayer)
 {
@@ -44,10 +44,10 @@ TEST(MPEGaudioExTest, FrameLengthsOfEveryVersionAndLayer)
     } cases[] = {
         {kL3_128, 417},
         {kL3_128Padded, 418},
-        {"\xFF\xF3\x30\x00", 78},   // MPEG-2 L3 24k 22.05 kHz: 78.37 cut to 78
-        {"\xFF\xFD\x84\x00", 384},  // MPEG-1 L2 128k 48 kHz
-        {"\xFF\xFF\x10\x00", 32},   // MPEG-1 L1 32k 44.1 kHz: 8 slots of 4 bytes
-        {"\xFF\xFF\x12\x00", 36},   // the same, padded by one slot
+        {"\xFF\xF3\x30\x00", 78},  // MPEG-2 L3 24k 22.05 kHz: 78.37 cut to 78
+        {"\xFF\xFD\x84\x00", 384}, // MPEG-1 L2 128k 48 kHz
+        {"\xFF\xFF\x10\x00", 32},  // MPEG-1 L1 32k 44.1 kHz: 8 slots of 4 bytes
+        {"\xFF\xFF\x12\x00", 36},  // the same, padded by one slot
     };
     for (const auto& c : cases)
         EXPECT_EQ(lengthOf(c.header), c.length) << QByteArray(c.header, 4).toHex().constData();
@@ -77,8 +77,7 @@ TEST(MPEGaudioExTest, ReservedIndexesAreNeverAccepted)
     for (const char* header : refused)
         EXPECT_FALSE(IsFrameHeader(reinterpret_cast<const std::uint8_t*>(header), 4))
             << QByteArray(header, 4).toHex().constData();
-    EXPECT_THROW(IsFrameHeader(reinterpret_cast<const std::uint8_t*>(kL3_128), 3),
-                 std::exception);
+    EXPECT_THROW(IsFrameHeader(reinterpret_cast<const std::uint8_t*>(kL3_128), 3), std::exception);
 }
 
 TEST(MPEGaudioExTest, AXingHeaderInTheFoundFrameIsRead)

@@ -86,8 +86,8 @@ protected:
     OggSerialNumbers m_serials{Random(3)};
     test::ManualEncoderTimers m_timers;
     const QString m_archive = test::suiteRoot() + QStringLiteral("/archive");
-    EncoderServices m_services{m_clock,  m_streamers, m_serials, m_timers, QStringLiteral(KELVO_DRIVER_FOLDER),
-                               m_archive};
+    EncoderServices m_services{
+        m_clock, m_streamers, m_serials, m_timers, QStringLiteral(KELVO_DRIVER_FOLDER), m_archive};
     std::shared_ptr<TConfigDoc_XML> m_document = std::make_shared<TConfigDoc_XML>(QString());
     ConfigDocPtr m_section = m_document->GetSection(QStringLiteral("Encoder0"));
     std::shared_ptr<TEncoder_mp3_base> m_encoder;
@@ -180,8 +180,8 @@ TEST_P(Mp3EncoderTest, ASongWithoutDurationGetsLengthZeroAndAnOverlayGetsTypeA)
     m_encoder->Start(DefaultPCMFormat);
     songChange(QStringLiteral("&duration=abc"));
     encode(10);
-    const SongInfoPtr overlay = ParseSongInfo(QStringLiteral("&overlay=yes&duration=5000"),
-                                              QLatin1Char('&'));
+    const SongInfoPtr overlay =
+        ParseSongInfo(QStringLiteral("&overlay=yes&duration=5000"), QLatin1Char('&'));
     m_encoder->SongChange(*overlay);
     EXPECT_EQ(overlay->GetValue(QStringLiteral("songtype")), QStringLiteral("A"));
     encode(10);

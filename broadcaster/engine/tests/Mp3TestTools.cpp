@@ -44,8 +44,8 @@ QByteArray twoToneBlock(int frames, std::int64_t startFrame)
     auto* out = reinterpret_cast<std::int16_t*>(bytes.data());
     for (int i = 0; i < frames; ++i) {
         const double t = double(startFrame + i) / 44100.0;
-        out[2 * i] = qToLittleEndian(
-            static_cast<std::int16_t>(std::lround(left * std::sin(2 * std::numbers::pi * 440 * t))));
+        out[2 * i] = qToLittleEndian(static_cast<std::int16_t>(
+            std::lround(left * std::sin(2 * std::numbers::pi * 440 * t))));
         out[2 * i + 1] = qToLittleEndian(static_cast<std::int16_t>(
             std::lround(right * std::sin(2 * std::numbers::pi * 1000 * t))));
     }
@@ -78,10 +78,11 @@ DecodedWav analyseWav(const QString& wavFile, double skipSeconds)
             result.rate = rate;
             result.channels = channels;
             result.frames = bytes / (2 * channels);
-            const auto skip = std::min<std::int64_t>(std::int64_t(skipSeconds * rate), result.frames);
+            const auto skip =
+                std::min<std::int64_t>(std::int64_t(skipSeconds * rate), result.frames);
             for (int c = 0; c < channels; ++c)
-                result.tones.push_back(toneOf(samples + skip * channels, result.frames - skip,
-                                              channels, c, rate));
+                result.tones.push_back(
+                    toneOf(samples + skip * channels, result.frames - skip, channels, c, rate));
             return result;
         }
         position += 8 + qsizetype(size) + (size & 1);
