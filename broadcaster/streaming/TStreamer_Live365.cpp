@@ -4,22 +4,11 @@
 #include "broadcaster/model/MiscFunc.h"
 #include "broadcaster/model/SongTemplates.h"
 #include "broadcaster/streaming/GetWeb.h"
+#include "broadcaster/streaming/Live365Answer.h"
 #include "platform/core/Error.h"
 #include "platform/core/PercentEncoding.h"
 
-#include <pugixml.hpp>
-
 namespace kelvo {
-
-namespace {
-
-// The text of a child of the answer's document element; a missing one is empty.
-QString childText(const pugi::xml_node& root, const char* name)
-{
-    return QString::fromUtf8(root.child(name).text().get());
-}
-
-} // namespace
 
 TStreamer_Live365::TStreamer_Live365(Clock& clock, HttpWorker& http, const QString& apiBase,
                                      SocketFactory socketFactory)
@@ -111,31 +100,20 @@ void TStreamer_Live365::OnWebDone(int code, const QString& text)
 
 void TStreamer_Live365::ParseApiAnswer(const QString& text)
 {
-    pugi::xml_document document;
-    const QByteArray bytes = text.toUtf8();
-    const pugi::xml_parse_result parsed = document.load_buffer(bytes.constData(), bytes.size());
-    if (!parsed)
-        throw Error(QString::fromUtf8(parsed.description()));
-    const pugi::xml_node root = document.document_element();
-    bool isNumber = false;
-    const int answerCode = childText(root, "Code").trimmed().toInt(&isNumber);
-    if (!isNumber)
-        throw Error(QStringLiteral("\"%1\" is not a valid integer value")
-                        .arg(childText(root, "Code").left(32)));
-    if (answerCode != 0) {
-        fail(QStringLiteral("Error #%1: %2").arg(answerCode).arg(childText(root, "Reason")));
+    const Live365Answer answer = ParseLive365Answer(text);
+    if (answer.code != 0) {
+        fail(QStringLiteral("Error #%1: %2").arg(answer.code).arg(answer.reason));
         return;
     }
-    const QString status = childText(root, "Stream_status");
-    if (status == QLatin1String("ON")) {
+    if (answer.status == QLatin1String("ON")) {
         m_lastError.clear();
-        useStreamAddress(childText(root, "Stream_addr"));
+        useStreamAddress(answer.address);
         return;
     }
     if (m_apiStep == 1)
         RequestSwitchOn();
     else
-        fail(QStringLiteral("Unable to turn Live365 stream on (Status: %1)").arg(status));
+        fail(QStringLiteral("Unable to turn Live365 stream on (Status: %1)").arg(answer.status));
 }
 
 void TStreamer_Live365::useStreamAddress(const QString& address)

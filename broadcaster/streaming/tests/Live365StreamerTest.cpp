@@ -102,7 +102,8 @@ TEST_F(Live365StreamerTest, SwitchesTheStreamOnAndLogsInToTheAddressItNames)
     EXPECT_EQ(m_streamer.GetState(), Streamer::kConnecting);
     EXPECT_EQ(m_streamer.GetLastError(),
               QStringLiteral("Turning stream on & retrieving IP:Port address from Live365"));
-    ASSERT_TRUE(pumpUntil([&] { return m_streamer.apiStep() == 3; })) << m_streamer.GetLastError().toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return m_streamer.apiStep() == 3; }))
+        << m_streamer.GetLastError().toStdString();
     const int fd = source.accept();
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(pumpUntil([&] { return m_streamer.GetState() == Streamer::kLoggingIn; }));
@@ -132,12 +133,15 @@ TEST_F(Live365StreamerTest, FailuresOfTheServiceEndTheAttemptWithTheirText)
         QString error;
     } cases[] = {
         {"HTTP/1.0 500 Oops\r\n\r\n", {}, QStringLiteral("Unable to get IP:port from Live365")},
-        {answer("<R><Code>7</Code><Reason>Bad member</Reason></R>"), {},
+        {answer("<R><Code>7</Code><Reason>Bad member</Reason></R>"),
+         {},
          QStringLiteral("Error #7: Bad member")},
         {answer(statusXml("OFF", "")), answer(statusXml("OFF", "")),
          QStringLiteral("Unable to turn Live365 stream on (Status: OFF)")},
         {answer("not xml at all <"), {}, QStringLiteral("Live365: Unable to parse result (Err: ")},
-        {answer("<R><Code>x</Code></R>"), {}, QStringLiteral("Live365: Unable to parse result (Err: ")},
+        {answer("<R><Code>x</Code></R>"),
+         {},
+         QStringLiteral("Live365: Unable to parse result (Err: ")},
     };
     for (const auto& c : cases) {
         script(c.status, c.on);
@@ -172,7 +176,8 @@ TEST_F(Live365StreamerTest, AnAddressWithoutAPortIsTheHostAndABadHostIsRefused)
     m_streamer.Connect();
     ASSERT_TRUE(pumpUntil([&] { return m_streamer.apiStep() == 3; }));
     EXPECT_EQ(m_streamer.GetState(), Streamer::kDisconnected);
-    EXPECT_TRUE(m_streamer.GetLastError().startsWith(QStringLiteral("Shoutcast: Invalid server address")));
+    EXPECT_TRUE(
+        m_streamer.GetLastError().startsWith(QStringLiteral("Shoutcast: Invalid server address")));
 }
 
 TEST_F(Live365StreamerTest, EverySongIsPostedFieldByFieldEvenWhileDisconnected)

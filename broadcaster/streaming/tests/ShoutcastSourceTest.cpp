@@ -23,8 +23,8 @@ QByteArray lameStream()
 {
     const QString wav = test::suiteRoot() + QStringLiteral("/tone.wav");
     const QString mp3 = test::suiteRoot() + QStringLiteral("/tone.mp3");
-    QProcess::execute(QStringLiteral("sox"), {"-n", "-r", "44100", "-c", "2", wav, "synth", "3",
-                                              "sine", "440"});
+    QProcess::execute(QStringLiteral("sox"),
+                      {"-n", "-r", "44100", "-c", "2", wav, "synth", "3", "sine", "440"});
     QProcess::execute(QStringLiteral("lame"), {"--silent", "-b", "128", wav, mp3});
     QFile file(mp3);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -95,8 +95,8 @@ TEST_F(ShoutcastSourceTest, TheServerTakesTheLoginShowsTheStationAndTakesTitles)
     EXPECT_EQ(s_server->mountValue(kMount, QStringLiteral("genre")), QStringLiteral("Tones"));
     EXPECT_EQ(s_server->mountValue(kMount, QStringLiteral("bitrate")), QStringLiteral("128"));
 
-    const SongInfoPtr song = ParseSongInfo(QStringLiteral("&artist=Tone%20Band&title=A%26B"),
-                                           QLatin1Char('&'));
+    const SongInfoPtr song =
+        ParseSongInfo(QStringLiteral("&artist=Tone%20Band&title=A%26B"), QLatin1Char('&'));
     AddDerivedSongFields(*song);
     m_streamer.SongChange(*song);
     EXPECT_TRUE(streamUntil(10000, [&] {

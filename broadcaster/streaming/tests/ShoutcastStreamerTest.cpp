@@ -48,9 +48,9 @@ protected:
 
     void songChange(const QString& title)
     {
-        const SongInfoPtr song = ParseSongInfo(
-            QStringLiteral("&artist=Band&title=") + title + QStringLiteral("&website=http://x.example/?a=1"),
-            QLatin1Char('&'));
+        const SongInfoPtr song = ParseSongInfo(QStringLiteral("&artist=Band&title=") + title +
+                                                   QStringLiteral("&website=http://x.example/?a=1"),
+                                               QLatin1Char('&'));
         AddDerivedSongFields(*song);
         m_streamer.SongChange(*song);
     }
@@ -67,9 +67,8 @@ protected:
 
     ManualClock m_clock;
     ManualMainLoop m_loop;
-    HttpTestServer m_server{[](const QByteArray&) {
-        return std::optional<QByteArray>("HTTP/1.0 200 OK\r\n\r\nOK");
-    }};
+    HttpTestServer m_server{
+        [](const QByteArray&) { return std::optional<QByteArray>("HTTP/1.0 200 OK\r\n\r\nOK"); }};
     HttpWorker m_http{m_loop};
     FakeSocket* m_socket = nullptr;
     TStreamer_shoutcast m_streamer{m_clock, m_http, [this] {
@@ -142,13 +141,15 @@ TEST_F(ShoutcastStreamerTest, TitlesGoOutOnlyWhenReadyWithEveryValueEncoded)
 
 TEST_F(ShoutcastStreamerTest, AHostThatIsNoHostNameIsRefusedBeforeAnyConnection)
 {
-    for (const char* host : {"evil.example/x", "user@host", "host?q", "ho st", "host\r\nX: y", "a#b"}) {
+    for (const char* host :
+         {"evil.example/x", "user@host", "host?q", "ho st", "host\r\nX: y", "a#b"}) {
         m_socket = nullptr;
         m_streamer.setHost(QString::fromLatin1(host));
         m_streamer.Connect();
         EXPECT_EQ(m_socket, nullptr) << host;
         EXPECT_EQ(m_streamer.GetState(), Streamer::kDisconnected);
-        EXPECT_TRUE(m_streamer.GetLastError().startsWith(QStringLiteral("Shoutcast: Invalid server address")));
+        EXPECT_TRUE(m_streamer.GetLastError().startsWith(
+            QStringLiteral("Shoutcast: Invalid server address")));
     }
     m_streamer.Connect();
     EXPECT_EQ(m_statusTexts.size(), 6);
