@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kelvo::VBRData vbr;
     kelvo::MPEGFrameInfo info;
     kelvo::FindFrame(data, static_cast<std::int64_t>(size), vbr, info);
-    if (info.Found && (info.Position < 0 ||
-                       static_cast<std::size_t>(info.Position) + info.Size + 4 > size))
+    if (info.Found &&
+        (info.Position < 0 || static_cast<std::size_t>(info.Position) + info.Size + 4 > size))
         std::abort();
     return 0;
 }
