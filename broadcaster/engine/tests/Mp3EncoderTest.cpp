@@ -18,8 +18,8 @@ namespace kelvo {
 namespace {
 
 constexpr int kBlockFrames = 4410; // 100 ms of capture
-// Long enough for a steady tone; the full minute is a manual check.
-constexpr int kSeconds = 8;
+// A minute of capture: a few seconds of encoding and decoding.
+constexpr int kSeconds = 60;
 
 struct Kind
 {
