@@ -137,6 +137,9 @@ void TEncoder_mp3_base::DoStart(const TPCMFormat& format)
     m_stoppedByUser = false;
     m_startFormat = format;
     m_converter->Open(format);
+    // The encoder runs on without output; the log says why once per start.
+    if (!m_converter->IsOpen())
+        Log(m_converter->GetLastError(), 0);
     // The converter's output bitrate is known only now.
     announceFormat();
     // A start that fails half way undoes what it began, so the next attempt

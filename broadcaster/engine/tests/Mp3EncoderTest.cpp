@@ -213,6 +213,26 @@ TEST_P(Mp3EncoderTest, ATagWaitingAtStopGoesOutAfterTheNextStart)
     EXPECT_EQ(archive().count("ID3"), 1);
 }
 
+TEST_P(Mp3EncoderTest, WithoutItsDriverTheEncoderRunsOnAndSaysWhy)
+{
+    m_services.programFolder = QStringLiteral("/nonexistent");
+    const auto encoder =
+        GetParam().pro
+            ? std::shared_ptr<TEncoder_mp3_base>(std::make_shared<TEncoder_mp3_PRO>(m_services))
+            : std::make_shared<TEncoder_mp3_plain>(m_services);
+    QStringList failures;
+    encoder->SetLogger([&](const QString& text, const QString&, int) { failures << text; });
+    encoder->Load(*m_section);
+    encoder->Start(DefaultPCMFormat);
+    encode(0);
+    EXPECT_TRUE(encoder->IsActive());
+    EXPECT_EQ(encoder->GetStatus(), QStringLiteral("Error"));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.first().startsWith(QStringLiteral("Unable to open converter (Err: ")));
+    EXPECT_EQ(encoder->GetStatusText(), failures.first());
+    encoder->Stop();
+}
+
 TEST_P(Mp3EncoderTest, AnUnknownServerTypeIsRefusedAndSettingsSurviveASave)
 {
     m_section->WriteInteger(QStringLiteral("ServerType"), 7);
