@@ -5,14 +5,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
 #include <numbers>
+#include <sys/resource.h>
 
 // MP3 encoding of the same PCM at the same settings (128 kb/s CBR, joint
 // stereo, LAME's quality 3) through our converter and its driver and through
 // the lame program, timed in one run; the "ratio" counter is ours divided by
-// lame's (the aim is 1.05 or less). Argument: minutes.
+// lame's (the aim is 1.05 or less). Both are measured in CPU seconds, which a
+// busy machine disturbs far less than the wall clock. Argument: minutes.
 namespace {
 
 constexpr int kBitRate = 128000;
@@ -37,11 +38,19 @@ QByteArray makePcm(int minutes)
     return pcm;
 }
 
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double ourSeconds(const QByteArray& pcm, std::int64_t& outputBytes)
 {
     kelvo::TConverter_mp3_plain converter(QStringLiteral(KELVO_DRIVER_FOLDER));
     converter.setConfigured(kelvo::TMP3Format{kBitRate, 44100, 2});
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpuSeconds(RUSAGE_SELF);
     converter.Open(kelvo::DefaultPCMFormat);
     if (!converter.IsOpen())
         return -1;
@@ -55,20 +64,20 @@ double ourSeconds(const QByteArray& pcm, std::int64_t& outputBytes)
             outputBytes += chunk->GetSize();
     }
     converter.Close();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return cpuSeconds(RUSAGE_SELF) - start;
 }
 
 double lameSeconds(const QString& rawFile, const QString& mp3File)
 {
     QProcess lame;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpuSeconds(RUSAGE_CHILDREN);
     lame.start(QStringLiteral("lame"),
                {"--silent", "-r", "-s", "44.1", "--bitwidth", "16", "--signed", "--little-endian",
                 "-m", "j", "--cbr", "-b", QString::number(kBitRate / 1000), "-q", "3", "-t",
                 rawFile, mp3File});
     if (!lame.waitForFinished(600000) || lame.exitCode() != 0)
         return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return cpuSeconds(RUSAGE_CHILDREN) - start;
 }
 
 void BM_Mp3EncodeAgainstLame(benchmark::State& state)
