@@ -233,6 +233,24 @@ TEST_P(Mp3EncoderTest, WithoutItsDriverTheEncoderRunsOnAndSaysWhy)
     encoder->Stop();
 }
 
+TEST_P(Mp3EncoderTest, AutoStartComesOnItsTickAndAStopByHandIsFinal)
+{
+    m_section->WriteBool(QStringLiteral("AutoStart"), true);
+    m_section->WriteInteger(QStringLiteral("AutoStartTime"), 2);
+    m_encoder->Load(*m_section);
+    m_timers.tick();
+    EXPECT_FALSE(m_encoder->IsActive());
+    m_timers.tick();
+    ASSERT_TRUE(m_encoder->IsActive());
+    // New settings take effect at once: the encoder restarts.
+    m_encoder->Load(*m_section);
+    EXPECT_TRUE(m_encoder->IsActive());
+    m_encoder->Stop();
+    for (int i = 0; i < 20; ++i)
+        m_timers.tick();
+    EXPECT_FALSE(m_encoder->IsActive());
+}
+
 TEST_P(Mp3EncoderTest, AnUnknownServerTypeIsRefusedAndSettingsSurviveASave)
 {
     m_section->WriteInteger(QStringLiteral("ServerType"), 7);
