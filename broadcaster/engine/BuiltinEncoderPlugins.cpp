@@ -1,5 +1,7 @@
 #include "broadcaster/engine/BuiltinEncoderPlugins.h"
 
+#include "broadcaster/engine/TEncoder_mp3_PRO.h"
+#include "broadcaster/engine/TEncoder_mp3_plain.h"
 #include "broadcaster/engine/TEncoder_ogg.h"
 #include "broadcaster/plugins/BuiltinEncoderRecords.h"
 
@@ -7,10 +9,11 @@ namespace kelvo {
 
 std::vector<BuiltinPlugin> builtinEncoderPlugins(const EncoderServices& services)
 {
-    return {{&oggEncoderInfo, [services] { return std::make_shared<TEncoder_ogg>(services); }},
-            {&mp3ProEncoderInfo, {}},
-            {&wmaEncoderInfo, {}},
-            {&mp3EncoderInfo, {}}};
+    return {
+        {&oggEncoderInfo, [services] { return std::make_shared<TEncoder_ogg>(services); }},
+        {&mp3ProEncoderInfo, [services] { return std::make_shared<TEncoder_mp3_PRO>(services); }},
+        {&wmaEncoderInfo, {}},
+        {&mp3EncoderInfo, [services] { return std::make_shared<TEncoder_mp3_plain>(services); }}};
 }
 
 } // namespace kelvo

@@ -205,10 +205,15 @@ void TEncoderList::EncodeAll(const std::uint8_t* data, std::int32_t size)
 void TEncoderList::SongChange(ISongInfo& song)
 {
     Guard guard(m_lock);
+    // One encoder's failure is its own: the song still reaches the others.
     for (const Entry& entry : m_encoders) {
         EncoderGuard locked(*entry.encoder);
-        if (entry.encoder->IsActive())
-            entry.encoder->SongChange(song);
+        try {
+            if (entry.encoder->IsActive())
+                entry.encoder->SongChange(song);
+        } catch (const std::exception& e) {
+            entry.encoder->Log(QString::fromUtf8(e.what()), 0);
+        }
     }
 }
 
@@ -217,8 +222,12 @@ void TEncoderList::WriteScript(const QString& key, const QString& value)
     Guard guard(m_lock);
     for (const Entry& entry : m_encoders) {
         EncoderGuard locked(*entry.encoder);
-        if (entry.encoder->IsActive())
-            entry.encoder->WriteScript(key, value);
+        try {
+            if (entry.encoder->IsActive())
+                entry.encoder->WriteScript(key, value);
+        } catch (const std::exception& e) {
+            entry.encoder->Log(QString::fromUtf8(e.what()), 0);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "broadcaster/model/IConfigDoc.h"
+#include "broadcaster/model/ISongInfo.h"
 #include "broadcaster/streaming/StreamFormat.h"
 #include "platform/core/Clock.h"
 
@@ -65,6 +66,10 @@ public:
     virtual bool metadata() const { return false; }
     // What the login announces of the stream; nobody is told without a server.
     virtual void announce(const StreamFormat&) {}
+    // A song change for the server (a title update, a service's song list);
+    // a streamer that has no such thing ignores it. It may add values to
+    // the song, which the next encoders and the directory see.
+    virtual void SongChange(ISongInfo&) {}
 
 protected:
     Clock& m_clock;

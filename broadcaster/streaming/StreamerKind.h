@@ -7,6 +7,8 @@ namespace kelvo {
 enum class StreamerKind
 {
     Icecast,
+    Shoutcast,
+    Live365,
     Null
 };
 

@@ -27,7 +27,7 @@ public:
     void announce(const StreamFormat& format) override;
 
     // Renders the song through the caption template and sends the title.
-    virtual void SongChange(ISongInfo& song);
+    void SongChange(ISongInfo& song) override;
 
     QString port() const { return m_port; }
     void setPort(const QString& port) { m_port = port; }
@@ -49,6 +49,7 @@ protected:
     // Cancels the request under way first: only the newest title matters.
     void StartWebRequest(const QString& url, const QString& user, const QString& password);
     void CancelWebRequest();
+    HttpWorker& http() { return m_http; }
 
     QString m_port = QStringLiteral("8000");
     int m_bitrate = 24;

@@ -151,6 +151,21 @@ TEST_F(EncoderListTest, AFailingEncoderIsLoggedAndTheOthersGoOn)
     EXPECT_EQ(log, QStringList{QStringLiteral("0 Encoder1: encoder broke")});
 }
 
+TEST_F(EncoderListTest, AnEncoderFailingASongOrScriptIsLoggedAndTheOthersStillGetIt)
+{
+    const auto broken = add(true);
+    const auto good = add(true);
+    broken->failSongs = true;
+    TSongInfo song(1, QStringLiteral("n/a"));
+    song.SetValue(QStringLiteral("title"), QStringLiteral("Blue"));
+    EXPECT_NO_THROW(list.SongChange(song));
+    EXPECT_NO_THROW(list.WriteScript(QStringLiteral("CAPTION"), QStringLiteral("hello")));
+    EXPECT_EQ(good->songs, QStringList{QStringLiteral("Blue")});
+    EXPECT_EQ(good->scripts, QStringList{QStringLiteral("CAPTION=hello")});
+    EXPECT_EQ(log, QStringList({QStringLiteral("0 Encoder1: song broke"),
+                                QStringLiteral("0 Encoder1: script broke")}));
+}
+
 TEST_F(EncoderListTest, StartOnAnActiveEncoderRestartsItsCountsOnly)
 {
     const auto encoder = add(true);

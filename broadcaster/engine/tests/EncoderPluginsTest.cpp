@@ -27,6 +27,8 @@ namespace {
 
 constexpr const char* kTestGuid = "{7E57E7C0-0000-4000-8000-00000000000A}";
 constexpr const char* kMp3Guid = "{BCD4936B-F79E-44CB-8EFA-84A319D3F3A6}";
+constexpr const char* kMp3ProGuid = "{87D98916-4E41-4368-A71C-AFF10CA88F91}";
+constexpr const char* kWmaGuid = "{A33CB23A-8861-42D8-A7BA-29B66ACD2B3B}";
 
 // Makes streamers without a server, whatever kind is asked for, and keeps
 // the kinds asked for and the streamers made (their encoders own them).
@@ -232,9 +234,9 @@ TEST_F(EncoderPluginsTest, EntriesOfKindsNotBuiltYetAreKeptAsTheyWere)
     const ConfigDocPtr encoders = qor()->GetSection(QStringLiteral("Encoders"));
     encoders->WriteInteger(QStringLiteral("Count"), 1);
     const ConfigDocPtr entry = encoders->GetSection(QStringLiteral("Encoder0"));
-    entry->WriteString(QStringLiteral("PluginGUID"), QLatin1String(kMp3Guid));
+    entry->WriteString(QStringLiteral("PluginGUID"), QLatin1String(kWmaGuid));
     entry->WriteInteger(QStringLiteral("InstanceID"), 0);
-    entry->WriteString(QStringLiteral("Format"), QStringLiteral("MP3 128 kb/s"));
+    entry->WriteString(QStringLiteral("Format"), QStringLiteral("WMA 64 kb/s"));
     entry->WriteString(QStringLiteral("Password"), QStringLiteral("hackme"));
     const QString text = entry->GetSectionText();
 
@@ -242,9 +244,9 @@ TEST_F(EncoderPluginsTest, EntriesOfKindsNotBuiltYetAreKeptAsTheyWere)
     EXPECT_EQ(wrapper->Encoders().Count(), 0);
     EXPECT_EQ(log,
               QStringList{QStringLiteral(
-                              "Encoders: Encoder entry 0 (plug-in %1) kept unchanged: Encoder: MP3 "
-                              "(Normal) is not available in this version")
-                              .arg(QLatin1String(kMp3Guid))});
+                              "Encoders: Encoder entry 0 (plug-in %1) kept unchanged: Encoder: WMA "
+                              "(v9 advanced) is not available in this version")
+                              .arg(QLatin1String(kWmaGuid))});
     wrapper->Save(*qor());
     settings->Save();
 
@@ -252,6 +254,25 @@ TEST_F(EncoderPluginsTest, EntriesOfKindsNotBuiltYetAreKeptAsTheyWere)
     const ConfigDocPtr saved =
         reread.GetSection("Qor")->GetSection("Encoders")->GetSection("Encoder0");
     EXPECT_EQ(saved->GetSectionText(), text);
+}
+
+TEST_F(EncoderPluginsTest, StoredMp3AndMp3ProEntriesBecomeEncoders)
+{
+    const ConfigDocPtr encoders = qor()->GetSection(QStringLiteral("Encoders"));
+    encoders->WriteInteger(QStringLiteral("Count"), 2);
+    const char* guids[] = {kMp3Guid, kMp3ProGuid};
+    for (int i = 0; i < 2; ++i) {
+        const ConfigDocPtr entry = encoders->GetSection(QStringLiteral("Encoder%1").arg(i));
+        entry->WriteString(QStringLiteral("PluginGUID"), QLatin1String(guids[i]));
+        entry->WriteInteger(QStringLiteral("ServerType"), 3);
+    }
+    auto wrapper = start();
+    ASSERT_EQ(wrapper->Encoders().Count(), 2) << log.join('\n').toStdString();
+    EXPECT_EQ(QLatin1String(wrapper->Encoders().GetItem(0)->GetPluginInfo().GUID),
+              QLatin1String(kMp3Guid));
+    EXPECT_EQ(QLatin1String(wrapper->Encoders().GetItem(1)->GetPluginInfo().GUID),
+              QLatin1String(kMp3ProGuid));
+    EXPECT_TRUE(wrapper->Encoders().GetItem(0)->GetFormat().startsWith(QStringLiteral("MP3: ")));
 }
 
 TEST_F(EncoderPluginsTest, WithoutAPluginsFolderOnlyTheBuiltInsAreListed)

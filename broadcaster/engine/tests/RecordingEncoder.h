@@ -50,6 +50,7 @@ public:
     int stops = 0;
     bool failEncode = false;
     bool failStart = false;
+    bool failSongs = false;
 
 protected:
     void DoStart(const TPCMFormat&) override
@@ -66,9 +67,16 @@ protected:
         received.append(reinterpret_cast<const char*>(data), size);
         blockSizes.append(size);
     }
-    void DoSongChange(ISongInfo& song) override { songs << song.GetValue(QStringLiteral("title")); }
+    void DoSongChange(ISongInfo& song) override
+    {
+        if (failSongs)
+            throw Error(QStringLiteral("song broke"));
+        songs << song.GetValue(QStringLiteral("title"));
+    }
     void DoWriteScript(const QString& key, const QString& value) override
     {
+        if (failSongs)
+            throw Error(QStringLiteral("script broke"));
         scripts << key + QLatin1Char('=') + value;
     }
 };

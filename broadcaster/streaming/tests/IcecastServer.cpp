@@ -32,11 +32,19 @@ bool listening(int port)
 
 } // namespace
 
-IcecastServer::IcecastServer() : m_folder(QStringLiteral("/tmp/kelvo-icecast-XXXXXX"))
+IcecastServer::IcecastServer(const QString& shoutcastMount)
+    : m_folder(QStringLiteral("/tmp/kelvo-icecast-XXXXXX"))
 {
     if (!m_folder.isValid())
         throw std::runtime_error("icecast fixture: no temporary folder");
     m_port = closedPort();
+    // The Shoutcast source port is the next one; both must be free.
+    for (int tries = 0; !shoutcastMount.isEmpty() && listening(m_port + 1) && tries < 20; ++tries)
+        m_port = closedPort();
+    const QString shoutcast =
+        shoutcastMount.isEmpty()
+            ? QString()
+            : QStringLiteral("<shoutcast-mount>%1</shoutcast-mount>").arg(shoutcastMount);
     const QString root = m_folder.path();
     const QString logs = root + QStringLiteral("/log");
     ::mkdir(QFile::encodeName(logs).constData(), 0755);
@@ -62,7 +70,8 @@ IcecastServer::IcecastServer() : m_folder(QStringLiteral("/tmp/kelvo-icecast-XXX
             "<authentication><source-password>%1</source-password>"
             "<admin-user>admin</admin-user><admin-password>%2</admin-password></authentication>"
             "<hostname>127.0.0.1</hostname>"
-            "<listen-socket><port>%3</port><bind-address>127.0.0.1</bind-address></listen-socket>"
+            "<listen-socket><port>%3</port><bind-address>127.0.0.1</bind-address>%6"
+            "</listen-socket>"
             "<fileserve>1</fileserve>"
             "<paths><basedir>/usr/share/icecast2</basedir><logdir>%4</logdir>"
             "<webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</"
@@ -73,7 +82,7 @@ IcecastServer::IcecastServer() : m_folder(QStringLiteral("/tmp/kelvo-icecast-XXX
             "<security>%5</security></icecast>\n")
             .arg(QLatin1String(kSourcePassword), QLatin1String(kAdminPassword))
             .arg(m_port)
-            .arg(logs, security);
+            .arg(logs, security, shoutcast);
     QFile file(root + QStringLiteral("/icecast.xml"));
     if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0)
         throw std::runtime_error("icecast fixture: cannot write the configuration");
@@ -127,6 +136,22 @@ QByteArray IcecastServer::stats() const
         return {};
     }
     return curl.readAllStandardOutput();
+}
+
+QString IcecastServer::mountValue(const QString& mount, const QString& name) const
+{
+    const QByteArray xml = stats();
+    const qsizetype source = xml.indexOf("<source mount=\"" + mount.toUtf8() + "\"");
+    if (source < 0)
+        return {};
+    const qsizetype end = xml.indexOf("</source>", source);
+    const QByteArray open = "<" + name.toUtf8() + ">";
+    const qsizetype at = xml.indexOf(open, source);
+    if (at < 0 || (end >= 0 && at > end))
+        return {};
+    const qsizetype valueEnd = xml.indexOf("</" + name.toUtf8() + ">", at);
+    return valueEnd < 0 ? QString()
+                        : QString::fromUtf8(xml.mid(at + open.size(), valueEnd - at - open.size()));
 }
 
 QString IcecastServer::errorLog() const

@@ -16,7 +16,9 @@ public:
     static constexpr const char* kSourcePassword = "src-secret-42";
     static constexpr const char* kAdminPassword = "adm-secret-42";
 
-    IcecastServer();
+    // With a Shoutcast mount the server also takes a Shoutcast source on
+    // port() + 1 for that mount.
+    explicit IcecastServer(const QString& shoutcastMount = {});
     ~IcecastServer();
     IcecastServer(const IcecastServer&) = delete;
     IcecastServer& operator=(const IcecastServer&) = delete;
@@ -27,6 +29,8 @@ public:
     int port() const { return m_port; }
     // admin/stats.xml, fetched with the admin login; empty on failure.
     QByteArray stats() const;
+    // One value of a mount's source in admin/stats.xml, empty when missing.
+    QString mountValue(const QString& mount, const QString& name) const;
     QString errorLog() const;
 
 private:

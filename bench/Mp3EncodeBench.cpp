@@ -1,0 +1,121 @@
+#include "broadcaster/engine/TConverter_mp3_plain.h"
+#include "broadcaster/model/IConfigDoc.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <numbers>
+#include <sys/resource.h>
+
+// MP3 encoding of the same PCM at the same settings (128 kb/s CBR, joint
+// stereo, LAME's quality 3) through our converter and its driver and through
+// the lame program, timed in one run; the "ratio" counter is ours divided by
+// lame's (the aim is 1.05 or less). Both are measured in CPU seconds, which a
+// busy machine disturbs far less than the wall clock. Argument: minutes.
+namespace {
+
+constexpr int kBitRate = 128000;
+constexpr int kBlockBytes = 8820; // 50 ms of capture
+
+// Two drifting tones over quiet noise, so the encoder has work like music.
+QByteArray makePcm(int minutes)
+{
+    const qsizetype frames = qsizetype(44100) * 60 * minutes;
+    QByteArray pcm(frames * 4, Qt::Uninitialized);
+    auto* out = reinterpret_cast<std::int16_t*>(pcm.data());
+    std::uint32_t noise = 12345;
+    for (qsizetype i = 0; i < frames; ++i) {
+        const double t = double(i) / 44100.0;
+        noise = noise * 1664525u + 1013904223u;
+        const double n = (double(noise >> 16) / 65536.0 - 0.5) * 0.02;
+        const double a = std::sin(2 * std::numbers::pi * (220 + 20 * std::sin(t * 0.3)) * t);
+        const double b = std::sin(2 * std::numbers::pi * (660 + 50 * std::sin(t * 0.7)) * t);
+        out[2 * i] = static_cast<std::int16_t>(9000 * a + 3000 * b + 32767 * n);
+        out[2 * i + 1] = static_cast<std::int16_t>(3000 * a + 9000 * b + 32767 * n);
+    }
+    return pcm;
+}
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double ourSeconds(const QByteArray& pcm, std::int64_t& outputBytes)
+{
+    kelvo::TConverter_mp3_plain converter(QStringLiteral(KELVO_DRIVER_FOLDER));
+    converter.setConfigured(kelvo::TMP3Format{kBitRate, 44100, 2});
+    const double start = cpuSeconds(RUSAGE_SELF);
+    converter.Open(kelvo::DefaultPCMFormat);
+    if (!converter.IsOpen())
+        return -1;
+    for (qsizetype offset = 0; offset < pcm.size(); offset += kBlockBytes) {
+        kelvo::IChunkPtr chunk;
+        const auto size =
+            static_cast<std::int32_t>(std::min<qsizetype>(kBlockBytes, pcm.size() - offset));
+        converter.Encode(reinterpret_cast<const std::uint8_t*>(pcm.constData()) + offset, size,
+                         chunk);
+        if (chunk)
+            outputBytes += chunk->GetSize();
+    }
+    converter.Close();
+    return cpuSeconds(RUSAGE_SELF) - start;
+}
+
+double lameSeconds(const QString& rawFile, const QString& mp3File)
+{
+    QProcess lame;
+    const double start = cpuSeconds(RUSAGE_CHILDREN);
+    lame.start(QStringLiteral("lame"),
+               {"--silent", "-r", "-s", "44.1", "--bitwidth", "16", "--signed", "--little-endian",
+                "-m", "j", "--cbr", "-b", QString::number(kBitRate / 1000), "-q", "3", "-t",
+                rawFile, mp3File});
+    if (!lame.waitForFinished(600000) || lame.exitCode() != 0)
+        return -1;
+    return cpuSeconds(RUSAGE_CHILDREN) - start;
+}
+
+void BM_Mp3EncodeAgainstLame(benchmark::State& state)
+{
+    const QByteArray pcm = makePcm(static_cast<int>(state.range(0)));
+    QTemporaryDir folder;
+    const QString raw = folder.filePath(QStringLiteral("input.raw"));
+    QFile file(raw);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pcm) != pcm.size()) {
+        state.SkipWithError("cannot write the PCM file");
+        return;
+    }
+    file.close();
+    for (auto _ : state) {
+        std::int64_t outputBytes = 0;
+        const double ours = ourSeconds(pcm, outputBytes);
+        const QString mp3 = folder.filePath(QStringLiteral("lame.mp3"));
+        const double theirs = lameSeconds(raw, mp3);
+        if (ours <= 0 || theirs <= 0) {
+            state.SkipWithError(ours <= 0 ? "the MP3 driver did not open" : "lame failed");
+            return;
+        }
+        state.SetIterationTime(ours);
+        state.counters["ours_s"] = ours;
+        state.counters["lame_s"] = theirs;
+        state.counters["ratio"] = ours / theirs;
+        state.counters["ours_bytes"] = double(outputBytes);
+        state.counters["lame_bytes"] = double(QFile(mp3).size());
+    }
+}
+
+BENCHMARK(BM_Mp3EncodeAgainstLame)
+    ->Arg(1)
+    ->Arg(10)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
