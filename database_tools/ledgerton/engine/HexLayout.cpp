@@ -36,8 +36,9 @@ QString HexLayout::charText(const QByteArray& lineBytes)
 {
     QString text;
     for (char byte : lineBytes)
-        text += static_cast<unsigned char>(byte) < 32 ? QChar(QLatin1Char('.'))
-                                                      : cp1252::toUnicode(static_cast<unsigned char>(byte));
+        text += static_cast<unsigned char>(byte) < 32
+                    ? QChar(QLatin1Char('.'))
+                    : cp1252::toUnicode(static_cast<unsigned char>(byte));
     return text;
 }
 

@@ -42,8 +42,8 @@ void TableBrowser::setDatabase(const QString& name)
     if (!folder.exists())
         throw NotFound(QStringLiteral("The folder %1 of the database %2 does not exist.")
                            .arg(folder.path(), name));
-    m_tables = folder.entryList({QStringLiteral("*.dbf"), QStringLiteral("*.db")},
-                                QDir::Files, QDir::Name | QDir::IgnoreCase);
+    m_tables = folder.entryList({QStringLiteral("*.dbf"), QStringLiteral("*.db")}, QDir::Files,
+                                QDir::Name | QDir::IgnoreCase);
     m_database = name;
     m_selected.clear();
     m_missing.clear();
@@ -116,8 +116,7 @@ int TableBrowser::searchAndReplace(const QString& search, const QString& replace
     return changed;
 }
 
-template <typename F>
-void TableBrowser::maintain(F&& operation)
+template <typename F> void TableBrowser::maintain(F&& operation)
 {
     if (m_selected.isEmpty())
         return;
@@ -181,8 +180,7 @@ int TableBrowser::importFrom(const QString& sourcePath, ImportMode mode, int cou
         key = table.indexTags().front().name;
     if (!key.isEmpty())
         key = table.fields()[std::size_t(table.indexTagField(key))].name;
-    const int written =
-        transfer::importRows(m_session, tablePath(), key, rows, mode, mapping);
+    const int written = transfer::importRows(m_session, tablePath(), key, rows, mode, mapping);
     m_table1->refresh();
     return written;
 }

@@ -66,8 +66,7 @@ public:
 private:
     QString tablePath() const;
     // Runs an operation that needs the table to itself, then reopens it.
-    template <typename F>
-    void maintain(F&& operation);
+    template <typename F> void maintain(F&& operation);
 
     dbase::Session& m_session;
     CursorRegistry& m_registry;

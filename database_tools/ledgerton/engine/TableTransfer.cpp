@@ -98,7 +98,8 @@ std::optional<ExportType> typeOfFile(const QString& path)
 QString withExtension(const QString& name, ExportType type)
 {
     const QFileInfo info(name);
-    const QString base = info.suffix().isEmpty() ? name : name.left(name.size() - info.suffix().size() - 1);
+    const QString base =
+        info.suffix().isEmpty() ? name : name.left(name.size() - info.suffix().size() - 1);
     return base + extensionOf(type);
 }
 
@@ -213,8 +214,8 @@ int importRows(dbase::Session& session, const QString& destinationPath, const QS
     }
     int written = 0;
     for (const auto& row : rows.rows) {
-        const auto match = keySource < 0 ? existing.end()
-                                         : existing.find(row[std::size_t(keySource)].toString());
+        const auto match =
+            keySource < 0 ? existing.end() : existing.find(row[std::size_t(keySource)].toString());
         if (match != existing.end()) {
             out.gotoBookmark({match.value()});
             out.edit();

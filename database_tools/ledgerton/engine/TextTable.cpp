@@ -79,8 +79,8 @@ dbase::FieldDefs readSchema(const QString& schemaPath)
     dbase::FieldDefs fields;
     for (const QString& line : linefile::read(schemaPath)) {
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals < 0 || !line.left(equals).trimmed().startsWith(QLatin1String("Field"),
-                                                                   Qt::CaseInsensitive))
+        if (equals < 0 ||
+            !line.left(equals).trimmed().startsWith(QLatin1String("Field"), Qt::CaseInsensitive))
             continue;
         const QStringList parts = line.mid(equals + 1).split(QLatin1Char(','));
         if (parts.size() < 4)

@@ -1,6 +1,6 @@
 #include "database_tools/ledgerton/engine/SearchReplace.h"
-#include "database_tools/ledgerton/tests/LedgertonFixture.h"
 
+#include "database_tools/ledgerton/tests/LedgertonFixture.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
 

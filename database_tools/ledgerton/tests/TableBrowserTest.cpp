@@ -1,5 +1,4 @@
 #include "database_tools/ledgerton/tests/LedgertonFixture.h"
-
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
@@ -38,9 +37,8 @@ TEST(TableBrowserTest, ListsTheTablesOfTheDatabaseAndOpensEach)
     EXPECT_EQ(browser.caption(), QStringLiteral("Database"));
     browser.setDatabase(QStringLiteral("KELVODATA"));
     EXPECT_EQ(browser.caption(), QStringLiteral("Database: KELVODATA"));
-    EXPECT_EQ(browser.tableNames(),
-              (QStringList{QStringLiteral("A.DBF"), QStringLiteral("b.dbf"),
-                           QStringLiteral("old.db")}));
+    EXPECT_EQ(browser.tableNames(), (QStringList{QStringLiteral("A.DBF"), QStringLiteral("b.dbf"),
+                                                 QStringLiteral("old.db")}));
     browser.openTable(QStringLiteral("b.dbf"));
     EXPECT_EQ(browser.table1().recordCount(), 5u);
     browser.openTable(QStringLiteral("A.DBF"));
@@ -49,8 +47,8 @@ TEST(TableBrowserTest, ListsTheTablesOfTheDatabaseAndOpensEach)
         browser.openTable(QStringLiteral("old.db"));
         ADD_FAILURE() << "a Paradox table opened";
     } catch (const Error& e) {
-        EXPECT_EQ(e.text(),
-                  QStringLiteral("Paradox tables are not supported: old.db cannot be opened here."));
+        EXPECT_EQ(e.text(), QStringLiteral(
+                                "Paradox tables are not supported: old.db cannot be opened here."));
     }
     EXPECT_FALSE(browser.table1().isOpen());
 }

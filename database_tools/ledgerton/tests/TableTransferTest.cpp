@@ -1,7 +1,7 @@
 #include "database_tools/ledgerton/engine/TableTransfer.h"
+
 #include "database_tools/ledgerton/engine/TextTable.h"
 #include "database_tools/ledgerton/tests/LedgertonFixture.h"
-
 #include "platform/core/Error.h"
 #include "platform/core/LineFile.h"
 #include "platform/dbase/Cursor.h"
@@ -41,13 +41,14 @@ TEST(TableTransferTest, TextExportWithItsSchemaImportsBackToTheSameRows)
     const QString written =
         browser->exportTo(f.path(QStringLiteral("out.SCH")), ExportType::Ascii, std::nullopt);
     EXPECT_EQ(written, f.path(QStringLiteral("out.TXT")));
-    EXPECT_EQ(linefile::read(f.path(QStringLiteral("out.SCH"))),
-              (QStringList{QStringLiteral("[OUT]"), QStringLiteral("Filetype=VARYING"),
-                           QStringLiteral("CharSet=ascii"), QStringLiteral("Delimiter=\""),
-                           QStringLiteral("Separator=,"), QStringLiteral("Field1=ARTIST,CHAR,20,0,0"),
-                           QStringLiteral("Field2=PLAYS,FLOAT,5,0,0"),
-                           QStringLiteral("Field3=ADDED,DATE,8,0,0"),
-                           QStringLiteral("Field4=LIVE,BOOL,1,0,0")}));
+    EXPECT_EQ(
+        linefile::read(f.path(QStringLiteral("out.SCH"))),
+        (QStringList{QStringLiteral("[OUT]"), QStringLiteral("Filetype=VARYING"),
+                     QStringLiteral("CharSet=ascii"), QStringLiteral("Delimiter=\""),
+                     QStringLiteral("Separator=,"), QStringLiteral("Field1=ARTIST,CHAR,20,0,0"),
+                     QStringLiteral("Field2=PLAYS,FLOAT,5,0,0"),
+                     QStringLiteral("Field3=ADDED,DATE,8,0,0"),
+                     QStringLiteral("Field4=LIVE,BOOL,1,0,0")}));
     EXPECT_EQ(linefile::read(written).at(1),
               QStringLiteral("\"Say \"\"hi\"\", Café\",2,20260303,F"));
 
@@ -92,7 +93,8 @@ TEST(TableTransferTest, MemoAndBinaryFieldsTravelToDbaseButNotToText)
     EXPECT_EQ(copy.blobBytes(QStringLiteral("DATA")), QByteArray("\x00\x01\x1A\xFF", 4));
 
     browser->exportTo(f.path(QStringLiteral("text")), ExportType::Ascii, std::nullopt);
-    EXPECT_EQ(linefile::read(f.path(QStringLiteral("text.TXT"))), QStringList{QStringLiteral("\"one\"")});
+    EXPECT_EQ(linefile::read(f.path(QStringLiteral("text.TXT"))),
+              QStringList{QStringLiteral("\"one\"")});
 }
 
 TEST(TableTransferTest, ImportMatchesByPositionWithoutMappingAndByNameWithIt)
@@ -135,11 +137,13 @@ TEST(TableTransferTest, UpdateModesMatchOnTheDestinationsIndex)
         ImportMode mode;
         Rows expected;
     } cases[] = {
-        {ImportMode::Update, {{QStringLiteral("Abba"), QStringLiteral("new")},
-                              {QStringLiteral("Beck"), QStringLiteral("old")}}},
-        {ImportMode::AppendUpdate, {{QStringLiteral("Abba"), QStringLiteral("new")},
-                                    {QStringLiteral("Beck"), QStringLiteral("old")},
-                                    {QStringLiteral("Zappa"), QStringLiteral("added")}}},
+        {ImportMode::Update,
+         {{QStringLiteral("Abba"), QStringLiteral("new")},
+          {QStringLiteral("Beck"), QStringLiteral("old")}}},
+        {ImportMode::AppendUpdate,
+         {{QStringLiteral("Abba"), QStringLiteral("new")},
+          {QStringLiteral("Beck"), QStringLiteral("old")},
+          {QStringLiteral("Zappa"), QStringLiteral("added")}}},
     };
     for (const auto& c : cases) {
         test::LedgertonFixture f;

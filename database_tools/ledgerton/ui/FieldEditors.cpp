@@ -127,8 +127,8 @@ void TStrEditDlg::takeText()
 
 void TStrEditDlg::loadFile()
 {
-    const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Load text file"), QString(), kTextFilter);
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Load text file"),
+                                                      QString(), kTextFilter);
     if (path.isEmpty())
         return;
     try {
@@ -155,7 +155,8 @@ void TStrEditDlg::saveFile()
 TBlobViewDlg::TBlobViewDlg(dbase::Cursor& cursor, const QString& field, QSettings& settings,
                            QWidget* parent)
     : FieldEditor(cursor, field, parent), m_settings(settings), m_hex(new THexDump(this)),
-      m_size(new QLabel(this)), m_clear(button(QStringLiteral("ClearBtn"), QStringLiteral("&Clear"), this)),
+      m_size(new QLabel(this)),
+      m_clear(button(QStringLiteral("ClearBtn"), QStringLiteral("&Clear"), this)),
       m_showAddress(new QCheckBox(QStringLiteral("Show Address"), this))
 {
     const char type = fieldType(cursor, field);

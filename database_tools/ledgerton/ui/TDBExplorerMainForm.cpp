@@ -90,7 +90,11 @@ TDBExplorerMainForm::TDBExplorerMainForm(dbase::Session& session, CursorRegistry
     UpdateMenuItems();
 }
 
-TDBExplorerMainForm::~TDBExplorerMainForm() = default;
+TDBExplorerMainForm::~TDBExplorerMainForm()
+{
+    // The database windows go after this part of the window: nothing may call back into it.
+    disconnect(m_mdi, nullptr, this, nullptr);
+}
 
 void TDBExplorerMainForm::buildMenus()
 {
@@ -110,7 +114,8 @@ void TDBExplorerMainForm::buildMenus()
     exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    addTool(tools, QStringLiteral("ReindexItem"), QStringLiteral("Reindex Table"), &TMDIChild::reindex);
+    addTool(tools, QStringLiteral("ReindexItem"), QStringLiteral("Reindex Table"),
+            &TMDIChild::reindex);
     addTool(tools, QStringLiteral("PackTableItem"), QStringLiteral("Pack Table"), &TMDIChild::pack);
     addTool(tools, QStringLiteral("ExportTableItem"), QStringLiteral("Export Data"),
             &TMDIChild::exportData);

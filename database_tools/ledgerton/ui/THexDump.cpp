@@ -68,8 +68,8 @@ int THexDump::topLine() const
 
 void THexDump::relayout()
 {
-    m_bytesPerLine = HexLayout::bytesPerLine(viewport()->width() / charWidth(), m_showAddress,
-                                             m_showCharacters);
+    m_bytesPerLine =
+        HexLayout::bytesPerLine(viewport()->width() / charWidth(), m_showAddress, m_showCharacters);
     m_lineCount = HexLayout::lineCount(m_data.size(), m_bytesPerLine);
     verticalScrollBar()->setRange(0, std::max(m_lineCount - 1, 0));
     verticalScrollBar()->setPageStep(std::max(visibleLines() - 1, 1));
@@ -80,8 +80,8 @@ void THexDump::relayout()
 QString THexDump::lineText(int line) const
 {
     const QByteArray bytes = m_data.mid(qsizetype(line) * m_bytesPerLine, m_bytesPerLine);
-    QString text = m_showAddress ? HexLayout::addressText(quint64(line) * quint64(m_bytesPerLine))
-                                 : QString();
+    QString text =
+        m_showAddress ? HexLayout::addressText(quint64(line) * quint64(m_bytesPerLine)) : QString();
     text += HexLayout::hexText(bytes).leftJustified(m_bytesPerLine * 3);
     if (m_showCharacters)
         text += HexLayout::charText(bytes);

@@ -26,9 +26,8 @@ namespace kelvo {
 TMDIChild::TMDIChild(dbase::Session& session, CursorRegistry& registry, QSettings& settings,
                      QWidget* parent)
     : QWidget(parent), m_session(session), m_settings(settings),
-      m_browser(std::make_unique<TableBrowser>(session, registry)),
-      m_splitter(new QSplitter(this)), m_tables(new QTableWidget(0, 2, m_splitter)),
-      m_index(new QComboBox), m_grid(new QTableView),
+      m_browser(std::make_unique<TableBrowser>(session, registry)), m_splitter(new QSplitter(this)),
+      m_tables(new QTableWidget(0, 2, m_splitter)), m_index(new QComboBox), m_grid(new QTableView),
       m_model(new CursorTableModel(m_browser->table1(), this))
 {
     setObjectName(QStringLiteral("MDIChild"));
@@ -68,7 +67,8 @@ TMDIChild::TMDIChild(dbase::Session& session, CursorRegistry& registry, QSetting
         if (!m_filling)
             openTableAt(row);
     });
-    connect(m_tables, &QTableWidget::cellDoubleClicked, this, [this](int row) { openTableAt(row); });
+    connect(m_tables, &QTableWidget::cellDoubleClicked, this,
+            [this](int row) { openTableAt(row); });
     connect(m_index, &QComboBox::textActivated, this, [this](const QString& name) {
         run([&] { m_browser->setIndexName(name); });
         showData();
@@ -96,9 +96,8 @@ TMDIChild::TMDIChild(dbase::Session& session, CursorRegistry& registry, QSetting
     });
     connect(m_model, &CursorTableModel::editFailed, this, &TMDIChild::showError);
     connect(m_model, &CursorTableModel::posted, this, &TMDIChild::showData, Qt::QueuedConnection);
-    m_browser->setReopenedHandler([this] {
-        QMetaObject::invokeMethod(this, &TMDIChild::showData, Qt::QueuedConnection);
-    });
+    m_browser->setReopenedHandler(
+        [this] { QMetaObject::invokeMethod(this, &TMDIChild::showData, Qt::QueuedConnection); });
 }
 
 TMDIChild::~TMDIChild()
@@ -129,8 +128,8 @@ void TMDIChild::fillTableList()
         const int row = m_tables->rowCount();
         m_tables->insertRow(row);
         const bool missing = m_browser->isMissing(name);
-        auto* pict = new QTableWidgetItem(style()->standardIcon(
-            missing ? QStyle::SP_MessageBoxCritical : QStyle::SP_FileIcon),
+        auto* pict = new QTableWidgetItem(
+            style()->standardIcon(missing ? QStyle::SP_MessageBoxCritical : QStyle::SP_FileIcon),
             QString());
         pict->setData(Qt::UserRole, missing);
         m_tables->setItem(row, 0, pict);
@@ -146,7 +145,8 @@ void TMDIChild::fillIndexList()
     m_index->clear();
     m_index->addItems(m_browser->indexNames());
     const QString name = m_browser->table1().indexName();
-    m_index->setCurrentText(name.isEmpty() ? QString::fromLatin1(TableBrowser::kDefaultIndex) : name);
+    m_index->setCurrentText(name.isEmpty() ? QString::fromLatin1(TableBrowser::kDefaultIndex)
+                                           : name);
 }
 
 void TMDIChild::showError(const QString& text)
@@ -154,8 +154,7 @@ void TMDIChild::showError(const QString& text)
     QMessageBox::critical(this, QStringLiteral("Database Error"), text);
 }
 
-template <typename F>
-void TMDIChild::run(F&& operation)
+template <typename F> void TMDIChild::run(F&& operation)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
@@ -234,7 +233,9 @@ void TMDIChild::exportData()
     if (dialog.exec() != QDialog::Accepted)
         return;
     QString written;
-    run([&] { written = m_browser->exportTo(dialog.fileName(), dialog.type(), dialog.firstCount()); });
+    run([&] {
+        written = m_browser->exportTo(dialog.fileName(), dialog.type(), dialog.firstCount());
+    });
     showData();
     if (!written.isEmpty())
         QMessageBox::information(this, QStringLiteral("Export Data"),

@@ -60,8 +60,7 @@ private:
     void showError(const QString& text);
     void reportDamage();
     // Runs one operation with the hourglass cursor; an error is shown.
-    template <typename F>
-    void run(F&& operation);
+    template <typename F> void run(F&& operation);
 
     dbase::Session& m_session;
     QSettings& m_settings;

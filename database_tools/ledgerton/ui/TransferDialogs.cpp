@@ -90,9 +90,9 @@ TDestTableDlg::TDestTableDlg(const QString& proposedName, QSettings& settings, Q
         m_types->addButton(radio, int(type));
         typeLayout->addWidget(radio);
     }
-    auto* counts = countBox(QStringLiteral(" &Record count to export "),
-                            QStringLiteral("records from current position  "), m_all, m_first,
-                            m_count, this);
+    auto* counts =
+        countBox(QStringLiteral(" &Record count to export "),
+                 QStringLiteral("records from current position  "), m_all, m_first, m_count, this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("&Select destination table:  "), this));
     layout->addLayout(fileRow(m_file, this, [this] { browse(); }));
@@ -107,9 +107,8 @@ TDestTableDlg::TDestTableDlg(const QString& proposedName, QSettings& settings, Q
     const QString folder =
         m_settings.value(QStringLiteral("DestTableDlg/Folder"), QDir::homePath()).toString();
     setFileName(transfer::withExtension(QDir(folder).filePath(proposedName), type()));
-    connect(m_types, &QButtonGroup::idClicked, this, [this](int id) {
-        setFileName(transfer::withExtension(fileName(), ExportType(id)));
-    });
+    connect(m_types, &QButtonGroup::idClicked, this,
+            [this](int id) { setFileName(transfer::withExtension(fileName(), ExportType(id))); });
     connect(m_file, &QLineEdit::textChanged, this, &TDestTableDlg::updateOk);
     updateOk();
 }
@@ -173,7 +172,8 @@ void TDestTableDlg::done(int result)
         if (QFileInfo::exists(fileName()) &&
             QMessageBox::warning(
                 this, windowTitle(),
-                QStringLiteral("File %1 already exists. Do you want to replace it?").arg(fileName()),
+                QStringLiteral("File %1 already exists. Do you want to replace it?")
+                    .arg(fileName()),
                 QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
             return;
         m_settings.setValue(QStringLiteral("DestTableDlg/Type"), int(type()));
@@ -190,15 +190,15 @@ TSrcTableDlg::TSrcTableDlg(const QString& destinationTable, const QStringList& d
     : QDialog(parent), m_destinationFields(destinationFields),
       m_sourceFields(std::move(sourceFields)), m_settings(settings), m_file(new QLineEdit(this)),
       m_mode(new QComboBox(this)),
-      m_mappings(new QPushButton(QStringLiteral("&Mappings >>"), this)),
-      m_panel(new QWidget(this)), m_grid(new QTableWidget(0, 2, m_panel))
+      m_mappings(new QPushButton(QStringLiteral("&Mappings >>"), this)), m_panel(new QWidget(this)),
+      m_grid(new QTableWidget(0, 2, m_panel))
 {
     setObjectName(QStringLiteral("SrcTableDlg"));
     setWindowTitle(QStringLiteral("Import to %1").arg(destinationTable));
     m_file->setObjectName(QStringLiteral("SrcFile"));
     m_mode->setObjectName(QStringLiteral("ImportMode"));
-    m_mode->addItems({QStringLiteral("Append"), QStringLiteral("Update"),
-                      QStringLiteral("AppendUpdate")});
+    m_mode->addItems(
+        {QStringLiteral("Append"), QStringLiteral("Update"), QStringLiteral("AppendUpdate")});
     m_mappings->setObjectName(QStringLiteral("MappingsBtn"));
     m_grid->setObjectName(QStringLiteral("MappingGrid"));
     m_grid->setHorizontalHeaderLabels({QStringLiteral("Source"), QStringLiteral("Destination")});
@@ -261,7 +261,8 @@ QStringList TSrcTableDlg::mapping() const
     std::vector<MappingRow> rows;
     for (int r = 0; r < m_grid->rowCount(); ++r) {
         auto* destination = qobject_cast<QComboBox*>(m_grid->cellWidget(r, 1));
-        rows.push_back({m_grid->item(r, 0)->text(), destination ? destination->currentText() : QString()});
+        rows.push_back(
+            {m_grid->item(r, 0)->text(), destination ? destination->currentText() : QString()});
     }
     return transfer::mappingList(rows);
 }
@@ -315,7 +316,8 @@ void TSrcTableDlg::updateButtons()
 void TSrcTableDlg::browse()
 {
     const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Browse files"), m_settings.value(QStringLiteral("SrcTableDlg/Folder")).toString(),
+        this, QStringLiteral("Browse files"),
+        m_settings.value(QStringLiteral("SrcTableDlg/Folder")).toString(),
         QStringLiteral("Paradox or DBase files (*.db *.dbf *.DB *.DBF);;ASCII files (*.txt "
                        "*.TXT);;All files (*)"));
     if (!path.isEmpty())

@@ -27,8 +27,7 @@ ConnectorEngine::ConnectorEngine(Deps deps)
 
 ConnectorEngine::~ConnectorEngine() = default;
 
-template <typename F>
-void ConnectorEngine::guarded(F&& handler)
+template <typename F> void ConnectorEngine::guarded(F&& handler)
 {
     try {
         handler();
@@ -215,8 +214,8 @@ bool ConnectorEngine::examineCurrent(bool first)
     record.fadeOutPos = data.fieldText(QStringLiteral("FADEOUTPOS"));
     record.fadeInSp = data.fieldText(QStringLiteral("FADEINSP"));
     record.fadeOutSp = data.fieldText(QStringLiteral("FADEOUTSP"));
-    const IntegrityFindings findings = examineRecord(
-        record, first, {m_audioFolders[0], m_audioFolders[1], m_audioFolders[2]});
+    const IntegrityFindings findings =
+        examineRecord(record, first, {m_audioFolders[0], m_audioFolders[1], m_audioFolders[2]});
     m_statusLine = record.mpname;
     m_report << findings.reportLines;
     return findings.highPriority;

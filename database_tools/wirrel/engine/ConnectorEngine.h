@@ -68,7 +68,10 @@ public:
     const QString& playlistFolder() const { return m_playlistFolder; }
     void setPlaylistFolder(const QString& folder) { m_playlistFolder = folder; }
     const QString& audioFolder(int i) const { return m_audioFolders.at(std::size_t(i)); }
-    void setAudioFolder(int i, const QString& folder) { m_audioFolders.at(std::size_t(i)) = folder; }
+    void setAudioFolder(int i, const QString& folder)
+    {
+        m_audioFolders.at(std::size_t(i)) = folder;
+    }
 
     const QString& labelDataCheck() const { return m_labelDataCheck; }
     const QString& labelAudioBase() const { return m_labelAudioBase; }
@@ -93,8 +96,7 @@ private:
     bool examineCurrent(bool first);
     QString timeText() const;
     // Runs a handler and shows its error once.
-    template <typename F>
-    void guarded(F&& handler);
+    template <typename F> void guarded(F&& handler);
 
     Deps m_deps;
     std::unique_ptr<dbase::Cursor> m_audioData;

@@ -5,8 +5,8 @@
 namespace kelvo {
 namespace {
 
-const QString kFileMissingFirst = QStringLiteral(
-    "High Priority Error: This file does not exist in one of the Audio Directories");
+const QString kFileMissingFirst =
+    QStringLiteral("High Priority Error: This file does not exist in one of the Audio Directories");
 const QString kFileMissing =
     QStringLiteral("High Priority Error: This file does not exist in one of the Audio "
                    "Directories. Please copy it there or remove this item.");

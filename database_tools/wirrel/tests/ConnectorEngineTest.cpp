@@ -1,5 +1,4 @@
 #include "database_tools/wirrel/tests/ConnectorFixture.h"
-
 #include "platform/core/LineFile.h"
 #include "platform/dbase/AliasStore.h"
 #include "platform/dbase/Cursor.h"
@@ -42,8 +41,8 @@ TEST(ConnectorEngineTest, ShortPathsFileIsReadAndWrittenBackWhole)
     EXPECT_EQ(f.engine().audioFolder(1), QString());
     f.dialogs().answerConfirm(true);
     ASSERT_TRUE(f.engine().saveAndExit());
-    EXPECT_EQ(pathsFile(f), (QStringList{QStringLiteral("/pl"), QStringLiteral("/a1"), QString(),
-                                         QString()}));
+    EXPECT_EQ(pathsFile(f),
+              (QStringList{QStringLiteral("/pl"), QStringLiteral("/a1"), QString(), QString()}));
 }
 
 TEST(ConnectorEngineTest, EveryMissingTableOfTheFiveFailsTheCheck)
@@ -77,10 +76,10 @@ TEST(ConnectorEngineTest, CheckConnectionRewritesOnlyPathAndSavesEvenWhenTablesA
     f.engine().setDataFolder(f.dataFolder());
     f.engine().checkConnection();
     const dbase::AliasStore stored(f.root().file(QStringLiteral("aliases.ini")));
-    EXPECT_EQ(stored.parameterLines(QStringLiteral("KELVODATA")),
-              (QStringList{QStringLiteral("PATH=") + f.dataFolder(),
-                           QStringLiteral("DEFAULT DRIVER=DBASE"),
-                           QStringLiteral("ENABLE BCD=FALSE")}));
+    EXPECT_EQ(
+        stored.parameterLines(QStringLiteral("KELVODATA")),
+        (QStringList{QStringLiteral("PATH=") + f.dataFolder(),
+                     QStringLiteral("DEFAULT DRIVER=DBASE"), QStringLiteral("ENABLE BCD=FALSE")}));
     EXPECT_EQ(f.engine().labelDataCheck(), QStringLiteral("Passed"));
     EXPECT_TRUE(f.engine().integrityEnabled());
 

@@ -11,8 +11,7 @@
 namespace kelvo::test {
 
 ConnectorFixture::ConnectorFixture()
-    : m_root(m_dir.path()),
-      m_clock(QDateTime(QDate(2026, 3, 9), QTime(10, 15, 30))),
+    : m_root(m_dir.path()), m_clock(QDateTime(QDate(2026, 3, 9), QTime(10, 15, 30))),
       m_session(dbase::AliasStore::inSuiteRoot(m_dir.path()), m_clock),
       m_engine({m_root, m_session, m_clock, m_dialogs, m_dialogs})
 {
@@ -54,9 +53,9 @@ void ConnectorFixture::writeAudioFiles(const std::vector<AudioItem>& items) cons
 
 void ConnectorFixture::writePathsFile() const
 {
-    linefile::write(m_root.file(QStringLiteral("Kelvo.ini")),
-                    {QStringLiteral("none"), audioFolder(), QStringLiteral("none"),
-                     QStringLiteral("none")});
+    linefile::write(
+        m_root.file(QStringLiteral("Kelvo.ini")),
+        {QStringLiteral("none"), audioFolder(), QStringLiteral("none"), QStringLiteral("none")});
 }
 
 AudioItem ConnectorFixture::item(const QString& artist, const QString& name)

@@ -1,5 +1,4 @@
 #include "database_tools/wirrel/tests/ConnectorFixture.h"
-
 #include "platform/core/AtomicFile.h"
 #include "platform/dbase/Cursor.h"
 
@@ -12,8 +11,8 @@ namespace {
 
 using test::ConnectorFixture;
 
-const QString kFileMissingFirst = QStringLiteral(
-    "High Priority Error: This file does not exist in one of the Audio Directories");
+const QString kFileMissingFirst =
+    QStringLiteral("High Priority Error: This file does not exist in one of the Audio Directories");
 const QString kFileMissing =
     QStringLiteral("High Priority Error: This file does not exist in one of the Audio "
                    "Directories. Please copy it there or remove this item.");
@@ -103,8 +102,10 @@ TEST(IntegrityCheckTest, WalkGoesOnPastRecordsSharingAFileName)
 TEST(IntegrityCheckTest, TimeFieldsEachEmptyStopTheWalkAtThatRecord)
 {
     const std::pair<const char*, QString AudioItem::*> fields[] = {
-        {"TIME", &AudioItem::time},           {"FADEINPOS", &AudioItem::fadeInPos},
-        {"FADEOUTPOS", &AudioItem::fadeOutPos}, {"FADEINSP", &AudioItem::fadeInSp},
+        {"TIME", &AudioItem::time},
+        {"FADEINPOS", &AudioItem::fadeInPos},
+        {"FADEOUTPOS", &AudioItem::fadeOutPos},
+        {"FADEINSP", &AudioItem::fadeInSp},
         {"FADEOUTSP", &AudioItem::fadeOutSp},
     };
     for (const auto& [name, field] : fields) {

@@ -37,8 +37,8 @@ void FolderEdit::setText(const QString& text)
 void FolderEdit::choose()
 {
     emit beforeDialog();
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Folder"),
-                                                             m_edit->text());
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Select Folder"), m_edit->text());
     if (folder.isEmpty())
         return;
     setText(folder);

@@ -86,12 +86,14 @@ void TFormConnector::buildControls()
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("VrProgressBarCheck"));
     m_progress->setTextVisible(false);
-    m_save = new DemoButton(QStringLiteral("VrDemoButtonSave"), QStringLiteral("Save and Exit"), this);
+    m_save =
+        new DemoButton(QStringLiteral("VrDemoButtonSave"), QStringLiteral("Save and Exit"), this);
     m_checkData = new DemoButton(QStringLiteral("VrDemoButtonCheckData"),
                                  QStringLiteral("Check Database Connection"), this);
     m_checkAudio = new DemoButton(QStringLiteral("VrDemoButtonAudio"),
                                   QStringLiteral("Check Database Integrity"), this);
-    m_remove = new DemoButton(QStringLiteral("VrDemoButtonRemove"), QStringLiteral("Remove Item"), this);
+    m_remove =
+        new DemoButton(QStringLiteral("VrDemoButtonRemove"), QStringLiteral("Remove Item"), this);
     m_help = new DemoButton(QStringLiteral("VrDemoButtonHelp"), QStringLiteral("About"), this);
 
     auto* grid = new QGridLayout;
