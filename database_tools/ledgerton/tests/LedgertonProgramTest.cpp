@@ -1,5 +1,4 @@
 #include "database_tools/ledgerton/tests/LedgertonFixture.h"
-
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Errors.h"
@@ -109,8 +108,8 @@ TEST(LedgertonProgramTest, ExportedDbaseTableReadsTheSameInDbfread)
                 {{QStringLiteral("Café"), QStringLiteral("one")},
                  {QStringLiteral("Beck"), QStringLiteral("two")}});
     auto browser = f.browse(QStringLiteral("b.dbf"));
-    const QString out = browser->exportTo(f.path(QStringLiteral("out.dbf")), ExportType::DBase,
-                                          std::nullopt);
+    const QString out =
+        browser->exportTo(f.path(QStringLiteral("out.dbf")), ExportType::DBase, std::nullopt);
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral("-c"),

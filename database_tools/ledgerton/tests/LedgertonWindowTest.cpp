@@ -4,7 +4,6 @@
 #include "database_tools/ledgerton/ui/THexDump.h"
 #include "database_tools/ledgerton/ui/TMDIChild.h"
 #include "database_tools/ledgerton/ui/TSearchDlg.h"
-
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
 #include "testsupport/ModalClick.h"
@@ -45,7 +44,10 @@ struct MainWindow
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
-    QAction* action(const char* name) { return window.findChild<QAction*>(QString::fromLatin1(name)); }
+    QAction* action(const char* name)
+    {
+        return window.findChild<QAction*>(QString::fromLatin1(name));
+    }
 
     test::LedgertonFixture fixture;
     QTemporaryDir dir;
@@ -103,7 +105,8 @@ TEST(LedgertonWindowTest, SearchDialogTextsStayInTheHiddenEditsAndOnlyOkReplaces
     w.show();
     auto fill = [](const char* search, const char* replacement) {
         return [=](QWidget* dialog) {
-            dialog->findChild<QLineEdit*>(QStringLiteral("EditSearch"))->setText(QString::fromLatin1(search));
+            dialog->findChild<QLineEdit*>(QStringLiteral("EditSearch"))
+                ->setText(QString::fromLatin1(search));
             dialog->findChild<QLineEdit*>(QStringLiteral("EditReplace"))
                 ->setText(QString::fromLatin1(replacement));
         };

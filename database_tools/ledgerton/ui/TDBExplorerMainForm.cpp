@@ -266,10 +266,14 @@ bool TDBExplorerMainForm::event(QEvent* event)
 {
     // One database window and one gate, on the first activation only: later
     // activations come back after every box and would pile windows up.
-    if (event->type() == QEvent::WindowActivate && !m_activated) {
+    // Showing counts as activating where no window manager activates windows.
+    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) &&
+        !m_activated) {
         m_activated = true;
-        openDatabase(QString::fromLatin1(kAlias));
-        m_timerPass->start();
+        QTimer::singleShot(0, this, [this] {
+            openDatabase(QString::fromLatin1(kAlias));
+            m_timerPass->start();
+        });
     }
     return QMainWindow::event(event);
 }

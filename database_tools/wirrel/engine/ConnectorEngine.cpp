@@ -188,6 +188,7 @@ void ConnectorEngine::walk()
             if (examineCurrent(first)) {
                 m_labelAudioBase = QString::fromLatin1(kDatabaseError);
                 m_removeEnabled = true;
+                m_findingRow = data.bookmark().recno;
                 return;
             }
             data.next();
@@ -228,6 +229,10 @@ void ConnectorEngine::removeItem()
     if (!m_deps.prompter.confirm())
         return;
     guarded([this] {
+        // The window's activations reopen the table meanwhile: the row is found again.
+        if (!m_audioData->isOpen())
+            m_audioData->open();
+        m_audioData->gotoBookmark({m_findingRow});
         m_audioData->deleteRecord();
         m_audioData->first();
         m_statusLine = m_audioData->isEmpty() ? QString::fromLatin1(kNone)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 #include <memory>
 
 namespace kelvo {
@@ -115,6 +116,8 @@ private:
     bool m_reportVisible = false;
     bool m_integrityEnabled = false;
     bool m_removeEnabled = false;
+    // The record whose finding stopped the walk: what "Remove Item" deletes.
+    std::uint32_t m_findingRow = 0;
 };
 
 } // namespace kelvo

@@ -1,6 +1,5 @@
 #include "database_tools/wirrel/tests/ConnectorFixture.h"
 #include "database_tools/wirrel/ui/TFormConnector.h"
-
 #include "platform/dbase/Cursor.h"
 #include "platform/ui/DemoButton.h"
 #include "studio_common/PositionsFile.h"
@@ -32,8 +31,7 @@ struct ConnectorWindow
         fixture.writeAudioFiles(withMissingFile ? std::vector<AudioItem>{items[0]} : items);
         fixture.writePathsFile();
     }
-    template <typename T>
-    T* child(const char* name)
+    template <typename T> T* child(const char* name)
     {
         T* w = window.findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;
@@ -69,8 +67,9 @@ TEST(ConnectorWindowTest, ShowsTheCheckAndRunsTheIntegrityCheckFromItsButtons)
     ASSERT_TRUE(w.child<DemoButton>("VrDemoButtonAudio")->isEnabled());
     w.child<DemoButton>("VrDemoButtonAudio")->click();
     EXPECT_TRUE(w.child<QWidget>("VrDisplayAudio")->isVisibleTo(&w.window));
-    EXPECT_TRUE(w.child<QPlainTextEdit>("MemoStatus")->toPlainText().endsWith(
-        QStringLiteral("No High Priority Errors found!")));
+    EXPECT_TRUE(w.child<QPlainTextEdit>("MemoStatus")
+                    ->toPlainText()
+                    .endsWith(QStringLiteral("No High Priority Errors found!")));
     w.window.VrTimerDateTimer();
     EXPECT_EQ(w.text("LabelStatus"), QStringLiteral("Passed"));
     w.child<DemoButton>("VrDemoButtonClose")->click();

@@ -160,6 +160,8 @@ TEST(IntegrityCheckTest, RemoveItemDeletesTheRecordOnlyWhenConfirmed)
     EXPECT_TRUE(f.engine().removeEnabled());
     EXPECT_EQ(f.engine().audioData().recordCount(), 2u);
 
+    // The window activates again when the confirmation closes, which reopens the table.
+    f.engine().activate();
     f.dialogs().answerConfirm(true);
     f.engine().removeItem();
     EXPECT_FALSE(f.engine().removeEnabled());

@@ -1,5 +1,4 @@
 #include "database_tools/wirrel/tests/ConnectorFixture.h"
-
 #include "platform/core/LineFile.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Table.h"
@@ -75,9 +74,10 @@ TEST(WirrelProgramTest, RemovedItemIsDeletedForOtherReadersAndPackDropsIt)
 {
     ConnectorFixture f;
     f.writeAlias({QStringLiteral("PATH=") + f.dataFolder()});
-    const std::vector<AudioItem> items = {ConnectorFixture::item(QStringLiteral("Abba"), QStringLiteral("a")),
-                                          ConnectorFixture::item(QStringLiteral("Beck"), QStringLiteral("b")),
-                                          ConnectorFixture::item(QStringLiteral("Cake"), QStringLiteral("c"))};
+    const std::vector<AudioItem> items = {
+        ConnectorFixture::item(QStringLiteral("Abba"), QStringLiteral("a")),
+        ConnectorFixture::item(QStringLiteral("Beck"), QStringLiteral("b")),
+        ConnectorFixture::item(QStringLiteral("Cake"), QStringLiteral("c"))};
     f.writeTables(items);
     f.writeAudioFiles({items[0], items[2]});
     f.writePathsFile();

@@ -239,8 +239,9 @@ void TFormConnector::FormActivate()
 
 bool TFormConnector::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate)
-        FormActivate();
+    // Showing counts as activating where no window manager activates windows.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
+        QTimer::singleShot(0, this, &TFormConnector::FormActivate);
     return QWidget::event(event);
 }
 
