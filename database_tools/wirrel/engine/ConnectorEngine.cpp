@@ -103,8 +103,11 @@ void ConnectorEngine::dbCheckD()
     m_audioData->close();
     m_labelDataCheck = QString::fromLatin1(kDatabaseError);
     m_integrityEnabled = false;
-    if (!passed)
+    if (!passed) {
+        // The record a walk stopped at is out of reach with its table.
+        m_removeEnabled = false;
         return;
+    }
     // A library that cannot be opened (damaged, held exclusively) fails the
     // check as well, with the table layer's own words.
     m_audioData->open();

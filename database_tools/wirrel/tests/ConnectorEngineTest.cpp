@@ -53,8 +53,14 @@ TEST(ConnectorEngineTest, EveryMissingTableOfTheFiveFailsTheCheck)
         ConnectorFixture f;
         f.writeAlias({QStringLiteral("PATH=") + f.dataFolder()});
         f.writeTables({ConnectorFixture::item(QStringLiteral("A"), QStringLiteral("a"))});
+        f.writeAudioFiles({});
+        f.writePathsFile();
+        f.engine().activate();
+        f.engine().checkIntegrity();
+        ASSERT_TRUE(f.engine().removeEnabled());
         QFile::remove(QDir(f.dataFolder()).filePath(QString::fromLatin1(missing)));
         f.engine().activate();
+        EXPECT_FALSE(f.engine().removeEnabled());
         EXPECT_EQ(f.engine().labelDataCheck(), QStringLiteral("Database Error"));
         EXPECT_FALSE(f.engine().integrityEnabled());
         EXPECT_FALSE(f.engine().audioData().isOpen());
