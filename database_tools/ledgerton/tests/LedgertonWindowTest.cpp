@@ -140,7 +140,7 @@ TEST(LedgertonWindowTest, MemoEditorCountsLinesAndWritesItsText)
     editor.takeText();
     data.post();
     EXPECT_EQ(w.fixture.rowsOf(QStringLiteral("songs.dbf")).front().at(1),
-              QStringLiteral("first\nsecond"));
+              QStringLiteral("first\r\nsecond"));
     data.next();
     editor.memo()->clear();
     EXPECT_EQ(editor.lineCountText(), QStringLiteral("0 Lines"));

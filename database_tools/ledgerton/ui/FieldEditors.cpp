@@ -112,14 +112,18 @@ QString TStrEditDlg::lineCountText() const
 void TStrEditDlg::load()
 {
     m_memo->setPlainText(m_cursor.fieldText(m_field));
+    m_loadedText = m_memo->toPlainText();
     m_lines->setText(lineCountText());
 }
 
 void TStrEditDlg::takeText()
 {
     try {
-        if (m_memo->toPlainText() != m_cursor.fieldText(m_field))
-            m_cursor.setFieldText(m_field, m_memo->toPlainText());
+        // Memos keep Windows line endings; an unchanged memo is left as stored.
+        const QString text = m_memo->toPlainText();
+        if (text != m_loadedText)
+            m_cursor.setFieldText(m_field,
+                                  QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
     } catch (const Error& e) {
         report(e.text());
     }

@@ -56,6 +56,7 @@ private:
     QPlainTextEdit* m_memo;
     QLabel* m_lines;
     QCheckBox* m_textOnly;
+    QString m_loadedText;
 };
 
 // The binary viewer: the field's bytes as a hex dump.

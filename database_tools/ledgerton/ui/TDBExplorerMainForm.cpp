@@ -201,6 +201,7 @@ TMDIChild* TDBExplorerMainForm::openDatabase(const QString& name)
     }
     connect(child, &TMDIChild::dataChanged, this, &TDBExplorerMainForm::updateDataDisplay);
     QMdiSubWindow* window = m_mdi->addSubWindow(child);
+    window->resize(820, 480);
     connect(window, &QObject::destroyed, this, &TDBExplorerMainForm::UpdateMenuItems,
             Qt::QueuedConnection);
     window->show();

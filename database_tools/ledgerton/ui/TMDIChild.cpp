@@ -40,7 +40,8 @@ TMDIChild::TMDIChild(dbase::Session& session, CursorRegistry& registry, QSetting
     m_tables->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tables->verticalHeader()->hide();
     m_tables->horizontalHeader()->setStretchLastSection(true);
-    m_tables->setColumnWidth(0, 24);
+    m_tables->setColumnWidth(0, 28);
+    m_tables->setIconSize(QSize(16, 16));
     m_index->setObjectName(QStringLiteral("DBIndexCombo1"));
     m_grid->setObjectName(QStringLiteral("rxDBGrid2"));
     m_grid->setModel(m_model);
@@ -57,7 +58,7 @@ TMDIChild::TMDIChild(dbase::Session& session, CursorRegistry& registry, QSetting
     m_splitter->addWidget(m_tables);
     m_splitter->addWidget(right);
     m_splitter->setSizes(
-        {m_settings.value(QStringLiteral("MDIChild/TableListWidth"), 180).toInt(), 600});
+        {m_settings.value(QStringLiteral("MDIChild/TableListWidth"), 200).toInt(), 600});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);

@@ -21,13 +21,11 @@ TPassForm::TPassForm(QWidget* parent) : QDialog(parent)
         this);
     text->setObjectName(QStringLiteral("LabelText"));
     text->setWordWrap(true);
-    auto* tagline = new QLabel(QStringLiteral("The radio automation software"), this);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OKButton"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(makeBrandHeader(this));
-    layout->addWidget(tagline);
     layout->addWidget(text, 1);
     layout->addWidget(ok, 0, Qt::AlignCenter);
     setFixedWidth(420);

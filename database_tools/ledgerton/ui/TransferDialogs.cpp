@@ -25,6 +25,13 @@
 namespace kelvo {
 namespace {
 
+QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
 QHBoxLayout* fileRow(QLineEdit* edit, QWidget* parent, const std::function<void()>& browse)
 {
     auto* row = new QHBoxLayout;
@@ -94,13 +101,15 @@ TDestTableDlg::TDestTableDlg(const QString& proposedName, QSettings& settings, Q
         countBox(QStringLiteral(" &Record count to export "),
                  QStringLiteral("records from current position  "), m_all, m_first, m_count, this);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("&Select destination table:  "), this));
+    layout->addWidget(buddyLabel(QStringLiteral("&Select destination table:  "), m_file, this));
     layout->addLayout(fileRow(m_file, this, [this] { browse(); }));
     layout->addWidget(typeBox);
     layout->addWidget(counts);
     layout->addWidget(okCancel(this, m_ok));
 
-    setType(ExportType(m_settings.value(QStringLiteral("DestTableDlg/Type"), 0).toInt()));
+    // dBASE until the operator chose otherwise: no Paradox tables are written here.
+    setType(ExportType(
+        m_settings.value(QStringLiteral("DestTableDlg/Type"), int(ExportType::DBase)).toInt()));
     m_count->setValue(m_settings.value(QStringLiteral("DestTableDlg/Count"), 1).toInt());
     if (m_settings.value(QStringLiteral("DestTableDlg/First"), false).toBool())
         m_first->setChecked(true);
@@ -203,18 +212,19 @@ TSrcTableDlg::TSrcTableDlg(const QString& destinationTable, const QStringList& d
     m_grid->setObjectName(QStringLiteral("MappingGrid"));
     m_grid->setHorizontalHeaderLabels({QStringLiteral("Source"), QStringLiteral("Destination")});
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setMinimumSize(320, 200);
     auto* counts = countBox(QStringLiteral(" &Record count to import "), QStringLiteral("records "),
                             m_all, m_first, m_count, this);
     auto* panel = new QVBoxLayout(m_panel);
     panel->setContentsMargins(0, 0, 0, 0);
-    panel->addWidget(new QLabel(QStringLiteral("&Field mappings:"), m_panel));
+    panel->addWidget(buddyLabel(QStringLiteral("&Field mappings:"), m_grid, m_panel));
     panel->addWidget(m_grid);
     m_panel->hide();
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("&Select source table:"), this));
+    layout->addWidget(buddyLabel(QStringLiteral("&Select source table:"), m_file, this));
     layout->addLayout(fileRow(m_file, this, [this] { browse(); }));
-    layout->addWidget(new QLabel(QStringLiteral("Import &mode:"), this));
+    layout->addWidget(buddyLabel(QStringLiteral("Import &mode:"), m_mode, this));
     layout->addWidget(m_mode);
     layout->addWidget(counts);
     auto* buttons = new QHBoxLayout;
@@ -272,6 +282,7 @@ void TSrcTableDlg::toggleMappings()
     if (m_panel->isVisible()) {
         m_panel->hide();
         m_mappings->setText(QStringLiteral("&Mappings >>"));
+        m_panel->updateGeometry();
     } else {
         if (!m_mapped || m_mappedSource != fileName())
             buildMapping();
@@ -279,6 +290,7 @@ void TSrcTableDlg::toggleMappings()
         m_mappings->setText(QStringLiteral("<< &Mappings"));
     }
     updateButtons();
+    adjustSize();
 }
 
 void TSrcTableDlg::buildMapping()
