@@ -131,7 +131,7 @@ TEST(LedgertonWindowTest, MemoEditorCountsLinesAndWritesItsText)
     MainWindow w;
     auto browser = w.fixture.browse(QStringLiteral("songs.dbf"));
     dbase::Cursor& data = browser->table1();
-    TStrEditDlg editor(data, QStringLiteral("NOTES"), w.settings, nullptr);
+    TStrEditDlg editor(data, QStringLiteral("NOTES"), nullptr);
     EXPECT_EQ(editor.windowTitle(), QStringLiteral("Field: NOTES"));
     EXPECT_EQ(editor.lineCountText(), QStringLiteral("1 Line"));
     editor.memo()->setPlainText(QStringLiteral("first\nsecond"));

@@ -24,7 +24,12 @@ DBNavigator::DBNavigator(Buttons buttons, QWidget* parent) : QWidget(parent)
               [](dbase::Cursor& c) { c.last(); });
     if (buttons == Buttons::All) {
         addButton(QStringLiteral("nbInsert"), QStringLiteral("+"), QStringLiteral("Insert record"),
-                  [](dbase::Cursor& c) { c.append(); });
+                  [](dbase::Cursor& c) {
+                      // dBASE adds rows at the end: the blank row is written at
+                      // once, so the grid shows it and edits it in place.
+                      c.append();
+                      c.post();
+                  });
         addButton(QStringLiteral("nbDelete"), QStringLiteral("-"), QStringLiteral("Delete record"),
                   [this](dbase::Cursor& c) {
                       if (!c.isEmpty() && (!m_confirmDelete || m_confirmDelete()))

@@ -59,23 +59,19 @@ void FieldEditor::report(const QString& text)
     QMessageBox::critical(this, windowTitle(), text);
 }
 
-TStrEditDlg::TStrEditDlg(dbase::Cursor& cursor, const QString& field, QSettings& settings,
-                         QWidget* parent)
-    : FieldEditor(cursor, field, parent), m_settings(settings), m_memo(new QPlainTextEdit(this)),
-      m_lines(new QLabel(this)), m_textOnly(new QCheckBox(QStringLiteral("Text only"), this))
+TStrEditDlg::TStrEditDlg(dbase::Cursor& cursor, const QString& field, QWidget* parent)
+    : FieldEditor(cursor, field, parent), m_memo(new QPlainTextEdit(this)),
+      m_lines(new QLabel(this))
 {
     setObjectName(QStringLiteral("StrEditDlg"));
     m_memo->setObjectName(QStringLiteral("Memo"));
     m_lines->setObjectName(QStringLiteral("LineCount"));
-    m_textOnly->setObjectName(QStringLiteral("TextOnly"));
-    m_textOnly->setChecked(m_settings.value(QStringLiteral("StrEditDlg/TextOnly"), true).toBool());
     auto* loadButton = button(QStringLiteral("LoadBtn"), QStringLiteral("&Load..."), this);
     auto* saveButton = button(QStringLiteral("SaveBtn"), QStringLiteral("&Save as..."), this);
     auto* ok = button(QStringLiteral("OkBtn"), QStringLiteral("OK"), this);
     auto* cancel = button(QStringLiteral("CancelBtn"), QStringLiteral("Cancel"), this);
     auto* top = new QHBoxLayout;
     top->addWidget(m_navigator);
-    top->addWidget(m_textOnly);
     top->addStretch();
     top->addWidget(m_lines);
     auto* bottom = new QHBoxLayout;
@@ -91,8 +87,6 @@ TStrEditDlg::TStrEditDlg(dbase::Cursor& cursor, const QString& field, QSettings&
     resize(520, 380);
     connect(m_memo, &QPlainTextEdit::textChanged, this,
             [this] { m_lines->setText(lineCountText()); });
-    connect(m_textOnly, &QCheckBox::toggled, this,
-            [this](bool on) { m_settings.setValue(QStringLiteral("StrEditDlg/TextOnly"), on); });
     connect(loadButton, &QPushButton::clicked, this, &TStrEditDlg::loadFile);
     connect(saveButton, &QPushButton::clicked, this, &TStrEditDlg::saveFile);
     connect(ok, &QPushButton::clicked, this, [this] {

@@ -35,12 +35,12 @@ protected:
     DBNavigator* m_navigator;
 };
 
-// The memo editor.
+// The memo editor: plain text (memos here hold text only).
 class TStrEditDlg final : public FieldEditor
 {
     Q_OBJECT
 public:
-    TStrEditDlg(dbase::Cursor& cursor, const QString& field, QSettings& settings, QWidget* parent);
+    TStrEditDlg(dbase::Cursor& cursor, const QString& field, QWidget* parent);
 
     QPlainTextEdit* memo() const { return m_memo; }
     QString lineCountText() const;
@@ -52,10 +52,8 @@ private:
     void loadFile();
     void saveFile();
 
-    QSettings& m_settings;
     QPlainTextEdit* m_memo;
     QLabel* m_lines;
-    QCheckBox* m_textOnly;
     QString m_loadedText;
 };
 

@@ -63,7 +63,11 @@ TMDIChild::TMDIChild(dbase::Session& session, CursorRegistry& registry, QSetting
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
     resize(760, 420);
+    connectSignals();
+}
 
+void TMDIChild::connectSignals()
+{
     connect(m_tables, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (!m_filling)
             openTableAt(row);
@@ -274,7 +278,7 @@ void TMDIChild::editCell(const QModelIndex& index)
         m_model->moveCursorTo(index.row());
         const dbase::FieldDef& field = data.fieldDefs()[std::size_t(index.column())];
         if (field.type == 'M') {
-            TStrEditDlg editor(data, field.name, m_settings, this);
+            TStrEditDlg editor(data, field.name, this);
             if (editor.exec() == QDialog::Accepted)
                 data.post();
         } else if (field.type == 'G') {

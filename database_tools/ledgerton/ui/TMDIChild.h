@@ -55,6 +55,7 @@ signals:
     void dataChanged();
 
 private:
+    void connectSignals();
     void fillTableList();
     void fillIndexList();
     void showError(const QString& text);

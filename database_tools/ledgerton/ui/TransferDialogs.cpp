@@ -5,6 +5,8 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -236,6 +239,7 @@ TSrcTableDlg::TSrcTableDlg(const QString& destinationTable, const QStringList& d
     m_count->setValue(m_settings.value(QStringLiteral("SrcTableDlg/Count"), 1).toInt());
     connect(m_file, &QLineEdit::textChanged, this, &TSrcTableDlg::updateButtons);
     connect(m_mappings, &QPushButton::clicked, this, &TSrcTableDlg::toggleMappings);
+    setAcceptDrops(true);
     updateButtons();
 }
 
@@ -279,7 +283,8 @@ QStringList TSrcTableDlg::mapping() const
 
 void TSrcTableDlg::toggleMappings()
 {
-    if (m_panel->isVisible()) {
+    m_panelOpen = !m_panelOpen;
+    if (!m_panelOpen) {
         m_panel->hide();
         m_mappings->setText(QStringLiteral("&Mappings >>"));
         m_panel->updateGeometry();
@@ -322,7 +327,7 @@ void TSrcTableDlg::updateButtons()
 {
     const bool named = !m_file->text().trimmed().isEmpty();
     m_ok->setEnabled(named);
-    m_mappings->setEnabled(named || m_panel->isVisible());
+    m_mappings->setEnabled(named || m_panelOpen);
 }
 
 void TSrcTableDlg::browse()
@@ -334,6 +339,22 @@ void TSrcTableDlg::browse()
                        "*.TXT);;All files (*)"));
     if (!path.isEmpty())
         setFileName(path);
+}
+
+void TSrcTableDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.front().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void TSrcTableDlg::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.front().isLocalFile())
+        return;
+    setFileName(urls.front().toLocalFile());
+    event->acceptProposedAction();
 }
 
 void TSrcTableDlg::done(int result)

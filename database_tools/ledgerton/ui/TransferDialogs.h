@@ -73,6 +73,11 @@ public:
 
     void done(int result) override;
 
+protected:
+    // A table file dropped on the dialog becomes the source.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     void browse();
     void buildMapping();
@@ -92,6 +97,7 @@ private:
     QTableWidget* m_grid;
     QString m_mappedSource;
     bool m_mapped = false;
+    bool m_panelOpen = false;
 };
 
 } // namespace kelvo

@@ -42,7 +42,7 @@ struct ConnectorWindow
     {
         window.show();
         window.activateWindow();
-        QTest::qWaitForWindowActive(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         engine.activate();
         window.refresh();
     }

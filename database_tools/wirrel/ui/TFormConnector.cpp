@@ -95,7 +95,18 @@ void TFormConnector::buildControls()
     m_remove =
         new DemoButton(QStringLiteral("VrDemoButtonRemove"), QStringLiteral("Remove Item"), this);
     m_help = new DemoButton(QStringLiteral("VrDemoButtonHelp"), QStringLiteral("About"), this);
+    m_reportPanel = new QWidget(this);
+    m_reportPanel->setObjectName(QStringLiteral("VrDisplayAudio"));
+    m_memo = new QPlainTextEdit(m_reportPanel);
+    m_memo->setObjectName(QStringLiteral("MemoStatus"));
+    m_memo->setReadOnly(true);
+    m_closeReport = new DemoButton(QStringLiteral("VrDemoButtonClose"),
+                                   QStringLiteral("Close Status Window"), m_reportPanel);
+    layOut();
+}
 
+void TFormConnector::layOut()
+{
     auto* grid = new QGridLayout;
     int row = 0;
     auto addRow = [&](const QString& caption, QWidget* widget) {
@@ -126,13 +137,6 @@ void TFormConnector::buildControls()
     for (DemoButton* b : {m_save, m_checkData, m_checkAudio, m_remove, m_help})
         buttons->addWidget(b);
 
-    m_reportPanel = new QWidget(this);
-    m_reportPanel->setObjectName(QStringLiteral("VrDisplayAudio"));
-    m_memo = new QPlainTextEdit(m_reportPanel);
-    m_memo->setObjectName(QStringLiteral("MemoStatus"));
-    m_memo->setReadOnly(true);
-    m_closeReport = new DemoButton(QStringLiteral("VrDemoButtonClose"),
-                                   QStringLiteral("Close Status Window"), m_reportPanel);
     auto* panel = new QVBoxLayout(m_reportPanel);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->addWidget(m_memo, 1);

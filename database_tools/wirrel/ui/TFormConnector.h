@@ -40,6 +40,7 @@ protected:
 
 private:
     void buildControls();
+    void layOut();
     void connectButtons();
     void takeFolders();
     void FormActivate();
