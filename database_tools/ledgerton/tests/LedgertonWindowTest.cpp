@@ -7,8 +7,10 @@
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
 #include "testsupport/ModalClick.h"
+#include "testsupport/TestEnvironment.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -177,6 +179,46 @@ TEST(LedgertonWindowTest, BinaryViewerShowsTheBytesAndClearsThem)
               QStringLiteral("Blob size: 0 byte(s)"));
     EXPECT_FALSE(viewer.findChild<QWidget*>(QStringLiteral("ClearBtn"))->isEnabled());
     EXPECT_TRUE(data.blobBytes(QStringLiteral("DATA")).isEmpty());
+}
+
+TEST(LedgertonWindowTest, PictureEditorStoresPicturesAsBitmapsAndRefusesOtherFiles)
+{
+    MainWindow w;
+    w.fixture.makeTable(
+        QStringLiteral("pics.dbf"),
+        {{QStringLiteral("NAME"), 'C', 10, 0}, {QStringLiteral("PICTURE"), 'G', 10, 0}},
+        {{QStringLiteral("logo"), QString()}});
+    auto browser = w.fixture.browse(QStringLiteral("pics.dbf"));
+    dbase::Cursor& data = browser->table1();
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString png = w.dir.filePath(QStringLiteral("logo.png"));
+    ASSERT_TRUE(image.save(png));
+    const QString text = w.dir.filePath(QStringLiteral("notes.txt"));
+    test::writeFile(text, "not a picture");
+
+    TPictEditDlg editor(data, QStringLiteral("PICTURE"), nullptr);
+    editor.loadPicture(png);
+    data.post();
+    const QByteArray stored = data.blobBytes(QStringLiteral("PICTURE"));
+    EXPECT_TRUE(stored.startsWith("BM"));
+    EXPECT_EQ(QImage::fromData(stored).size(), QSize(8, 4));
+    EXPECT_THROW(editor.loadPicture(text), Error);
+    EXPECT_EQ(data.blobBytes(QStringLiteral("PICTURE")), stored);
+    editor.clearPicture();
+    data.post();
+    EXPECT_TRUE(data.blobBytes(QStringLiteral("PICTURE")).isEmpty());
+}
+
+TEST(LedgertonWindowTest, RowsAreDeletedFromTheGridOnlyAfterAsking)
+{
+    MainWindow w;
+    w.show();
+    TMDIChild* child = w.window.activeChild();
+    ASSERT_NE(child, nullptr);
+    test::clickInModalLater(QString());
+    child->deleteCurrentRow();
+    EXPECT_EQ(w.fixture.rowsOf(QStringLiteral("songs.dbf")).size(), 2u);
 }
 
 } // namespace

@@ -63,9 +63,9 @@ TEST(TransferDialogsTest, MappingIsHandedOnOnlyOnceThePanelWasOpened)
     auto* extra = qobject_cast<QComboBox*>(dialog.mappingGrid()->cellWidget(1, 1));
     ASSERT_NE(extra, nullptr);
     extra->setCurrentText(QStringLiteral("TITLE"));
-    EXPECT_EQ(dialog.mapping(), (QStringList{QStringLiteral("TITLE=TITLE"),
-                                             QStringLiteral("TITLE=EXTRA"),
-                                             QStringLiteral("ARTIST=artist")}));
+    EXPECT_EQ(dialog.mapping(),
+              (QStringList{QStringLiteral("TITLE=TITLE"), QStringLiteral("TITLE=EXTRA"),
+                           QStringLiteral("ARTIST=artist")}));
     dialog.toggleMappings();
     EXPECT_EQ(mappings->text(), QStringLiteral("&Mappings >>"));
 }

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
@@ -86,6 +87,10 @@ void TMDIChild::connectSignals()
                 emit dataChanged();
             });
     connect(m_grid, &QTableView::doubleClicked, this, &TMDIChild::editCell);
+    // Ctrl+Del in the grid deletes the row, as the navigator does: after asking.
+    auto* deleteRow = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), m_grid);
+    deleteRow->setContext(Qt::WidgetShortcut);
+    connect(deleteRow, &QShortcut::activated, this, &TMDIChild::deleteCurrentRow);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         // A title of an indexed field orders the table by it.
         dbase::Cursor& data = m_browser->table1();
@@ -266,6 +271,17 @@ void TMDIChild::importData()
     run([&] {
         m_browser->importFrom(dialog.fileName(), dialog.mode(), dialog.count(), dialog.mapping());
     });
+    showData();
+}
+
+void TMDIChild::deleteCurrentRow()
+{
+    dbase::Cursor& data = m_browser->table1();
+    if (!data.isOpen() || data.isEmpty() ||
+        QMessageBox::question(this, windowTitle(), QStringLiteral("Delete record?")) !=
+            QMessageBox::Yes)
+        return;
+    run([&] { data.deleteRecord(); });
     showData();
 }
 

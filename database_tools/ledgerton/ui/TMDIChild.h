@@ -49,6 +49,8 @@ public:
     void showData();
     // The field editor for a grid cell, by the field's type.
     void editCell(const QModelIndex& index);
+    // Deletes the current row once the operator confirmed it.
+    void deleteCurrentRow();
 
 signals:
     // The current data changed state, row or count.
