@@ -479,6 +479,22 @@ void Cursor::setFieldBytes(const QString& name, const QByteArray& bytes)
     m_table->putFieldBytes(m_buffer, field, bytes);
 }
 
+QByteArray Cursor::blobBytes(const QString& name) const
+{
+    requireOpen();
+    const char* record = currentRecord();
+    const int field = m_table->requireField(name);
+    return record ? m_table->blobBytes(record, field) : QByteArray();
+}
+
+void Cursor::setBlobBytes(const QString& name, const QByteArray& bytes)
+{
+    requireOpen();
+    const int field = m_table->requireField(name);
+    edit();
+    m_table->putBlobBytes(m_buffer, field, bytes);
+}
+
 void Cursor::edit()
 {
     requireOpen();

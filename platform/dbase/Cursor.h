@@ -120,6 +120,9 @@ public:
     void setFieldText(int field, const QString& text);
     QByteArray fieldBytes(const QString& name) const;
     void setFieldBytes(const QString& name, const QByteArray& bytes);
+    // The .dbt contents of a memo, binary or OLE field.
+    QByteArray blobBytes(const QString& name) const;
+    void setBlobBytes(const QString& name, const QByteArray& bytes);
 
     void edit();
     // Starts a new row; it is written at the end of the table by post().

@@ -58,7 +58,7 @@ unsigned char DbfHeader::productionIndexFlag() const
 bool DbfHeader::hasMemoFields() const
 {
     for (const auto& f : fields)
-        if (f.type == 'M')
+        if (f.type == 'M' || f.type == 'B' || f.type == 'G')
             return true;
     return false;
 }
@@ -132,21 +132,25 @@ DbfHeader buildHeader(const FieldDefs& fields, const QDate& today)
     QSet<QString> names;
     int recordLength = 1;
     bool memo = false;
+    bool binary = false;
     for (const auto& f : fields) {
         const QString upper = f.name.toUpper();
         if (f.name.isEmpty() || f.name.size() > 10 || !validType(f.type) || names.contains(upper))
             throw Error(QStringLiteral("The field definition \"%1\" is not valid.").arg(f.name));
-        const int maxLength = f.type == 'C' ? 254 : (f.type == 'M' ? 10 : 20);
+        const bool block = f.type == 'M' || f.type == 'B' || f.type == 'G';
+        const int maxLength = f.type == 'C' ? 254 : (block ? 10 : 20);
         if (f.length <= 0 || f.length > maxLength || f.decimals < 0 || f.decimals > 15)
             throw Error(QStringLiteral("The field \"%1\" has an invalid width.").arg(f.name));
         names.insert(upper);
         recordLength += f.length;
-        memo = memo || f.type == 'M';
+        memo = memo || block;
+        binary = binary || f.type == 'B' || f.type == 'G';
     }
 
     const int headerLength = kFilePrefixSize + int(fields.size()) * kFieldDescriptorSize + 1;
     QByteArray b(headerLength, '\0');
-    b[0] = char(memo ? kVersionDbase3Memo : kVersionPlain);
+    // Binary blocks need the dBASE IV memo format, whose blocks carry their length.
+    b[0] = char(binary ? kVersionDbase4Memo : (memo ? kVersionDbase3Memo : kVersionPlain));
     stampDate(b, today);
     writeLe16(b, kOffsetHeaderLength, headerLength);
     writeLe16(b, kOffsetRecordLength, recordLength);

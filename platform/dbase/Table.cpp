@@ -82,7 +82,7 @@ void Table::create(const QString& path, const FieldDefs& fields, const Clock& cl
     const QDate today = clock.wallTime().date();
     DbfHeader header = buildHeader(fields, today);
     if (header.hasMemoFields())
-        MemoFile::create(memoPathFor(path), false);
+        MemoFile::create(memoPathFor(path), header.usesDbase4Memo());
     // The index first: a table whose header names an index must never lack it.
     if (!tags.empty()) {
         applyProductionIndexFlags(header.bytes, true, indexedFieldNames(tags));
@@ -138,6 +138,24 @@ QString Table::fieldText(const char* record, int field) const
     default:
         return m_codePage->decode(trimTrailing(raw));
     }
+}
+
+QByteArray Table::blobBytes(const char* record, int field) const
+{
+    const std::uint32_t block = fieldBytes(record, field).trimmed().toUInt();
+    return block == 0 ? QByteArray() : memo().read(block);
+}
+
+void Table::putBlobBytes(QByteArray& record, int field, const QByteArray& bytes)
+{
+    const FieldDef& f = m_header.fields[std::size_t(field)];
+    if (bytes.isEmpty()) {
+        putFieldBytes(record, field, {});
+        return;
+    }
+    requireWritable();
+    const QByteArray block = QByteArray::number(memo().append(bytes));
+    putFieldBytes(record, field, QByteArray(f.length - block.size(), ' ') + block);
 }
 
 QString Table::rowFieldText(std::uint32_t recno, int field) const

@@ -90,6 +90,9 @@ public:
     QByteArray fieldBytes(const char* record, int field) const;
     // The same for a row of the file, reading only that field.
     QString rowFieldText(std::uint32_t recno, int field) const;
+    // The bytes a memo, binary or OLE field (M, B, G) keeps in the .dbt, as
+    // stored; empty when the field names no block.
+    QByteArray blobBytes(const char* record, int field) const;
 
     // The filter pass: sets bit recno - 1 of visible for every row that is
     // not deleted and passes predicate (null: every such row), in one pass
@@ -103,6 +106,9 @@ public:
     // written to new .dbt blocks.
     void putFieldText(QByteArray& record, int field, const QString& text);
     void putFieldBytes(QByteArray& record, int field, const QByteArray& bytes) const;
+    // Stores bytes in new .dbt blocks for a memo, binary or OLE field; empty
+    // bytes leave the field naming no block.
+    void putBlobBytes(QByteArray& record, int field, const QByteArray& bytes);
     QByteArray blankRecord() const;
 
     void writeRecord(std::uint32_t recno, const QByteArray& record);
@@ -120,6 +126,11 @@ public:
 
     // Empty when the file is whole; otherwise says what was found, for the user.
     const QString& damageReport() const { return m_damageReport; }
+
+    // Empty while the production index the header names can be read (or the
+    // table has none); otherwise says that it is damaged or missing, for the
+    // user. reindex() and pack() rebuild it.
+    const QString& indexDamage() const { return m_indexDamage; }
 
     // The tags of the production index; empty when the table has none.
     const IndexTags& indexTags() const { return m_indexTags; }
@@ -150,6 +161,7 @@ public:
 private:
     class ExclusiveUse;
     void loadIndex();
+    void recoverIndexTags();
     bool takeIndexOrders(const MdxReader& reader);
     void recoverInterruptedPack();
     void applyIndexFlags(QByteArray& header) const;
@@ -193,6 +205,7 @@ private:
 
     QString m_indexPath;
     IndexTags m_indexTags;
+    QString m_indexDamage;
     std::vector<int> m_indexedFields;
     bool m_indexDirty = false;
 };

@@ -228,8 +228,16 @@ void Table::loadIndex()
 {
     m_indexTags.clear();
     m_indexedFields.clear();
-    if (productionIndexFlag() == 0 || !QFileInfo::exists(m_indexPath))
+    m_indexDamage.clear();
+    if (productionIndexFlag() == 0)
         return;
+    const QString damaged = QStringLiteral("The index %1 of the table %2 is damaged or missing; "
+                                           "Reindex rebuilds it.")
+                                .arg(QFileInfo(m_indexPath).fileName(), fileName());
+    if (!QFileInfo::exists(m_indexPath)) {
+        m_indexDamage = damaged;
+        return;
+    }
     std::optional<PosixFile> file;
     std::optional<IndexSlices> slices;
     std::optional<MdxReader> reader;
@@ -240,6 +248,7 @@ void Table::loadIndex()
                        QFileInfo(m_indexPath).fileName());
     } catch (const Error&) {
         // A damaged index leaves the table usable in the orders of its fields.
+        m_indexDamage = damaged;
         return;
     }
     for (const MdxTagInfo& info : reader->tags()) {
@@ -253,6 +262,7 @@ void Table::loadIndex()
         current = takeIndexOrders(*reader);
     } catch (const Error&) {
         // A damaged tree: the orders are sorted here and the close writes a sound index.
+        m_indexDamage = damaged;
     }
     if (!current && m_writable)
         m_indexDirty = true;
@@ -344,11 +354,30 @@ void Table::writeIndexOfRows()
     m_indexDirty = false;
 }
 
+// An index that cannot be read names no tags; the header's field flags still
+// say which fields had one, so a rebuild gives each of them its tag again.
+void Table::recoverIndexTags()
+{
+    if (!m_indexTags.empty() || productionIndexFlag() == 0)
+        return;
+    constexpr int kFieldFlagOffset = 31;
+    for (int f = 0; f < int(m_header.fields.size()); ++f) {
+        const qsizetype at = 32 + 32 * qsizetype(f) + kFieldFlagOffset;
+        const FieldDef& field = m_header.fields[std::size_t(f)];
+        if (at < m_header.bytes.size() && m_header.bytes.at(at) != 0 && field.type == 'C') {
+            m_indexTags.push_back({field.name.left(10), field.name, MdxKeyType::Character,
+                                   field.length, false, false});
+            m_indexedFields.push_back(f);
+        }
+    }
+}
+
 void Table::reindex()
 {
     requireWritable();
     ExclusiveUse use(*this);
     reload();
+    recoverIndexTags();
     if (m_indexTags.empty())
         return;
     QByteArray header = m_header.bytes;
@@ -359,6 +388,7 @@ void Table::reindex()
         rememberSignature();
     }
     writeIndexOfRows();
+    m_indexDamage.clear();
 }
 
 std::uint32_t Table::writePackedRows(const QString& path, QByteArray& header,
@@ -391,6 +421,7 @@ void Table::pack()
     requireWritable();
     ExclusiveUse use(*this);
     reload();
+    recoverIndexTags();
     QByteArray header = m_header.bytes;
     applyIndexFlags(header);
     stampDate(header, today());

@@ -195,6 +195,38 @@ TEST(ProductionIndexTest, PackRemovesDeletedRowsKeepsMemosAndRebuildsTheIndex)
     EXPECT_EQ(appended.tagNamed("ARTIST")->keyCount, 226);
 }
 
+TEST(ProductionIndexTest, ADamagedOrMissingIndexIsReportedAndReindexRebuildsIt)
+{
+    const std::pair<const char*, std::function<void(const QString&)>> damages[] = {
+        {"missing", [](const QString& index) { QFile::remove(index); }},
+        {"garbage", [](const QString& index) { writeFileAtomically(index, QByteArray(700, 'x')); }},
+        {"cut short",
+         [](const QString& index) { writeFileAtomically(index, bytesOf(index).left(1100)); }},
+    };
+    for (const auto& [name, damage] : damages) {
+        SCOPED_TRACE(name);
+        IndexedTable t;
+        t.create(40, [](std::uint32_t i) { return i % 5 == 0; });
+        damage(t.index);
+
+        Table table(t.table, OpenMode::Shared, t.clock);
+        EXPECT_TRUE(table.indexDamage().contains(QStringLiteral("LYODAT.mdx")))
+            << table.indexDamage().toStdString();
+        table.reindex();
+        EXPECT_TRUE(table.indexDamage().isEmpty());
+        const MdxCheckReport report = t.check();
+        ASSERT_TRUE(report.ok()) << report.text().toStdString();
+        ASSERT_NE(report.tagNamed("ARTIST"), nullptr);
+        EXPECT_EQ(report.tagNamed("ARTIST")->keyCount, 32);
+        EXPECT_TRUE(Table(t.table, OpenMode::Shared, t.clock).indexDamage().isEmpty());
+    }
+
+    // A table without a production index has nothing to report.
+    IndexedTable plain;
+    plain.create(3, {}, {});
+    EXPECT_TRUE(Table(plain.table, OpenMode::Shared, plain.clock).indexDamage().isEmpty());
+}
+
 TEST(ProductionIndexTest, PackAndReindexRefuseWhileAnotherOpenHoldsTheTable)
 {
     const std::pair<const char*, std::function<void(Table&)>> operations[] = {

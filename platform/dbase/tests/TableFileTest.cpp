@@ -171,6 +171,41 @@ TEST(TableFileTest, DbaseFourMemoBlocksAreReadAndWritten)
     EXPECT_EQ(readFile(data.path("Four.dbt")).mid(1024, 4), QByteArray("\xFF\xFF\x08\x00", 4));
 }
 
+TEST(TableFileTest, BinaryFieldsKeepEveryByteInDbaseFourBlocks)
+{
+    test::DataFolder d;
+    const QString path = d.path(QStringLiteral("blobs.dbf"));
+    d.session.createTable(path, {{QStringLiteral("NAME"), 'C', 10, 0},
+                                 {QStringLiteral("DATA"), 'B', 10, 0},
+                                 {QStringLiteral("NOTES"), 'M', 10, 0}});
+    EXPECT_EQ(static_cast<unsigned char>(readWholeFile(path).at(0)), kVersionDbase4Memo);
+    // End marks and zero bytes inside: a dBASE III block would end at the first 0x1A.
+    const QByteArray bytes("\x00\x1A\x1A\x09\x0Dtail\xFF", 10);
+    {
+        Cursor c(d.session, QString(), path);
+        c.open();
+        c.append();
+        c.setFieldText(QStringLiteral("NAME"), QStringLiteral("one"));
+        c.setBlobBytes(QStringLiteral("DATA"), bytes);
+        c.setFieldText(QStringLiteral("NOTES"), QStringLiteral("memo text"));
+        c.post();
+        c.append();
+        c.setFieldText(QStringLiteral("NAME"), QStringLiteral("empty"));
+        c.post();
+    }
+    Cursor c(d.session, QString(), path);
+    c.open();
+    EXPECT_EQ(c.blobBytes(QStringLiteral("DATA")), bytes);
+    EXPECT_EQ(c.blobBytes(QStringLiteral("NOTES")), QByteArray("memo text"));
+    EXPECT_EQ(c.fieldText(QStringLiteral("NOTES")), QStringLiteral("memo text"));
+    c.next();
+    EXPECT_TRUE(c.blobBytes(QStringLiteral("DATA")).isEmpty());
+    c.first();
+    c.setBlobBytes(QStringLiteral("DATA"), {});
+    c.post();
+    EXPECT_TRUE(c.blobBytes(QStringLiteral("DATA")).isEmpty());
+}
+
 TEST(TableFileTest, AMemoBlockClaimingMoreThanTheFileHoldsGivesTheBytesThereAre)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

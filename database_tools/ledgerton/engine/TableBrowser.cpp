@@ -1,0 +1,197 @@
+#include "database_tools/ledgerton/engine/TableBrowser.h"
+
+#include "database_tools/ledgerton/engine/CursorRegistry.h"
+#include "database_tools/ledgerton/engine/SearchReplace.h"
+#include "platform/core/Error.h"
+#include "platform/dbase/Cursor.h"
+#include "platform/dbase/Errors.h"
+#include "platform/dbase/Session.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kelvo {
+
+TableBrowser::TableBrowser(dbase::Session& session, CursorRegistry& registry)
+    : m_session(session), m_registry(registry),
+      m_table1(std::make_unique<dbase::Cursor>(session, QString(), QString()))
+{
+    m_registry.add(m_table1.get(), [this] {
+        if (m_reopened)
+            m_reopened();
+    });
+}
+
+TableBrowser::~TableBrowser()
+{
+    m_registry.remove(m_table1.get());
+}
+
+void TableBrowser::setReopenedHandler(std::function<void()> handler)
+{
+    m_reopened = std::move(handler);
+}
+
+void TableBrowser::setDatabase(const QString& name)
+{
+    if (name == m_database)
+        return;
+    m_table1->close();
+    m_session.aliases().reload();
+    const QDir folder(m_session.aliases().folder(name));
+    if (!folder.exists())
+        throw NotFound(QStringLiteral("The folder %1 of the database %2 does not exist.")
+                           .arg(folder.path(), name));
+    m_tables = folder.entryList({QStringLiteral("*.dbf"), QStringLiteral("*.db")}, QDir::Files,
+                                QDir::Name | QDir::IgnoreCase);
+    m_database = name;
+    m_selected.clear();
+    m_missing.clear();
+}
+
+QString TableBrowser::caption() const
+{
+    return m_database.isEmpty() ? QStringLiteral("Database")
+                                : QStringLiteral("Database: ") + m_database;
+}
+
+QString TableBrowser::tablePath() const
+{
+    return m_table1->table() ? m_table1->table()->path() : QString();
+}
+
+void TableBrowser::openTable(const QString& table)
+{
+    m_table1->close();
+    m_table1->setIndexName(QString());
+    m_selected = table;
+    if (QFileInfo(table).suffix().compare(QLatin1String("db"), Qt::CaseInsensitive) == 0)
+        throw Error(QStringLiteral("Paradox tables are not supported: %1 cannot be opened here.")
+                        .arg(table));
+    m_table1->setTableName(QDir(m_session.aliases().folder(m_database)).filePath(table));
+    try {
+        m_table1->open();
+    } catch (const Error&) {
+        if (!QFileInfo::exists(m_table1->tableName()))
+            m_missing.insert(table);
+        throw;
+    }
+    m_missing.remove(table);
+}
+
+QStringList TableBrowser::indexNames() const
+{
+    QStringList names{QString::fromLatin1(kDefaultIndex)};
+    if (m_table1->table())
+        for (const auto& tag : m_table1->table()->indexTags())
+            names << tag.name;
+    return names;
+}
+
+void TableBrowser::setIndexName(const QString& name)
+{
+    m_table1->setIndexName(name == QLatin1String(kDefaultIndex) ? QString() : name);
+}
+
+QStringList TableBrowser::damageReports() const
+{
+    QStringList reports;
+    if (!m_table1->table())
+        return reports;
+    for (const QString& report : {m_table1->damageReport(), m_table1->table()->indexDamage()})
+        if (!report.isEmpty())
+            reports << report;
+    return reports;
+}
+
+int TableBrowser::searchAndReplace(const QString& search, const QString& replacement)
+{
+    if (!m_table1->isOpen())
+        throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    const dbase::Bookmark at = m_table1->bookmark();
+    const int changed = kelvo::searchAndReplace(m_session, tablePath(), search, replacement);
+    m_table1->refresh();
+    if (at.isValid())
+        m_table1->gotoBookmark(at);
+    return changed;
+}
+
+template <typename F> void TableBrowser::maintain(F&& operation)
+{
+    if (m_selected.isEmpty())
+        return;
+    if (!m_table1->isOpen())
+        openTable(m_selected);
+    try {
+        operation(*m_table1->table());
+    } catch (...) {
+        // The table is shown again as it now stands, also after a failure.
+        const QString index = m_table1->indexName();
+        openTable(m_selected);
+        m_table1->setIndexName(index);
+        throw;
+    }
+    m_registry.reopenOthers(*m_table1);
+    const QString index = m_table1->indexName();
+    openTable(m_selected);
+    m_table1->setIndexName(index);
+}
+
+void TableBrowser::reindex()
+{
+    maintain([](dbase::Table& table) { table.reindex(); });
+}
+
+void TableBrowser::pack()
+{
+    maintain([](dbase::Table& table) { table.pack(); });
+}
+
+QString TableBrowser::proposedExportName() const
+{
+    if (!m_table1->isOpen())
+        throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    return QFileInfo(tablePath()).fileName();
+}
+
+QString TableBrowser::exportTo(const QString& path, ExportType type, std::optional<int> firstCount)
+{
+    if (!m_table1->isOpen())
+        throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    if (QFileInfo(path).absoluteFilePath() == QFileInfo(tablePath()).absoluteFilePath())
+        throw Error(QStringLiteral("A table cannot be exported onto itself."));
+    if (m_table1->state() != dbase::Cursor::State::Browse)
+        m_table1->post();
+    return transfer::exportRows(m_session, transfer::readRows(*m_table1, firstCount), path, type);
+}
+
+int TableBrowser::importFrom(const QString& sourcePath, ImportMode mode, int count,
+                             const QStringList& mapping)
+{
+    if (m_selected.isEmpty())
+        return 0;
+    if (!m_table1->isOpen())
+        openTable(m_selected);
+    const RowSet rows = transfer::readSourceTable(m_session, sourcePath, count);
+    // Update matches rows on the order the window shows, else on the first tag.
+    const dbase::Table& table = *m_table1->table();
+    QString key = m_table1->indexName();
+    if (key.isEmpty() && !table.indexTags().empty())
+        key = table.indexTags().front().name;
+    if (!key.isEmpty())
+        key = table.fields()[std::size_t(table.indexTagField(key))].name;
+    const int written = transfer::importRows(m_session, tablePath(), key, rows, mode, mapping);
+    m_table1->refresh();
+    return written;
+}
+
+QStringList TableBrowser::fieldNames() const
+{
+    QStringList names;
+    if (m_table1->isOpen())
+        for (const auto& field : m_table1->fieldDefs())
+            names << field.name;
+    return names;
+}
+
+} // namespace kelvo

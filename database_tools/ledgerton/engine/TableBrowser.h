@@ -1,0 +1,81 @@
+#pragma once
+
+#include "database_tools/ledgerton/engine/TableTransfer.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace kelvo {
+
+class CursorRegistry;
+namespace dbase {
+class Cursor;
+class Session;
+} // namespace dbase
+
+// The state of one database window: the tables of a database (an alias's
+// folder), the one table open in it and the operations on that table. Every
+// operation throws kelvo::Error (TableInUse, NotFound) with the text to show.
+class TableBrowser
+{
+public:
+    static constexpr const char* kDefaultIndex = "<Default>";
+
+    TableBrowser(dbase::Session& session, CursorRegistry& registry);
+    ~TableBrowser();
+    TableBrowser(const TableBrowser&) = delete;
+    TableBrowser& operator=(const TableBrowser&) = delete;
+
+    // Lists the database's tables (dBASE and Paradox files of the alias's
+    // folder, by name). Only when the name differs from the current one.
+    void setDatabase(const QString& name);
+    const QString& database() const { return m_database; }
+    // "Database: <name>", or "Database" before one is set.
+    QString caption() const;
+    const QStringList& tableNames() const { return m_tables; }
+    // A table whose file was not there when it was last opened.
+    bool isMissing(const QString& table) const { return m_missing.contains(table); }
+
+    // Opens a table of the list in the window (closing the one before).
+    void openTable(const QString& table);
+    const QString& selectedTable() const { return m_selected; }
+    dbase::Cursor& table1() { return *m_table1; }
+    // Tells the owner that another window's pack or reindex moved the rows.
+    void setReopenedHandler(std::function<void()> handler);
+
+    // "<Default>" and the tags of the open table.
+    QStringList indexNames() const;
+    void setIndexName(const QString& name);
+    // Damage of the open table and of its index, for the user.
+    QStringList damageReports() const;
+
+    // Tools of the window's table.
+    int searchAndReplace(const QString& search, const QString& replacement);
+    void reindex();
+    void pack();
+    // The file name an export proposes: the table's file name.
+    QString proposedExportName() const;
+    QString exportTo(const QString& path, ExportType type, std::optional<int> firstCount);
+    int importFrom(const QString& sourcePath, ImportMode mode, int count,
+                   const QStringList& mapping);
+    QStringList fieldNames() const;
+
+private:
+    QString tablePath() const;
+    // Runs an operation that needs the table to itself, then reopens it.
+    template <typename F> void maintain(F&& operation);
+
+    dbase::Session& m_session;
+    CursorRegistry& m_registry;
+    QString m_database;
+    QStringList m_tables;
+    QSet<QString> m_missing;
+    QString m_selected;
+    std::unique_ptr<dbase::Cursor> m_table1;
+    std::function<void()> m_reopened;
+};
+
+} // namespace kelvo

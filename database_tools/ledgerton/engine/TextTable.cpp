@@ -1,0 +1,169 @@
+#include "database_tools/ledgerton/engine/TextTable.h"
+
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Cp1252.h"
+#include "platform/core/Error.h"
+#include "platform/core/LineFile.h"
+
+#include <QFileInfo>
+
+namespace kelvo::texttable {
+namespace {
+
+const char* typeName(char type)
+{
+    switch (type) {
+    case 'N':
+    case 'F':
+        return "FLOAT";
+    case 'D':
+        return "DATE";
+    case 'L':
+        return "BOOL";
+    default:
+        return "CHAR";
+    }
+}
+
+char typeOf(const QString& name)
+{
+    const QString upper = name.trimmed().toUpper();
+    if (upper == QLatin1String("FLOAT") || upper == QLatin1String("NUMBER"))
+        return 'N';
+    if (upper == QLatin1String("DATE"))
+        return 'D';
+    if (upper == QLatin1String("BOOL"))
+        return 'L';
+    return 'C';
+}
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+// One line's values; quoted values may hold commas and doubled quotes.
+QStringList splitLine(const QString& line)
+{
+    QStringList values;
+    QString value;
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (inQuotes) {
+            if (c == QLatin1Char('"') && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"'))
+                value += line.at(++i);
+            else if (c == QLatin1Char('"'))
+                inQuotes = false;
+            else
+                value += c;
+        } else if (c == QLatin1Char('"')) {
+            inQuotes = true;
+        } else if (c == QLatin1Char(',')) {
+            values << value;
+            value.clear();
+        } else {
+            value += c;
+        }
+    }
+    values << value;
+    return values;
+}
+
+dbase::FieldDefs readSchema(const QString& schemaPath)
+{
+    if (!QFileInfo::exists(schemaPath))
+        throw Error(QStringLiteral("The schema file %1 of the text table is missing.")
+                        .arg(QFileInfo(schemaPath).fileName()));
+    dbase::FieldDefs fields;
+    for (const QString& line : linefile::read(schemaPath)) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0 ||
+            !line.left(equals).trimmed().startsWith(QLatin1String("Field"), Qt::CaseInsensitive))
+            continue;
+        const QStringList parts = line.mid(equals + 1).split(QLatin1Char(','));
+        if (parts.size() < 4)
+            throw Error(QStringLiteral("The schema file %1 describes a field it cannot: %2")
+                            .arg(QFileInfo(schemaPath).fileName(), line));
+        fields.push_back({parts[0].trimmed(), typeOf(parts[1]), parts[2].trimmed().toInt(),
+                          parts[3].trimmed().toInt()});
+    }
+    if (fields.empty())
+        throw Error(QStringLiteral("The schema file %1 describes no fields.")
+                        .arg(QFileInfo(schemaPath).fileName()));
+    return fields;
+}
+
+} // namespace
+
+bool canHold(char fieldType)
+{
+    return fieldType == 'C' || fieldType == 'N' || fieldType == 'F' || fieldType == 'D' ||
+           fieldType == 'L';
+}
+
+QString textPathFor(const QString& chosen)
+{
+    const QFileInfo info(chosen);
+    if (info.suffix().isEmpty())
+        return chosen + QStringLiteral(".TXT");
+    if (info.suffix().compare(QLatin1String("SCH"), Qt::CaseInsensitive) == 0)
+        return chosen.left(chosen.size() - 3) + QStringLiteral("TXT");
+    return chosen;
+}
+
+QString schemaPathFor(const QString& textPath)
+{
+    const QFileInfo info(textPath);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".SCH");
+}
+
+void write(const QString& textPath, const RowSet& rows)
+{
+    QStringList schema{QLatin1Char('[') + QFileInfo(textPath).completeBaseName().toUpper() +
+                           QLatin1Char(']'),
+                       QStringLiteral("Filetype=VARYING"), QStringLiteral("CharSet=ascii"),
+                       QStringLiteral("Delimiter=\""), QStringLiteral("Separator=,")};
+    for (std::size_t f = 0; f < rows.fields.size(); ++f) {
+        const dbase::FieldDef& field = rows.fields[f];
+        schema << QStringLiteral("Field%1=%2,%3,%4,%5,0")
+                      .arg(f + 1)
+                      .arg(field.name, QString::fromLatin1(typeName(field.type)))
+                      .arg(field.length)
+                      .arg(field.decimals);
+    }
+    QStringList lines;
+    for (const std::vector<QVariant>& row : rows.rows) {
+        QStringList values;
+        for (std::size_t f = 0; f < rows.fields.size(); ++f)
+            values << (rows.fields[f].type == 'C' ? quoted(row[f].toString()) : row[f].toString());
+        lines << values.join(QLatin1Char(','));
+    }
+    try {
+        linefile::write(schemaPathFor(textPath), schema);
+        linefile::write(textPath, lines);
+    } catch (const Error&) {
+        throw Error(QStringLiteral("Cannot create file %1").arg(textPath));
+    }
+}
+
+RowSet read(const QString& textPath, int limit)
+{
+    RowSet rows;
+    rows.fields = readSchema(schemaPathFor(textPath));
+    for (const QString& line : linefile::read(textPath)) {
+        if (limit > 0 && int(rows.rows.size()) >= limit)
+            break;
+        if (line.isEmpty())
+            continue;
+        const QStringList values = splitLine(line);
+        std::vector<QVariant> row;
+        for (std::size_t f = 0; f < rows.fields.size(); ++f)
+            row.emplace_back(qsizetype(f) < values.size() ? values[qsizetype(f)] : QString());
+        rows.rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace kelvo::texttable

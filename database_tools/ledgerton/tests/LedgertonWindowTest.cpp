@@ -1,0 +1,225 @@
+#include "database_tools/ledgerton/tests/LedgertonFixture.h"
+#include "database_tools/ledgerton/ui/FieldEditors.h"
+#include "database_tools/ledgerton/ui/TDBExplorerMainForm.h"
+#include "database_tools/ledgerton/ui/THexDump.h"
+#include "database_tools/ledgerton/ui/TMDIChild.h"
+#include "database_tools/ledgerton/ui/TSearchDlg.h"
+#include "platform/core/Error.h"
+#include "platform/dbase/Cursor.h"
+#include "testsupport/ModalClick.h"
+#include "testsupport/TestEnvironment.h"
+
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+const dbase::FieldDefs kFields = {{QStringLiteral("ARTIST"), 'C', 20, 0},
+                                  {QStringLiteral("NOTES"), 'M', 10, 0},
+                                  {QStringLiteral("DATA"), 'B', 10, 0}};
+
+struct MainWindow
+{
+    explicit MainWindow(bool mayStart = true)
+        : settings(dir.filePath(QStringLiteral("ledgerton.ini")), QSettings::IniFormat),
+          window(fixture.session(), fixture.registry(), settings, [mayStart] { return mayStart; })
+    {
+        fixture.makeTable(QStringLiteral("songs.dbf"), kFields,
+                          {{QStringLiteral("Rock and Rock"), QStringLiteral("one line"), QString()},
+                           {QStringLiteral("Jazz"), QString(), QString()}});
+    }
+    void show()
+    {
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    QAction* action(const char* name)
+    {
+        return window.findChild<QAction*>(QString::fromLatin1(name));
+    }
+
+    test::LedgertonFixture fixture;
+    QTemporaryDir dir;
+    QSettings settings;
+    TDBExplorerMainForm window;
+};
+
+TEST(LedgertonWindowTest, FirstActivationOpensOneDatabaseWindowAndTheCommandsFollowIt)
+{
+    MainWindow w;
+    EXPECT_EQ(w.window.windowTitle(), QStringLiteral("Kelvo Database Utility 2.2"));
+    EXPECT_FALSE(w.action("FileCloseItem")->isEnabled());
+    EXPECT_FALSE(w.action("PackTableItem")->isEnabled());
+    w.show();
+    ASSERT_EQ(w.window.mdiArea()->subWindowList().size(), 1);
+    TMDIChild* child = w.window.activeChild();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->windowTitle(), QStringLiteral("Database: KELVODATA"));
+    EXPECT_EQ(child->tablesGrid()->item(0, 1)->text(), QStringLiteral("songs.dbf"));
+    EXPECT_EQ(child->currentData().recordCount(), 2u);
+    EXPECT_TRUE(w.action("FileCloseItem")->isEnabled());
+    EXPECT_TRUE(w.action("SearchandReplaceItem")->isEnabled());
+    EXPECT_EQ(w.window.findChild<QLabel*>(QStringLiteral("DBStatusLabel"))->text(),
+              QStringLiteral("Browse"));
+
+    w.action("FileCloseItem")->trigger();
+    QTest::qWait(50);
+    EXPECT_TRUE(w.window.mdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(w.action("FileCloseItem")->isEnabled());
+    // Activating the main window again opens no further window.
+    w.window.activateWindow();
+    QTest::qWait(50);
+    EXPECT_TRUE(w.window.mdiArea()->subWindowList().isEmpty());
+}
+
+TEST(LedgertonWindowTest, GateRefusalShowsTheNoticeAndEndsTheProgram)
+{
+    MainWindow w(false);
+    QSignalSpy ended(&w.window, &TDBExplorerMainForm::endProgram);
+    test::clickInModalLater(QStringLiteral("OKButton"), [](QWidget* notice) {
+        EXPECT_EQ(notice->objectName(), QStringLiteral("PassForm"));
+    });
+    w.window.TimerPassTimer();
+    EXPECT_EQ(ended.count(), 1);
+
+    MainWindow allowed(true);
+    QSignalSpy notEnded(&allowed.window, &TDBExplorerMainForm::endProgram);
+    allowed.window.TimerPassTimer();
+    EXPECT_EQ(notEnded.count(), 0);
+}
+
+TEST(LedgertonWindowTest, SearchDialogTextsStayInTheHiddenEditsAndOnlyOkReplaces)
+{
+    MainWindow w;
+    w.show();
+    auto fill = [](const char* search, const char* replacement) {
+        return [=](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("EditSearch"))
+                ->setText(QString::fromLatin1(search));
+            dialog->findChild<QLineEdit*>(QStringLiteral("EditReplace"))
+                ->setText(QString::fromLatin1(replacement));
+        };
+    };
+    test::clickInModalLater(QStringLiteral("CancelBtn"), fill("Rock", "Pop"));
+    w.window.searchAndReplace();
+    EXPECT_EQ(w.fixture.rowsOf(QStringLiteral("songs.dbf")).front().front(),
+              QStringLiteral("Rock and Rock"));
+    const auto hidden =
+        w.window.findChildren<QLineEdit*>(QStringLiteral("EditSearch"), Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(hidden.isEmpty());
+    EXPECT_EQ(hidden.front()->text(), QStringLiteral("Rock"));
+
+    test::clickInModalLater(QStringLiteral("OkBtn"));
+    w.window.searchAndReplace();
+    EXPECT_EQ(w.fixture.rowsOf(QStringLiteral("songs.dbf")).front().front(),
+              QStringLiteral("Pop and Rock"));
+}
+
+TEST(LedgertonWindowTest, MemoEditorCountsLinesAndWritesItsText)
+{
+    MainWindow w;
+    auto browser = w.fixture.browse(QStringLiteral("songs.dbf"));
+    dbase::Cursor& data = browser->table1();
+    TStrEditDlg editor(data, QStringLiteral("NOTES"), nullptr);
+    EXPECT_EQ(editor.windowTitle(), QStringLiteral("Field: NOTES"));
+    EXPECT_EQ(editor.lineCountText(), QStringLiteral("1 Line"));
+    editor.memo()->setPlainText(QStringLiteral("first\nsecond"));
+    EXPECT_EQ(editor.findChild<QLabel*>(QStringLiteral("LineCount"))->text(),
+              QStringLiteral("2 Lines"));
+    editor.takeText();
+    data.post();
+    EXPECT_EQ(w.fixture.rowsOf(QStringLiteral("songs.dbf")).front().at(1),
+              QStringLiteral("first\r\nsecond"));
+    data.next();
+    editor.memo()->clear();
+    EXPECT_EQ(editor.lineCountText(), QStringLiteral("0 Lines"));
+}
+
+TEST(LedgertonWindowTest, BinaryViewerShowsTheBytesAndClearsThem)
+{
+    MainWindow w;
+    auto browser = w.fixture.browse(QStringLiteral("songs.dbf"));
+    dbase::Cursor& data = browser->table1();
+    QByteArray bytes;
+    for (int i = 0; i < 20; ++i)
+        bytes.append(char(i * 13));
+    data.setBlobBytes(QStringLiteral("DATA"), bytes);
+    data.post();
+
+    EXPECT_THROW(TBlobViewDlg(data, QStringLiteral("NOTES"), w.settings, nullptr), Error);
+    TBlobViewDlg viewer(data, QStringLiteral("DATA"), w.settings, nullptr);
+    viewer.resize(900, 300);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    THexDump* hex = viewer.hexDump();
+    EXPECT_EQ(viewer.findChild<QLabel*>(QStringLiteral("SizeLabel"))->text(),
+              QStringLiteral("Blob size: 20 byte(s)"));
+    ASSERT_EQ(hex->bytesPerLine(), 16);
+    ASSERT_EQ(hex->lineCount(), 2);
+    EXPECT_TRUE(hex->lineText(0).startsWith(QStringLiteral("00000000: 00 0D 1A 27")));
+    EXPECT_TRUE(hex->lineText(1).startsWith(QStringLiteral("00000010: D0 DD EA F7")));
+    hex->resize(40, 200);
+    EXPECT_EQ(hex->bytesPerLine(), 1);
+
+    viewer.clearField();
+    EXPECT_EQ(viewer.findChild<QLabel*>(QStringLiteral("SizeLabel"))->text(),
+              QStringLiteral("Blob size: 0 byte(s)"));
+    EXPECT_FALSE(viewer.findChild<QWidget*>(QStringLiteral("ClearBtn"))->isEnabled());
+    EXPECT_TRUE(data.blobBytes(QStringLiteral("DATA")).isEmpty());
+}
+
+TEST(LedgertonWindowTest, PictureEditorStoresPicturesAsBitmapsAndRefusesOtherFiles)
+{
+    MainWindow w;
+    w.fixture.makeTable(
+        QStringLiteral("pics.dbf"),
+        {{QStringLiteral("NAME"), 'C', 10, 0}, {QStringLiteral("PICTURE"), 'G', 10, 0}},
+        {{QStringLiteral("logo"), QString()}});
+    auto browser = w.fixture.browse(QStringLiteral("pics.dbf"));
+    dbase::Cursor& data = browser->table1();
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString png = w.dir.filePath(QStringLiteral("logo.png"));
+    ASSERT_TRUE(image.save(png));
+    const QString text = w.dir.filePath(QStringLiteral("notes.txt"));
+    test::writeFile(text, "not a picture");
+
+    TPictEditDlg editor(data, QStringLiteral("PICTURE"), nullptr);
+    editor.loadPicture(png);
+    data.post();
+    const QByteArray stored = data.blobBytes(QStringLiteral("PICTURE"));
+    EXPECT_TRUE(stored.startsWith("BM"));
+    EXPECT_EQ(QImage::fromData(stored).size(), QSize(8, 4));
+    EXPECT_THROW(editor.loadPicture(text), Error);
+    EXPECT_EQ(data.blobBytes(QStringLiteral("PICTURE")), stored);
+    editor.clearPicture();
+    data.post();
+    EXPECT_TRUE(data.blobBytes(QStringLiteral("PICTURE")).isEmpty());
+}
+
+TEST(LedgertonWindowTest, RowsAreDeletedFromTheGridOnlyAfterAsking)
+{
+    MainWindow w;
+    w.show();
+    TMDIChild* child = w.window.activeChild();
+    ASSERT_NE(child, nullptr);
+    test::clickInModalLater(QString());
+    child->deleteCurrentRow();
+    EXPECT_EQ(w.fixture.rowsOf(QStringLiteral("songs.dbf")).size(), 2u);
+}
+
+} // namespace
+} // namespace kelvo

@@ -1,0 +1,74 @@
+#include "database_tools/ledgerton/ui/TransferDialogs.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+struct Settings
+{
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath(QStringLiteral("ledgerton.ini")), QSettings::IniFormat};
+};
+
+TEST(TransferDialogsTest, DestinationNameFollowsTheChosenType)
+{
+    Settings s;
+    s.settings.setValue(QStringLiteral("DestTableDlg/Folder"), s.dir.path());
+    s.settings.setValue(QStringLiteral("DestTableDlg/Type"), int(ExportType::Paradox));
+    TDestTableDlg dialog(QStringLiteral("LyoDat.dbf"), s.settings, nullptr);
+    EXPECT_EQ(dialog.fileName(), s.dir.filePath(QStringLiteral("LyoDat.DB")));
+    dialog.findChild<QRadioButton*>(QStringLiteral("Type%1").arg(int(ExportType::Ascii)))->click();
+    EXPECT_EQ(dialog.type(), ExportType::Ascii);
+    EXPECT_EQ(dialog.fileName(), s.dir.filePath(QStringLiteral("LyoDat.TXT")));
+    EXPECT_EQ(dialog.firstCount(), std::nullopt);
+    dialog.setFirstCount(10);
+    EXPECT_EQ(dialog.firstCount(), 10);
+
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("OkBtn"));
+    dialog.setFileName(QString());
+    EXPECT_FALSE(ok->isEnabled());
+    dialog.setFileName(QStringLiteral("/x/y.dbf"));
+    EXPECT_TRUE(ok->isEnabled());
+}
+
+TEST(TransferDialogsTest, MappingIsHandedOnOnlyOnceThePanelWasOpened)
+{
+    Settings s;
+    TSrcTableDlg dialog(
+        QStringLiteral("LyoDat.dbf"), {QStringLiteral("ARTIST"), QStringLiteral("TITLE")},
+        [](const QString&) {
+            return QStringList{QStringLiteral("TITLE"), QStringLiteral("EXTRA"),
+                               QStringLiteral("artist")};
+        },
+        s.settings, nullptr);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Import to LyoDat.dbf"));
+    auto* mappings = dialog.findChild<QPushButton*>(QStringLiteral("MappingsBtn"));
+    EXPECT_FALSE(mappings->isEnabled());
+    dialog.setFileName(QStringLiteral("/x/source.dbf"));
+    EXPECT_TRUE(mappings->isEnabled());
+    EXPECT_TRUE(dialog.mapping().isEmpty());
+
+    dialog.toggleMappings();
+    EXPECT_EQ(mappings->text(), QStringLiteral("<< &Mappings"));
+    EXPECT_EQ(dialog.mapping(),
+              (QStringList{QStringLiteral("TITLE=TITLE"), QStringLiteral("ARTIST=artist")}));
+    // The operator picks a destination for the field that had none.
+    auto* extra = qobject_cast<QComboBox*>(dialog.mappingGrid()->cellWidget(1, 1));
+    ASSERT_NE(extra, nullptr);
+    extra->setCurrentText(QStringLiteral("TITLE"));
+    EXPECT_EQ(dialog.mapping(),
+              (QStringList{QStringLiteral("TITLE=TITLE"), QStringLiteral("TITLE=EXTRA"),
+                           QStringLiteral("ARTIST=artist")}));
+    dialog.toggleMappings();
+    EXPECT_EQ(mappings->text(), QStringLiteral("&Mappings >>"));
+}
+
+} // namespace
+} // namespace kelvo

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/dbase/KeyOrder.h"
+
+#include <QAbstractTableModel>
+
+namespace kelvo {
+
+namespace dbase {
+class Cursor;
+} // namespace dbase
+
+// The rows of a cursor in its order, for the table grid. Memo, binary and
+// OLE cells show their kind; the grid edits the others in place, and each
+// edit goes through the cursor (moved to that row, set, posted).
+class CursorTableModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit CursorTableModel(dbase::Cursor& cursor, QObject* parent = nullptr);
+
+    // Reads the rows again (after an open, a post, a pack, an order change).
+    void reload();
+    // The grid row of the cursor's current row; -1 when there is none.
+    int currentRow() const;
+    // Moves the cursor to the row shown at a grid row.
+    void moveCursorTo(int row);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+signals:
+    // An edit failed: the table layer's text.
+    void editFailed(const QString& text);
+    // An edit was posted; its row may stand elsewhere in the order now.
+    void posted();
+
+private:
+    dbase::Cursor& m_cursor;
+    dbase::KeyOrder::Rows m_rows;
+};
+
+} // namespace kelvo

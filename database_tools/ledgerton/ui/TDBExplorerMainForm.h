@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QProgressBar;
+class QSettings;
+class QTimer;
+
+namespace kelvo {
+
+class CursorRegistry;
+class DBNavigator;
+class TMDIChild;
+namespace dbase {
+class Session;
+} // namespace dbase
+
+// Ledgerton's main window: the database windows, the menus that act on the
+// active one, the navigator and the status bar bound to its data. The first
+// activation opens a database window on the suite's alias and, 300 ms later,
+// runs the user-rights gate.
+class TDBExplorerMainForm final : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // mayStart: the rights gate; false shows the notice and ends the program.
+    TDBExplorerMainForm(dbase::Session& session, CursorRegistry& registry, QSettings& settings,
+                        std::function<bool()> mayStart);
+    ~TDBExplorerMainForm() override;
+
+    // Opens a further database window on the alias; errors are shown.
+    TMDIChild* openDatabase(const QString& name);
+    TMDIChild* activeChild() const;
+    QMdiArea* mdiArea() const { return m_mdi; }
+    // The rights gate, as TimerPass runs it.
+    void TimerPassTimer();
+    void UpdateMenuItems();
+    // The main window's Tools on the active database window.
+    void searchAndReplace();
+
+signals:
+    // The gate refused: the program ends.
+    void endProgram();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildStatusBar();
+    void updateDataDisplay();
+    QAction* addTool(QMenu* menu, const QString& name, const QString& text,
+                     void (TMDIChild::*operation)());
+
+    dbase::Session& m_session;
+    CursorRegistry& m_registry;
+    QSettings& m_settings;
+    std::function<bool()> m_mayStart;
+    QMdiArea* m_mdi;
+    DBNavigator* m_navigator;
+    QLabel* m_statusLine;
+    QProgressBar* m_gauge;
+    QLabel* m_dbStatus;
+    QLabel* m_recordNo;
+    QLineEdit* m_editSearch;
+    QLineEdit* m_editReplace;
+    QTimer* m_timerPass;
+    QAction* m_closeItem = nullptr;
+    std::vector<QAction*> m_tools;
+    std::vector<QAction*> m_windowItems;
+    bool m_activated = false;
+};
+
+} // namespace kelvo

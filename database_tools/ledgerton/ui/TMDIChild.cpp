@@ -1,0 +1,312 @@
+#include "database_tools/ledgerton/ui/TMDIChild.h"
+
+#include "database_tools/ledgerton/engine/TableBrowser.h"
+#include "database_tools/ledgerton/ui/CursorTableModel.h"
+#include "database_tools/ledgerton/ui/FieldEditors.h"
+#include "database_tools/ledgerton/ui/TransferDialogs.h"
+#include "platform/core/Error.h"
+#include "platform/dbase/Cursor.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSettings>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStyle>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace kelvo {
+
+TMDIChild::TMDIChild(dbase::Session& session, CursorRegistry& registry, QSettings& settings,
+                     QWidget* parent)
+    : QWidget(parent), m_session(session), m_settings(settings),
+      m_browser(std::make_unique<TableBrowser>(session, registry)), m_splitter(new QSplitter(this)),
+      m_tables(new QTableWidget(0, 2, m_splitter)), m_index(new QComboBox), m_grid(new QTableView),
+      m_model(new CursorTableModel(m_browser->table1(), this))
+{
+    setObjectName(QStringLiteral("MDIChild"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(m_browser->caption());
+    m_tables->setObjectName(QStringLiteral("TablesGrid"));
+    m_tables->setHorizontalHeaderLabels({QString(), QStringLiteral("TABNAME")});
+    m_tables->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tables->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tables->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tables->verticalHeader()->hide();
+    m_tables->horizontalHeader()->setStretchLastSection(true);
+    m_tables->setColumnWidth(0, 28);
+    m_tables->setIconSize(QSize(16, 16));
+    m_index->setObjectName(QStringLiteral("DBIndexCombo1"));
+    m_grid->setObjectName(QStringLiteral("rxDBGrid2"));
+    m_grid->setModel(m_model);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+
+    auto* right = new QWidget(m_splitter);
+    auto* indexRow = new QHBoxLayout;
+    indexRow->addWidget(new QLabel(QStringLiteral("Index:  "), right));
+    indexRow->addWidget(m_index, 1);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addLayout(indexRow);
+    rightLayout->addWidget(m_grid, 1);
+    m_splitter->addWidget(m_tables);
+    m_splitter->addWidget(right);
+    m_splitter->setSizes(
+        {m_settings.value(QStringLiteral("MDIChild/TableListWidth"), 200).toInt(), 600});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_splitter);
+    resize(760, 420);
+    connectSignals();
+}
+
+void TMDIChild::connectSignals()
+{
+    connect(m_tables, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (!m_filling)
+            openTableAt(row);
+    });
+    connect(m_tables, &QTableWidget::cellDoubleClicked, this,
+            [this](int row) { openTableAt(row); });
+    connect(m_index, &QComboBox::textActivated, this, [this](const QString& name) {
+        run([&] { m_browser->setIndexName(name); });
+        showData();
+    });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (m_filling || !current.isValid())
+                    return;
+                run([&] { m_model->moveCursorTo(current.row()); });
+                emit dataChanged();
+            });
+    connect(m_grid, &QTableView::doubleClicked, this, &TMDIChild::editCell);
+    // Ctrl+Del in the grid deletes the row, as the navigator does: after asking.
+    auto* deleteRow = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), m_grid);
+    deleteRow->setContext(Qt::WidgetShortcut);
+    connect(deleteRow, &QShortcut::activated, this, &TMDIChild::deleteCurrentRow);
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        // A title of an indexed field orders the table by it.
+        dbase::Cursor& data = m_browser->table1();
+        if (!data.isOpen())
+            return;
+        for (const auto& tag : data.table()->indexTags())
+            if (tag.expression.trimmed().compare(data.fieldDefs()[std::size_t(column)].name,
+                                                 Qt::CaseInsensitive) == 0) {
+                run([&] { m_browser->setIndexName(tag.name); });
+                fillIndexList();
+                showData();
+            }
+    });
+    connect(m_model, &CursorTableModel::editFailed, this, &TMDIChild::showError);
+    connect(m_model, &CursorTableModel::posted, this, &TMDIChild::showData, Qt::QueuedConnection);
+    m_browser->setReopenedHandler(
+        [this] { QMetaObject::invokeMethod(this, &TMDIChild::showData, Qt::QueuedConnection); });
+}
+
+TMDIChild::~TMDIChild()
+{
+    m_settings.setValue(QStringLiteral("MDIChild/TableListWidth"), m_splitter->sizes().value(0));
+}
+
+void TMDIChild::setDatabase(const QString& name)
+{
+    m_browser->setDatabase(name);
+    setWindowTitle(m_browser->caption());
+    fillTableList();
+    if (m_tables->rowCount() > 0)
+        m_tables->setCurrentCell(0, 1);
+}
+
+dbase::Cursor& TMDIChild::currentData()
+{
+    return m_browser->table1();
+}
+
+void TMDIChild::fillTableList()
+{
+    m_filling = true;
+    const int current = m_tables->currentRow();
+    m_tables->setRowCount(0);
+    for (const QString& name : m_browser->tableNames()) {
+        const int row = m_tables->rowCount();
+        m_tables->insertRow(row);
+        const bool missing = m_browser->isMissing(name);
+        auto* pict = new QTableWidgetItem(
+            style()->standardIcon(missing ? QStyle::SP_MessageBoxCritical : QStyle::SP_FileIcon),
+            QString());
+        pict->setData(Qt::UserRole, missing);
+        m_tables->setItem(row, 0, pict);
+        m_tables->setItem(row, 1, new QTableWidgetItem(name));
+    }
+    if (current >= 0 && current < m_tables->rowCount())
+        m_tables->setCurrentCell(current, 1);
+    m_filling = false;
+}
+
+void TMDIChild::fillIndexList()
+{
+    m_index->clear();
+    m_index->addItems(m_browser->indexNames());
+    const QString name = m_browser->table1().indexName();
+    m_index->setCurrentText(name.isEmpty() ? QString::fromLatin1(TableBrowser::kDefaultIndex)
+                                           : name);
+}
+
+void TMDIChild::showError(const QString& text)
+{
+    QMessageBox::critical(this, QStringLiteral("Database Error"), text);
+}
+
+template <typename F> void TMDIChild::run(F&& operation)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        operation();
+        QApplication::restoreOverrideCursor();
+    } catch (const Error& e) {
+        QApplication::restoreOverrideCursor();
+        showError(e.text());
+    }
+}
+
+void TMDIChild::reportDamage()
+{
+    const QStringList reports = m_browser->damageReports();
+    if (!reports.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("Database Error"),
+                             reports.join(QStringLiteral("\n\n")));
+}
+
+void TMDIChild::openTableAt(int row)
+{
+    if (row < 0 || row >= m_browser->tableNames().size())
+        return;
+    bool opened = false;
+    run([&] {
+        m_browser->openTable(m_browser->tableNames().at(row));
+        opened = true;
+    });
+    fillTableList();
+    fillIndexList();
+    showData();
+    if (opened)
+        reportDamage();
+}
+
+void TMDIChild::showData()
+{
+    m_filling = true;
+    m_model->reload();
+    const int row = m_model->currentRow();
+    if (row >= 0)
+        m_grid->setCurrentIndex(m_model->index(row, std::max(m_grid->currentIndex().column(), 0)));
+    m_filling = false;
+    emit dataChanged();
+}
+
+void TMDIChild::searchAndReplace(const QString& search, const QString& replacement)
+{
+    run([&] { m_browser->searchAndReplace(search, replacement); });
+    showData();
+}
+
+void TMDIChild::reindex()
+{
+    run([&] { m_browser->reindex(); });
+    fillIndexList();
+    showData();
+}
+
+void TMDIChild::pack()
+{
+    run([&] { m_browser->pack(); });
+    fillIndexList();
+    showData();
+}
+
+void TMDIChild::exportData()
+{
+    QString proposed;
+    try {
+        proposed = m_browser->proposedExportName();
+    } catch (const Error& e) {
+        return showError(e.text());
+    }
+    TDestTableDlg dialog(proposed, m_settings, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString written;
+    run([&] {
+        written = m_browser->exportTo(dialog.fileName(), dialog.type(), dialog.firstCount());
+    });
+    showData();
+    if (!written.isEmpty())
+        QMessageBox::information(this, QStringLiteral("Export Data"),
+                                 QStringLiteral("Table %1 successfully created.").arg(written));
+}
+
+void TMDIChild::importData()
+{
+    if (m_browser->selectedTable().isEmpty())
+        return;
+    TSrcTableDlg dialog(
+        m_browser->selectedTable(), m_browser->fieldNames(),
+        [this](const QString& path) {
+            const RowSet rows = transfer::readSourceTable(m_session, path, 1);
+            QStringList names;
+            for (const auto& field : rows.fields)
+                names << field.name;
+            return names;
+        },
+        m_settings, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    run([&] {
+        m_browser->importFrom(dialog.fileName(), dialog.mode(), dialog.count(), dialog.mapping());
+    });
+    showData();
+}
+
+void TMDIChild::deleteCurrentRow()
+{
+    dbase::Cursor& data = m_browser->table1();
+    if (!data.isOpen() || data.isEmpty() ||
+        QMessageBox::question(this, windowTitle(), QStringLiteral("Delete record?")) !=
+            QMessageBox::Yes)
+        return;
+    run([&] { data.deleteRecord(); });
+    showData();
+}
+
+void TMDIChild::editCell(const QModelIndex& index)
+{
+    dbase::Cursor& data = m_browser->table1();
+    if (!index.isValid() || !data.isOpen())
+        return;
+    run([&] {
+        m_model->moveCursorTo(index.row());
+        const dbase::FieldDef& field = data.fieldDefs()[std::size_t(index.column())];
+        if (field.type == 'M') {
+            TStrEditDlg editor(data, field.name, this);
+            if (editor.exec() == QDialog::Accepted)
+                data.post();
+        } else if (field.type == 'G') {
+            TPictEditDlg editor(data, field.name, this);
+            if (editor.exec() == QDialog::Accepted && data.state() != dbase::Cursor::State::Browse)
+                data.post();
+        } else if (field.type == 'B') {
+            TBlobViewDlg viewer(data, field.name, m_settings, this);
+            viewer.exec();
+        }
+    });
+    showData();
+}
+
+} // namespace kelvo

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QWidget>
+
+class QComboBox;
+class QSettings;
+class QSplitter;
+class QTableView;
+class QTableWidget;
+
+namespace kelvo {
+
+class CursorRegistry;
+class CursorTableModel;
+class TableBrowser;
+namespace dbase {
+class Cursor;
+class Session;
+} // namespace dbase
+
+// A database window: the tables of one database on the left, the records
+// of the selected one in an editable grid on the right. The main window's
+// Tools run on it. Every error is shown in a box and leaves the window in
+// a state it can show.
+class TMDIChild final : public QWidget
+{
+    Q_OBJECT
+public:
+    TMDIChild(dbase::Session& session, CursorRegistry& registry, QSettings& settings,
+              QWidget* parent = nullptr);
+    ~TMDIChild() override;
+
+    // Throws kelvo::Error when the database cannot be listed.
+    void setDatabase(const QString& name);
+    TableBrowser& browser() { return *m_browser; }
+    dbase::Cursor& currentData();
+    QTableWidget* tablesGrid() const { return m_tables; }
+    QTableView* grid() const { return m_grid; }
+    QComboBox* indexCombo() const { return m_index; }
+
+    // Opens the table at a row of the list.
+    void openTableAt(int row);
+    void searchAndReplace(const QString& search, const QString& replacement);
+    void reindex();
+    void pack();
+    void exportData();
+    void importData();
+    // Shows the cursor's rows again (after its owner moved or changed them).
+    void showData();
+    // The field editor for a grid cell, by the field's type.
+    void editCell(const QModelIndex& index);
+    // Deletes the current row once the operator confirmed it.
+    void deleteCurrentRow();
+
+signals:
+    // The current data changed state, row or count.
+    void dataChanged();
+
+private:
+    void connectSignals();
+    void fillTableList();
+    void fillIndexList();
+    void showError(const QString& text);
+    void reportDamage();
+    // Runs one operation with the hourglass cursor; an error is shown.
+    template <typename F> void run(F&& operation);
+
+    dbase::Session& m_session;
+    QSettings& m_settings;
+    std::unique_ptr<TableBrowser> m_browser;
+    QSplitter* m_splitter;
+    QTableWidget* m_tables;
+    QComboBox* m_index;
+    QTableView* m_grid;
+    CursorTableModel* m_model;
+    bool m_filling = false;
+};
+
+} // namespace kelvo

@@ -1,0 +1,50 @@
+#include "database_tools/wirrel/engine/ConnectorEngine.h"
+#include "database_tools/wirrel/ui/TFormConnector.h"
+#include "platform/core/Clock.h"
+#include "platform/core/SuiteRoot.h"
+#include "platform/dbase/Session.h"
+#include "studio_common/PositionsFile.h"
+#include "studio_common/SingleInstanceGuard.h"
+#include "studio_common/ui/DeferredDialogs.h"
+#include "studio_common/ui/StudioMain.h"
+#include "studio_common/ui/TFormSure.h"
+#include "studio_common/ui/TSplashForm.h"
+#include "studio_common/ui/WidgetDialogs.h"
+
+#include <QApplication>
+
+using namespace kelvo;
+
+namespace {
+
+int runWirrel(QApplication& app, TSplashForm* splash)
+{
+    const SuiteRoot root = SuiteRoot::fromEnvironment();
+    SystemClock clock;
+    dbase::Session session(dbase::AliasStore::inSuiteRoot(root.folder()), clock);
+    DeferredDialogs dialogs;
+    ConnectorEngine engine({root, session, clock, dialogs, dialogs});
+    TFormConnector window(engine, clock, PositionsFile(root));
+    TFormSure formSure(&window);
+    WidgetDialogs widgetDialogs(&window, &formSure, nullptr);
+    dialogs.attach(&widgetDialogs);
+
+    window.show();
+    delete splash;
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const SingleInstanceGuard guard(StudioProgram::Wirrel);
+    if (guard.refused())
+        return 0;
+
+    QApplication app(argc, argv);
+    auto* splash = new TSplashForm;
+    splash->showNow();
+    app.setApplicationName(QStringLiteral("Kelvo - Database Connector"));
+    return runStudio([&] { return runWirrel(app, splash); });
+}

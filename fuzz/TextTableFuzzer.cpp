@@ -1,0 +1,28 @@
+// An ASCII text table another program wrote: its schema (.SCH) and its rows
+// (.TXT) from one input, split by the mark, read as an import reads them.
+#include "database_tools/ledgerton/engine/TextTable.h"
+#include "fuzz/FuzzInput.h"
+#include "fuzz/ScratchFolder.h"
+#include "platform/core/Error.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const kelvo::fuzz::ScratchFolder scratch;
+    const QList<QByteArray> parts = kelvo::fuzz::splitParts(data, size, 2);
+    const QStringList names{QStringLiteral("fuzz.SCH"), QStringLiteral("fuzz.TXT")};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i < parts.size())
+            scratch.put(names[i], parts[i]);
+        else
+            scratch.remove(names[i]);
+    }
+    try {
+        const kelvo::RowSet rows = kelvo::texttable::read(scratch.path(names[1]));
+        for (const auto& row : rows.rows)
+            if (row.size() != rows.fields.size())
+                std::abort();
+    } catch (const kelvo::Error&) {
+        // A missing or unreadable schema is refused with a message.
+    }
+    return 0;
+}
