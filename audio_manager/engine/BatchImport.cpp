@@ -48,6 +48,7 @@ BatchImport::BatchImport(dbase::Cursor& library, MediaPlayer& player, const Cloc
 void BatchImport::start(const QStringList& paths)
 {
     m_paths = paths;
+    m_damagedPending = false;
     m_measureDone = true;
     m_index = 0;
     m_last = int(paths.size()) - 1;
@@ -105,11 +106,11 @@ void BatchImport::finish()
     const QString type = m_newType.isEmpty() ? QStringLiteral("New") : m_newType;
     m_library.setFilter(dbase::Filter::equals(QStringLiteral("TYPE"), type));
     m_library.setFiltered(true);
-    m_count = countItems();
+    const int count = countItems();
     m_player.stop();
     const int seconds = timeTextToSeconds(m_library.fieldText(QStringLiteral("TIME"))).value_or(0);
     m_gotoSeconds = seconds >= 20 ? seconds - 20 : 0;
-    m_listener.rowsChanged();
+    m_listener.importFinished(count);
     if (m_damagedPending) {
         m_damagedPending = false;
         m_notifier.error(QString::fromLatin1(kDamaged) + m_damagedName);

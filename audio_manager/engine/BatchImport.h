@@ -29,8 +29,10 @@ public:
         virtual ~Listener() = default;
         // The file lies under none of the three audio folders: the import is over.
         virtual void pathFailure() = 0;
-        // The import ended, or a measurement changed the current row.
+        // A measurement changed the current row.
         virtual void rowsChanged() = 0;
+        // The import ended; the view shows the imported type and holds count rows.
+        virtual void importFinished(int count) = 0;
     };
 
     BatchImport(dbase::Cursor& library, MediaPlayer& player, const Clock& clock, Notifier& notifier,
@@ -68,7 +70,6 @@ public:
     QString progressText() const;
     // The goto mark after a measurement: the length less 20 s, or 0.
     int gotoSeconds() const { return m_gotoSeconds; }
-    int count() const { return m_count; }
 
 private:
     void measureDynamic();
@@ -106,7 +107,6 @@ private:
     bool m_finishRequest = false;
     bool m_dynamicMeasuring = false;
     int m_gotoSeconds = 0;
-    int m_count = 0;
 };
 
 } // namespace kelvo

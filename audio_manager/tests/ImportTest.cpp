@@ -73,7 +73,12 @@ for row in table:
     }
 
     void pathFailure() override { ++m_pathFailures; }
-    void rowsChanged() override { m_finished = !m_import->running(); }
+    void rowsChanged() override {}
+    void importFinished(int count) override
+    {
+        m_finished = true;
+        m_count = count;
+    }
 
     QDir m_root;
     ManualClock m_clock;
@@ -85,6 +90,7 @@ for row in table:
     std::unique_ptr<BatchImport> m_import;
     int m_pathFailures = 0;
     bool m_finished = false;
+    int m_count = -1;
 };
 
 TEST_F(ImportTest, TaggedUntaggedAndWaveRowsAsAnotherReaderSeesThem)
@@ -119,7 +125,7 @@ TEST_F(ImportTest, TaggedUntaggedAndWaveRowsAsAnotherReaderSeesThem)
         "00:00:00|F|Added to Database: 03/09/2031");
     EXPECT_EQ(rowsByDbfread(fields).toStdString(), expected.toStdString());
     // The window then shows the imported type.
-    EXPECT_EQ(m_import->count(), 3);
+    EXPECT_EQ(m_count, 3);
     EXPECT_EQ(m_library->fieldText(QStringLiteral("TYPE")), QStringLiteral("Music"));
 
     // Again, with other capitals: nothing is added or changed.
