@@ -223,7 +223,9 @@ void ManagerEngine::trackerTick()
         m_marks.tracker = timeTextToSeconds(m_trackerText).value_or(0);
     if (isPlaying && position < m_marks.cueIn)
         m_player.setPosition(m_marks.cueIn);
-    fadeTick();
+    // A file the import or a re-measure plays is not a preview: no fade raises it.
+    if (!m_import.measuring() && !m_import.dynamicMeasuring())
+        fadeTick();
     notifyChanged();
 }
 

@@ -596,6 +596,11 @@ void TManagerForm::TimerGetStatusTimer()
     } catch (const Error& error) {
         m_parts.notifier.error(error.text());
     }
+    if (m_reloadAfterImport) {
+        // The tick after the last file filtered the view on the imported type.
+        m_reloadAfterImport = false;
+        reloadGrid();
+    }
     if (import.running()) {
         m_fileProgress->setMaximum(import.progressMaximum());
         m_fileProgress->setValue(import.progress());
@@ -603,7 +608,7 @@ void TManagerForm::TimerGetStatusTimer()
     } else if (wasRunning) {
         m_fileProgress->hide();
         m_labelItems->hide();
-        reloadGrid();
+        m_reloadAfterImport = true;
     }
 }
 

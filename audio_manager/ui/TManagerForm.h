@@ -95,6 +95,7 @@ private:
     std::function<QString(const QStringList&)> m_chooseType;
     bool m_firstActivation = true;
     bool m_showing = false;
+    bool m_reloadAfterImport = false;
 
     QTimer* m_timerTracker;
     QTimer* m_timerGetStatus;
