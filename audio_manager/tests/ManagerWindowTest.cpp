@@ -19,6 +19,7 @@
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -83,6 +84,33 @@ TEST_F(ManagerWindowTest, ShowsTheLibraryAndStepsThroughIt)
     // Choosing a grid row makes it the record.
     grid->clicked(grid->model()->index(5, 0));
     EXPECT_EQ(artist->text(), grid->model()->index(5, 0).data().toString());
+}
+
+TEST_F(ManagerWindowTest, ImportShowsItsProgressAndThenTheImportedType)
+{
+    const QString wav = test::copyFixture(
+        test::wavFixture(QStringLiteral("w.wav"), 4),
+        QDir(m_suite.audioFolders().value(0)).filePath(QStringLiteral("new.wav")));
+    m_form->setTypeChooser([](const QStringList&) { return QStringLiteral("Jingle"); });
+    m_form->setFileChooser([wav](const QString&) { return QStringList{wav}; });
+    child<QPushButton>(m_form.get(), "VrDemoButtonNew")->click();
+    auto* progress = child<QProgressBar>(m_form.get(), "VrProgressBarFile");
+    EXPECT_FALSE(progress->isHidden());
+    EXPECT_FALSE(child<QPushButton>(m_form.get(), "VrDemoButtonExit")->isEnabled());
+    for (int i = 0; i < 100 && (m_engine->import().running() || !progress->isHidden()); ++i) {
+        m_clock.advance(10);
+        m_form->TimerGetStatusTimer();
+    }
+    m_form->TimerGetStatusTimer();
+    EXPECT_TRUE(progress->isHidden());
+    auto* grid = child<QTableView>(m_form.get(), "GridLibrary");
+    int jingles = 1;
+    for (const AudioItem& item : m_suite.libraryItems())
+        jingles += item.type == QLatin1String("Jingle");
+    EXPECT_EQ(grid->model()->rowCount(), jingles);
+    EXPECT_EQ(child<QLCDNumber>(m_form.get(), "VrNumItem")->intValue(), jingles);
+    m_form->TimerTrackerTimer();
+    EXPECT_TRUE(child<QPushButton>(m_form.get(), "VrDemoButtonExit")->isEnabled());
 }
 
 TEST_F(ManagerWindowTest, TagEditorExitOnAnUntaggedFileWritesTheDefaults)

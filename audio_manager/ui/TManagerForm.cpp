@@ -182,6 +182,10 @@ void TManagerForm::buildControls()
     m_dynamicLamp->setToolTip(QStringLiteral("D"));
     m_fileProgress = new QProgressBar(this);
     m_fileProgress->setObjectName(QStringLiteral("VrProgressBarFile"));
+    // The row keeps its place while hidden, so the window never changes size.
+    QSizePolicy keep = m_fileProgress->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_fileProgress->setSizePolicy(keep);
     m_fileProgress->hide();
     m_labelItems = new QLabel(this);
     m_labelItems->setObjectName(QStringLiteral("LabelItems"));
@@ -362,6 +366,7 @@ void TManagerForm::connectControls()
         if (!m_showing)
             editField("ENDTYPE", text);
     });
+    m_dynamicLamp->installEventFilter(this);
     connect(m_grid, &QTableView::clicked, this,
             [this](const QModelIndex& index) { gridRowChosen(index.row()); });
     const auto click = [this](const char* name, auto action) {
@@ -533,6 +538,16 @@ void TManagerForm::run(const std::function<void()>& action)
         m_parts.notifier.error(QString::fromLocal8Bit(error.what()));
     }
     showMarks();
+}
+
+bool TManagerForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // The "D" lamp measures the current record's length again, whatever its type.
+    if (watched == m_dynamicLamp && event->type() == QEvent::MouseButtonPress) {
+        run([this] { m_parts.engine.import().measureCurrent(); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool TManagerForm::event(QEvent* event)
