@@ -1,0 +1,294 @@
+#include "audio_manager/engine/BatchImport.h"
+
+#include "audio_manager/engine/AudioInfo.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Cp1252.h"
+#include "platform/dbase/Cursor.h"
+#include "platform/media/MediaPlayer.h"
+#include "studio_common/LibraryTable.h"
+#include "studio_common/Notifier.h"
+#include "studio_common/TimeText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+namespace kelvo {
+namespace {
+
+constexpr int kMpnameWidth = 80;
+constexpr int kCueOutBefore = 10;
+constexpr int kNoCueOutUpTo = 60;
+constexpr char kDamaged[] = "This audio file is damaged or can't be used: ";
+constexpr char kTooLong[] = "This file name is longer than the library keeps (80 characters): ";
+const QString kNewFile = QStringLiteral("New File");
+const QString kZeroTime = QStringLiteral("00:00:00");
+
+bool isMpegName(const QString& name)
+{
+    return name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive) ||
+           name.endsWith(QLatin1String(".mp2"), Qt::CaseInsensitive);
+}
+
+bool usableFolder(const QString& folder)
+{
+    return !folder.trimmed().isEmpty() &&
+           folder.compare(QLatin1String("none"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+BatchImport::BatchImport(dbase::Cursor& library, MediaPlayer& player, const Clock& clock,
+                         Notifier& notifier, Listener& listener)
+    : m_library(library), m_player(player), m_clock(clock), m_notifier(notifier),
+      m_listener(listener)
+{
+}
+
+void BatchImport::start(const QStringList& paths)
+{
+    m_paths = paths;
+    m_damagedPending = false;
+    m_measureDone = true;
+    m_index = 0;
+    m_last = int(paths.size()) - 1;
+    if (!paths.isEmpty() && !QFileInfo(paths.last()).isFile())
+        --m_last;
+    m_running = true;
+}
+
+QString BatchImport::progressText() const
+{
+    return QStringLiteral("%1/%2").arg(m_index - 1).arg(m_last);
+}
+
+void BatchImport::tick()
+{
+    if (m_dynamicMeasuring)
+        measureDynamic();
+    if (m_finishRequest)
+        finish();
+    if (!m_running)
+        return;
+    if (m_index <= m_last && m_measureDone)
+        takeNext();
+    if (!m_running)
+        return;
+    if (!m_measureDone)
+        measure();
+    if (m_index > m_last && m_measureDone) {
+        m_running = false;
+        m_measuring = false;
+        m_finishRequest = true;
+    }
+}
+
+void BatchImport::measureDynamic()
+{
+    const double length = m_player.duration();
+    if (length <= 0 || m_player.playState() != PlayState::Playing)
+        return;
+    const QString time = secondsToTimeText(std::floor(length));
+    const int seconds = timeTextToSeconds(time).value_or(0);
+    m_gotoSeconds = seconds > 20 ? seconds - 20 : 0;
+    m_player.stop();
+    m_player.setVolume(0);
+    m_library.setFieldText(QStringLiteral("TIME"), time);
+    m_library.setFieldText(QStringLiteral("FADEOUTPOS"), kZeroTime);
+    saveWhenNamed();
+    m_dynamicMeasuring = false;
+    m_listener.rowsChanged();
+}
+
+void BatchImport::finish()
+{
+    m_finishRequest = false;
+    const QString type = m_newType.isEmpty() ? QStringLiteral("New") : m_newType;
+    m_library.setFilter(dbase::Filter::equals(QStringLiteral("TYPE"), type));
+    m_library.setFiltered(true);
+    const int count = countItems();
+    m_player.stop();
+    const int seconds = timeTextToSeconds(m_library.fieldText(QStringLiteral("TIME"))).value_or(0);
+    m_gotoSeconds = seconds >= 20 ? seconds - 20 : 0;
+    m_listener.importFinished(count);
+    if (m_damagedPending) {
+        m_damagedPending = false;
+        m_notifier.error(QString::fromLatin1(kDamaged) + m_damagedName);
+    }
+}
+
+void BatchImport::takeNext()
+{
+    const QString path = m_paths.at(m_index);
+    m_importName = relativeName(path);
+    if (m_importName.isEmpty()) {
+        m_running = false;
+        m_measuring = false;
+        m_listener.pathFailure();
+    } else if (cp1252::encode(m_importName).size() > kMpnameWidth) {
+        // Cut to the field, the name would find no file.
+        m_notifier.error(QString::fromLatin1(kTooLong) + m_importName);
+    } else if (!itemExists(m_importName)) {
+        addRow(path);
+    }
+    ++m_index;
+}
+
+void BatchImport::addRow(const QString& path)
+{
+    m_measureTicks = 0;
+    m_measureDone = false;
+    m_player.setUrl(QString());
+    m_measuring = true;
+    m_library.insert();
+    if (!fillFromFile(path))
+        return;
+    m_library.setFieldText(QStringLiteral("MPNAME"), m_importName);
+    m_library.setFieldText(QStringLiteral("FADEINPOS"), kZeroTime);
+    m_library.setFieldText(QStringLiteral("FADEINSP"), QStringLiteral("0"));
+    m_library.setFieldText(QStringLiteral("FADEOUTSP"), QStringLiteral("5"));
+    m_library.setFieldText(QStringLiteral("INTRO1"), kZeroTime);
+    m_library.setFieldText(QStringLiteral("ENDTYPE"), QStringLiteral("F"));
+    if (m_newType.isEmpty())
+        m_newType = QStringLiteral("New");
+    m_library.setFieldText(QStringLiteral("TYPE"), m_newType);
+    m_library.setFieldText(QStringLiteral("INFORMAT"),
+                           QStringLiteral("Added to Database: ") +
+                               m_clock.wallTime().date().toString(QStringLiteral("MM/dd/yyyy")));
+    m_player.setUrl(path);
+    m_player.play();
+}
+
+bool BatchImport::fillFromFile(const QString& path)
+{
+    AudioInfo info;
+    const bool mpeg = isMpegName(m_importName);
+    if (mpeg)
+        info.loadFromFile(path);
+    if (mpeg && info.tag().present()) {
+        m_library.setFieldText(QStringLiteral("ARTIST"), info.tag().artist());
+        m_library.setFieldText(QStringLiteral("TITLE"), info.tag().title());
+        m_library.setFieldText(QStringLiteral("YEAR"), info.tag().year());
+        m_library.setFieldText(QStringLiteral("ALBUM"), info.tag().album());
+        m_library.setFieldText(QStringLiteral("COMMENT"), info.tag().comment());
+    } else {
+        for (const char* field : {"TITLE", "ARTIST", "ALBUM", "COMMENT"})
+            m_library.setFieldText(QString::fromLatin1(field), kNewFile);
+        m_library.setFieldText(QStringLiteral("YEAR"),
+                               QString::number(m_clock.wallTime().date().year()));
+    }
+    if (mpeg && info.durationMs() == 0) {
+        m_measureDone = true;
+        m_library.cancel();
+        m_damagedName = m_importName;
+        m_damagedPending = true;
+        return false;
+    }
+    return true;
+}
+
+void BatchImport::measure()
+{
+    const double length = m_player.duration();
+    if (length > 0 && m_player.playState() == PlayState::Playing) {
+        const QString time = secondsToTimeText(std::floor(length));
+        const int seconds = timeTextToSeconds(time).value_or(0);
+        m_library.setFieldText(QStringLiteral("TIME"), time);
+        m_library.setFieldText(
+            QStringLiteral("FADEOUTPOS"),
+            seconds <= kNoCueOutUpTo ? kZeroTime : secondsToTimeText(length - kCueOutBefore));
+        m_player.stop();
+        saveWhenNamed();
+        m_measureDone = true;
+        return;
+    }
+    if (++m_measureTicks > kMaxMeasureTicks)
+        reject(QString::fromLatin1(kDamaged) + m_importName);
+}
+
+void BatchImport::reject(const QString& text)
+{
+    m_measureDone = true;
+    m_player.stop();
+    m_library.cancel();
+    m_notifier.error(text);
+}
+
+bool BatchImport::itemExists(const QString& mpname)
+{
+    m_library.setCaseInsensitive(true);
+    m_library.setFilter(
+        dbase::Filter::group(dbase::Filter::equals(QStringLiteral("MPNAME"), mpname)));
+    m_library.setFiltered(true);
+    // Counted without the fall-back of countItems(): a duplicate check never
+    // starts a measurement that would change an existing row.
+    const bool found = m_library.recordCount() > 0;
+    m_library.setFiltered(false);
+    return found;
+}
+
+int BatchImport::countItems()
+{
+    const int count = int(m_library.recordCount());
+    if (count == 0) {
+        m_library.setFiltered(false);
+        if (!m_library.fieldText(QStringLiteral("MPNAME")).isEmpty())
+            remeasureDynamic();
+    }
+    return count;
+}
+
+void BatchImport::remeasureDynamic()
+{
+    if (m_library.isEmpty() ||
+        m_library.fieldText(QStringLiteral("TYPE")) != QLatin1String(library::kTypeDynamic))
+        return;
+    measureCurrent();
+}
+
+void BatchImport::measureCurrent()
+{
+    if (m_library.isEmpty())
+        return;
+    const QString file = resolve(m_library.fieldText(QStringLiteral("MPNAME")));
+    if (file.isEmpty())
+        return;
+    m_player.setUrl(file);
+    m_dynamicMeasuring = true;
+    m_player.setVolume(0);
+    m_player.play();
+    m_listener.rowsChanged();
+}
+
+QString BatchImport::relativeName(const QString& path) const
+{
+    const QString clean = QDir::cleanPath(path);
+    for (const QString& folder : m_audioFolders) {
+        if (!usableFolder(folder))
+            continue;
+        const QString prefix = QDir::cleanPath(folder) + QLatin1Char('/');
+        if (!clean.startsWith(prefix) || clean.size() == prefix.size())
+            continue;
+        // Stored with backslashes, as every program of the suite reads them.
+        QString name = clean.mid(prefix.size());
+        name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        if (!resolve(name).isEmpty())
+            return name;
+    }
+    return {};
+}
+
+QString BatchImport::resolve(const QString& mpname) const
+{
+    return resolveAudioFile(m_audioFolders, mpname);
+}
+
+bool BatchImport::saveWhenNamed()
+{
+    if (m_library.fieldText(QStringLiteral("MPNAME")).isEmpty())
+        return false;
+    m_library.post();
+    return true;
+}
+
+} // namespace kelvo

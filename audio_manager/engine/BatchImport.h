@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kelvo {
+
+class Clock;
+class MediaPlayer;
+class Notifier;
+namespace dbase {
+class Cursor;
+}
+
+// Brings a selection of audio files into the library, one file per tick of
+// the 10 ms pump: the row takes the file's ID3v1 tag or placeholder texts
+// and default marks, and is saved once the player has reported the file's
+// length. The same player measures "Dynamic" items again.
+class BatchImport
+{
+public:
+    static constexpr int kMaxMeasureTicks = 500;
+
+    // What the window must do for the import; called from inside a tick,
+    // with the import's state already set.
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        // The file lies under none of the three audio folders: the import is over.
+        virtual void pathFailure() = 0;
+        // A measurement changed the current row.
+        virtual void rowsChanged() = 0;
+        // The import ended; the view shows the imported type and holds count rows.
+        virtual void importFinished(int count) = 0;
+    };
+
+    BatchImport(dbase::Cursor& library, MediaPlayer& player, const Clock& clock, Notifier& notifier,
+                Listener& listener);
+
+    void setAudioFolders(const QStringList& folders) { m_audioFolders = folders; }
+    const QStringList& audioFolders() const { return m_audioFolders; }
+    // The type the next import gives its rows ("New" when empty).
+    void setNewType(const QString& type) { m_newType = type; }
+    const QString& newType() const { return m_newType; }
+
+    // Takes the paths in the order given; the last is dropped when it names
+    // no file.
+    void start(const QStringList& paths);
+    // The tick of the 10 ms pump.
+    void tick();
+
+    // Whether the library holds a row with this MPNAME, ignoring case. The
+    // filter is off again afterwards; the case-insensitive option stays.
+    bool itemExists(const QString& mpname);
+    // Rows in the current view; with none the filter goes off and a
+    // "Dynamic" row then current is measured again.
+    int countItems();
+    // Measures the current row again when its type is "Dynamic".
+    void remeasureDynamic();
+    // Measures the current row again whatever its type.
+    void measureCurrent();
+
+    bool running() const { return m_running; }
+    bool measuring() const { return m_measuring; }
+    bool dynamicMeasuring() const { return m_dynamicMeasuring; }
+    // Progress: files taken so far, of how many, and the label's text.
+    int progress() const { return m_index; }
+    int progressMaximum() const { return m_last + 1; }
+    QString progressText() const;
+    // The goto mark after a measurement: the length less 20 s, or 0.
+    int gotoSeconds() const { return m_gotoSeconds; }
+
+private:
+    void measureDynamic();
+    void finish();
+    void takeNext();
+    void addRow(const QString& path);
+    // The tag's texts or placeholders; false when the MPEG file is unusable.
+    bool fillFromFile(const QString& path);
+    void measure();
+    void reject(const QString& text);
+    // MPNAME of a path: the part after the first audio folder that is a
+    // real prefix of it and holds the file; empty when there is none.
+    QString relativeName(const QString& path) const;
+    QString resolve(const QString& mpname) const;
+    bool saveWhenNamed();
+
+    dbase::Cursor& m_library;
+    MediaPlayer& m_player;
+    const Clock& m_clock;
+    Notifier& m_notifier;
+    Listener& m_listener;
+    QStringList m_audioFolders;
+    QString m_newType = QStringLiteral("New");
+
+    QStringList m_paths;
+    bool m_running = false;
+    int m_index = 0;
+    int m_last = -1;
+    bool m_measureDone = true;
+    int m_measureTicks = 0;
+    bool m_measuring = false;
+    QString m_importName;
+    bool m_damagedPending = false;
+    QString m_damagedName;
+    bool m_finishRequest = false;
+    bool m_dynamicMeasuring = false;
+    int m_gotoSeconds = 0;
+};
+
+} // namespace kelvo

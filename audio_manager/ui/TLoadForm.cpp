@@ -1,0 +1,88 @@
+#include "audio_manager/ui/TLoadForm.h"
+
+#include "platform/ui/DemoButton.h"
+#include "studio_common/ui/KelvoLogo.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace kelvo {
+namespace {
+
+QHBoxLayout* centred(QWidget* widget)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(widget);
+    row->addStretch();
+    return row;
+}
+
+} // namespace
+
+TLoadForm::TLoadForm(QWidget* mainWindow)
+    : StudioDialog(QStringLiteral("Kelvo - Load Files"), QSize(260, 190), QColor(0x2F2F2F),
+                   mainWindow)
+{
+    setObjectName(QStringLiteral("LoadForm"));
+    auto* text = new QLabel(QStringLiteral("Please preselect the type of the\nnew files."), this);
+    text->setAlignment(Qt::AlignCenter);
+    m_types = new QComboBox(this);
+    m_types->setObjectName(QStringLiteral("ComboBoxTypes"));
+    m_types->setEditable(true);
+    m_types->addItems({QStringLiteral("Commercial"), QStringLiteral("Dynamic"),
+                       QStringLiteral("Jingle"), QStringLiteral("Music"), QStringLiteral("New"),
+                       QStringLiteral("Promotion"), QStringLiteral("Report")});
+    m_types->setCurrentText(QStringLiteral("New"));
+    auto* ok =
+        new DemoButton(QStringLiteral("VrDemoButtonExit"), QStringLiteral("OK - Load Files"), this);
+    ok->setDefault(true);
+    connect(ok, &DemoButton::clicked, this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(makeBrandHeader(this, true));
+    layout->addWidget(text);
+    layout->addWidget(m_types);
+    layout->addLayout(centred(ok));
+}
+
+void TLoadForm::setTypes(const QStringList& types)
+{
+    const QString text = m_types->currentText();
+    m_types->clear();
+    m_types->addItems(types);
+    m_types->setCurrentText(text);
+}
+
+QString TLoadForm::typeText() const
+{
+    return m_types->currentText();
+}
+
+TPathFailForm::TPathFailForm(QWidget* mainWindow)
+    : StudioDialog(QStringLiteral("Kelvo - File Not Found"), QSize(280, 210), QColor(0x2F2F2F),
+                   mainWindow)
+{
+    setObjectName(QStringLiteral("PathFailForm"));
+    auto* text = new QLabel(QStringLiteral("Kelvo cannot find the file you are \n"
+                                           "trying to insert. You may not have set \n"
+                                           "the Audio Directory in the Database \n"
+                                           "Connector correctly. \n"
+                                           "Please set the directory and retry to\n"
+                                           "insert this audio file."),
+                            this);
+    text->setObjectName(QStringLiteral("LabelMessage"));
+    text->setAlignment(Qt::AlignCenter);
+    auto* ok = new DemoButton(QStringLiteral("VrDemoButtonOK"), QStringLiteral("OK"), this);
+    ok->setDefault(true);
+    connect(ok, &DemoButton::clicked, this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(makeBrandHeader(this, true));
+    layout->addWidget(text, 1);
+    layout->addLayout(centred(ok));
+}
+
+} // namespace kelvo
