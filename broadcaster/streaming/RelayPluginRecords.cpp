@@ -57,8 +57,8 @@ constexpr PluginInfo kSteamcast{
     kVersion, "{6D2E8BA5-012D-4AC3-994F-7D7AF72B58A8}", &refuse};
 
 constexpr PluginInfo kAbacast{"Abacast statistic relay",
-                              "This plugin will grab statistics for your Abacast stream.",
-                              kVersion, "{1608A077-3E50-4840-852B-803B81FB06F1}", &refuse};
+                              "This plugin will grab statistics for your Abacast stream.", kVersion,
+                              "{1608A077-3E50-4840-852B-803B81FB06F1}", &refuse};
 
 constexpr PluginInfo kP2PStreamer{"P2P Streamer radio relay",
                                   "This plugin will grab statistics from P2P Streamer relay radio.",

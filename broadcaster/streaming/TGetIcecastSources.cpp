@@ -110,7 +110,8 @@ bool sendAll(int stopEvent, int fd, const QByteArray& bytes, Clock::time_point d
 {
     qsizetype offset = 0;
     while (offset < bytes.size()) {
-        const auto sent = ::send(fd, bytes.constData() + offset, bytes.size() - offset, MSG_NOSIGNAL);
+        const auto sent =
+            ::send(fd, bytes.constData() + offset, bytes.size() - offset, MSG_NOSIGNAL);
         if (sent > 0) {
             offset += sent;
         } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
@@ -144,8 +145,7 @@ Result converse(const TGetIcecastSources::Timing& timing, int stopEvent, int fd,
         const auto received = ::recv(fd, buffer, sizeof buffer, 0);
         if (received < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
-        if (received <= 0 ||
-            result.text.size() + received > TGetIcecastSources::kMaxListingBytes)
+        if (received <= 0 || result.text.size() + received > TGetIcecastSources::kMaxListingBytes)
             return {500, result.text};
         result.text.append(buffer, received);
         complete = result.text.contains("End of source listing");
@@ -168,7 +168,8 @@ Result conversation(TGetIcecastSources::Timing timing, int stopEvent, const QStr
     if (fd < 0) {
         if (stopped)
             return {};
-        return {404, cp1252::encode(QStringLiteral("Unable to connect to %1:%2").arg(host, portText))};
+        return {404,
+                cp1252::encode(QStringLiteral("Unable to connect to %1:%2").arg(host, portText))};
     }
     Result result = converse(timing, stopEvent, fd, cp1252::encode(password), stopped);
     ::close(fd);

@@ -149,8 +149,9 @@ void TRelayList::Load(IConfigDoc& section)
         } else if (known) {
             known->Load(*sub);
         } else {
-            AddFromPlugin(sub->ReadString(QStringLiteral("PluginGUID"), QStringLiteral("Invalid GUID")),
-                          *sub);
+            AddFromPlugin(
+                sub->ReadString(QStringLiteral("PluginGUID"), QStringLiteral("Invalid GUID")),
+                *sub);
         }
     }
 }

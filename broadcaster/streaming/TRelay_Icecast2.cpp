@@ -68,14 +68,14 @@ void TRelay_Icecast2::parse(const QString& text)
         const QString upper = m_alias.toUpper();
         if (upper.contains(QLatin1String(".OGG")) || upper.contains(QLatin1String(".AAC"))) {
             m_format = upper.contains(QLatin1String(".OGG")) ? QStringLiteral("OGG")
-                                                              : QStringLiteral("AAC");
+                                                             : QStringLiteral("AAC");
             if (!m_services.vorbisBitrate)
                 throw Error(QStringLiteral("Unable to load Vorbis Encoder library"));
-            m_bitrate = m_services.vorbisBitrate(
-                            StrToIntDef(ChildText(source, "ice-channels"), 2),
-                            StrToIntDef(ChildText(source, "ice-samplerate"), 44100),
-                            StrToFloatDef(ChildText(source, "ice-quality"), 0)) /
-                        1000;
+            m_bitrate =
+                m_services.vorbisBitrate(StrToIntDef(ChildText(source, "ice-channels"), 2),
+                                         StrToIntDef(ChildText(source, "ice-samplerate"), 44100),
+                                         StrToFloatDef(ChildText(source, "ice-quality"), 0)) /
+                1000;
         } else {
             m_format = QStringLiteral("MP3");
             m_bitrate = StrToIntDef(ChildText(source, "ice-bitrate"), 0);

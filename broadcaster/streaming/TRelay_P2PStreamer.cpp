@@ -69,8 +69,8 @@ void TRelay_P2PStreamer::WebDone(int code, const QString& text)
         m_format = format.toUpper();
     const QString active = ChildText(station, "active");
     m_active = active == QLatin1String("yes");
-    m_status = active == QLatin1String("no") ? QStringLiteral("Stream offline")
-                                             : QStringLiteral("OK");
+    m_status =
+        active == QLatin1String("no") ? QStringLiteral("Stream offline") : QStringLiteral("OK");
 }
 
 } // namespace kelvo

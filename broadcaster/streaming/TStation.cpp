@@ -8,8 +8,8 @@ namespace {
 
 int readInt32(IConfigDoc& section, const QString& key, int fallback)
 {
-    return static_cast<int>(std::clamp<std::int64_t>(section.ReadInteger(key, fallback), INT32_MIN,
-                                                     INT32_MAX));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(section.ReadInteger(key, fallback), INT32_MIN, INT32_MAX));
 }
 
 } // namespace

@@ -6,10 +6,10 @@
 #include "platform/core/Clock.h"
 
 #include <QDateTime>
-#include <pugixml.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <pugixml.hpp>
 
 namespace kelvo {
 
