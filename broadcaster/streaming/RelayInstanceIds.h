@@ -11,6 +11,9 @@ namespace kelvo {
 class RelayInstanceIds
 {
 public:
+    // The number handed out last; 0 for a new process.
+    explicit RelayInstanceIds(std::uint32_t last = 0) : m_last(last) {}
+
     std::uint32_t next()
     {
         if (m_last == std::uint32_t(std::numeric_limits<std::int32_t>::max()))
@@ -19,7 +22,7 @@ public:
     }
 
 private:
-    std::uint32_t m_last = 0;
+    std::uint32_t m_last;
 };
 
 } // namespace kelvo

@@ -29,7 +29,8 @@ protected:
         delete server;
     }
 
-    IRelayPtr relay(const QString& alias, const QString& adminPassword = IcecastServer::kAdminPassword)
+    IRelayPtr relay(const QString& alias,
+                    const QString& adminPassword = IcecastServer::kAdminPassword)
     {
         auto made = std::make_shared<TRelay_Icecast2>(rig.services);
         test::RelayRig::load(*made, {{"Host", "127.0.0.1"},

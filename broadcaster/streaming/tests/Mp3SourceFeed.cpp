@@ -17,8 +17,8 @@ void runTool(const QString& program, const QStringList& arguments)
     QProcess tool;
     tool.start(program, arguments);
     if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
-        throw std::runtime_error(("mp3 fixture: " + program + " failed: " +
-                                  QString::fromUtf8(tool.readAllStandardError()))
+        throw std::runtime_error(("mp3 fixture: " + program +
+                                  " failed: " + QString::fromUtf8(tool.readAllStandardError()))
                                      .toStdString());
 }
 
@@ -42,8 +42,8 @@ QByteArray tone128kMp3()
     const QString wav = folder.path() + QStringLiteral("/tone.wav");
     const QString mp3 = folder.path() + QStringLiteral("/tone.mp3");
     if (!QFile::exists(mp3)) {
-        runTool(QStringLiteral("sox"), {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth",
-                                        "4", "sine", "440"});
+        runTool(QStringLiteral("sox"),
+                {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "4", "sine", "440"});
         runTool(QStringLiteral("lame"), {"--quiet", "-b", "128", "--cbr", wav, mp3});
     }
     QFile file(mp3);

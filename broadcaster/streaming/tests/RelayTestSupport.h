@@ -3,6 +3,7 @@
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/streaming/HttpWorker.h"
 #include "broadcaster/streaming/RelayInstanceIds.h"
+#include "broadcaster/streaming/RelayPluginRecords.h"
 #include "broadcaster/streaming/RelayServices.h"
 #include "broadcaster/streaming/TRelay.h"
 #include "platform/core/MainLoop.h"
@@ -66,6 +67,27 @@ struct RelayRig
     }
 
     int delivered = 0;
+};
+
+// A relay whose figures the test sets, as a poll would.
+class TestRelay final : public TRelay
+{
+public:
+    using TRelay::TRelay;
+    const PluginInfo* GetPluginInfo() const override { return shoutcastRelayInfo(); }
+    void WebDone(int, const QString&) override {}
+    void Update() override { ++updates; }
+
+    void set(bool active, int viewers, int max = -1)
+    {
+        m_active = active;
+        m_viewers = viewers;
+        m_viewersMax = max;
+        raiseHigh();
+    }
+    void setPrivate(bool isPrivate) { m_isPrivate = isPrivate; }
+
+    int updates = 0;
 };
 
 } // namespace kelvo::test
