@@ -56,10 +56,12 @@ protected:
         const auto before = server.requests().size();
         const int reportsBefore = static_cast<int>(reports.size());
         touch.Touch();
-        EXPECT_TRUE(rig.pumpUntil([&] { return static_cast<int>(reports.size()) > reportsBefore; }));
+        EXPECT_TRUE(
+            rig.pumpUntil([&] { return static_cast<int>(reports.size()) > reportsBefore; }));
         EXPECT_EQ(server.requests().size(), before + 1);
         const QByteArray request = server.requests().value(before);
-        EXPECT_TRUE(request.startsWith("POST /qor2/yp.php HTTP/1.0\r\n")) << request.left(60).toStdString();
+        EXPECT_TRUE(request.startsWith("POST /qor2/yp.php HTTP/1.0\r\n"))
+            << request.left(60).toStdString();
         return request.mid(request.indexOf("\r\n\r\n") + 4);
     }
 
@@ -154,13 +156,15 @@ TEST_F(DirectoryTest, SkippedOrRefusedAnnouncementsKeepWhatTheyCarried)
         Report report;
     };
     const Case refusals[] = {
-        {"server error", "HTTP/1.0 500 Internal Server Error\r\n\r\n",
+        {"server error",
+         "HTTP/1.0 500 Internal Server Error\r\n\r\n",
          {"Touch error: 500, Internal Server Error", 1}},
         {"refused by the service",
          answerOf("<yp><status><code>403</code><message>Denied</message></status></yp>"),
          {"403 - Denied", 1}},
         {"no XML", answerOf("busy"), {"Touch error: busy", 1}},
-        {"an ID that is no number", answerOf("<yp><member><ID>abc</ID></member></yp>"),
+        {"an ID that is no number",
+         answerOf("<yp><member><ID>abc</ID></member></yp>"),
          {"Touch exception: 200, 'abc' is not a valid integer value", 0}},
     };
     for (const Case& c : refusals) {

@@ -106,7 +106,8 @@ TEST_F(RelayListTest, SavedAndLoadedRelaysKeepTheirKeysAndIdentities)
     first->WriteString("PluginGUID", shoutcastRelayInfo()->GUID);
     first->WriteString("Host", "http://radio.example");
     first->WriteString("Alias", "live");
-    stored->GetSection("Relay1")->WriteString("PluginGUID", "{00000000-0000-0000-0000-000000000000}");
+    stored->GetSection("Relay1")->WriteString("PluginGUID",
+                                              "{00000000-0000-0000-0000-000000000000}");
     const ConfigDocPtr third = stored->GetSection("Relay2");
     third->WriteString("PluginGUID", osvRelayInfo()->GUID);
     third->WriteString("Details", "kept?");
