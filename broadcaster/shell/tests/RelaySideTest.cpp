@@ -20,16 +20,17 @@ protected:
     std::unique_ptr<TRelays_wrapper> makeSide()
     {
         std::vector<BuiltinPlugin> kinds{{&shoutcastRelayInfo, [this] {
-                                              auto relay = std::make_shared<TestRelay>(rig.services);
+                                              auto relay =
+                                                  std::make_shared<TestRelay>(rig.services);
                                               made.push_back(relay);
                                               return relay;
                                           }}};
         auto side = std::make_unique<TRelays_wrapper>(
             QString(), std::move(kinds),
-            std::make_unique<TTouch>("Kelvo", "2.6.0", clock, rig.http,
-                                     TTouch::Directory{QStringLiteral("127.0.0.1:%1")
-                                                           .arg(test::closedPort())},
-                                     clock.wallTime()),
+            std::make_unique<TTouch>(
+                "Kelvo", "2.6.0", clock, rig.http,
+                TTouch::Directory{QStringLiteral("127.0.0.1:%1").arg(test::closedPort())},
+                clock.wallTime()),
             clock);
         side->touch().SetReporter([this](const QString& text, int) { reports.append(text); });
         return side;
