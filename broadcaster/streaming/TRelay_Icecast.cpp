@@ -85,17 +85,22 @@ void TRelay_Icecast::parse(const QString& text)
         fail(QStringLiteral("Mount not found... (%1)").arg(m_mount));
         return;
     }
+    // "[Key: value]" pairs, read by position: a long line is never copied
+    // piece by piece.
     QMap<QString, QString> values;
-    QString rest = *found;
-    for (qsizetype open = rest.indexOf(QLatin1Char('[')); open >= 0;
-         open = rest.indexOf(QLatin1Char('['))) {
-        rest = rest.mid(open + 1);
-        const qsizetype colon = rest.indexOf(QLatin1Char(':'));
-        const QString key = rest.left(colon).toUpper();
-        rest = colon < 0 ? QString() : rest.mid(colon + 2);
-        const qsizetype close = rest.indexOf(QLatin1Char(']'));
-        values.insert(key, rest.left(close));
-        rest = close < 0 ? QString() : rest.mid(close + 1);
+    const QString& line = *found;
+    for (qsizetype open = line.indexOf(QLatin1Char('[')); open >= 0;) {
+        const qsizetype keyStart = open + 1;
+        const qsizetype colon = line.indexOf(QLatin1Char(':'), keyStart);
+        if (colon < 0) {
+            values.insert(line.mid(keyStart).toUpper(), QString());
+            break;
+        }
+        const qsizetype valueStart = std::min(colon + 2, line.size());
+        const qsizetype close = line.indexOf(QLatin1Char(']'), valueStart);
+        values.insert(line.mid(keyStart, colon - keyStart).toUpper(),
+                      line.mid(valueStart, close < 0 ? -1 : close - valueStart));
+        open = close < 0 ? -1 : line.indexOf(QLatin1Char('['), close + 1);
     }
     m_viewers = StrToIntDef(values.value(QStringLiteral("CLIENTS")), 0);
     raiseHigh();

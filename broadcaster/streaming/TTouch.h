@@ -53,10 +53,11 @@ public:
     void SetReporter(Reporter reporter) { m_reporter = std::move(reporter); }
 
     void Touch();
+    // The directory service's answer to the post.
+    void OnPostDone(int code, const QString& text);
 
 private:
     QByteArray buildDocument(bool withDetails, int& relaysWritten) const;
-    void OnPostDone(int code, const QString& text);
     // Reports the answer and returns the code it names (0 when unreadable).
     int answerCode(int code, const QString& text);
     // Takes the answer's numbers; returns its code. Throws on a bad number.

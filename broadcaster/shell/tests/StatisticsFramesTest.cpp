@@ -5,9 +5,8 @@
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
 #include "platform/core/Clock.h"
 
+#include <QCategoryAxis>
 #include <QChart>
-#include <QDateTimeAxis>
-#include <QValueAxis>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -55,14 +54,16 @@ TEST_F(StatisticsFramesTest, GraphDrawsEveryLineAndScalesToTheTotal)
     graph.RefreshGraph(now);
     EXPECT_EQ(graph.leftAxis()->max(), TfrmRelayGraph::kInitialLeftMaximum)
         << "no samples yet: the left axis stays";
-    EXPECT_EQ(graph.bottomAxis()->min(), now.addSecs(-3600));
-    EXPECT_EQ(graph.bottomAxis()->max(), now.addSecs(60));
-    EXPECT_EQ(now.toString(graph.bottomAxis()->format()), "9:05");
+    EXPECT_EQ(graph.bottomAxis()->min(), double(now.addSecs(-3600).toMSecsSinceEpoch()));
+    EXPECT_EQ(graph.bottomAxis()->max(), double(now.addSecs(60).toMSecsSinceEpoch()));
+    EXPECT_EQ(graph.bottomAxis()->categoriesLabels(),
+              (QStringList{"8:15", "8:30", "8:45", "9:00"}));
+    EXPECT_EQ(TfrmRelayGraph::TickLabel(QDateTime(QDate(2026, 3, 1), QTime(14, 30))), "14:30");
 
     list.AddGraphSample(now);
     graph.RefreshGraph(now);
     EXPECT_EQ(graph.leftAxis()->max(), 5);
-    EXPECT_EQ(graph.leftAxis()->tickCount(), 4);
+    EXPECT_EQ(graph.leftAxis()->categoriesLabels(), (QStringList{"0", "1.67", "3.33", "5"}));
     EXPECT_EQ(graph.viewersInfo()->shownViewers(), "4");
 
     const auto second = add(false, 2);

@@ -3,12 +3,11 @@
 #include "broadcaster/shell/ui/TfrmViewersInfo.h"
 #include "broadcaster/streaming/TRelayList.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QScatterSeries>
-#include <QValueAxis>
 #include <cmath>
 
 namespace kelvo {
@@ -30,8 +29,8 @@ void styleAxis(QAbstractAxis* axis)
 } // namespace
 
 TfrmRelayGraph::TfrmRelayGraph(QWidget* parent)
-    : QFrame(parent), m_view(new QChartView(this)), m_chart(new QChart),
-      m_left(new QValueAxis), m_bottom(new QDateTimeAxis)
+    : QFrame(parent), m_view(new QChartView(this)), m_chart(new QChart), m_left(new QCategoryAxis),
+      m_bottom(new QCategoryAxis)
 {
     setObjectName(QStringLiteral("frmRelayGraph"));
     resize(320, 170);
@@ -39,13 +38,9 @@ TfrmRelayGraph::TfrmRelayGraph(QWidget* parent)
     m_chart->setBackgroundBrush(Qt::white);
     m_chart->setPlotAreaBackgroundBrush(Qt::white);
     m_chart->setPlotAreaBackgroundVisible(true);
-    m_chart->setMargins(QMargins(2, 2, 2, 2));
-    m_left->setRange(0, kInitialLeftMaximum);
-    m_left->setLabelFormat(QStringLiteral("%.4g"));
-    m_bottom->setTitleText(QString());
-    // Hour and minute: 9:05, 14:30.
-    m_bottom->setFormat(QStringLiteral("h:mm"));
-    m_bottom->setTickCount(5);
+    for (QCategoryAxis* axis : {m_left, m_bottom})
+        axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    setLeftMaximum(kInitialLeftMaximum, 6);
     styleAxis(m_left);
     styleAxis(m_bottom);
     m_chart->addAxis(m_left, Qt::AlignLeft);
@@ -93,14 +88,41 @@ int TfrmRelayGraph::LeftAxisMaximum(double largestTotal)
     return rounded + rounded % 3;
 }
 
+QString TfrmRelayGraph::TickLabel(const QDateTime& time)
+{
+    return QStringLiteral("%1:%2")
+        .arg(time.time().hour())
+        .arg(time.time().minute(), 2, 10, QLatin1Char('0'));
+}
+
+void TfrmRelayGraph::setLeftMaximum(int maximum, int ticks)
+{
+    for (const QString& label : m_left->categoriesLabels())
+        m_left->remove(label);
+    m_left->setStartValue(0);
+    for (int i = 0; i < ticks; ++i) {
+        const double value = maximum * double(i) / (ticks - 1);
+        // "###0.##": at most two decimals, none when they are zeros.
+        m_left->append(QString::number(std::round(value * 100) / 100, 'g', 12), value);
+    }
+    m_left->setRange(0, maximum);
+}
+
 void TfrmRelayGraph::RefreshGraph(const QDateTime& now)
 {
     m_viewersInfo->Refresh();
-    if (m_relays && !m_relays->GetTotalLine().points().empty()) {
-        m_left->setRange(0, LeftAxisMaximum(m_relays->GetTotalLine().maxY()));
-        m_left->setTickCount(4);
-    }
-    m_bottom->setRange(now.addSecs(-3600), now.addSecs(60));
+    if (m_relays && !m_relays->GetTotalLine().points().empty())
+        setLeftMaximum(LeftAxisMaximum(m_relays->GetTotalLine().maxY()), 4);
+    const QDateTime from = now.addSecs(-3600);
+    const QDateTime to = now.addSecs(60);
+    for (const QString& label : m_bottom->categoriesLabels())
+        m_bottom->remove(label);
+    m_bottom->setStartValue(double(from.toMSecsSinceEpoch()));
+    constexpr std::int64_t kQuarterMs = 15 * 60 * 1000;
+    const std::int64_t first = (from.toMSecsSinceEpoch() / kQuarterMs + 1) * kQuarterMs;
+    for (std::int64_t tick = first; tick <= to.toMSecsSinceEpoch(); tick += kQuarterMs)
+        m_bottom->append(TickLabel(QDateTime::fromMSecsSinceEpoch(tick)), double(tick));
+    m_bottom->setRange(double(from.toMSecsSinceEpoch()), double(to.toMSecsSinceEpoch()));
 }
 
 void TfrmRelayGraph::lineAttached(GraphLine& line)
@@ -110,7 +132,8 @@ void TfrmRelayGraph::lineAttached(GraphLine& line)
                                        ? QScatterSeries::MarkerShapeCircle
                                        : QScatterSeries::MarkerShapeRectangle);
     series.markers->setMarkerSize(6);
-    for (QXYSeries* xy : {static_cast<QXYSeries*>(series.line), static_cast<QXYSeries*>(series.markers)}) {
+    for (QXYSeries* xy :
+         {static_cast<QXYSeries*>(series.line), static_cast<QXYSeries*>(series.markers)}) {
         m_chart->addSeries(xy);
         xy->attachAxis(m_left);
         xy->attachAxis(m_bottom);

@@ -8,10 +8,9 @@
 
 class QChart;
 class QChartView;
-class QDateTimeAxis;
+class QCategoryAxis;
 class QLineSeries;
 class QScatterSeries;
-class QValueAxis;
 
 namespace kelvo {
 
@@ -39,20 +38,24 @@ public:
     // The left axis maximum for the largest total: at least 3, plus its
     // remainder after division by 3.
     static int LeftAxisMaximum(double largestTotal);
+    // The time axis's label of a tick: hour and minute, "9:05".
+    static QString TickLabel(const QDateTime& time);
 
     void lineAttached(GraphLine& line) override;
     void lineDetached(GraphLine& line) override;
     void lineChanged(GraphLine& line) override;
 
     QChart* chart() const { return m_chart; }
-    QValueAxis* leftAxis() const { return m_left; }
-    QDateTimeAxis* bottomAxis() const { return m_bottom; }
+    QCategoryAxis* leftAxis() const { return m_left; }
+    QCategoryAxis* bottomAxis() const { return m_bottom; }
     TfrmViewersInfo* viewersInfo() const { return m_viewersInfo; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void setLeftMaximum(int maximum, int ticks);
+
     struct Series
     {
         QLineSeries* line;
@@ -62,8 +65,10 @@ private:
     TRelayList* m_relays = nullptr;
     QChartView* m_view;
     QChart* m_chart;
-    QValueAxis* m_left;
-    QDateTimeAxis* m_bottom;
+    // Both axes carry their own labels: the left one at its four ticks
+    // ("###0.##"), the time axis at every quarter hour.
+    QCategoryAxis* m_left;
+    QCategoryAxis* m_bottom;
     TfrmViewersInfo* m_viewersInfo;
     std::map<const GraphLine*, Series> m_series;
 };

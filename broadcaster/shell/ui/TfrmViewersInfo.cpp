@@ -23,8 +23,8 @@ TfrmViewersInfo::TfrmViewersInfo(QWidget* parent) : QFrame(parent)
     setFixedSize(104, 32);
     setStyleSheet(QStringLiteral("#frmViewersInfo1 { background: white; }"));
     const QString caption = QStringLiteral("color: #414141; font-size: 9px;");
-    const QString digits =
-        QStringLiteral("color: #111111; font-family: monospace; font-size: 10px; font-weight: bold;");
+    const QString digits = QStringLiteral(
+        "color: #111111; font-family: monospace; font-size: 10px; font-weight: bold;");
     m_eViewers = label(QStringLiteral("0"), digits, this);
     m_eViewers->setObjectName(QStringLiteral("eViewers"));
     m_eViewersHigh = label(QStringLiteral("0"), digits, this);
