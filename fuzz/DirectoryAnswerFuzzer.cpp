@@ -27,8 +27,8 @@ struct Directory
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Directory directory;
-    directory.touch.OnPostDone(
-        200, kelvo::cp1252::decode(QByteArray(reinterpret_cast<const char*>(data),
-                                              static_cast<qsizetype>(size))));
+    directory.touch.OnPostDone(200,
+                               kelvo::cp1252::decode(QByteArray(reinterpret_cast<const char*>(data),
+                                                                static_cast<qsizetype>(size))));
     return 0;
 }

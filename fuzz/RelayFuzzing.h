@@ -23,8 +23,7 @@ struct RelayServicesForFuzzing
     ManualMainLoop loop;
     HttpWorker http{loop};
     RelayInstanceIds ids;
-    RelayServices services{http, loop, ids,
-                           [](int channels, int rate, double quality) {
+    RelayServices services{http, loop, ids, [](int channels, int rate, double quality) {
                                return static_cast<int>(channels + rate / 1000 + quality);
                            }};
 };
