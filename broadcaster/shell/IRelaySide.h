@@ -6,6 +6,7 @@
 namespace kelvo {
 
 class THeartBeat;
+class TRelayList;
 
 // The statistics relays, the listener graph and the directory client.
 class IRelaySide
@@ -16,7 +17,9 @@ public:
     virtual void Save(IConfigDoc& qorSection) = 0;
     // Subscribes the relay tick (every 1000 ms).
     virtual void Startup(THeartBeat& heartBeat) = 0;
-    virtual void SongChange(ISongInfo& song) = 0;
+    // The directory client announces the song at once.
+    virtual void SongChange(const SongInfoPtr& song) = 0;
+    virtual TRelayList& Relays() = 0;
 };
 
 } // namespace kelvo

@@ -117,7 +117,7 @@ void TSendrix::SongChange(const SongInfoPtr& song)
     if (m_sides.encoders)
         m_sides.encoders->SongChange(*song);
     if (m_sides.relays)
-        m_sides.relays->SongChange(*song);
+        m_sides.relays->SongChange(song);
     Log(QStringLiteral("Song change: %1 (%2)")
             .arg(song->GetValue(QStringLiteral("combine")),
                  song->GetValue(QStringLiteral("mmss"))));

@@ -47,6 +47,8 @@ public:
     bool hasCapture() const { return m_sides.capture != nullptr; }
     // None until the encoder side exists.
     IEncoderSide* encoders() { return m_sides.encoders.get(); }
+    // None until the relay side exists.
+    IRelaySide* relays() { return m_sides.relays.get(); }
 
 private:
     void DoStateChange();

@@ -1,5 +1,6 @@
 #include "broadcaster/shell/TSendrixCom.h"
 
+#include "broadcaster/streaming/TRelayList.h"
 #include "platform/core/Error.h"
 
 namespace kelvo {
@@ -81,27 +82,41 @@ void TSendrixCom::addEncoderMembers()
                         }});
 }
 
+TRelayList& TSendrixCom::relays()
+{
+    IRelaySide* side = m_shell.core().relays();
+    if (!side)
+        throw notAvailable("The relays");
+    return side->Relays();
+}
+
 void TSendrixCom::addRelayMembers()
 {
-    // The relays and their listener figures come later: until then every
-    // member but the hidden window says it is not there.
-    const auto relays = [] { return notAvailable("The relays"); };
+    // The statistics window comes later: until then it is never shown, and
+    // a request to show it says so instead of pretending.
     m_server.addProperty({QStringLiteral("Relays_visible"), QStringLiteral("b"),
                           [] { return QVariant(false); },
                           [](const QVariant& v) {
                               if (v.toBool())
                                   throw notAvailable("The statistics window");
                           }});
-    m_server.addMethod({QStringLiteral("Relays_update"), QString(), QString(),
-                        [relays](const QVariantList&) -> QVariantList { throw relays(); }});
-    for (const auto& [name, type] :
-         {std::pair{"Relays_viewers", "i"}, std::pair{"Relays_viewers_high", "i"},
-          std::pair{"Relays_viewers_max", "s"}}) {
-        m_server.addProperty({QLatin1String(name),
-                              QLatin1String(type),
-                              [relays]() -> QVariant { throw relays(); },
-                              {}});
-    }
+    m_server.addMethod(
+        {QStringLiteral("Relays_update"), QString(), QString(), [this](const QVariantList&) {
+             relays().UpdateAll();
+             return QVariantList{};
+         }});
+    m_server.addProperty({QStringLiteral("Relays_viewers"),
+                          QStringLiteral("i"),
+                          [this] { return QVariant(relays().GetViewers()); },
+                          {}});
+    m_server.addProperty({QStringLiteral("Relays_viewers_high"),
+                          QStringLiteral("i"),
+                          [this] { return QVariant(relays().GetViewersHigh()); },
+                          {}});
+    m_server.addProperty({QStringLiteral("Relays_viewers_max"),
+                          QStringLiteral("s"),
+                          [this] { return QVariant(relays().GetViewersMax()); },
+                          {}});
 }
 
 void TSendrixCom::start()

@@ -7,6 +7,8 @@
 
 namespace kelvo {
 
+class TRelayList;
+
 // Sendrix's automation object on the session bus: org.kelvo.Sendrix,
 // /SendrixCom. Every reference a client holds counts as one connected module.
 class TSendrixCom : public QObject
@@ -41,6 +43,8 @@ private:
     // Throws kelvo::Error while there are none.
     IEncoderSide& encoders();
     void addEncoderMembers();
+    // Throws kelvo::Error while there is no relay side.
+    TRelayList& relays();
     void addRelayMembers();
 
     SendrixShell& m_shell;

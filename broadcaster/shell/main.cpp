@@ -1,5 +1,7 @@
 #include "broadcaster/engine/BuiltinEncoderPlugins.h"
 #include "broadcaster/engine/OggSerialNumbers.h"
+#include "broadcaster/engine/TConverter_Ogg.h"
+#include "broadcaster/shell/BuiltinRelayPlugins.h"
 #include "broadcaster/shell/CaptureSide.h"
 #include "broadcaster/shell/EncoderSide.h"
 #include "broadcaster/shell/HeartBeatTimers.h"
@@ -8,10 +10,12 @@
 #include "broadcaster/shell/SendrixStartMode.h"
 #include "broadcaster/shell/StartupTermination.h"
 #include "broadcaster/shell/TLogger.h"
+#include "broadcaster/shell/TRelays_wrapper.h"
 #include "broadcaster/shell/TSendrixCom.h"
 #include "broadcaster/shell/TerminationSignals.h"
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
 #include "broadcaster/streaming/HttpWorker.h"
+#include "broadcaster/streaming/RelayInstanceIds.h"
 #include "broadcaster/streaming/StreamerFactory.h"
 #include "platform/automation/ServiceFile.h"
 #include "platform/capture/CaptureSourceFactory.h"
@@ -114,8 +118,20 @@ int run(QApplication& app, SendrixStartMode mode, const SendrixFiles& files,
     const EncoderServices encoderServices{
         clock,         streamers,       oggSerials,
         encoderTimers, programFolder(), suiteFolder + QStringLiteral("/archive")};
+    RelayInstanceIds relayIds;
+    const RelayServices relayServices{
+        http, mainLoop, relayIds, [](int channels, int sampleRate, double quality) {
+            return VorbisNominalBitrate(channels, sampleRate, quality, programFolder());
+        }};
+    const QDateTime programStart = clock.wallTime();
     SendrixShell shell(clock, mainLoop, files, [&] {
         SendrixSides sides;
+        sides.relays = std::make_unique<TRelays_wrapper>(
+            programFolder() + QStringLiteral("/plugins"), builtinRelayPlugins(relayServices),
+            std::make_unique<TTouch>(QString::fromLatin1(SendrixShell::kAppName),
+                                     QString::fromLatin1(SendrixShell::kVersion), clock, http,
+                                     TTouch::Directory{}, programStart),
+            clock, log);
         sides.capture = std::make_unique<CaptureSide>(mainLoop, makeSource, log);
         sides.encoders = std::make_unique<EncoderSide>(std::make_unique<TEncoders_wrapper>(
             programFolder() + QStringLiteral("/plugins"), builtinEncoderPlugins(encoderServices),

@@ -1,7 +1,14 @@
+#include "broadcaster/shell/BuiltinRelayPlugins.h"
 #include "broadcaster/shell/SendrixShell.h"
 #include "broadcaster/shell/SendrixStartMode.h"
+#include "broadcaster/shell/TRelays_wrapper.h"
 #include "broadcaster/shell/TSendrixCom.h"
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
+#include "broadcaster/streaming/HttpWorker.h"
+#include "broadcaster/streaming/RelayInstanceIds.h"
+#include "broadcaster/streaming/RelayPluginRecords.h"
+#include "broadcaster/streaming/tests/IcecastServer.h"
+#include "broadcaster/streaming/tests/Mp3SourceFeed.h"
 #include "platform/automation/AutomationClient.h"
 #include "platform/core/LineFile.h"
 #include "testsupport/PrivateSessionBus.h"
@@ -139,6 +146,13 @@ protected:
 
     // The settings file as the program finds it at its start.
     virtual void prepareSettings() {}
+    // The parts of the core the test gives it.
+    virtual SendrixSides makeSides()
+    {
+        SendrixSides sides;
+        sides.encoders = std::make_unique<FakeEncoderSide>(encoderCalls);
+        return sides;
+    }
 
     struct Answer
     {
@@ -171,11 +185,7 @@ protected:
     SendrixFiles files = SendrixFiles::inFolder(test::suiteRoot());
     test::PrivateSessionBus bus;
     EncoderCalls encoderCalls;
-    SendrixShell shell{clock, loop, files, [this] {
-                           SendrixSides sides;
-                           sides.encoders = std::make_unique<FakeEncoderSide>(encoderCalls);
-                           return sides;
-                       }};
+    SendrixShell shell{clock, loop, files, [this] { return makeSides(); }};
     std::unique_ptr<TfoKelvoSendrix> window;
     std::unique_ptr<TSendrixCom> com;
 };
@@ -321,6 +331,80 @@ TEST_F(SendrixComTest, GdbusIntrospectAcceptsTheObject)
     EXPECT_TRUE(out.contains("interface org.kelvo.Sendrix.SendrixCom")) << out.toStdString();
     EXPECT_TRUE(out.contains("SongChange(in  s in0);")) << out.toStdString();
     EXPECT_TRUE(out.contains("readwrite b Active")) << out.toStdString();
+}
+
+// A real relay side whose one relay is an Icecast 2 mount with a listener.
+class SendrixComRelayTest : public SendrixComTest
+{
+protected:
+    void prepareSettings() override
+    {
+        test::writeFile(
+            files.config,
+            QStringLiteral(
+                "<CONFIG><Qor><Relays><Count>1</Count><Relay0><PluginGUID>%1</PluginGUID>"
+                "<Host>127.0.0.1</Host><Port>%2</Port><Alias>/live.mp3</Alias>"
+                "<AdminUsername>admin</AdminUsername><AdminPassword>%3</AdminPassword>"
+                "</Relay0></Relays></Qor></CONFIG>")
+                .arg(QLatin1String(icecast2RelayInfo()->GUID))
+                .arg(icecast.port())
+                .arg(QLatin1String(test::IcecastServer::kAdminPassword))
+                .toUtf8());
+    }
+    SendrixSides makeSides() override
+    {
+        SendrixSides sides = SendrixComTest::makeSides();
+        auto relays = std::make_unique<TRelays_wrapper>(
+            QString(), builtinRelayPlugins(relayServices),
+            std::make_unique<TTouch>("Kelvo", "2.6.0", clock, http, TTouch::Directory{},
+                                     clock.wallTime()),
+            clock);
+        relaySide = relays.get();
+        sides.relays = std::move(relays);
+        return sides;
+    }
+    // The relays use the HTTP worker below: they go first.
+    void TearDown() override
+    {
+        com.reset();
+        window.reset();
+        shell.ShutDown();
+    }
+
+    test::IcecastServer icecast;
+    test::Mp3SourceFeed feed{icecast.port(), "/live.mp3", test::IcecastServer::kSourcePassword};
+    HttpWorker http{loop};
+    RelayInstanceIds relayIds;
+    RelayServices relayServices{http, loop, relayIds, {}};
+    TRelays_wrapper* relaySide = nullptr;
+};
+
+TEST_F(SendrixComRelayTest, ListenerFiguresOfTheFirstPollReachTheStudios)
+{
+    AutomationClient client(bus.connect("studio"), TSendrixCom::kBusName, TSendrixCom::kPath,
+                            TSendrixCom::kInterface);
+    const auto read = [&](const char* property) {
+        const Answer answer = await([&](auto d) { client.getProperty(property, 5000, d); });
+        EXPECT_TRUE(answer.ok) << property << ": " << answer.error.toStdString();
+        return answer.values.value(0);
+    };
+    EXPECT_EQ(read("Relays_viewers"), QVariant(0));
+    EXPECT_EQ(read("Relays_viewers_max"), QVariant("Unlimited")) << "a relay never polled";
+
+    test::StreamListener listener(icecast.port(), "/live.mp3");
+    ASSERT_TRUE(listener.statusLine().contains("200"));
+    ASSERT_TRUE(
+        test::waitFor([&] { return icecast.stats().contains("<listeners>1</listeners>"); }));
+    clock.advance(TRelays_wrapper::kFirstStatisticsMs + 1);
+    relaySide->Tick();
+    const IRelayPtr relay = relaySide->Relays().GetItem(0);
+    ASSERT_TRUE(test::waitFor([&] { return relay->GetStatus() != "Waiting..."; }));
+    EXPECT_EQ(relay->GetStatus(), "OK");
+
+    EXPECT_EQ(read("Relays_viewers"), QVariant(1));
+    EXPECT_GE(read("Relays_viewers_high").toInt(), 1);
+    EXPECT_EQ(read("Relays_viewers_max"), QVariant("Unlimited"));
+    EXPECT_TRUE(await([&](auto d) { client.call("relays_update", {}, 5000, d); }).ok);
 }
 
 // A small cap, so that the flood crosses it many times in a few seconds.

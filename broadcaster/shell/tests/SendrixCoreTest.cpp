@@ -1,4 +1,5 @@
 #include "broadcaster/shell/SendrixShell.h"
+#include "broadcaster/streaming/TRelayList.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Error.h"
 #include "testsupport/TestEnvironment.h"
@@ -84,13 +85,15 @@ public:
     void Load(IConfigDoc&) override { m_calls.log << QStringLiteral("relays.Load"); }
     void Save(IConfigDoc&) override { m_calls.log << QStringLiteral("relays.Save"); }
     void Startup(THeartBeat&) override { m_calls.log << QStringLiteral("relays.Startup"); }
-    void SongChange(ISongInfo& song) override
+    void SongChange(const SongInfoPtr& song) override
     {
-        m_calls.songs << "relays " + song.GetValue(QStringLiteral("mmss"));
+        m_calls.songs << "relays " + song->GetValue(QStringLiteral("mmss"));
     }
+    TRelayList& Relays() override { return m_relays; }
 
 private:
     Calls& m_calls;
+    TRelayList m_relays;
 };
 
 class SendrixCoreTest : public ::testing::Test

@@ -2,7 +2,9 @@
 
 #include "broadcaster/model/TimeUtils.h"
 #include "broadcaster/shell/ui/SkinButton.h"
+#include "broadcaster/shell/ui/TfrmStatsWox.h"
 #include "broadcaster/shell/ui/TfrmVUMeterBase.h"
+#include "broadcaster/streaming/TRelayList.h"
 #include "platform/core/Error.h"
 #include "platform/core/SuiteRoot.h"
 
@@ -87,7 +89,7 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
 {
     setWindowTitle(QString::fromLatin1(kTitle));
     setWindowIcon(QIcon(broadcasterIcon(64)));
-    resize(470, 250);
+    resize(560, 270);
 
     buildActions();
     QGridLayout* buttons = buildButtons();
@@ -98,8 +100,15 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
             [] { QDesktopServices::openUrl(QUrl(kMakerSite)); });
     QHBoxLayout* brand = buildBrand();
 
+    m_frmStatsWox1 = new TfrmStatsWox(m_shell.clock(), this);
+    if (IRelaySide* relays = m_shell.core().relays())
+        m_frmStatsWox1->SetRelays(&relays->Relays());
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_frmStatsWox1);
+    top->addWidget(display, 0, Qt::AlignTop);
     auto* right = new QVBoxLayout;
-    right->addWidget(display);
+    right->addLayout(top);
     right->addLayout(buttons);
     right->addLayout(brand);
 
@@ -314,6 +323,10 @@ void TfoKelvoSendrix::setBroadcasterVisible(bool visible)
 void TfoKelvoSendrix::CoreStateChanged()
 {
     const bool active = m_shell.core().Active();
+    if (active && !m_frmStatsWox1->streamClockActive())
+        m_frmStatsWox1->StartStreamClock();
+    else if (!active)
+        m_frmStatsWox1->StopStreamClock();
     m_alStartStop->setText(active ? QStringLiteral("Stop") : QStringLiteral("Start"));
     m_btStart->setLit(active);
     m_btStart->setText(m_alStartStop->text());
@@ -366,6 +379,8 @@ void TfoKelvoSendrix::finish()
         return;
     m_secondsTimer.stop();
     m_shell.heartBeat().Remove(this);
+    m_frmStatsWox1->StopStreamClock();
+    m_frmStatsWox1->SetRelays(nullptr);
     m_shell.ShutDown();
     StorePosition();
     if (m_trayIcon)

@@ -16,6 +16,7 @@ class QSystemTrayIcon;
 namespace kelvo {
 
 class SkinButton;
+class TfrmStatsWox;
 class TfrmVUMeterBase;
 
 // The main window: shows the broadcaster's state and forwards the buttons,
@@ -36,6 +37,8 @@ public:
     // The system ends the program (log-out, service stop): settings and the
     // window's place are saved even while modules are connected.
     void terminate();
+
+    TfrmStatsWox& statsFrame() { return *m_frmStatsWox1; }
 
     // Runs on every change of the seconds: lamps and the running light.
     void UpdateIndicators();
@@ -75,6 +78,7 @@ private:
     SkinButton* m_btHideExit;
     QFrame* m_indicators[3];
     TfrmVUMeterBase* m_frmVUMeterBase1;
+    TfrmStatsWox* m_frmStatsWox1;
     QTimer m_secondsTimer;
     QMenu* m_trayMenu = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;

@@ -1,0 +1,60 @@
+#pragma once
+
+// What every statistics-answer target shares: one relay of the kind, made
+// once with the program's services, reads each input as a 200 answer the
+// way the fetch hands it over (Windows-1252 bytes as text).
+#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/streaming/HttpWorker.h"
+#include "broadcaster/streaming/RelayInstanceIds.h"
+#include "broadcaster/streaming/RelayServices.h"
+#include "broadcaster/streaming/TRelay.h"
+#include "platform/core/Cp1252.h"
+#include "platform/core/MainLoop.h"
+
+#include <QMap>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace kelvo::fuzz {
+
+struct RelayServicesForFuzzing
+{
+    ManualMainLoop loop;
+    HttpWorker http{loop};
+    RelayInstanceIds ids;
+    RelayServices services{http, loop, ids, [](int channels, int rate, double quality) {
+                               return static_cast<int>(channels + rate / 1000 + quality);
+                           }};
+};
+
+// The relay is made and loaded with its settings on the first input.
+template <typename Relay> Relay& relayOfKind(const QMap<QString, QString>& settings = {})
+{
+    static RelayServicesForFuzzing services;
+    static Relay relay(services.services);
+    static const bool loaded = [&] {
+        TConfigDoc_XML document{QString()};
+        const ConfigDocPtr section = document.GetSection(QStringLiteral("Relay"));
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            section->WriteString(it.key(), it.value());
+        relay.Load(*section);
+        return true;
+    }();
+    (void)loaded;
+    return relay;
+}
+
+// A parse may fail with a status text; it must never crash, and whatever it
+// read must leave the relay's promises intact.
+inline int readAnswer(TRelay& relay, const std::uint8_t* data, std::size_t size)
+{
+    relay.OnWebDone(200, cp1252::decode(QByteArray(reinterpret_cast<const char*>(data),
+                                                   static_cast<qsizetype>(size))));
+    if (relay.GetStatus().isEmpty() || (!relay.IsActive() && relay.GetViewers() != 0) ||
+        relay.GetViewersHigh() < 0)
+        std::abort();
+    return 0;
+}
+
+} // namespace kelvo::fuzz
