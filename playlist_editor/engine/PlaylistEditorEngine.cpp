@@ -149,19 +149,15 @@ void PlaylistEditorEngine::setRowField(const char* field, const QString& text)
 
 void PlaylistEditorEngine::setCueIn(int seconds)
 {
-    guarded([&] {
-        if (!working() || table().isEmpty())
-            return;
-        const QString time = table().fieldText(QStringLiteral("TIME"));
-        if (time.isEmpty() || time == kZeroTime)
-            return;
-        m_sliders.cueMaximum = editorSeconds(time);
-        m_sliders.cueIn = std::clamp(seconds, 0, m_sliders.cueMaximum);
-        setRowField("FADEINPOS", editorTimeText(m_sliders.cueIn));
-    });
+    setCuePoint(seconds, m_sliders.cueIn, "FADEINPOS");
 }
 
 void PlaylistEditorEngine::setCueOut(int seconds)
+{
+    setCuePoint(seconds, m_sliders.cueOut, "FADEOUTPOS");
+}
+
+void PlaylistEditorEngine::setCuePoint(int seconds, int& slider, const char* field)
 {
     guarded([&] {
         if (!working() || table().isEmpty())
@@ -170,8 +166,8 @@ void PlaylistEditorEngine::setCueOut(int seconds)
         if (time.isEmpty() || time == kZeroTime)
             return;
         m_sliders.cueMaximum = editorSeconds(time);
-        m_sliders.cueOut = std::clamp(seconds, 0, m_sliders.cueMaximum);
-        setRowField("FADEOUTPOS", editorTimeText(m_sliders.cueOut));
+        slider = std::clamp(seconds, 0, m_sliders.cueMaximum);
+        setRowField(field, editorTimeText(slider));
     });
 }
 
