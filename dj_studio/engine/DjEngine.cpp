@@ -276,23 +276,15 @@ void DjEngine::appendPlayLog(const CurrentItem& item)
 {
     if (!m_playLog)
         return;
-    const QDateTime now = m_clock.wallTime();
-    PlayLogRow row;
-    row.month = now.toString(QStringLiteral("MM"));
-    row.day = now.toString(QStringLiteral("dd"));
-    row.year = now.toString(QStringLiteral("yyyy"));
-    row.ctime = now.time().toString(QStringLiteral("HH:mm:ss"));
+    PlayLogRow row = playLogRowAt(m_clock.wallTime());
     row.artist = item.artist;
     row.title = item.shortTitle;
     row.time = item.time;
     row.type = item.type;
     row.comment = item.comment;
     try {
-        appendPlayLogRow(*m_playLog, row);
-        m_playLog->reopen();
+        writePlayLogRow(*m_playLog, row);
     } catch (const Error& error) {
-        if (m_playLog->isOpen() && m_playLog->state() != dbase::Cursor::State::Browse)
-            m_playLog->cancel();
         // The deck already plays: the start goes on and the operator hears of it after.
         m_pendingReports << error.text();
     }
