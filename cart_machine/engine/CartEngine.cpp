@@ -9,6 +9,7 @@
 #include "studio_common/LibraryTable.h"
 #include "studio_common/Notifier.h"
 #include "studio_common/PlayLogTable.h"
+#include "studio_common/SkippedItems.h"
 #include "studio_common/TimeText.h"
 
 #include <algorithm>
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int kSwitchLineWithoutPlayLog = 17;
 constexpr int kSwitchLineWithPlayLog = 20;
-constexpr int kShownSkips = 3;
 const QString kNotFound = QStringLiteral("not found in the audio folders");
 
 bool playing(MediaPlayer& player)
@@ -228,11 +228,7 @@ void CartEngine::appendPlayLog(const CurrentItem& item)
 
 void CartEngine::reportSkip(const QString& fileName, const QString& reason)
 {
-    const QString why = reason.isEmpty() ? QStringLiteral("the player could not play it") : reason;
-    const QString time = m_clock.wallTime().time().toString(QStringLiteral("HH:mm:ss"));
-    m_skipped.prepend(QStringLiteral("%1 Skipped \"%2\": %3").arg(time, fileName, why));
-    while (m_skipped.size() > kShownSkips)
-        m_skipped.removeLast();
+    noteSkip(m_skipped, m_clock.wallTime().time(), fileName, reason);
 }
 
 void CartEngine::requestFade(int p)
