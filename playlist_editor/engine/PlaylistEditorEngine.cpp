@@ -173,23 +173,22 @@ void PlaylistEditorEngine::setCuePoint(int seconds, int& slider, const char* fie
 
 void PlaylistEditorEngine::setFadeInLength(int seconds)
 {
-    guarded([&] {
-        if (!working() || table().isEmpty() ||
-            table().fieldText(QStringLiteral("FADEINSP")).isEmpty())
-            return;
-        m_sliders.fadeIn = std::clamp(seconds, 0, 20);
-        setRowField("FADEINSP", QString::number(m_sliders.fadeIn));
-    });
+    setFadeLength(seconds, m_sliders.fadeIn, "FADEINSP");
 }
 
 void PlaylistEditorEngine::setFadeOutLength(int seconds)
 {
+    setFadeLength(seconds, m_sliders.fadeOut, "FADEOUTSP");
+}
+
+void PlaylistEditorEngine::setFadeLength(int seconds, int& slider, const char* field)
+{
     guarded([&] {
         if (!working() || table().isEmpty() ||
-            table().fieldText(QStringLiteral("FADEOUTSP")).isEmpty())
+            table().fieldText(QString::fromLatin1(field)).isEmpty())
             return;
-        m_sliders.fadeOut = std::clamp(seconds, 0, 20);
-        setRowField("FADEOUTSP", QString::number(m_sliders.fadeOut));
+        slider = std::clamp(seconds, 0, 20);
+        setRowField(field, QString::number(slider));
     });
 }
 
