@@ -62,12 +62,6 @@ int runShelfmark(QApplication& app, TSplashForm* splash)
 
 int main(int argc, char** argv)
 {
-    const SingleInstanceGuard guard(StudioProgram::Shelfmark);
-    if (guard.refused())
-        return 0;
-    QApplication app(argc, argv);
-    auto* splash = new TSplashForm;
-    splash->showNow();
-    app.setApplicationName(QStringLiteral("Kelvo - Audio Manager"));
-    return runStudio([&] { return runShelfmark(app, splash); });
+    return studioMain(argc, argv, StudioProgram::Shelfmark, QStringLiteral("Kelvo - Audio Manager"),
+                      runShelfmark);
 }

@@ -5,7 +5,6 @@
 #include "platform/dbase/Session.h"
 #include "platform/media/GstMediaPlayerFactory.h"
 #include "studio_common/BroadcasterLink.h"
-#include "studio_common/DBusSendrixApi.h"
 #include "studio_common/SingleInstanceGuard.h"
 #include "studio_common/StudioStartup.h"
 #include "studio_common/TMP3Data.h"
@@ -17,8 +16,6 @@
 #include "studio_common/ui/WidgetDialogs.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDir>
 #include <QTimer>
 
 namespace {
@@ -37,19 +34,11 @@ int runPomwall(QApplication& app, TSplashForm* splash)
 
     TCartForm* form = nullptr;
     auto linkFactory = [&](int switchLine) {
-        BroadcasterLink::Settings settings;
-        settings.switchFile = root.file(QStringLiteral("Plugins.ini"));
-        settings.switchLine = switchLine;
-        settings.sendrixProgram = QDir(programFolder()).filePath(QStringLiteral("sendrix"));
-        settings.createApi = [] {
-            return std::make_unique<DBusSendrixApi>(QDBusConnection::sessionBus());
-        };
-        settings.reportError = [&dialogs](const QString& text) { dialogs.error(text); };
-        settings.linkChanged = [&form](bool on) {
-            if (form)
-                form->pluginsForm()->setBroadcasterAvailable(on);
-        };
-        return std::make_unique<BroadcasterLink>(settings);
+        return std::make_unique<BroadcasterLink>(
+            broadcasterLinkSettings(root, switchLine, dialogs, [&form](bool on) {
+                if (form)
+                    form->pluginsForm()->setBroadcasterAvailable(on);
+            }));
     };
     CartEngine engine(clock, players, linkFactory, dialogs, dialogs);
 
@@ -70,12 +59,6 @@ int runPomwall(QApplication& app, TSplashForm* splash)
 
 int main(int argc, char** argv)
 {
-    const SingleInstanceGuard guard(StudioProgram::Pomwall);
-    if (guard.refused())
-        return 0;
-    QApplication app(argc, argv);
-    auto* splash = new TSplashForm;
-    splash->showNow();
-    app.setApplicationName(QStringLiteral("Kelvo - Pomwall Machine"));
-    return runStudio([&] { return runPomwall(app, splash); });
+    return studioMain(argc, argv, StudioProgram::Pomwall, QStringLiteral("Kelvo - Pomwall Machine"),
+                      runPomwall);
 }

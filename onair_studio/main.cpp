@@ -5,7 +5,6 @@
 #include "platform/dbase/Session.h"
 #include "platform/media/GstMediaPlayerFactory.h"
 #include "studio_common/BroadcasterLink.h"
-#include "studio_common/DBusSendrixApi.h"
 #include "studio_common/PositionsFile.h"
 #include "studio_common/SingleInstanceGuard.h"
 #include "studio_common/TMP3Data.h"
@@ -17,7 +16,6 @@
 #include "studio_common/ui/WidgetDialogs.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QTimer>
 
 using namespace kelvo;
@@ -36,17 +34,11 @@ int runTessaly(QApplication& app, TSplashForm* splash)
     DeferredDialogs dialogs;
     TPluginsForm* pluginsForm = nullptr;
 
-    BroadcasterLink::Settings link;
-    link.switchFile = root.file(QStringLiteral("Plugins.ini"));
-    link.switchLine = kBroadcasterSwitchLine;
-    link.sendrixProgram = programFolder() + QStringLiteral("/sendrix");
-    link.createApi = [] { return std::make_unique<DBusSendrixApi>(QDBusConnection::sessionBus()); };
-    link.reportError = [&](const QString& text) { dialogs.error(text); };
-    link.linkChanged = [&](bool on) {
-        if (pluginsForm)
-            pluginsForm->setBroadcasterAvailable(on);
-    };
-    BroadcasterLink broadcaster(std::move(link));
+    BroadcasterLink broadcaster(
+        broadcasterLinkSettings(root, kBroadcasterSwitchLine, dialogs, [&](bool on) {
+            if (pluginsForm)
+                pluginsForm->setBroadcasterAvailable(on);
+        }));
 
     OnAirEngine engine(
         {clock, players, broadcaster, dialogs, dialogs, root, session, data, {}, {}});
@@ -69,14 +61,6 @@ int runTessaly(QApplication& app, TSplashForm* splash)
 
 int main(int argc, char** argv)
 {
-    const SingleInstanceGuard guard(StudioProgram::Tessaly);
-    if (guard.refused())
-        return 0;
-
-    QApplication app(argc, argv);
-    auto* splash = new TSplashForm;
-    splash->showNow();
-    // The title of message boxes; window titles stay as each window sets them.
-    app.setApplicationName(QStringLiteral("Kelvo - On Air Radio Studio STD"));
-    return runStudio([&] { return runTessaly(app, splash); });
+    return studioMain(argc, argv, StudioProgram::Tessaly,
+                      QStringLiteral("Kelvo - On Air Radio Studio STD"), runTessaly);
 }

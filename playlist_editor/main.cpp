@@ -86,13 +86,6 @@ int runRunorder(QApplication& app, TSplashForm* splash)
 
 int main(int argc, char** argv)
 {
-    const SingleInstanceGuard guard(StudioProgram::Runorder);
-    if (guard.refused())
-        return 0;
-
-    QApplication app(argc, argv);
-    auto* splash = new TSplashForm;
-    splash->showNow();
-    app.setApplicationName(QStringLiteral("Kelvo - Playlist Editor"));
-    return runStudio([&] { return runRunorder(app, splash); });
+    return studioMain(argc, argv, StudioProgram::Runorder,
+                      QStringLiteral("Kelvo - Playlist Editor"), runRunorder);
 }

@@ -1,6 +1,9 @@
 #include "studio_common/PlayLogTable.h"
 
+#include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
+
+#include <QDateTime>
 
 namespace kelvo {
 
@@ -26,6 +29,28 @@ void appendPlayLogRow(dbase::Cursor& cursor, const PlayLogRow& row)
     cursor.setFieldText(QStringLiteral("TYPE"), row.type);
     cursor.setFieldText(QStringLiteral("COMMENT"), row.comment);
     cursor.post();
+}
+
+PlayLogRow playLogRowAt(const QDateTime& now)
+{
+    PlayLogRow row;
+    row.month = now.toString(QStringLiteral("MM"));
+    row.day = now.toString(QStringLiteral("dd"));
+    row.year = now.toString(QStringLiteral("yyyy"));
+    row.ctime = now.time().toString(QStringLiteral("HH:mm:ss"));
+    return row;
+}
+
+void writePlayLogRow(dbase::Cursor& log, const PlayLogRow& row)
+{
+    try {
+        appendPlayLogRow(log, row);
+        log.reopen();
+    } catch (const Error&) {
+        if (log.isOpen() && log.state() != dbase::Cursor::State::Browse)
+            log.cancel();
+        throw;
+    }
 }
 
 } // namespace kelvo

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QDateTime;
+
 namespace kelvo {
 
 namespace dbase {
@@ -34,5 +36,12 @@ dbase::FieldDefs playLogFieldDefs();
 
 // Appends one row and posts it.
 void appendPlayLogRow(dbase::Cursor& cursor, const PlayLogRow& row);
+
+// A row for an item started at `now`: its date and time of day filled in.
+PlayLogRow playLogRowAt(const QDateTime& now);
+
+// Appends the row and reopens the log, so that its readers see it. When the
+// write fails the half-written row is dropped and the error goes on.
+void writePlayLogRow(dbase::Cursor& log, const PlayLogRow& row);
 
 } // namespace kelvo

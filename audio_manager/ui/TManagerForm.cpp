@@ -37,6 +37,7 @@
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -582,11 +583,7 @@ void TManagerForm::FormActivate()
     if (m_firstActivation) {
         m_firstActivation = false;
         reloadGrid();
-        if (m_splash) {
-            m_splash->hide();
-            m_splash->deleteLater();
-            m_splash = nullptr;
-        }
+        dismissSplash(std::exchange(m_splash, nullptr));
     }
     showMarks();
 }

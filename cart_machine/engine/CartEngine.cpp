@@ -9,6 +9,7 @@
 #include "studio_common/LibraryTable.h"
 #include "studio_common/Notifier.h"
 #include "studio_common/PlayLogTable.h"
+#include "studio_common/SkippedItems.h"
 #include "studio_common/TimeText.h"
 
 #include <algorithm>
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int kSwitchLineWithoutPlayLog = 17;
 constexpr int kSwitchLineWithPlayLog = 20;
-constexpr int kShownSkips = 3;
 const QString kNotFound = QStringLiteral("not found in the audio folders");
 
 bool playing(MediaPlayer& player)
@@ -208,24 +208,16 @@ void CartEngine::appendPlayLog(const CurrentItem& item)
 {
     if (!m_playLog)
         return;
-    const QDateTime now = m_clock.wallTime();
-    PlayLogRow row;
-    row.month = now.toString(QStringLiteral("MM"));
-    row.day = now.toString(QStringLiteral("dd"));
-    row.year = now.toString(QStringLiteral("yyyy"));
-    row.ctime = now.time().toString(QStringLiteral("HH:mm:ss"));
+    PlayLogRow row = playLogRowAt(m_clock.wallTime());
     row.artist = item.artist;
     row.title = item.title;
     row.time = item.time;
     row.type = item.type;
     row.comment = item.comment;
     try {
-        appendPlayLogRow(*m_playLog, row);
-        m_playLog->reopen();
+        writePlayLogRow(*m_playLog, row);
         m_playLogFailing = false;
     } catch (const Error& error) {
-        if (m_playLog->isOpen() && m_playLog->state() != dbase::Cursor::State::Browse)
-            m_playLog->cancel();
         // The cart plays on and is announced; the operator hears of the log
         // once, not at every start while it keeps failing.
         if (!m_playLogFailing)
@@ -236,11 +228,7 @@ void CartEngine::appendPlayLog(const CurrentItem& item)
 
 void CartEngine::reportSkip(const QString& fileName, const QString& reason)
 {
-    const QString why = reason.isEmpty() ? QStringLiteral("the player could not play it") : reason;
-    const QString time = m_clock.wallTime().time().toString(QStringLiteral("HH:mm:ss"));
-    m_skipped.prepend(QStringLiteral("%1 Skipped \"%2\": %3").arg(time, fileName, why));
-    while (m_skipped.size() > kShownSkips)
-        m_skipped.removeLast();
+    noteSkip(m_skipped, m_clock.wallTime().time(), fileName, reason);
 }
 
 void CartEngine::requestFade(int p)

@@ -1,15 +1,12 @@
 #include "cart_machine/tests/CartFixture.h"
 
 #include "library_search/engine/SearchSettings.h"
-#include "platform/core/LineFile.h"
 #include "platform/dbase/Cursor.h"
-#include "studio_common/BroadcasterLink.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/PlayLogTable.h"
-#include "studio_common/PlaylistTable.h"
 #include "studio_common/TimeText.h"
+#include "studio_common/tests/StudioTestRoot.h"
 #include "testsupport/TestEnvironment.h"
-#include "tools/demodata/TableFixtures.h"
 
 #include <QDir>
 #include <csignal>
@@ -35,32 +32,8 @@ FileSizeLimit::~FileSizeLimit()
 CartFixture::CartFixture(std::vector<AudioItem> libraryItems, bool playLog)
     : root(suiteRoot()), items(std::move(libraryItems))
 {
-    const QDir base(root.folder());
-    // Tests of one process share the suite root: each starts from a clean one.
-    for (const char* folder : {"data", "audio", "playlists"})
-        QDir(base.filePath(folder)).removeRecursively();
-    QDir().mkpath(dataFolder());
-    QDir().mkpath(base.filePath("audio"));
-    QDir().mkpath(playlistFolder());
-    auto aliases = dbase::AliasStore::inSuiteRoot(root.folder());
-    aliases.defineAlias(QString::fromLatin1(library::kAlias), {"PATH=" + dataFolder()});
-    aliases.save();
-    linefile::write(base.filePath("Kelvo.ini"), {playlistFolder(), base.filePath("audio"),
-                                                 base.filePath("none2"), base.filePath("none3")});
-    QStringList switches(21, "FALSE");
-    switches[16] = switches[19] = "TRUE";
-    linefile::write(base.filePath("Plugins.ini"), switches);
-    writeFile(base.filePath("sendrix"), "#!/bin/sh\n", true);
-
-    const QDir data(dataFolder());
-    demo::writeItemTable(data.filePath(library::kTableName), items, clock);
-    for (const char* name :
-         {playlist::kNewPlaylist, playlist::kCurrentPlaylist, playlist::kEmptyPlaylist})
-        demo::writeItemTable(data.filePath(name), {}, clock);
-    writeFile(data.filePath(library::kIndexFileName), {});
-    if (playLog)
-        demo::writeTable(data.filePath(playLog::kTableName), playLogFieldDefs(), {}, clock);
-
+    writeStudioRoot(root, items, clock, playLog);
+    writeBroadcasterSwitches(root, {16, 19});
     for (const AudioItem& item : items) {
         const QString path = audioFile(item.mpname);
         writeFile(path, "audio");
@@ -104,10 +77,7 @@ void CartFixture::lateDurationsAndStartLatency(std::int64_t durationDelayMs,
 
 void CartFixture::damage(const QString& file, std::int64_t afterMs)
 {
-    SimulatedMedia media;
-    media.openError = QStringLiteral("Could not determine type of stream.");
-    media.openErrorDelayMs = afterMs;
-    players.catalogue().add(audioFile(file), media);
+    damageMedia(players, audioFile(file), afterMs);
 }
 
 QString CartFixture::dataFolder() const
@@ -140,16 +110,8 @@ CartEngine& CartFixture::prepare()
     data = std::make_unique<TMP3Data>(StudioProgram::Pomwall, *session);
     startup =
         std::make_unique<StudioStartup>(StudioProgram::Pomwall, root, *session, *data, dialogs);
-    const QString sendrixProgram = root.file("sendrix");
-    const QString switchFile = root.file("Plugins.ini");
-    auto linkFactory = [this, sendrixProgram, switchFile](int line) {
-        BroadcasterLink::Settings settings;
-        settings.switchFile = switchFile;
-        settings.switchLine = line;
-        settings.sendrixProgram = sendrixProgram;
-        settings.createApi = [this] { return std::make_unique<RecordingSendrixApi>(songChanges); };
-        return std::make_unique<BroadcasterLink>(settings);
-    };
+    auto linkFactory = broadcasterLinkFactory(
+        root, [this] { return std::make_unique<RecordingSendrixApi>(songChanges); });
     engine =
         std::make_unique<CartEngine>(*engineClock, *playerFactory, linkFactory, dialogs, dialogs);
     CartEngine* host = engine.get();
@@ -202,11 +164,7 @@ QStringList CartFixture::playLogRows()
 
 std::vector<int> CartFixture::volumesAfter(int player, std::int64_t fromMs) const
 {
-    std::vector<int> volumes;
-    for (const auto& [atMs, volume] : players.log().volumeTrace(player))
-        if (atMs > fromMs)
-            volumes.push_back(volume);
-    return volumes;
+    return test::volumesAfter(players, player, fromMs);
 }
 
 } // namespace kelvo::test

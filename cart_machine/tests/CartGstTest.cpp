@@ -1,6 +1,7 @@
 #include "cart_machine/tests/CartFixture.h"
 #include "cart_machine/ui/TCartForm.h"
 #include "platform/media/GstMediaPlayerFactory.h"
+#include "studio_common/tests/SoxTone.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,32 +18,12 @@
 namespace kelvo::test {
 namespace {
 
-void run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    ASSERT_TRUE(process.waitForFinished(60000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
-
-// A tone by sox: WAV, or MP3 through sox's own encoder, which writes no
-// header telling the length, so GStreamer learns it only while it plays.
-void makeTone(const QString& path, int seconds, int frequency)
-{
-    QStringList arguments{"-q", "-n", "-r", "44100", "-c", "2"};
-    if (path.endsWith(".wav"))
-        arguments << "-b"
-                  << "16";
-    run("sox", arguments << path << "synth" << QString::number(seconds) << "sine"
-                         << QString::number(frequency));
-}
-
 // An MP3 file as lame makes it from a WAV file.
 void makeLameMp3(const QString& path, int seconds, int frequency)
 {
     const QString wav = path + ".wav";
     makeTone(wav, seconds, frequency);
-    run("lame", {"--quiet", "-b", "128", wav, path});
+    runProgram("lame", {"--quiet", "-b", "128", wav, path});
     QFile::remove(wav);
 }
 

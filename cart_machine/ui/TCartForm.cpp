@@ -18,8 +18,10 @@
 #include "studio_common/TMP3Data.h"
 #include "studio_common/ui/ClickPanel.h"
 #include "studio_common/ui/KelvoLogo.h"
+#include "studio_common/ui/KeyPreview.h"
 #include "studio_common/ui/TPluginsForm.h"
 #include "studio_common/ui/TSavedForm.h"
+#include "studio_common/ui/TSplashForm.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -30,6 +32,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -258,11 +261,7 @@ void TCartForm::FormActivate()
         return;
     m_stdPro->setText(m_parts.engine.playLogEnabled() ? QStringLiteral("Professional")
                                                       : QStringLiteral("Standard"));
-    if (m_splash) {
-        m_splash->hide();
-        m_splash->deleteLater();
-        m_splash = nullptr;
-    }
+    dismissSplash(std::exchange(m_splash, nullptr));
     m_fade->start();
     refresh();
 }
@@ -317,11 +316,8 @@ void TCartForm::PanelCartMouseDown(int n, Qt::MouseButton button)
 bool TCartForm::eventFilter(QObject* watched, QEvent* event)
 {
     // Key preview: the form sees every key first, whichever of its controls
-    // has the focus; a key that climbs to the parents is seen only once.
-    QWidget* first = QApplication::focusWidget();
-    if (!first || first->window() != this)
-        first = this;
-    if (event->type() == QEvent::KeyPress && watched == first)
+    // has the focus.
+    if (isFirstKeyPress(this, watched, event))
         FormKeyDown(static_cast<QKeyEvent*>(event));
     return QWidget::eventFilter(watched, event);
 }

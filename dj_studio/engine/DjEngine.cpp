@@ -11,6 +11,7 @@
 #include "studio_common/LibraryTable.h"
 #include "studio_common/Notifier.h"
 #include "studio_common/PlayLogTable.h"
+#include "studio_common/SkippedItems.h"
 #include "studio_common/TimeText.h"
 
 #include <QDir>
@@ -25,8 +26,6 @@ constexpr int kSwitchLineWithoutPlayLog = 18;
 constexpr int kSwitchLineWithPlayLog = 21;
 const QString kZeroTime = QStringLiteral("00:00:00");
 const QString kNotFound = QStringLiteral("not found in the audio folders");
-
-constexpr int kShownSkips = 3;
 
 bool playing(MediaPlayer& player)
 {
@@ -265,34 +264,22 @@ void DjEngine::dropStart(int d)
 
 void DjEngine::reportSkip(const QString& fileName, const QString& reason)
 {
-    const QString why = reason.isEmpty() ? QStringLiteral("the player could not play it") : reason;
-    const QString time = m_clock.wallTime().time().toString(QStringLiteral("HH:mm:ss"));
-    m_displays.skipped.prepend(QStringLiteral("%1 Skipped \"%2\": %3").arg(time, fileName, why));
-    while (m_displays.skipped.size() > kShownSkips)
-        m_displays.skipped.removeLast();
+    noteSkip(m_displays.skipped, m_clock.wallTime().time(), fileName, reason);
 }
 
 void DjEngine::appendPlayLog(const CurrentItem& item)
 {
     if (!m_playLog)
         return;
-    const QDateTime now = m_clock.wallTime();
-    PlayLogRow row;
-    row.month = now.toString(QStringLiteral("MM"));
-    row.day = now.toString(QStringLiteral("dd"));
-    row.year = now.toString(QStringLiteral("yyyy"));
-    row.ctime = now.time().toString(QStringLiteral("HH:mm:ss"));
+    PlayLogRow row = playLogRowAt(m_clock.wallTime());
     row.artist = item.artist;
     row.title = item.shortTitle;
     row.time = item.time;
     row.type = item.type;
     row.comment = item.comment;
     try {
-        appendPlayLogRow(*m_playLog, row);
-        m_playLog->reopen();
+        writePlayLogRow(*m_playLog, row);
     } catch (const Error& error) {
-        if (m_playLog->isOpen() && m_playLog->state() != dbase::Cursor::State::Browse)
-            m_playLog->cancel();
         // The deck already plays: the start goes on and the operator hears of it after.
         m_pendingReports << error.text();
     }

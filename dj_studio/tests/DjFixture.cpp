@@ -1,15 +1,12 @@
 #include "dj_studio/tests/DjFixture.h"
 
 #include "dj_studio/engine/SlotRecord.h"
-#include "platform/core/LineFile.h"
 #include "platform/dbase/Cursor.h"
-#include "studio_common/BroadcasterLink.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/PlayLogTable.h"
-#include "studio_common/PlaylistTable.h"
 #include "studio_common/TimeText.h"
+#include "studio_common/tests/StudioTestRoot.h"
 #include "testsupport/TestEnvironment.h"
-#include "tools/demodata/TableFixtures.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -19,32 +16,8 @@ namespace kelvo::test {
 DjFixture::DjFixture(std::vector<AudioItem> libraryItems, bool playLog)
     : root(suiteRoot()), items(std::move(libraryItems))
 {
-    const QDir base(root.folder());
-    // Tests of one process share the suite root: each starts from a clean one.
-    for (const char* folder : {"data", "audio", "playlists"})
-        QDir(base.filePath(folder)).removeRecursively();
-    QDir().mkpath(dataFolder());
-    QDir().mkpath(base.filePath("audio"));
-    QDir().mkpath(base.filePath("playlists"));
-    auto aliases = dbase::AliasStore::inSuiteRoot(root.folder());
-    aliases.defineAlias(QString::fromLatin1(library::kAlias), {"PATH=" + dataFolder()});
-    aliases.save();
-    linefile::write(base.filePath("Kelvo.ini"), {base.filePath("playlists"), base.filePath("audio"),
-                                                 base.filePath("none2"), base.filePath("none3")});
-    QStringList switches(21, "FALSE");
-    switches[17] = switches[20] = "TRUE";
-    linefile::write(base.filePath("Plugins.ini"), switches);
-    writeFile(base.filePath("sendrix"), "#!/bin/sh\n", true);
-
-    const QDir data(dataFolder());
-    demo::writeItemTable(data.filePath(library::kTableName), items, clock);
-    for (const char* name :
-         {playlist::kNewPlaylist, playlist::kCurrentPlaylist, playlist::kEmptyPlaylist})
-        demo::writeItemTable(data.filePath(name), {}, clock);
-    writeFile(data.filePath(library::kIndexFileName), {});
-    if (playLog)
-        demo::writeTable(data.filePath(playLog::kTableName), playLogFieldDefs(), {}, clock);
-
+    writeStudioRoot(root, items, clock, playLog);
+    writeBroadcasterSwitches(root, {17, 20});
     for (const AudioItem& item : items) {
         const QString path = audioFile(item.mpname);
         writeFile(path, "audio");
@@ -68,10 +41,7 @@ void DjFixture::lateDurationsAndStartLatency(std::int64_t durationDelayMs,
 
 void DjFixture::damage(const QString& file, std::int64_t afterMs)
 {
-    SimulatedMedia media;
-    media.openError = QStringLiteral("Could not determine type of stream.");
-    media.openErrorDelayMs = afterMs;
-    players.catalogue().add(audioFile(file), media);
+    damageMedia(players, audioFile(file), afterMs);
 }
 
 DjFixture::~DjFixture()
@@ -125,18 +95,8 @@ DjEngine& DjFixture::prepare()
     data = std::make_unique<TMP3Data>(StudioProgram::Quillon, *session);
     startup =
         std::make_unique<StudioStartup>(StudioProgram::Quillon, root, *session, *data, dialogs);
-    const QString sendrixProgram = root.file("sendrix");
-    const QString switchFile = root.file("Plugins.ini");
-    auto linkFactory = [this, sendrixProgram, switchFile](int line) {
-        BroadcasterLink::Settings settings;
-        settings.switchFile = switchFile;
-        settings.switchLine = line;
-        settings.sendrixProgram = sendrixProgram;
-        settings.createApi = [this] {
-            return std::make_unique<FakeSendrixApi>(sendrix, players.log());
-        };
-        return std::make_unique<BroadcasterLink>(settings);
-    };
+    auto linkFactory = broadcasterLinkFactory(
+        root, [this] { return std::make_unique<FakeSendrixApi>(sendrix, players.log()); });
     engine = std::make_unique<DjEngine>(*engineClock, *playerFactory, linkFactory, dialogs);
     return *engine;
 }
@@ -178,11 +138,7 @@ QStringList DjFixture::playLogRows()
 
 std::vector<int> DjFixture::volumesAfter(int player, std::int64_t fromMs) const
 {
-    std::vector<int> volumes;
-    for (const auto& [atMs, volume] : players.log().volumeTrace(player))
-        if (atMs > fromMs)
-            volumes.push_back(volume);
-    return volumes;
+    return test::volumesAfter(players, player, fromMs);
 }
 
 } // namespace kelvo::test

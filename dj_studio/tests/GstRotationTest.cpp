@@ -2,6 +2,7 @@
 #include "dj_studio/tests/DjFixture.h"
 #include "dj_studio/ui/TCartForm.h"
 #include "platform/media/GstMediaPlayerFactory.h"
+#include "studio_common/tests/SoxTone.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QApplication>
@@ -14,24 +15,6 @@
 
 namespace kelvo::test {
 namespace {
-
-void run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    ASSERT_TRUE(process.waitForFinished(60000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
-
-void makeTone(const QString& path, int seconds, int frequency)
-{
-    QStringList arguments{"-q", "-n", "-r", "44100", "-c", "2"};
-    if (path.endsWith(".wav"))
-        arguments << "-b"
-                  << "16";
-    run("sox", arguments << path << "synth" << QString::number(seconds) << "sine"
-                         << QString::number(frequency));
-}
 
 // An MP3 file as the demo suite makes them: sox through libmp3lame, with no
 // header that tells the length, so GStreamer learns it only while it plays.

@@ -19,10 +19,12 @@
 #include "studio_common/Prompter.h"
 #include "studio_common/TMP3Data.h"
 #include "studio_common/ui/ClickPanel.h"
+#include "studio_common/ui/KeyPreview.h"
 #include "studio_common/ui/ShowChanged.h"
 #include "studio_common/ui/TDefaultsForm.h"
 #include "studio_common/ui/TPluginsForm.h"
 #include "studio_common/ui/TSavedForm.h"
+#include "studio_common/ui/TSplashForm.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -39,6 +41,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -471,11 +474,7 @@ void TCartForm::FormActivate()
     }
     m_defaultsForm->setDataFolder(m_parts.engine.dataFolder());
     reloadGrid();
-    if (m_splash) {
-        m_splash->hide();
-        m_splash->deleteLater();
-        m_splash = nullptr;
-    }
+    dismissSplash(std::exchange(m_splash, nullptr));
     m_fade->start();
     refresh();
 }
@@ -637,11 +636,8 @@ void TCartForm::VrDemoButtonSaveClick()
 bool TCartForm::eventFilter(QObject* watched, QEvent* event)
 {
     // Key preview: the form sees every key first, whichever of its controls
-    // has the focus; a key that climbs to the parents is seen only once.
-    QWidget* first = QApplication::focusWidget();
-    if (!first || first->window() != this)
-        first = this;
-    if (event->type() == QEvent::KeyPress && watched == first)
+    // has the focus.
+    if (isFirstKeyPress(this, watched, event))
         FormKeyDown(static_cast<QKeyEvent*>(event));
     return QWidget::eventFilter(watched, event);
 }

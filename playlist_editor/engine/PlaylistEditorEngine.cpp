@@ -149,19 +149,15 @@ void PlaylistEditorEngine::setRowField(const char* field, const QString& text)
 
 void PlaylistEditorEngine::setCueIn(int seconds)
 {
-    guarded([&] {
-        if (!working() || table().isEmpty())
-            return;
-        const QString time = table().fieldText(QStringLiteral("TIME"));
-        if (time.isEmpty() || time == kZeroTime)
-            return;
-        m_sliders.cueMaximum = editorSeconds(time);
-        m_sliders.cueIn = std::clamp(seconds, 0, m_sliders.cueMaximum);
-        setRowField("FADEINPOS", editorTimeText(m_sliders.cueIn));
-    });
+    setCuePoint(seconds, m_sliders.cueIn, "FADEINPOS");
 }
 
 void PlaylistEditorEngine::setCueOut(int seconds)
+{
+    setCuePoint(seconds, m_sliders.cueOut, "FADEOUTPOS");
+}
+
+void PlaylistEditorEngine::setCuePoint(int seconds, int& slider, const char* field)
 {
     guarded([&] {
         if (!working() || table().isEmpty())
@@ -170,30 +166,29 @@ void PlaylistEditorEngine::setCueOut(int seconds)
         if (time.isEmpty() || time == kZeroTime)
             return;
         m_sliders.cueMaximum = editorSeconds(time);
-        m_sliders.cueOut = std::clamp(seconds, 0, m_sliders.cueMaximum);
-        setRowField("FADEOUTPOS", editorTimeText(m_sliders.cueOut));
+        slider = std::clamp(seconds, 0, m_sliders.cueMaximum);
+        setRowField(field, editorTimeText(slider));
     });
 }
 
 void PlaylistEditorEngine::setFadeInLength(int seconds)
 {
-    guarded([&] {
-        if (!working() || table().isEmpty() ||
-            table().fieldText(QStringLiteral("FADEINSP")).isEmpty())
-            return;
-        m_sliders.fadeIn = std::clamp(seconds, 0, 20);
-        setRowField("FADEINSP", QString::number(m_sliders.fadeIn));
-    });
+    setFadeLength(seconds, m_sliders.fadeIn, "FADEINSP");
 }
 
 void PlaylistEditorEngine::setFadeOutLength(int seconds)
 {
+    setFadeLength(seconds, m_sliders.fadeOut, "FADEOUTSP");
+}
+
+void PlaylistEditorEngine::setFadeLength(int seconds, int& slider, const char* field)
+{
     guarded([&] {
         if (!working() || table().isEmpty() ||
-            table().fieldText(QStringLiteral("FADEOUTSP")).isEmpty())
+            table().fieldText(QString::fromLatin1(field)).isEmpty())
             return;
-        m_sliders.fadeOut = std::clamp(seconds, 0, 20);
-        setRowField("FADEOUTSP", QString::number(m_sliders.fadeOut));
+        slider = std::clamp(seconds, 0, 20);
+        setRowField(field, QString::number(slider));
     });
 }
 

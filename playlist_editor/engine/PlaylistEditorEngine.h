@@ -141,6 +141,10 @@ private:
     QString dataFile(const char* name) const;
     void syncSlidersWithRow();
     void setRowField(const char* field, const QString& text);
+    // A cue point clamped to the row's length, kept in `slider` and written to `field`.
+    void setCuePoint(int seconds, int& slider, const char* field);
+    // A fade length of a row that has one, up to 20 seconds.
+    void setFadeLength(int seconds, int& slider, const char* field);
     void StartNewPlaylist();
     void loadPlaylistName();
     void savePlaylistName() const;

@@ -1,13 +1,10 @@
 #include "playlist_editor/tests/EditorFixture.h"
 
 #include "library_search/engine/SearchSettings.h"
-#include "platform/core/LineFile.h"
 #include "platform/dbase/Cursor.h"
 #include "playlist_editor/engine/PlaylistTime.h"
-#include "studio_common/LibraryTable.h"
-#include "studio_common/PlaylistTable.h"
+#include "studio_common/tests/StudioTestRoot.h"
 #include "testsupport/TestEnvironment.h"
-#include "tools/demodata/TableFixtures.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -55,22 +52,7 @@ EditorDialogs::ImportAnswer ScriptedEditorDialogs::unresolvedImportRow(const QSt
 EditorFixture::EditorFixture(std::vector<AudioItem> libraryItems)
     : root(suiteRoot()), items(std::move(libraryItems))
 {
-    const QDir base(root.folder());
-    for (const char* folder : {"data", "audio", "playlists"})
-        QDir(base.filePath(folder)).removeRecursively();
-    for (const char* folder : {"data", "audio", "playlists"})
-        QDir().mkpath(base.filePath(folder));
-    auto aliases = dbase::AliasStore::inSuiteRoot(root.folder());
-    aliases.defineAlias(QString::fromLatin1(library::kAlias), {"PATH=" + dataFolder()});
-    aliases.save();
-    linefile::write(base.filePath("Kelvo.ini"), {playlistFolder(), base.filePath("audio"),
-                                                 base.filePath("none2"), base.filePath("none3")});
-    const QDir data(dataFolder());
-    demo::writeItemTable(data.filePath(library::kTableName), items, clock);
-    for (const char* name :
-         {playlist::kNewPlaylist, playlist::kCurrentPlaylist, playlist::kEmptyPlaylist})
-        demo::writeItemTable(data.filePath(name), {}, clock);
-    writeFile(data.filePath(library::kIndexFileName), {});
+    writeStudioRoot(root, items, clock, false);
     for (const AudioItem& item : items)
         addAudio(item);
 }

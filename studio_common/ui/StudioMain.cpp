@@ -1,8 +1,14 @@
 #include "studio_common/ui/StudioMain.h"
 
 #include "platform/core/Error.h"
+#include "platform/core/SuiteRoot.h"
+#include "studio_common/DBusSendrixApi.h"
+#include "studio_common/Notifier.h"
+#include "studio_common/ui/TSplashForm.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
 #include <QMessageBox>
 
 namespace kelvo {
@@ -19,6 +25,36 @@ int runStudio(const std::function<int()>& program)
     }
     QMessageBox::critical(nullptr, QCoreApplication::applicationName(), failure);
     return 1;
+}
+
+int studioMain(int argc, char** argv, StudioProgram which, const QString& title,
+               const std::function<int(QApplication&, TSplashForm*)>& program)
+{
+    const SingleInstanceGuard guard(which);
+    if (guard.refused())
+        return 0;
+    QApplication app(argc, argv);
+    auto* splash = new TSplashForm;
+    splash->showNow();
+    // The title of message boxes; window titles stay as each window sets them.
+    app.setApplicationName(title);
+    return runStudio([&] { return program(app, splash); });
+}
+
+BroadcasterLink::Settings broadcasterLinkSettings(const SuiteRoot& root, int switchLine,
+                                                  Notifier& errors,
+                                                  std::function<void(bool on)> linkChanged)
+{
+    BroadcasterLink::Settings settings;
+    settings.switchFile = root.file(QStringLiteral("Plugins.ini"));
+    settings.switchLine = switchLine;
+    settings.sendrixProgram = QDir(programFolder()).filePath(QStringLiteral("sendrix"));
+    settings.createApi = [] {
+        return std::make_unique<DBusSendrixApi>(QDBusConnection::sessionBus());
+    };
+    settings.reportError = [&errors](const QString& text) { errors.error(text); };
+    settings.linkChanged = std::move(linkChanged);
+    return settings;
 }
 
 } // namespace kelvo

@@ -43,4 +43,12 @@ void TSplashForm::showNow()
     QCoreApplication::processEvents();
 }
 
+void dismissSplash(QWidget* splash)
+{
+    if (!splash)
+        return;
+    splash->hide();
+    splash->deleteLater();
+}
+
 } // namespace kelvo

@@ -16,4 +16,8 @@ public:
     void showNow();
 };
 
+// Hides a splash and lets it go, once the window it stood in for is ready;
+// nothing for none.
+void dismissSplash(QWidget* splash);
+
 } // namespace kelvo
