@@ -24,8 +24,7 @@ public:
 
     // Runs until done() or the time is up. feed() gives one block of audio
     // and says whether it did; a block not given is offered again at once.
-    bool until(int timeoutMs, const std::function<bool()>& feed,
-               const std::function<bool()>& done)
+    bool until(int timeoutMs, const std::function<bool()>& feed, const std::function<bool()>& done)
     {
         const QDeadlineTimer deadline(timeoutMs);
         while (!deadline.hasExpired()) {
