@@ -1,3 +1,4 @@
+#include "bench/BenchPcm.h"
 #include "broadcaster/engine/TConverter_mp3_plain.h"
 #include "broadcaster/model/IConfigDoc.h"
 
@@ -5,8 +6,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cmath>
-#include <numbers>
 #include <sys/resource.h>
 
 // MP3 encoding of the same PCM at the same settings (128 kb/s CBR, joint
@@ -18,25 +17,6 @@ namespace {
 
 constexpr int kBitRate = 128000;
 constexpr int kBlockBytes = 8820; // 50 ms of capture
-
-// Two drifting tones over quiet noise, so the encoder has work like music.
-QByteArray makePcm(int minutes)
-{
-    const qsizetype frames = qsizetype(44100) * 60 * minutes;
-    QByteArray pcm(frames * 4, Qt::Uninitialized);
-    auto* out = reinterpret_cast<std::int16_t*>(pcm.data());
-    std::uint32_t noise = 12345;
-    for (qsizetype i = 0; i < frames; ++i) {
-        const double t = double(i) / 44100.0;
-        noise = noise * 1664525u + 1013904223u;
-        const double n = (double(noise >> 16) / 65536.0 - 0.5) * 0.02;
-        const double a = std::sin(2 * std::numbers::pi * (220 + 20 * std::sin(t * 0.3)) * t);
-        const double b = std::sin(2 * std::numbers::pi * (660 + 50 * std::sin(t * 0.7)) * t);
-        out[2 * i] = static_cast<std::int16_t>(9000 * a + 3000 * b + 32767 * n);
-        out[2 * i + 1] = static_cast<std::int16_t>(3000 * a + 9000 * b + 32767 * n);
-    }
-    return pcm;
-}
 
 double cpuSeconds(int who)
 {
@@ -82,15 +62,13 @@ double lameSeconds(const QString& rawFile, const QString& mp3File)
 
 void BM_Mp3EncodeAgainstLame(benchmark::State& state)
 {
-    const QByteArray pcm = makePcm(static_cast<int>(state.range(0)));
+    const QByteArray pcm = kelvo::bench::musicLikePcm(static_cast<int>(state.range(0)));
     QTemporaryDir folder;
     const QString raw = folder.filePath(QStringLiteral("input.raw"));
-    QFile file(raw);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pcm) != pcm.size()) {
+    if (!kelvo::bench::writePcmFile(raw, pcm)) {
         state.SkipWithError("cannot write the PCM file");
         return;
     }
-    file.close();
     for (auto _ : state) {
         std::int64_t outputBytes = 0;
         const double ours = ourSeconds(pcm, outputBytes);

@@ -8,10 +8,8 @@ namespace kelvo {
 
 namespace {
 
-constexpr std::uint8_t kMpeg25 = 0;
 constexpr std::uint8_t kMpeg1 = 3;
 constexpr std::uint8_t kLayer3 = 1;
-constexpr std::uint8_t kLayer2 = 2;
 constexpr std::uint8_t kLayer1 = 3;
 constexpr std::uint8_t kMono = 3;
 

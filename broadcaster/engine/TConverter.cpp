@@ -1,5 +1,8 @@
 #include "broadcaster/engine/TConverter.h"
 
+#include "broadcaster/engine/CollectChunks.h"
+#include "platform/core/Error.h"
+
 #include <exception>
 
 namespace kelvo {
@@ -37,6 +40,28 @@ void TConverter::Close()
     } catch (const std::exception& e) {
         m_lastError = QStringLiteral("Unable to close converter (Err: %1)").arg(messageOf(e));
     }
+}
+
+void TConverter::fail(const QString& text)
+{
+    m_lastError = text;
+    throw Error(text);
+}
+
+bool TConverter::encodeBuffered(const IBufferPtr& output, const std::function<void()>& encode,
+                                IChunkPtr& out)
+{
+    out.reset();
+    if (!m_open)
+        return false;
+    try {
+        encode();
+    } catch (...) {
+        output->Flush();
+        throw;
+    }
+    output->Flush();
+    return CollectChunks(*output, out);
 }
 
 void TConverter::Load(IConfigDoc&) {}

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace kelvo {
 
@@ -38,6 +39,13 @@ public:
 protected:
     virtual void DoOpen() {}
     virtual void DoClose() {}
+    // Keeps text as the last error and throws it.
+    [[noreturn]] void fail(const QString& text);
+    // Encode for a converter that writes into output (which exists while
+    // open): runs encode, flushes output even when encode throws, and hands
+    // its complete chunks to out.
+    bool encodeBuffered(const IBufferPtr& output, const std::function<void()>& encode,
+                        IChunkPtr& out);
 
     bool m_open = false;
     std::int32_t m_bitrate = 0; // kb/s

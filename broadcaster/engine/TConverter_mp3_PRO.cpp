@@ -1,6 +1,5 @@
 #include "broadcaster/engine/TConverter_mp3_PRO.h"
 
-#include "broadcaster/engine/CollectChunks.h"
 #include "broadcaster/engine/Mp3ProUtils.h"
 #include "broadcaster/engine/TBuffer.h"
 #include "broadcaster/engine/TPCMStream.h"
@@ -36,12 +35,6 @@ TConverter_mp3_PRO::~TConverter_mp3_PRO()
 std::int32_t TConverter_mp3_PRO::resamplerChunkSize() const
 {
     return m_resamplerBuffer ? m_resamplerBuffer->GetChunkSize() : 0;
-}
-
-void TConverter_mp3_PRO::fail(const QString& text)
-{
-    m_lastError = text;
-    throw Error(text);
 }
 
 void TConverter_mp3_PRO::closeHandleAndFail(const QString& text)
@@ -139,17 +132,8 @@ void TConverter_mp3_PRO::DoClose()
 
 bool TConverter_mp3_PRO::Encode(const std::uint8_t* data, std::int32_t size, IChunkPtr& out)
 {
-    out.reset();
-    if (!m_open)
-        return false;
-    try {
-        feedAndEncode(data, size);
-    } catch (...) {
-        m_output->Flush();
-        throw;
-    }
-    m_output->Flush();
-    return CollectChunks(*m_output, out);
+    return encodeBuffered(
+        m_output, [&] { feedAndEncode(data, size); }, out);
 }
 
 void TConverter_mp3_PRO::feedAndEncode(const std::uint8_t* data, std::int32_t size)

@@ -34,7 +34,6 @@ protected:
     void DoClose() override;
 
 private:
-    [[noreturn]] void fail(const QString& text);
     void closeHandleAndFail(const QString& text);
     void updateName();
     void feedAndEncode(const std::uint8_t* data, std::int32_t size);

@@ -1,6 +1,5 @@
 #include "broadcaster/engine/TConverter_mp3_plain.h"
 
-#include "broadcaster/engine/CollectChunks.h"
 #include "broadcaster/engine/TBuffer.h"
 #include "broadcaster/engine/TPCMStream.h"
 #include "broadcaster/model/IConfigDoc.h"
@@ -35,12 +34,6 @@ void TConverter_mp3_plain::setConfigured(const TMP3Format& format)
 void TConverter_mp3_plain::updateName()
 {
     m_name = QStringLiteral("MP3: ") + MP3FormatToText(m_actual) + QStringLiteral(" (Normal)");
-}
-
-void TConverter_mp3_plain::fail(const QString& text)
-{
-    m_lastError = text;
-    throw Error(text);
 }
 
 void TConverter_mp3_plain::Load(IConfigDoc& section)
@@ -117,17 +110,8 @@ void TConverter_mp3_plain::DoClose()
 
 bool TConverter_mp3_plain::Encode(const std::uint8_t* data, std::int32_t size, IChunkPtr& out)
 {
-    out.reset();
-    if (!m_open)
-        return false;
-    try {
-        feedAndEncode(data, size);
-    } catch (...) {
-        m_output->Flush();
-        throw;
-    }
-    m_output->Flush();
-    return CollectChunks(*m_output, out);
+    return encodeBuffered(
+        m_output, [&] { feedAndEncode(data, size); }, out);
 }
 
 void TConverter_mp3_plain::feedAndEncode(const std::uint8_t* data, std::int32_t size)

@@ -36,7 +36,6 @@ protected:
     void DoClose() override;
 
 private:
-    [[noreturn]] void fail(const QString& text);
     void updateName();
     void feedAndEncode(const std::uint8_t* data, std::int32_t size);
     void encodeBlock(std::int32_t bytes);

@@ -208,4 +208,61 @@ void TEncoder::UpdateStatus()
     }
 }
 
+void TEncoder::TickSchedule(const TPCMFormat& startFormat)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!IsActive()) {
+        if (!m_autoStart || m_stoppedByUser || --m_countdown > 0)
+            return;
+        try {
+            Start(startFormat);
+        } catch (const std::exception& e) {
+            // Start reset the countdown before it failed, so the next
+            // attempt comes after the reconnect time.
+            Log(QStringLiteral("Unable to start encoder: %1").arg(QString::fromUtf8(e.what())), 0);
+        }
+        return;
+    }
+    if (!m_autoReconnect || !m_streamer || m_streamer->GetState() != Streamer::kDisconnected)
+        return;
+    if (--m_countdown > 0)
+        return;
+    m_countdown = m_autoReconnectTime;
+    try {
+        m_streamer->Connect();
+    } catch (const std::exception& e) {
+        Log(QString::fromUtf8(e.what()), 0);
+    }
+}
+
+void TEncoder::LoadSchedule(IConfigDoc& section)
+{
+    const auto seconds = [&section](const char* key, int fallback) {
+        return static_cast<int>(section.ReadInteger(QLatin1String(key), fallback));
+    };
+    m_autoStart = section.ReadBool(QStringLiteral("AutoStart"), m_autoStart);
+    m_autoStartTime = seconds("AutoStartTime", m_autoStartTime);
+    m_autoReconnect = section.ReadBool(QStringLiteral("AutoReconnect"), m_autoReconnect);
+    m_autoReconnectTime = seconds("AutoReconnectTime", m_autoReconnectTime);
+}
+
+void TEncoder::SaveSchedule(IConfigDoc& section)
+{
+    section.WriteBool(QStringLiteral("AutoStart"), m_autoStart);
+    section.WriteInteger(QStringLiteral("AutoStartTime"), m_autoStartTime);
+    section.WriteBool(QStringLiteral("AutoReconnect"), m_autoReconnect);
+    section.WriteInteger(QStringLiteral("AutoReconnectTime"), m_autoReconnectTime);
+}
+
+void TEncoder::ArmSchedule(bool wasActive)
+{
+    m_countdown = (wasActive || !m_autoStart) ? m_autoReconnectTime : m_autoStartTime;
+}
+
+void TEncoder::ScheduleStarted()
+{
+    m_countdown = m_autoReconnectTime;
+    m_stoppedByUser = false;
+}
+
 } // namespace kelvo

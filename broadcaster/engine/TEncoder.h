@@ -11,9 +11,10 @@
 namespace kelvo {
 
 // The base of every encoder: one converter and one streamer (or none),
-// the active flag, the status texts. A concrete encoder creates both in its
-// constructor and calls Finish() first thing in its own destructor, so an
-// active encoder is stopped through its own DoStop.
+// the active flag, the status texts, and the automatic start and
+// reconnection schedule a concrete encoder's timer drives. A concrete
+// encoder creates both in its constructor and calls Finish() first thing in
+// its own destructor, so an active encoder is stopped through its own DoStop.
 class TEncoder : public IEncoder
 {
 public:
@@ -53,12 +54,31 @@ protected:
 
     // Stops an active encoder and cleans up; for the concrete destructor.
     void Finish();
+    // One tick of the one-second timer: an idle encoder the user did not
+    // stop starts with startFormat when its countdown runs out; a lost
+    // server is reconnected the same way.
+    void TickSchedule(const TPCMFormat& startFormat);
+    // The automatic start and reconnection settings, read and written in
+    // place among the concrete encoder's own.
+    void LoadSchedule(IConfigDoc& section);
+    void SaveSchedule(IConfigDoc& section);
+    // The countdown after loading: a first start waits the start time, a
+    // restart or a stay idle the reconnect time.
+    void ArmSchedule(bool wasActive);
+    // At every start: the next reconnection comes after the reconnect time.
+    void ScheduleStarted();
 
     Clock& m_clock;
     std::recursive_mutex m_lock;
     std::unique_ptr<TConverter> m_converter;
     std::unique_ptr<Streamer> m_streamer;
     QString m_formatText = QStringLiteral("Unkown");
+    bool m_autoStart = false;
+    int m_autoStartTime = 5;
+    bool m_autoReconnect = true;
+    int m_autoReconnectTime = 15;
+    int m_countdown = 0;
+    bool m_stoppedByUser = false;
 
 private:
     bool CheckErrors();

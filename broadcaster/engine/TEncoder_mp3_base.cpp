@@ -75,16 +75,11 @@ void TEncoder_mp3_base::announceFormat()
 
 void TEncoder_mp3_base::readSettings(IConfigDoc& section)
 {
-    const auto seconds = [&section](const char* key, int fallback) {
-        return static_cast<int>(section.ReadInteger(QLatin1String(key), fallback));
-    };
-    m_serverType = seconds("ServerType", m_serverType);
+    m_serverType =
+        static_cast<int>(section.ReadInteger(QStringLiteral("ServerType"), m_serverType));
     m_mustArchiveStream =
         section.ReadBool(QStringLiteral("MustArchiveStream"), m_mustArchiveStream);
-    m_autoStart = section.ReadBool(QStringLiteral("AutoStart"), m_autoStart);
-    m_autoStartTime = seconds("AutoStartTime", m_autoStartTime);
-    m_autoReconnect = section.ReadBool(QStringLiteral("AutoReconnect"), m_autoReconnect);
-    m_autoReconnectTime = seconds("AutoReconnectTime", m_autoReconnectTime);
+    LoadSchedule(section);
     m_scripting = section.ReadBool(QStringLiteral("Scripting"), m_scripting);
     m_dataStream = section.ReadBool(QStringLiteral("DataStream"), m_dataStream);
     m_dataTemplate = section.ReadString(QStringLiteral("DataTemplate"), m_dataTemplate);
@@ -105,7 +100,7 @@ void TEncoder_mp3_base::DoLoad(IConfigDoc& section)
     m_fileSink->Load(*section.GetSection(QStringLiteral("FileSink")));
     announceFormat();
     m_timer = m_timers.Every(kTimerIntervalMs, [this] { TimerTick(); });
-    m_countdown = (active || !m_autoStart) ? m_autoReconnectTime : m_autoStartTime;
+    ArmSchedule(active);
     if (active)
         Start(m_startFormat);
     m_formatText = m_converter->GetName();
@@ -116,10 +111,7 @@ void TEncoder_mp3_base::DoSave(IConfigDoc& section)
     TEncoder::DoSave(section);
     section.WriteInteger(QStringLiteral("ServerType"), m_serverType);
     section.WriteBool(QStringLiteral("MustArchiveStream"), m_mustArchiveStream);
-    section.WriteBool(QStringLiteral("AutoStart"), m_autoStart);
-    section.WriteInteger(QStringLiteral("AutoStartTime"), m_autoStartTime);
-    section.WriteBool(QStringLiteral("AutoReconnect"), m_autoReconnect);
-    section.WriteInteger(QStringLiteral("AutoReconnectTime"), m_autoReconnectTime);
+    SaveSchedule(section);
     section.WriteBool(QStringLiteral("Scripting"), m_scripting);
     section.WriteBool(QStringLiteral("DataStream"), m_dataStream);
     section.WriteString(QStringLiteral("DataTemplate"), m_dataTemplate);
@@ -133,8 +125,7 @@ void TEncoder_mp3_base::DoSave(IConfigDoc& section)
 void TEncoder_mp3_base::DoStart(const TPCMFormat& format)
 {
     m_heldBack.emplace();
-    m_countdown = m_autoReconnectTime;
-    m_stoppedByUser = false;
+    ScheduleStarted();
     m_startFormat = format;
     m_converter->Open(format);
     // The encoder runs on without output; the log says why once per start.
@@ -273,29 +264,7 @@ void TEncoder_mp3_base::DoWriteScript(const QString& key, const QString& value)
 
 void TEncoder_mp3_base::TimerTick()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (!IsActive()) {
-        if (!m_autoStart || m_stoppedByUser || --m_countdown > 0)
-            return;
-        try {
-            Start(m_startFormat);
-        } catch (const std::exception& e) {
-            // Start reset the countdown before it failed, so the next
-            // attempt comes after the reconnect time.
-            Log(QStringLiteral("Unable to start encoder: %1").arg(QString::fromUtf8(e.what())), 0);
-        }
-        return;
-    }
-    if (!m_autoReconnect || !m_streamer || m_streamer->GetState() != Streamer::kDisconnected)
-        return;
-    if (--m_countdown > 0)
-        return;
-    m_countdown = m_autoReconnectTime;
-    try {
-        m_streamer->Connect();
-    } catch (const std::exception& e) {
-        Log(QString::fromUtf8(e.what()), 0);
-    }
+    TickSchedule(m_startFormat);
 }
 
 } // namespace kelvo

@@ -57,14 +57,9 @@ private:
     EncoderTimers& m_timers;
     std::unique_ptr<TFileSink> m_fileSink;
     std::shared_ptr<void> m_timer;
-    int m_countdown = 0;
 
     int m_serverType = kShoutcast;
     bool m_mustArchiveStream = false;
-    bool m_autoStart = false;
-    int m_autoStartTime = 5;
-    bool m_autoReconnect = true;
-    int m_autoReconnectTime = 15;
     bool m_scripting = true;
     bool m_dataStream = false;
     QString m_dataTemplate = QStringLiteral(
@@ -72,7 +67,6 @@ private:
         "&website=#website#&mmss=#mmss#");
     bool m_embedID3v2 = false;
     TPCMFormat m_startFormat = DefaultPCMFormat;
-    bool m_stoppedByUser = false;
     // A whole serialized tag waiting for the next frame boundary.
     std::optional<QByteArray> m_pendingTag;
     // Encoded bytes held back while a tag waits; exists between start and stop.

@@ -8,11 +8,6 @@ namespace {
 
 constexpr int kTimerIntervalMs = 1000;
 
-int readSeconds(IConfigDoc& section, const char* key, int fallback)
-{
-    return static_cast<int>(section.ReadInteger(QLatin1String(key), fallback));
-}
-
 } // namespace
 
 TEncoder_ogg::TEncoder_ogg(const EncoderServices& services)
@@ -69,8 +64,7 @@ void TEncoder_ogg::closeArchive()
 
 void TEncoder_ogg::DoStart(const TPCMFormat& format)
 {
-    m_countdown = m_autoReconnectTime;
-    m_stopped = false;
+    ScheduleStarted();
     m_inputFormat = format;
     m_waiting = true;
     m_restartPending = true;
@@ -98,7 +92,7 @@ void TEncoder_ogg::DoStop()
 {
     converter().EndStream();
     sendPages();
-    m_stopped = true;
+    m_stoppedByUser = true;
     if (m_streamer)
         m_streamer->Disconnect();
     if (m_mustArchiveStream)
@@ -183,31 +177,7 @@ void TEncoder_ogg::DoSongChange(ISongInfo& song)
 
 void TEncoder_ogg::TimerTick()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (!IsActive()) {
-        if (!m_autoStart || m_stopped)
-            return;
-        if (--m_countdown > 0)
-            return;
-        try {
-            Start(m_inputFormat);
-        } catch (const std::exception& e) {
-            // Start reset the countdown before it failed, so the next
-            // attempt comes after the reconnect time.
-            Log(QStringLiteral("Unable to start encoder: %1").arg(QString::fromUtf8(e.what())), 0);
-        }
-        return;
-    }
-    if (!m_autoReconnect || !m_streamer || m_streamer->GetState() != Streamer::kDisconnected)
-        return;
-    if (--m_countdown > 0)
-        return;
-    m_countdown = m_autoReconnectTime;
-    try {
-        m_streamer->Connect();
-    } catch (const std::exception& e) {
-        Log(QString::fromUtf8(e.what()), 0);
-    }
+    TickSchedule(m_inputFormat);
 }
 
 void TEncoder_ogg::DoLoad(IConfigDoc& section)
@@ -216,10 +186,7 @@ void TEncoder_ogg::DoLoad(IConfigDoc& section)
     m_serverType = section.ReadInteger(QStringLiteral("ServerType"), m_serverType);
     m_mustArchiveStream =
         section.ReadBool(QStringLiteral("MustArchiveStream"), m_mustArchiveStream);
-    m_autoStart = section.ReadBool(QStringLiteral("AutoStart"), m_autoStart);
-    m_autoStartTime = readSeconds(section, "AutoStartTime", m_autoStartTime);
-    m_autoReconnect = section.ReadBool(QStringLiteral("AutoReconnect"), m_autoReconnect);
-    m_autoReconnectTime = readSeconds(section, "AutoReconnectTime", m_autoReconnectTime);
+    LoadSchedule(section);
     m_scripting = section.ReadBool(QStringLiteral("Scripting"), m_scripting);
     m_dataStream = section.ReadBool(QStringLiteral("DataStream"), m_dataStream);
     m_dataTemplate = section.ReadString(QStringLiteral("DataTemplate"), m_dataTemplate);
@@ -236,7 +203,7 @@ void TEncoder_ogg::DoLoad(IConfigDoc& section)
     m_streamer->announce(streamFormat());
 
     m_timer = m_timers.Every(kTimerIntervalMs, [this] { TimerTick(); });
-    m_countdown = (active || !m_autoStart) ? m_autoReconnectTime : m_autoStartTime;
+    ArmSchedule(active);
     if (active)
         Start(m_inputFormat);
     m_formatText = converter().GetName();
@@ -247,10 +214,7 @@ void TEncoder_ogg::DoSave(IConfigDoc& section)
     TEncoder::DoSave(section);
     section.WriteInteger(QStringLiteral("ServerType"), m_serverType);
     section.WriteBool(QStringLiteral("MustArchiveStream"), m_mustArchiveStream);
-    section.WriteBool(QStringLiteral("AutoStart"), m_autoStart);
-    section.WriteInteger(QStringLiteral("AutoStartTime"), m_autoStartTime);
-    section.WriteBool(QStringLiteral("AutoReconnect"), m_autoReconnect);
-    section.WriteInteger(QStringLiteral("AutoReconnectTime"), m_autoReconnectTime);
+    SaveSchedule(section);
     section.WriteBool(QStringLiteral("Scripting"), m_scripting);
     section.WriteBool(QStringLiteral("DataStream"), m_dataStream);
     section.WriteString(QStringLiteral("DataTemplate"), m_dataTemplate);

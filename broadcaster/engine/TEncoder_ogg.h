@@ -54,7 +54,6 @@ private:
     std::unique_ptr<TFileSink> m_fileSink;
     std::unique_ptr<OggArchive> m_archive;
     std::shared_ptr<void> m_timer;
-    int m_countdown = 0;
     // The serial of the logical stream whose pages were sent last.
     int m_sentSerial = -1;
 
@@ -67,13 +66,8 @@ private:
     QString m_dataTemplate = QStringLiteral(
         "artist=#artist#&title=#title#&album=#album#&duration=#duration#&buycd=#buycd#"
         "&website=#website#&mmss=#mmss#");
-    bool m_autoStart = false;
-    int m_autoStartTime = 5;
-    bool m_autoReconnect = true;
-    int m_autoReconnectTime = 15;
     bool m_waiting = true;
     bool m_restartPending = true;
-    bool m_stopped = false;
 };
 
 } // namespace kelvo

@@ -2,6 +2,7 @@
 
 #include "broadcaster/streaming/GetWeb.h"
 #include "broadcaster/streaming/RelayInstanceIds.h"
+#include "broadcaster/streaming/RelayXml.h"
 
 #include <exception>
 
@@ -111,6 +112,23 @@ void TRelay::succeed()
 {
     m_active = true;
     m_status = QStringLiteral("OK");
+}
+
+bool TRelay::xmlDocumentArrived(int code, const QString& text)
+{
+    if (code == 200)
+        return true;
+    fail(FormatCodeText("%1: Error retrieving xml document (%2)", code, text));
+    return false;
+}
+
+void TRelay::parseXmlDocument(const std::function<void()>& parse)
+{
+    try {
+        parse();
+    } catch (const std::exception& e) {
+        fail(QStringLiteral("Error parsing xml document: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 QString StripScheme(const QString& host)

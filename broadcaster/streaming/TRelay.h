@@ -4,6 +4,7 @@
 #include "broadcaster/streaming/IRelay.h"
 #include "broadcaster/streaming/RelayServices.h"
 
+#include <functional>
 #include <memory>
 
 namespace kelvo {
@@ -61,6 +62,11 @@ protected:
     void raiseHigh() { m_viewersHigh = std::max(m_viewersHigh, m_viewers); }
     void fail(const QString& status);
     void succeed();
+    // For the kinds that poll an XML document: false, with the relay failed
+    // on the code and text, unless the request answered 200.
+    bool xmlDocumentArrived(int code, const QString& text);
+    // Runs parse; its failure fails the relay as an unreadable document.
+    void parseXmlDocument(const std::function<void()>& parse);
 
     const RelayServices& m_services;
     int m_relayID = 0;

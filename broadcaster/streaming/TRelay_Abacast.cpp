@@ -42,10 +42,8 @@ void TRelay_Abacast::Save(IConfigDoc& section)
 
 void TRelay_Abacast::WebDone(int code, const QString& text)
 {
-    if (code != 200) {
-        fail(FormatCodeText("%1: Error retrieving xml document (%2)", code, text));
+    if (!xmlDocumentArrived(code, text))
         return;
-    }
     pugi::xml_document document;
     LoadRelayXml(document, text);
     const pugi::xml_node root = document.document_element();

@@ -40,15 +40,9 @@ void TRelay_Icecast2::Save(IConfigDoc& section)
 
 void TRelay_Icecast2::WebDone(int code, const QString& text)
 {
-    if (code != 200) {
-        fail(FormatCodeText("%1: Error retrieving xml document (%2)", code, text));
+    if (!xmlDocumentArrived(code, text))
         return;
-    }
-    try {
-        parse(text);
-    } catch (const std::exception& e) {
-        fail(QStringLiteral("Error parsing xml document: ") + QString::fromUtf8(e.what()));
-    }
+    parseXmlDocument([&] { parse(text); });
 }
 
 void TRelay_Icecast2::parse(const QString& text)

@@ -52,10 +52,8 @@ void TRelay_OSV::BuildDetails()
 // Conversion failures reach OnWebDone.
 void TRelay_OSV::WebDone(int code, const QString& text)
 {
-    if (code != 200) {
-        fail(FormatCodeText("%1: Error retrieving xml document (%2)", code, text));
+    if (!xmlDocumentArrived(code, text))
         return;
-    }
     pugi::xml_document document;
     LoadRelayXml(document, text);
     const pugi::xml_node root = document.document_element();

@@ -46,10 +46,8 @@ void TRelay_P2PStreamer::BuildDetails()
 // Conversion failures reach OnWebDone.
 void TRelay_P2PStreamer::WebDone(int code, const QString& text)
 {
-    if (code != 200) {
-        fail(FormatCodeText("%1: Error retrieving xml document (%2)", code, text));
+    if (!xmlDocumentArrived(code, text))
         return;
-    }
     pugi::xml_document document;
     LoadRelayXml(document, text);
     const pugi::xml_node root = document.document_element();

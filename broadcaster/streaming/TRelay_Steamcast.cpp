@@ -53,19 +53,13 @@ void TRelay_Steamcast::Save(IConfigDoc& section)
 
 void TRelay_Steamcast::WebDone(int code, const QString& text)
 {
-    if (code != 200) {
-        fail(FormatCodeText("%1: Error retrieving xml document (%2)", code, text));
+    if (!xmlDocumentArrived(code, text))
         return;
-    }
     if (text.contains(QLatin1String("Invalid Password"))) {
         fail(QStringLiteral("Invalid password"));
         return;
     }
-    try {
-        parse(text);
-    } catch (const std::exception& e) {
-        fail(QStringLiteral("Error parsing xml document: ") + QString::fromUtf8(e.what()));
-    }
+    parseXmlDocument([&] { parse(text); });
 }
 
 void TRelay_Steamcast::parse(const QString& text)

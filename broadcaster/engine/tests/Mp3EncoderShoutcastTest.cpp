@@ -3,6 +3,7 @@
 #include "broadcaster/engine/tests/ManualEncoderTimers.h"
 #include "broadcaster/engine/tests/Mp3TestTools.h"
 #include "broadcaster/engine/tests/OggTestTools.h"
+#include "broadcaster/engine/tests/RealTimeRun.h"
 #include "broadcaster/model/SongTemplates.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/streaming/HttpWorker.h"
@@ -10,9 +11,7 @@
 #include "broadcaster/streaming/tests/IcecastServer.h"
 #include "testsupport/TestEnvironment.h"
 
-#include <QDeadlineTimer>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -50,27 +49,19 @@ protected:
     // Feeds audio and ticks the timer until done() or the time is up.
     bool runUntil(int timeoutMs, const std::function<bool()>& done)
     {
-        const QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired()) {
-            const std::int64_t now = m_clock.nowMs();
-            if (now >= m_nextTick) {
-                m_timers.tick();
-                m_nextTick = now + 1000;
-            }
-            if (now >= m_nextBlock && m_encoder.IsActive()) {
-                const QByteArray pcm = test::twoToneBlock(kBlockFrames, m_frame);
-                m_frame += kBlockFrames;
-                m_encoder.Encode(reinterpret_cast<const std::uint8_t*>(pcm.constData()),
-                                 std::int32_t(pcm.size()));
-                m_nextBlock = now + 100;
-            }
-            m_loop.runPending();
+        const auto feed = [this] {
+            if (!m_encoder.IsActive())
+                return false;
+            const QByteArray pcm = test::twoToneBlock(kBlockFrames, m_frame);
+            m_frame += kBlockFrames;
+            m_encoder.Encode(reinterpret_cast<const std::uint8_t*>(pcm.constData()),
+                             std::int32_t(pcm.size()));
+            return true;
+        };
+        return m_run.until(timeoutMs, feed, [&] {
             m_encoder.GetStatus();
-            if (done())
-                return true;
-            QThread::msleep(10);
-        }
-        return false;
+            return done();
+        });
     }
 
     IcecastServer m_server{QStringLiteral("/live")};
@@ -90,8 +81,7 @@ protected:
     TEncoder_mp3_plain m_encoder{m_services};
     QStringList m_log;
     std::int64_t m_frame = 0;
-    std::int64_t m_nextTick = m_clock.nowMs() + 1000;
-    std::int64_t m_nextBlock = 0;
+    test::RealTimeRun m_run{m_clock, m_timers, m_loop};
 };
 
 TEST_F(Mp3EncoderShoutcastTest, AListenerHearsTheTonesAndTheServerShowsTheSong)

@@ -4,6 +4,7 @@
 #include "broadcaster/engine/TEncoders_wrapper.h"
 #include "broadcaster/engine/tests/ManualEncoderTimers.h"
 #include "broadcaster/engine/tests/OggTestTools.h"
+#include "broadcaster/engine/tests/RealTimeRun.h"
 #include "broadcaster/model/TSongInfo.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/streaming/HttpWorker.h"
@@ -14,7 +15,6 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -82,30 +82,20 @@ protected:
     // notes every status caption on the way.
     bool runUntil(int timeoutMs, const std::function<bool()>& done)
     {
-        const QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired()) {
-            const std::int64_t now = m_clock.nowMs();
-            if (now >= m_nextTick) {
-                m_timers.tick();
-                m_nextTick = now + 1000;
-            }
-            if (now >= m_nextBlock) {
-                const QByteArray pcm = test::toneBlock(440, kBlockFrames, m_frame);
-                m_frame += kBlockFrames;
-                m_wrapper->Encoders().PipelineData(
-                    reinterpret_cast<const std::uint8_t*>(pcm.constData()),
-                    static_cast<std::int32_t>(pcm.size()));
-                m_nextBlock = now + 100;
-            }
-            m_loop.runPending();
+        const auto feed = [this] {
+            const QByteArray pcm = test::toneBlock(440, kBlockFrames, m_frame);
+            m_frame += kBlockFrames;
+            m_wrapper->Encoders().PipelineData(
+                reinterpret_cast<const std::uint8_t*>(pcm.constData()),
+                static_cast<std::int32_t>(pcm.size()));
+            return true;
+        };
+        return m_run.until(timeoutMs, feed, [&] {
             const QString caption = encoder().GetStatus();
             if (m_captions.isEmpty() || m_captions.last() != caption)
                 m_captions << caption;
-            if (done())
-                return true;
-            QThread::msleep(10);
-        }
-        return false;
+            return done();
+        });
     }
 
     bool runUntilStatus(int timeoutMs, const QString& caption)
@@ -165,8 +155,7 @@ protected:
     QStringList m_log;
     QStringList m_captions;
     std::int64_t m_frame = 0;
-    std::int64_t m_nextTick = m_clock.nowMs() + 1000;
-    std::int64_t m_nextBlock = 0;
+    test::RealTimeRun m_run{m_clock, m_timers, m_loop};
 };
 
 TEST_F(OggEncoderIcecastTest, StartsByItselfStreamsSongsAndReconnectsAfterTheServerReturns)
