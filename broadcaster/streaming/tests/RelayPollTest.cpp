@@ -149,7 +149,9 @@ protected:
     QByteArray answer;
     test::HttpTestServer server{[this](const QByteArray&) {
         std::lock_guard lock(mutex);
-        return std::optional<QByteArray>(answer);
+        // A copy of its own: Qt's shared buffer counts are not seen by
+        // ThreadSanitizer, so a shared one reads as a race with the next case.
+        return std::optional<QByteArray>(QByteArray(answer.constData(), answer.size()));
     }};
     test::RelayRig rig;
     QStringList estimates;
