@@ -235,6 +235,9 @@ void OnAirEngine::Mediplay()
     if (LiveBreakPending || HoldOn || EndReached)
         return;
 
+    // A real player can fail between the displays tick's look at this deck
+    // and this start: its item is told as skipped before the deck is reused.
+    followStart(chosen);
     DeckState& deck = D(chosen);
     MediaPlayer& p = player(chosen);
     deck.FadeIn = true;

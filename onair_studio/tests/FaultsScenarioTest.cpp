@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -185,34 +187,71 @@ TEST(PlayoutFaults, LoadPlaylistWhilePlayingAndStartFadesTheOldDeckAtTheManualSp
 
 TEST(PlayoutFaults, MissingAndDamagedFilesAreSkippedUnannouncedAndTheOperatorIsToldWhy)
 {
+    // The operations timer may start the next item on the deck that just
+    // failed before the displays timer has looked at that deck.
+    const std::array<std::array<int, 3>, 2> orders{{{0, 1, 2}, {1, 0, 2}}};
+    for (const auto& order : orders)
+        for (const bool realistic : {false, true}) {
+            SCOPED_TRACE(realistic ? "realistic players" : "instant players");
+            SCOPED_TRACE(order[0] == 0 ? "displays first" : "operations first");
+            Studio studio;
+            const auto tickUntil = [&](const std::function<bool()>& condition, int maxTicks) {
+                for (int i = 0; i < maxTicks && !condition(); ++i)
+                    studio.tick(1, order);
+                return condition();
+            };
+            if (realistic)
+                studio.useRealisticPlayers();
+            auto missing = item("Missing", 10);
+            missing.fileSeconds.reset();
+            auto damaged = item("Damaged", 10);
+            damaged.fileSeconds.reset();
+            studio.writeDamagedFile("Damaged.mp3");
+            studio.writePlaylist({item("A", 5), missing, damaged, item("B", 5)});
+            studio.activate();
+            studio.engine().VrDemoButtonStartClick();
+            ASSERT_TRUE(tickUntil([&] { return studio.engine().field("TITLE") == "B"; }, 100));
+            // B follows A at once: its start lies within A's last half second.
+            EXPECT_TRUE(studio.playing(1) || studio.playing(2));
+            ASSERT_TRUE(tickUntil([&] { return studio.link.songs.size() == 2; }, 10));
+            EXPECT_EQ(studio.link.songs,
+                      (QStringList{"A Artist|A|Music|00:00:05", "B Artist|B|Music|00:00:05"}));
+            const QStringList told = studio.engine().messages();
+            ASSERT_EQ(told.size(), 2) << told.join('\n').toStdString();
+            EXPECT_TRUE(
+                told[0].endsWith("Skipped \"Missing.mp3\" (Missing Artist - Missing): no audio "
+                                 "folder holds the file."))
+                << told[0].toStdString();
+            EXPECT_TRUE(
+                told[1].contains("Skipped \"Damaged.mp3\" (Damaged Artist - Damaged): Could "
+                                 "not determine type of stream"))
+                << told[1].toStdString();
+            EXPECT_EQ(studio.engine().message(), told[1]);
+        }
+}
+
+TEST(PlayoutFaults, AFailedStartIsToldEvenWhenTheNextItemTakesItsDeckAtOnce)
+{
+    // Nothing else plays, so the operations timer starts the next item on the
+    // deck that just failed, before the displays timer has looked at it.
     for (const bool realistic : {false, true}) {
         SCOPED_TRACE(realistic ? "realistic players" : "instant players");
         Studio studio;
         if (realistic)
             studio.useRealisticPlayers();
-        auto missing = item("Missing", 10);
-        missing.fileSeconds.reset();
         auto damaged = item("Damaged", 10);
         damaged.fileSeconds.reset();
         studio.writeDamagedFile("Damaged.mp3");
-        studio.writePlaylist({item("A", 5), missing, damaged, item("B", 5)});
+        studio.writePlaylist({damaged, item("B", 5)});
         studio.activate();
         studio.engine().VrDemoButtonStartClick();
-        ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().field("TITLE") == "B"; }, 100));
-        // B follows A at once: its start lies within A's last half second.
-        EXPECT_TRUE(studio.playing(1) || studio.playing(2));
-        ASSERT_TRUE(studio.tickUntil([&] { return studio.link.songs.size() == 2; }, 10));
-        EXPECT_EQ(studio.link.songs,
-                  (QStringList{"A Artist|A|Music|00:00:05", "B Artist|B|Music|00:00:05"}));
+        for (int i = 0; i < 40 && studio.link.songs.isEmpty(); ++i)
+            studio.tick(1, {1, 0, 2});
+        EXPECT_EQ(studio.link.songs, QStringList{"B Artist|B|Music|00:00:05"});
         const QStringList told = studio.engine().messages();
-        ASSERT_EQ(told.size(), 2) << told.join('\n').toStdString();
-        EXPECT_TRUE(told[0].endsWith("Skipped \"Missing.mp3\" (Missing Artist - Missing): no audio "
-                                     "folder holds the file."))
+        ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+        EXPECT_TRUE(told[0].contains("Skipped \"Damaged.mp3\" (Damaged Artist - Damaged): "))
             << told[0].toStdString();
-        EXPECT_TRUE(told[1].contains("Skipped \"Damaged.mp3\" (Damaged Artist - Damaged): Could "
-                                     "not determine type of stream"))
-            << told[1].toStdString();
-        EXPECT_EQ(studio.engine().message(), told[1]);
     }
 }
 
