@@ -11,16 +11,22 @@ namespace {
                     .arg(QString::fromLatin1(kind)));
 }
 
-// The Ogg encoder needs the program's clock and streamers, which a record
-// cannot carry; the program creates it through its maker.
+// The Ogg and MP3 encoders need the program's clock and streamers, which a
+// record cannot carry; the program creates them through their makers.
+[[noreturn]] void createdByProgram(const char* kind)
+{
+    throw Error(QStringLiteral("Encoder: %1 is created by the program only")
+                    .arg(QString::fromLatin1(kind)));
+}
+
 void refuseOgg(PluginInstancePtr*, std::intptr_t)
 {
-    throw Error(QStringLiteral("Encoder: Ogg (Vorbis) is created by the program only"));
+    createdByProgram("Ogg (Vorbis)");
 }
 
 void refuseMp3Pro(PluginInstancePtr*, std::intptr_t)
 {
-    refuse("mp3PRO");
+    createdByProgram("mp3PRO");
 }
 
 void refuseWma(PluginInstancePtr*, std::intptr_t)
@@ -30,7 +36,7 @@ void refuseWma(PluginInstancePtr*, std::intptr_t)
 
 void refuseMp3(PluginInstancePtr*, std::intptr_t)
 {
-    refuse("MP3 (Normal)");
+    createdByProgram("MP3 (Normal)");
 }
 
 constexpr PluginInfo kOggInfo{
