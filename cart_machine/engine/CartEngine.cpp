@@ -46,7 +46,7 @@ QString playedCaption(const CartEngine::Slot& slot, double duration)
 CartEngine::CartEngine(Clock& clock, MediaPlayerFactory& players, LinkFactory linkFactory,
                        Prompter& prompter, Notifier& notifier)
     : m_clock(clock), m_linkFactory(std::move(linkFactory)), m_prompter(prompter),
-      m_notifier(notifier)
+      m_notifier(notifier), m_guard(notifier)
 {
     for (auto& player : m_media)
         player = players.createPlayer();
@@ -241,7 +241,7 @@ void CartEngine::requestFade(int p)
 
 void CartEngine::tick()
 {
-    try {
+    m_guard.run([&] {
         if (m_connectPending) {
             m_connectPending = false;
             m_link = m_linkFactory(m_playLogEnabled ? kSwitchLineWithPlayLog
@@ -256,14 +256,7 @@ void CartEngine::tick()
             fadeStep(p);
             showSlots(p);
         }
-        m_lastTickError.clear();
-    } catch (const std::exception& error) {
-        // Reported once; the next ticks go on playing.
-        const QString text = QString::fromLocal8Bit(error.what());
-        if (text != m_lastTickError)
-            m_notifier.notice(text);
-        m_lastTickError = text;
-    }
+    });
 }
 
 void CartEngine::fadeStep(int p)

@@ -5,6 +5,7 @@
 #include "library_search/engine/CartSlotFill.h"
 #include "studio_common/StudioStartup.h"
 #include "studio_common/SuitePathsFile.h"
+#include "studio_common/TickGuard.h"
 
 #include <QString>
 #include <QStringList>
@@ -221,7 +222,7 @@ private:
     bool m_fileButtonsEnabled = true;
     QStringList m_skipped;
     bool m_playLogFailing = false;
-    QString m_lastTickError;
+    TickGuard m_guard;
 };
 
 } // namespace kelvo

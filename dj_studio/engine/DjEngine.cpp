@@ -50,7 +50,7 @@ bool ended(MediaPlayer& player)
 
 DjEngine::DjEngine(Clock& clock, MediaPlayerFactory& players, LinkFactory linkFactory,
                    Notifier& notifier)
-    : m_clock(clock), m_linkFactory(std::move(linkFactory)), m_notifier(notifier)
+    : m_clock(clock), m_linkFactory(std::move(linkFactory)), m_notifier(notifier), m_guard(notifier)
 {
     for (auto& player : m_players)
         player = players.createPlayer();
@@ -311,7 +311,7 @@ void DjEngine::rotateFrom(int n)
 
 void DjEngine::tick()
 {
-    try {
+    m_guard.run([&] {
         if (m_connectRequested) {
             m_connectRequested = false;
             m_link = m_linkFactory(m_playLogEnabled ? kSwitchLineWithPlayLog
@@ -340,9 +340,7 @@ void DjEngine::tick()
         tickBed();
         for (int deck = 1; deck <= kDecks; ++deck)
             tickDeck(deck);
-    } catch (const std::exception& error) {
-        m_pendingReports << QString::fromLocal8Bit(error.what());
-    }
+    });
     reportPending();
 }
 

@@ -3,6 +3,7 @@
 #include "dj_studio/engine/DjSettingsFile.h"
 #include "studio_common/StudioStartup.h"
 #include "studio_common/SuitePathsFile.h"
+#include "studio_common/TickGuard.h"
 
 #include <QDate>
 #include <QString>
@@ -213,6 +214,7 @@ private:
     Clock& m_clock;
     LinkFactory m_linkFactory;
     Notifier& m_notifier;
+    TickGuard m_guard;
     std::array<std::unique_ptr<MediaPlayer>, kDecks + 1> m_players;
     std::unique_ptr<IBroadcasterLink> m_link;
     dbase::Cursor* m_library = nullptr;

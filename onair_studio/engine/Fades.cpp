@@ -46,7 +46,7 @@ void OnAirEngine::TimerFadeTimer()
         if (D(n).FadeOut && !D(n).FadeIn)
             guarded([&] { fadeOut(n); });
     guarded([&] {
-        if (anyPlaying() || !(EndReached || LiveBreakPending || HoldOn))
+        if (anyPlaying() || !(m_play.EndReached || m_play.LiveBreakPending || m_play.HoldOn))
             return;
         for (int n = 1; n <= kDecks; ++n) {
             MediaPlayer& p = player(n);
@@ -74,13 +74,13 @@ void OnAirEngine::fadeIn(int n)
     if (!ok)
         length = 0;
     const int dropLevel = m_settings.dropPercent * 10;
-    if (DropNextArmed)
+    if (m_play.DropNextArmed)
         v = length < 1 ? dropLevel : v + step(m_settings.dropFadeSecs);
     else
         v = length < 1 ? 1000 : v + step(length);
-    if (!DropNextArmed && v > 1000)
+    if (!m_play.DropNextArmed && v > 1000)
         v = 1000;
-    if (DropNextArmed && v > dropLevel)
+    if (m_play.DropNextArmed && v > dropLevel)
         v = dropLevel;
     m_slider.at(std::size_t(n - 1)) = v;
     SetPlayerVolume(n, v);
@@ -88,7 +88,7 @@ void OnAirEngine::fadeIn(int n)
         deck.FadeIn = false;
         deck.CueInPassed = false;
     }
-    if (DropNextArmed && v == dropLevel) {
+    if (m_play.DropNextArmed && v == dropLevel) {
         deck.FadeIn = false;
         deck.CueInPassed = false;
     }
@@ -99,7 +99,7 @@ void OnAirEngine::fadeOut(int n)
     DeckState& deck = D(n);
     const int dropLevel = m_settings.dropPercent * 10;
     int v = slider(n);
-    if (!ManualFade) {
+    if (!m_play.ManualFade) {
         if (deck.FadeOutSecs >= 1)
             v -= step(deck.FadeOutSecs);
     } else if (!deck.Drop) {
@@ -119,7 +119,7 @@ void OnAirEngine::fadeOut(int n)
     }
     if (deck.Drop && v <= dropLevel) {
         deck.FadeOut = false;
-        ManualFade = false;
+        m_play.ManualFade = false;
     }
     if (!playing(n)) {
         deck.FadeOut = false;
@@ -133,7 +133,7 @@ void OnAirEngine::PanelDropNowClick()
     guarded([&] {
         const bool anyDropped = D(1).Drop || D(2).Drop || D(3).Drop;
         if (anyDropped) {
-            DropNextArmed = false;
+            m_play.DropNextArmed = false;
             m_workFadeInSp = QString::number(m_settings.dropFadeSecs);
             for (int n = 1; n <= kDecks; ++n) {
                 if (playing(n) && D(n).Drop) {
@@ -151,7 +151,7 @@ void OnAirEngine::PanelDropNowClick()
         for (int n = 1; n <= kDecks; ++n) {
             if (slider(n) == 1000) {
                 D(n).Drop = true;
-                ManualFade = true;
+                m_play.ManualFade = true;
                 D(n).FadeOut = true;
                 m_dropNowLed = true;
             }
@@ -162,8 +162,8 @@ void OnAirEngine::PanelDropNowClick()
 void OnAirEngine::PanelDropNextClick()
 {
     guarded([&] {
-        if (DropNextArmed) {
-            DropNextArmed = false;
+        if (m_play.DropNextArmed) {
+            m_play.DropNextArmed = false;
             m_dropNextLed = false;
             for (int n = 1; n <= kDecks; ++n) {
                 if (playing(n) && !D(n).FadeOut && !D(n).Drop) {
@@ -173,7 +173,7 @@ void OnAirEngine::PanelDropNextClick()
             }
             return;
         }
-        DropNextArmed = true;
+        m_play.DropNextArmed = true;
         m_dropNextLed = true;
     });
 }

@@ -20,7 +20,8 @@ namespace kelvo {
 
 OnAirEngine::OnAirEngine(Services services)
     : m_s(std::move(services)),
-      m_startup(StudioProgram::Tessaly, m_s.root, m_s.session, m_s.data, m_s.notifier)
+      m_startup(StudioProgram::Tessaly, m_s.root, m_s.session, m_s.data, m_s.notifier),
+      m_guard(m_s.notifier)
 {
     for (auto& player : m_players) {
         player = m_s.players.createPlayer();
@@ -34,7 +35,7 @@ StudioStartup::Outcome OnAirEngine::FormActivate()
 {
     if (m_started)
         return StudioStartup::Outcome::Skipped;
-    PlaylistBusy = true;
+    m_play.PlaylistBusy = true;
     if (m_startup.activate() == StudioStartup::Outcome::EndProgram)
         return StudioStartup::Outcome::EndProgram;
     try {
@@ -55,21 +56,21 @@ StudioStartup::Outcome OnAirEngine::FormActivate()
                                             QString::fromLatin1(playlist::kCurrentPlaylist));
         m_gridCursor->open();
 
-        EndReached = false;
-        LiveBreakPending = false;
-        CurrentDeck = 1;
+        m_play.EndReached = false;
+        m_play.LiveBreakPending = false;
+        m_play.CurrentDeck = 1;
         for (auto& deck : m_decks)
             deck.CueInPassed = false;
         m_air.AirTimesAdvanced = false;
-        HoldOn = false;
-        PlaylistBusy = false;
+        m_play.HoldOn = false;
+        m_play.PlaylistBusy = false;
         afterMove();
 
         const Recovery recovery =
             readRecoveryFile(m_s.root.file(QString::fromLatin1(kRecoveryFileName)));
         if (recovery.resume) {
-            PlaylistRecovery = recovery.playlistRecovery;
-            ShuffleMode = recovery.shuffleMode;
+            m_play.PlaylistRecovery = recovery.playlistRecovery;
+            m_play.ShuffleMode = recovery.shuffleMode;
             StartPlayout();
         }
         m_connectPending = true;
@@ -139,7 +140,7 @@ void OnAirEngine::applyFadeDefaults(int manFade, int dropFade, int dropPercent)
 
 QString OnAirEngine::shufflePanelCaption() const
 {
-    return ShuffleMode ? QStringLiteral("Shuffle Mode") : QStringLiteral("Playlist Mode");
+    return m_play.ShuffleMode ? QStringLiteral("Shuffle Mode") : QStringLiteral("Playlist Mode");
 }
 
 const QString& OnAirEngine::dataFolder() const
@@ -150,26 +151,6 @@ const QString& OnAirEngine::dataFolder() const
 QString OnAirEngine::playlistFolder() const
 {
     return m_startup.paths().playlistFolder;
-}
-
-void OnAirEngine::guarded(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const std::exception& e) {
-        reportOnce(QString::fromUtf8(e.what()));
-    } catch (...) {
-        reportOnce(QStringLiteral("Unexpected error."));
-    }
-}
-
-void OnAirEngine::reportOnce(const QString& text)
-{
-    // Marked first: the notice is modal and the timers tick on under it.
-    if (m_reported.contains(text))
-        return;
-    m_reported.insert(text);
-    m_s.notifier.error(text);
 }
 
 void OnAirEngine::tell(const QString& text)

@@ -5,6 +5,7 @@
 #include "onair_studio/engine/OnAirFiles.h"
 #include "studio_common/RotationMemory.h"
 #include "studio_common/StudioStartup.h"
+#include "studio_common/TickGuard.h"
 
 #include <QSet>
 #include <QString>
@@ -111,7 +112,7 @@ public:
     bool stopRed() const { return m_stopRed; }
     bool dropNowLed() const { return m_dropNowLed; }
     bool dropNextLed() const { return m_dropNextLed; }
-    bool dynamicLed() const { return DynamicPending; }
+    bool dynamicLed() const { return m_play.DynamicPending; }
     // What the operator is told without a box that would wait: the line
     // shown now (empty for none), and the recent lines, newest last.
     const QString& message() const { return m_message; }
@@ -132,19 +133,24 @@ public:
     std::array<GridLine, AirTimes::kLines> gridLines() const;
     int cursorLine() const;
 
-    // Play state shared with the later parts of the window.
-    bool PlaylistBusy = false;
-    bool PlayoutRunning = false;
-    bool EndReached = false;
-    bool LiveBreakPending = false;
-    bool HoldOn = false;
-    int CurrentDeck = 1;
-    bool ManualFade = false;
-    bool DropNextArmed = false;
-    bool DynamicPending = false;
-    bool ShuffleMode = false;
-    bool PlaylistRecovery = false;
-    bool ShuffleStartRequest = false;
+    // The play state, as the window and its dialogs may read it: only the
+    // engine changes it.
+    struct Flags
+    {
+        bool PlaylistBusy = false;
+        bool PlayoutRunning = false;
+        bool EndReached = false;
+        bool LiveBreakPending = false;
+        bool HoldOn = false;
+        int CurrentDeck = 1;
+        bool ManualFade = false;
+        bool DropNextArmed = false;
+        bool DynamicPending = false;
+        bool ShuffleMode = false;
+        bool PlaylistRecovery = false;
+        bool ShuffleStartRequest = false;
+    };
+    const Flags& flags() const { return m_play; }
 
     const QStringList& shuffleTypes() const { return m_shuffleTypes; }
     const QStringList& itemTypes() const { return m_itemTypes; }
@@ -153,10 +159,9 @@ public:
     void StartPlayout();
 
 private:
-    // Ticks and clicks run their work through this: a failure is reported
-    // once per text and never leaves the engine.
-    void guarded(const std::function<void()>& work);
-    void reportOnce(const QString& text);
+    // Ticks and clicks run their work through this: a failure is told once
+    // per text and never leaves the engine.
+    void guarded(const std::function<void()>& work) { m_guard.run(work); }
 
     dbase::Cursor& table() const;
     // Open, and holding at least one row.
@@ -211,6 +216,7 @@ private:
     DeckState& D(int n) { return m_decks.at(std::size_t(n - 1)); }
 
     Services m_s;
+    Flags m_play;
     StudioStartup m_startup;
     bool m_started = false;
     bool m_connectPending = false;
@@ -245,7 +251,7 @@ private:
     int m_gridTop = 0;
     // Reads the grid's lines and looks ahead without moving the on-air row.
     mutable std::unique_ptr<dbase::Cursor> m_gridCursor;
-    QSet<QString> m_reported;
+    TickGuard m_guard;
     QString m_message;
     QStringList m_messages;
 };

@@ -9,11 +9,11 @@ namespace kelvo {
 void OnAirEngine::TimerOperationsTimer()
 {
     guarded([&] {
-        if (DynamicPending && tableReady()) {
+        if (m_play.DynamicPending && tableReady()) {
             const int n = m_dynamicDeck;
             const double duration = player(n).duration();
             // The measurement belongs to the row and deck that started it.
-            if (duration > 0 && CurrentDeck == n && playing(n) &&
+            if (duration > 0 && m_play.CurrentDeck == n && playing(n) &&
                 table().recNo() == m_dynamicRecNo) {
                 const QString measured = secondsToTimeText(duration);
                 if (field("TIME") != measured) {
@@ -23,7 +23,7 @@ void OnAirEngine::TimerOperationsTimer()
                     table().post();
                     reloadWorking();
                 }
-                DynamicPending = false;
+                m_play.DynamicPending = false;
             }
         }
         const bool anyFadeOut = D(1).FadeOut || D(2).FadeOut || D(3).FadeOut;
@@ -36,7 +36,7 @@ void OnAirEngine::TimerOperationsTimer()
             }();
             if (player(n).position() > 1.0 && playing(n) && othersSilent && !D(n).Exclusive &&
                 !anyFadeOut) {
-                if (ShuffleMode && PlayoutRunning && m_s.topUpShuffle)
+                if (m_play.ShuffleMode && m_play.PlayoutRunning && m_s.topUpShuffle)
                     m_s.topUpShuffle();
                 for (int m = 1; m <= kDecks; ++m) {
                     D(m).Exclusive = m == n;
@@ -45,14 +45,14 @@ void OnAirEngine::TimerOperationsTimer()
                         m_slider.at(std::size_t(m - 1)) = 0;
                     }
                 }
-                ManualFade = false;
+                m_play.ManualFade = false;
             }
         }
         if (!anyPlaying())
             for (auto& deck : m_decks)
                 deck.Exclusive = false;
-        if (ShuffleStartRequest) {
-            ShuffleStartRequest = false;
+        if (m_play.ShuffleStartRequest) {
+            m_play.ShuffleStartRequest = false;
             if (m_s.startShuffle)
                 m_s.startShuffle();
         }

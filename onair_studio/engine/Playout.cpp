@@ -55,7 +55,7 @@ bool OnAirEngine::endedByItself(int deck) const
     MediaPlayer& p = player(deck);
     // A player left undefined (no file it could open) ends the row as surely
     // as one that played to the end.
-    return state.OwnsRow && !HoldOn && idle(deck) &&
+    return state.OwnsRow && !m_play.HoldOn && idle(deck) &&
            (state.SeenBusy || !p.lastError().isEmpty() || p.playState() == PlayState::Undefined);
 }
 
@@ -79,7 +79,7 @@ std::optional<int> OnAirEngine::cueOutSeconds() const
         return *cue;
     if (const auto time = timeTextToSeconds(field("TIME")))
         return *time;
-    const double length = player(CurrentDeck).duration();
+    const double length = player(m_play.CurrentDeck).duration();
     if (length > 0)
         return int(length);
     return std::nullopt;
@@ -136,23 +136,23 @@ void OnAirEngine::TimerDisplaysTimer()
         m_priorNextEnabled = !anyPlaying();
         if (m_priorNextEnabled)
             m_indicator = 0;
-        if (m_mediplayRetry && !PlaylistBusy && tableReady()) {
+        if (m_mediplayRetry && !m_play.PlaylistBusy && tableReady()) {
             m_mediplayRetry = false;
             Mediplay();
         }
         const PlaylistRowKind kind = tableReady() ? rowKind() : PlaylistRowKind::EndMarker;
-        if (CurrentDeck >= 1 && kind != PlaylistRowKind::EndMarker &&
-            kind != PlaylistRowKind::CreatedMarker && !PlaylistBusy && !EndReached &&
-            !LiveBreakPending && PlayoutRunning && !m_workCueOut.isEmpty())
+        if (m_play.CurrentDeck >= 1 && kind != PlaylistRowKind::EndMarker &&
+            kind != PlaylistRowKind::CreatedMarker && !m_play.PlaylistBusy && !m_play.EndReached &&
+            !m_play.LiveBreakPending && m_play.PlayoutRunning && !m_workCueOut.isEmpty())
             followCurrentDeck();
-        if (LiveBreakPending)
+        if (m_play.LiveBreakPending)
             m_tracker = kZeroTime;
     });
 }
 
 void OnAirEngine::followCurrentDeck()
 {
-    const int n = CurrentDeck;
+    const int n = m_play.CurrentDeck;
     const double pos = player(n).position();
     const bool ended = endedByItself(n);
     if (pos > 0 || ended) {
@@ -172,17 +172,17 @@ void OnAirEngine::followCurrentDeck()
                           ? std::clamp(1000 - int(std::rint(1000.0 * toCue / *cue)), 0, 1000)
                           : 0;
         const bool anyIdle = idle(1) || idle(2) || idle(3);
-        if (m_toCue == kZeroTime && !EndReached && anyIdle && !HoldOn) {
+        if (m_toCue == kZeroTime && !m_play.EndReached && anyIdle && !m_play.HoldOn) {
             AdvancePlaylist();
             Mediplay();
-            ManualFade = false;
+            m_play.ManualFade = false;
         }
     }
-    if (CurrentDeck >= 1) {
+    if (m_play.CurrentDeck >= 1) {
         const std::optional<int> cue = cueOutSeconds();
-        const bool nearEnd = HoldOn && anyPlaying() && cue && *cue - pos <= 30;
+        const bool nearEnd = m_play.HoldOn && anyPlaying() && cue && *cue - pos <= 30;
         m_startRed = nearEnd;
-        D(CurrentDeck).HoldNearEnd = nearEnd;
+        D(m_play.CurrentDeck).HoldNearEnd = nearEnd;
     }
 }
 
@@ -190,7 +190,7 @@ void OnAirEngine::Mediplay()
 {
     endDrops();
     const int dropLevel = m_settings.dropPercent * 10;
-    if (DropNextArmed) {
+    if (m_play.DropNextArmed) {
         for (int n = 1; n <= kDecks; ++n) {
             if (slider(n) == dropLevel && D(n).FadeIn) {
                 D(n).FadeIn = false;
@@ -199,10 +199,10 @@ void OnAirEngine::Mediplay()
             }
         }
     }
-    CurrentDeck = 0;
-    if (rowKind() != PlaylistRowKind::EndMarker && !LiveBreakPending && !HoldOn) {
+    m_play.CurrentDeck = 0;
+    if (rowKind() != PlaylistRowKind::EndMarker && !m_play.LiveBreakPending && !m_play.HoldOn) {
         // A live break met on the way is where the presenter speaks: it stops the search.
-        while (!EndReached && !LiveBreakPending &&
+        while (!m_play.EndReached && !m_play.LiveBreakPending &&
                resolveAudioFile(audioFolders(), field("MPNAME")).isEmpty()) {
             if (rowKind() == PlaylistRowKind::Item)
                 tellSkipped(startedItem(), QStringLiteral("no audio folder holds the file."));
@@ -224,7 +224,7 @@ void OnAirEngine::Mediplay()
         return;
     }
 
-    CurrentDeck = chosen;
+    m_play.CurrentDeck = chosen;
     SetPlayerVolume(chosen, 0);
     m_slider.at(std::size_t(chosen - 1)) = 0;
     for (int n = 1; n <= kDecks; ++n) {
@@ -232,7 +232,7 @@ void OnAirEngine::Mediplay()
         if (n != chosen && !D(n).HoldNearEnd)
             D(n).FadeOut = true;
     }
-    if (LiveBreakPending || HoldOn || EndReached)
+    if (m_play.LiveBreakPending || m_play.HoldOn || m_play.EndReached)
         return;
 
     // A real player can fail between the displays tick's look at this deck
@@ -255,11 +255,11 @@ void OnAirEngine::Mediplay()
     const int fadeOutSecs = field("FADEOUTSP").trimmed().toInt(&ok);
     deck.FadeOutSecs = ok ? fadeOutSecs : 5;
     if (field("TYPE") == QLatin1String(library::kTypeDynamic)) {
-        DynamicPending = true;
+        m_play.DynamicPending = true;
         m_dynamicDeck = chosen;
         m_dynamicRecNo = table().recNo();
     } else {
-        DynamicPending = false;
+        m_play.DynamicPending = false;
     }
     // Announced when the player plays, never for an item that did not.
     deck.Starting = startedItem();
@@ -271,16 +271,16 @@ void OnAirEngine::AdvancePlaylist()
         moveNext();
         if (table().eof()) {
             // No trailer rows: the list ends with the row that has played.
-            EndReached = true;
-            LiveBreakPending = false;
+            m_play.EndReached = true;
+            m_play.LiveBreakPending = false;
             m_mediplayRetry = false;
             return;
         }
     }
     const PlaylistRowKind kind = rowKind();
-    LiveBreakPending = kind == PlaylistRowKind::LiveBreak;
+    m_play.LiveBreakPending = kind == PlaylistRowKind::LiveBreak;
     if (kind == PlaylistRowKind::EndMarker) {
-        EndReached = true;
+        m_play.EndReached = true;
         m_mediplayRetry = false;
     }
     m_air.advance(rowsFromCursor(6), nowSeconds());
@@ -311,64 +311,65 @@ void OnAirEngine::VrDemoButtonStartClick()
 
 void OnAirEngine::StartPlayout()
 {
-    PlaylistBusy = false;
+    m_play.PlaylistBusy = false;
     // An empty list, or one of its trailer rows alone, has nothing to play.
     const PlaylistRowKind first = tableReady() ? rowKind() : PlaylistRowKind::EndMarker;
-    if (!PlayoutRunning &&
+    if (!m_play.PlayoutRunning &&
         (first == PlaylistRowKind::EndMarker || first == PlaylistRowKind::CreatedMarker)) {
         tell(QStringLiteral("No playlist is loaded: use Load Playlist first."));
         return;
     }
-    if (!PlayoutRunning && !m_air.RealignShuffleAfterMove)
+    if (!m_play.PlayoutRunning && !m_air.RealignShuffleAfterMove)
         startAirTimes();
     else if (m_air.RealignShuffleAfterMove)
         m_air.startAfterShuffleMove(nowSeconds());
-    if (PlayoutRunning)
-        ManualFade = true;
+    if (m_play.PlayoutRunning)
+        m_play.ManualFade = true;
     const bool allPlaying = playing(1) && playing(2) && playing(3);
-    if (PlayoutRunning && !EndReached && !allPlaying) {
-        if (!HoldOn)
+    if (m_play.PlayoutRunning && !m_play.EndReached && !allPlaying) {
+        if (!m_play.HoldOn)
             AdvancePlaylist();
     } else {
-        PlayoutRunning = true;
+        m_play.PlayoutRunning = true;
     }
-    if (!EndReached && !LiveBreakPending && !HoldOn) {
-        PlayoutRunning = true;
+    if (!m_play.EndReached && !m_play.LiveBreakPending && !m_play.HoldOn) {
+        m_play.PlayoutRunning = true;
         Mediplay();
     }
-    if (!anyPlaying() && LiveBreakPending) {
-        LiveBreakPending = false;
-        HoldOn = false;
+    if (!anyPlaying() && m_play.LiveBreakPending) {
+        m_play.LiveBreakPending = false;
+        m_play.HoldOn = false;
         AdvancePlaylist();
         Mediplay();
     }
-    if (rowKind() != PlaylistRowKind::LiveBreak && HoldOn && !LiveBreakPending && !anyPlaying()) {
-        HoldOn = false;
+    if (rowKind() != PlaylistRowKind::LiveBreak && m_play.HoldOn && !m_play.LiveBreakPending &&
+        !anyPlaying()) {
+        m_play.HoldOn = false;
         AdvancePlaylist();
         Mediplay();
     }
     const bool anyNearEnd = D(1).HoldNearEnd || D(2).HoldNearEnd || D(3).HoldNearEnd;
     if (rowKind() != PlaylistRowKind::LiveBreak && anyNearEnd && anyPlaying()) {
-        HoldOn = false;
+        m_play.HoldOn = false;
         AdvancePlaylist();
         Mediplay();
         for (auto& deck : m_decks)
             deck.HoldNearEnd = false;
     }
-    if (LiveBreakPending) {
-        ManualFade = true;
+    if (m_play.LiveBreakPending) {
+        m_play.ManualFade = true;
         for (auto& deck : m_decks) {
             deck.FadeOut = true;
             deck.OwnsRow = false;
         }
     }
-    if (!m_fadeBuff.isEmpty() && HoldOn) {
+    if (!m_fadeBuff.isEmpty() && m_play.HoldOn) {
         const auto position = timeTextToSeconds(m_tracker);
         const auto saved = timeTextToSeconds(m_fadeBuff);
         if (position && saved && *position < *saved)
             m_workCueOut = m_fadeBuff;
     }
-    HoldOn = false;
+    m_play.HoldOn = false;
     m_stopRed = false;
     m_startRed = false;
 }
@@ -384,19 +385,19 @@ void OnAirEngine::ToggleHold()
         return;
     m_mediplayRetry = false;
     m_stopRed = true;
-    if (HoldOn) {
+    if (m_play.HoldOn) {
         endDrops();
-        ManualFade = true;
+        m_play.ManualFade = true;
         m_stopRed = false;
         for (auto& deck : m_decks) {
             deck.FadeOut = true;
             deck.FadeIn = false;
             deck.OwnsRow = false;
         }
-        HoldOn = false;
+        m_play.HoldOn = false;
         return;
     }
-    HoldOn = true;
+    m_play.HoldOn = true;
     m_fadeBuff = m_workCueOut;
     m_workCueOut = field("TIME");
 }
@@ -404,10 +405,10 @@ void OnAirEngine::ToggleHold()
 void OnAirEngine::CancelHold()
 {
     guarded([&] {
-        if (!anyPlaying() || !HoldOn)
+        if (!anyPlaying() || !m_play.HoldOn)
             return;
         m_stopRed = false;
-        HoldOn = false;
+        m_play.HoldOn = false;
         const auto position = timeTextToSeconds(m_tracker);
         const auto saved = timeTextToSeconds(m_fadeBuff);
         if (position && saved && *position < *saved)
@@ -439,10 +440,10 @@ void OnAirEngine::VrDemoButtonNextClick()
 
 void OnAirEngine::afterPriorNext()
 {
-    PlayoutRunning = false;
-    EndReached = false;
+    m_play.PlayoutRunning = false;
+    m_play.EndReached = false;
     m_mediplayRetry = false;
-    if (ShuffleMode)
+    if (m_play.ShuffleMode)
         m_air.RealignShuffleAfterMove = true;
     else
         m_air.RealignAfterMove = true;
@@ -453,7 +454,7 @@ void OnAirEngine::loadPlaylist(const QString& path)
     // An empty current playlist is how a station begins: it loads like any other.
     if (path.isEmpty() || !tableOpen())
         return;
-    const FlagGuard busy(PlaylistBusy);
+    const FlagGuard busy(m_play.PlaylistBusy);
     try {
         dbase::copyTableFile(path, table().table()->path());
         table().reopen();
@@ -470,7 +471,7 @@ void OnAirEngine::loadPlaylist(const QString& path)
     if (!table().damageReport().isEmpty())
         m_s.notifier.notice(
             QStringLiteral("%1 It was loaded from %2.").arg(table().damageReport(), path));
-    ShuffleMode = false;
+    m_play.ShuffleMode = false;
     m_air.RealignShuffleAfterMove = false;
     m_air.reset();
     m_gridTop = 0;
@@ -479,11 +480,11 @@ void OnAirEngine::loadPlaylist(const QString& path)
         moveLast();
         moveFirst();
     });
-    ManualFade = true;
-    PlayoutRunning = false;
-    EndReached = false;
-    LiveBreakPending = false;
-    HoldOn = false;
+    m_play.ManualFade = true;
+    m_play.PlayoutRunning = false;
+    m_play.EndReached = false;
+    m_play.LiveBreakPending = false;
+    m_play.HoldOn = false;
     m_air.AirTimesAdvanced = false;
     m_air.RowsAhead = 8;
 }

@@ -33,7 +33,7 @@ TEST(PlayoutFaults, MissingFilesArePassedButALiveBreakAfterOneStillStops)
     studio.writePlaylist({item("A", 5), missing, liveBreak("00:01:00"), item("B", 5)});
     studio.activate();
     studio.engine().VrDemoButtonStartClick();
-    ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().LiveBreakPending; }, 100));
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().flags().LiveBreakPending; }, 100));
     studio.tick(100);
     EXPECT_EQ(studio.playingCount(), 0);
     EXPECT_EQ(studio.engine().field("ARTIST"), "DJ Live Break");
@@ -70,7 +70,7 @@ TEST(PlayoutFaults, AListWithoutTrailerRowsEndsCleanlyAfterItsLastItem)
     studio.activate();
     studio.engine().VrDemoButtonStartClick();
     studio.tick(300);
-    EXPECT_TRUE(studio.engine().EndReached);
+    EXPECT_TRUE(studio.engine().flags().EndReached);
     EXPECT_EQ(studio.playingCount(), 0);
     EXPECT_EQ(playCount(studio), 2);
     EXPECT_EQ(studio.engine().field("TITLE"), "B");
@@ -86,9 +86,9 @@ TEST(PlayoutFaults, NoFreeDeckRetriesOnTheNextTickInsteadOfLosingTheRow)
     studio.activate();
     studio.engine().VrDemoButtonStartClick();
     ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().field("TITLE") == "D"; }, 200));
-    ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().CurrentDeck != 0; }, 200));
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().flags().CurrentDeck != 0; }, 200));
     studio.tick(5);
-    const int deck = studio.engine().CurrentDeck;
+    const int deck = studio.engine().flags().CurrentDeck;
     EXPECT_TRUE(studio.playing(deck));
     EXPECT_TRUE(studio.engine().player(deck).url().endsWith("D.mp3"));
 }
@@ -115,7 +115,7 @@ TEST(PlayoutFaults, AnErrorInsideATickIsReportedOnceAndPlayoutGoesOn)
     Studio studio;
     studio.link.failSends = true;
     studio.writePlaylist({item("A", 5), item("B", 5), item("C", 5)});
-    studio.dialogs.expectError("The broadcaster did not answer.");
+    studio.dialogs.expectNotice("The broadcaster did not answer.");
     studio.activate();
     studio.engine().VrDemoButtonStartClick();
     studio.tick(130);
@@ -137,9 +137,9 @@ TEST(PlayoutFaults, AFailedLoadLeavesTheListAndTheStateAsTheyWere)
                                    .arg(missing));
     studio.engine().loadPlaylist(missing);
     studio.dialogs.verifyAllUsed();
-    EXPECT_TRUE(studio.engine().PlayoutRunning);
+    EXPECT_TRUE(studio.engine().flags().PlayoutRunning);
     EXPECT_EQ(studio.engine().field("TITLE"), "A");
-    EXPECT_FALSE(studio.engine().PlaylistBusy);
+    EXPECT_FALSE(studio.engine().flags().PlaylistBusy);
 }
 
 TEST(PlayoutFaults, ADynamicMeasurementBelongsToTheRowThatStartedIt)
@@ -319,7 +319,7 @@ TEST(PlayoutFaults, AListCutShortIsReportedOnceAtStartUpAndAtLoadAndPlaysItsWhol
     studio.activate();
     studio.dialogs.verifyAllUsed();
     studio.engine().VrDemoButtonStartClick();
-    ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().EndReached; }, 300));
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().flags().EndReached; }, 300));
     EXPECT_EQ(studio.link.songs.size(), 3);
 
     studio.dialogs.expectNotice(QStringLiteral("The table CurrentPlaylist.dbf is damaged: its "
@@ -330,7 +330,7 @@ TEST(PlayoutFaults, AListCutShortIsReportedOnceAtStartUpAndAtLoadAndPlaysItsWhol
     studio.engine().loadPlaylist(saved);
     studio.dialogs.verifyAllUsed();
     studio.engine().VrDemoButtonStartClick();
-    ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().EndReached; }, 300));
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().flags().EndReached; }, 300));
     EXPECT_EQ(studio.link.songs.size(), 5);
 }
 
@@ -387,7 +387,7 @@ TEST(StartUp, CrashRecoveryResumesPlayoutAtOnce)
         studio.writePlaylist({item("A", 60), item("B", 60)});
         test::writeFile(studio.root.file("SafeRecovery.ini"), c.file);
         studio.activate();
-        EXPECT_EQ(studio.engine().PlayoutRunning, c.resumes) << c.file.toStdString();
+        EXPECT_EQ(studio.engine().flags().PlayoutRunning, c.resumes) << c.file.toStdString();
         EXPECT_EQ(studio.engine().shufflePanelCaption(), c.caption) << c.file.toStdString();
         studio.tick();
         EXPECT_EQ(studio.playing(1), c.resumes) << c.file.toStdString();

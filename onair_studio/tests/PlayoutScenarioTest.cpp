@@ -93,14 +93,14 @@ TEST_P(Playout, LiveBreakWaitsForStartAndTheEndMarkerStopsPlayout)
     studio.writePlaylist({item("A", 5), liveBreak("00:02:30"), item("B", 5)});
     studio.activate();
     studio.engine().VrDemoButtonStartClick();
-    ASSERT_TRUE(tickUntil([&] { return studio.engine().LiveBreakPending; }, 100));
+    ASSERT_TRUE(tickUntil([&] { return studio.engine().flags().LiveBreakPending; }, 100));
     tick(600);
     EXPECT_EQ(studio.playingCount(), 0);
     EXPECT_EQ(studio.engine().tracker(), "00:00:00");
     studio.engine().VrDemoButtonStartClick();
     EXPECT_TRUE(tickUntilPlaying(1));
     EXPECT_EQ(studio.engine().field("TITLE"), "B");
-    ASSERT_TRUE(tickUntil([&] { return studio.engine().EndReached; }, 100));
+    ASSERT_TRUE(tickUntil([&] { return studio.engine().flags().EndReached; }, 100));
     tick(100);
     EXPECT_EQ(studio.playingCount(), 0);
     // The cursor rests on the last item; START does nothing after the end.
@@ -126,7 +126,7 @@ TEST_P(Playout, HoldPlaysTheItemToItsEndAndStartContinues)
     studio.engine().VrDemoButtonStartClick();
     tick(20);
     studio.engine().VrDemoButtonStopClick();
-    EXPECT_TRUE(studio.engine().HoldOn);
+    EXPECT_TRUE(studio.engine().flags().HoldOn);
     EXPECT_EQ(studio.engine().workingCueOut(), "00:00:40");
     tick(70);
     EXPECT_FALSE(studio.engine().startRed());

@@ -63,7 +63,7 @@ TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout
     ASSERT_TRUE(link.broadcasterOn());
     studio.engine().VrDemoButtonStartClick();
     run(160);
-    EXPECT_TRUE(studio.engine().EndReached);
+    EXPECT_TRUE(studio.engine().flags().EndReached);
     const QString log = root + "/sendrix.log";
     ASSERT_TRUE(test::waitFor([&] { return songChangesLogged(log) == 3; }, 30000))
         << songChangesLogged(log);
@@ -79,7 +79,7 @@ TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout
     studio.engine().VrDemoButtonStartClick();
     run(120);
     // Ticks went on and both items played while sendrix could not answer.
-    EXPECT_TRUE(studio.engine().EndReached);
+    EXPECT_TRUE(studio.engine().flags().EndReached);
     EXPECT_EQ(studio.engine().field("TITLE"), "Five");
     ::kill(pid_t(pid.value()), SIGCONT);
     EXPECT_TRUE(test::waitFor([&] { return songChangesLogged(log) == 5; }, 30000));
@@ -95,7 +95,7 @@ TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout
     studio.engine().loadPlaylist(again);
     studio.engine().VrDemoButtonStartClick();
     run(120);
-    EXPECT_TRUE(studio.engine().EndReached);
+    EXPECT_TRUE(studio.engine().flags().EndReached);
     EXPECT_EQ(studio.engine().field("TITLE"), "Five");
     EXPECT_EQ(songChangesLogged(log), 5);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();

@@ -28,10 +28,10 @@ struct RandomOperator
             operatorSilence = false;
         } else if (action < 7) {
             // STOP while held, or twice, fades everything out.
-            if (engine.HoldOn && studio.playingCount() > 0)
+            if (engine.flags().HoldOn && studio.playingCount() > 0)
                 operatorSilence = true;
             engine.VrDemoButtonStopClick();
-            if (action == 6 && engine.HoldOn) {
+            if (action == 6 && engine.flags().HoldOn) {
                 engine.VrDemoButtonStopClick();
                 operatorSilence = true;
             }
@@ -88,17 +88,17 @@ TEST(Soak, TwentyFourHoursWithRandomButtonsAndBadRows)
     for (int t = 0; t < kTicks; ++t) {
         const int count = int(audible(1)) + int(audible(2)) + int(audible(3));
         presenter.press(int(random() % 20000), count, fading());
-        if (engine.LiveBreakPending && ++endWait > 300) {
+        if (engine.flags().LiveBreakPending && ++endWait > 300) {
             engine.VrDemoButtonStartClick();
             endWait = 0;
         }
-        if (engine.EndReached && studio.playingCount() == 0) {
+        if (engine.flags().EndReached && studio.playingCount() == 0) {
             engine.loadPlaylist(saved);
             engine.VrDemoButtonStartClick();
             presenter.operatorSilence = false;
             ++loads;
         }
-        if (engine.HoldOn && studio.playingCount() == 0)
+        if (engine.flags().HoldOn && studio.playingCount() == 0)
             engine.VrDemoButtonStartClick();
         studio.tick();
 
@@ -109,16 +109,17 @@ TEST(Soak, TwentyFourHoursWithRandomButtonsAndBadRows)
         if (nowAudible == 2) {
             ASSERT_TRUE(fading() || presenter.heldSegue) << "tick " << t;
         }
-        const bool silenceAllowed = presenter.operatorSilence || engine.EndReached ||
-                                    engine.LiveBreakPending || engine.HoldOn ||
-                                    !engine.PlayoutRunning;
+        const bool silenceAllowed = presenter.operatorSilence || engine.flags().EndReached ||
+                                    engine.flags().LiveBreakPending || engine.flags().HoldOn ||
+                                    !engine.flags().PlayoutRunning;
         silentTicks = (nowAudible == 0 && !silenceAllowed) ? silentTicks + 1 : 0;
         // A start shows at the next fade tick; nothing longer is dead air.
         ASSERT_LE(silentTicks, 2) << "tick " << t << " row " << engine.field("TITLE").toStdString()
-                                  << " deck " << engine.CurrentDeck << " playing "
+                                  << " deck " << engine.flags().CurrentDeck << " playing "
                                   << studio.playingCount() << " sliders " << engine.slider(1) << ","
                                   << engine.slider(2) << "," << engine.slider(3) << " drop next "
-                                  << engine.DropNextArmed << " manual " << engine.ManualFade;
+                                  << engine.flags().DropNextArmed << " manual "
+                                  << engine.flags().ManualFade;
     }
     EXPECT_GT(loads, 10);
     EXPECT_GT(studio.link.songs.size(), 1000);

@@ -45,7 +45,7 @@ int numberOrZero(const QString& text)
 PlaylistEditorEngine::PlaylistEditorEngine(Services services)
     : m_s(services), m_startup(StudioProgram::Runorder, services.root, services.session,
                                services.data, services.notifier),
-      m_rehearsal(services.players, services.notifier)
+      m_rehearsal(services.players, services.notifier), m_guard(services.notifier)
 {
 }
 
@@ -457,18 +457,11 @@ void PlaylistEditorEngine::TimerFadeTimer()
     if (!m_started)
         return;
     const std::uint32_t before = table().recNo();
-    try {
+    m_guard.run([&] {
         m_rehearsal.TimerFadeTimer();
         if (table().recNo() != before)
             syncSlidersWithRow();
-        m_tickError.clear();
-    } catch (const std::exception& e) {
-        // Ten ticks a second: a lasting fault is told once.
-        const QString text = QString::fromUtf8(e.what());
-        if (text != m_tickError)
-            m_s.notifier.notice(text);
-        m_tickError = text;
-    }
+    });
 }
 
 } // namespace kelvo

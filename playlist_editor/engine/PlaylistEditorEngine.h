@@ -8,6 +8,7 @@
 #include "studio_common/AudioItem.h"
 #include "studio_common/RotationMemory.h"
 #include "studio_common/StudioStartup.h"
+#include "studio_common/TickGuard.h"
 
 #include <QString>
 #include <cstdint>
@@ -172,7 +173,7 @@ private:
     bool m_started = false;
     bool m_busy = false;
     bool m_pumping = false;
-    QString m_tickError;
+    TickGuard m_guard;
     Sliders m_sliders;
     QString m_name = QStringLiteral("New Playlist");
     PlaylistTime m_time;
