@@ -1,3 +1,5 @@
+#include "library_search/engine/SearchEngine.h"
+#include "library_search/ui/TSearchEngineForm.h"
 #include "onair_studio/engine/OnAirEngine.h"
 #include "onair_studio/ui/TLyoMainform.h"
 #include "platform/core/Clock.h"
@@ -10,6 +12,7 @@
 #include "studio_common/TMP3Data.h"
 #include "studio_common/ui/DeferredDialogs.h"
 #include "studio_common/ui/StudioMain.h"
+#include "studio_common/ui/TDJForm.h"
 #include "studio_common/ui/TFormSure.h"
 #include "studio_common/ui/TPluginsForm.h"
 #include "studio_common/ui/TSplashForm.h"
@@ -44,8 +47,17 @@ int runTessaly(QApplication& app, TSplashForm* splash)
         {clock, players, broadcaster, dialogs, dialogs, root, session, data, {}, {}});
     TLyoMainform window(engine, clock, PositionsFile(root));
     TFormSure formSure(&window);
-    WidgetDialogs widgetDialogs(&window, &formSure, nullptr);
+    TDJForm djForm(&window);
+    WidgetDialogs widgetDialogs(&window, &formSure, &djForm);
     dialogs.attach(&widgetDialogs);
+    SearchEngine search(searchSettings(StudioProgram::Tessaly), *data.MPDATA(),
+                        [&] { return engine.dataFolder(); });
+    TSearchEngineForm searchForm(search, nullptr, dialogs, &window);
+    window.setItemChooser([&]() -> std::optional<AudioItem> {
+        if (searchForm.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return search.currentItem();
+    });
     pluginsForm = window.pluginsForm();
     QObject::connect(pluginsForm, &TPluginsForm::broadcasterWindowRequested, &window,
                      [&] { broadcaster.showBroadcaster(); });
