@@ -27,6 +27,16 @@ namespace {
 
 constexpr int kBroadcasterSwitchLine = 19;
 
+// The search form as the current-playlist editor shows it: its mark names
+// no cart slot, so Select fills none.
+class NoCartSlots final : public CartSlotHost
+{
+public:
+    QString cartMark() const override { return QString::fromLatin1(kNoCartMark); }
+    void setCartMark(const QString&) override {}
+    void loadCartSlot(const CartSlotLoad&) override {}
+};
+
 int runTessaly(QApplication& app, TSplashForm* splash)
 {
     const SuiteRoot root = SuiteRoot::fromEnvironment();
@@ -50,8 +60,10 @@ int runTessaly(QApplication& app, TSplashForm* splash)
     TDJForm djForm(&window);
     WidgetDialogs widgetDialogs(&window, &formSure, &djForm);
     dialogs.attach(&widgetDialogs);
-    SearchEngine search(searchSettings(StudioProgram::Tessaly), *data.MPDATA(),
-                        [&] { return engine.dataFolder(); });
+    NoCartSlots cartSlots;
+    SearchEngine search(
+        searchSettings(StudioProgram::Tessaly), *data.MPDATA(), [&] { return engine.dataFolder(); },
+        &cartSlots);
     TSearchEngineForm searchForm(search, nullptr, dialogs, &window);
     window.setItemChooser([&]() -> std::optional<AudioItem> {
         if (searchForm.exec() != QDialog::Accepted)

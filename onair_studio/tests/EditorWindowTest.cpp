@@ -82,7 +82,7 @@ TEST_F(OnAirEditorWindow, TheOperatorInsertsAndMovesAnItemAndLeavesWithF6)
         EXPECT_EQ(form->findChild<QLineEdit*>("DBEditOTit")->text(), "A");
         QTest::mouseClick(form->findChild<QPushButton*>("VrDemoButtonInsert"), Qt::LeftButton);
         // The tracker tick places the new row after the on-air row.
-        QTest::qWait(250);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return grid->item(1, 1)->text() == "N"; }, 10000));
         EXPECT_EQ(column(grid, 0).mid(0, 4),
                   QStringList({"A Artist", "N Artist", "B Artist", "C Artist"}));
         EXPECT_EQ(grid->currentRow(), 1);

@@ -68,17 +68,17 @@ TPlaylistForm::~TPlaylistForm() = default;
 
 void TPlaylistForm::buildOnAir()
 {
-    captionLabel(QStringLiteral("Current On Air Artist"), {8, 4, 300, 14}, this);
-    m_onAirArtist = display("DBEditOArt", {}, {8, 20, 300, 26});
-    captionLabel(QStringLiteral("Current On Air Title"), {316, 4, 300, 14}, this);
-    m_onAirTitle = display("DBEditOTit", {}, {316, 20, 300, 26});
+    captionLabel(QStringLiteral("Current On Air Artist"), {8, 4, 290, 14}, this);
+    m_onAirArtist = display("DBEditOArt", {}, {8, 20, 290, 26});
+    captionLabel(QStringLiteral("Current On Air Title"), {304, 4, 290, 14}, this);
+    m_onAirTitle = display("DBEditOTit", {}, {304, 20, 290, 26});
     for (QLineEdit* edit : {m_onAirArtist, m_onAirTitle})
         edit->setStyleSheet(
             QStringLiteral("background: #101010; color: #FFFF80; font-weight: bold;"));
-    captionLabel(QStringLiteral("POSITION"), {624, 4, 80, 14}, this);
-    m_tracker = ledText("MaskEditTracker", {624, 20, 82, 26}, this);
-    captionLabel(QStringLiteral("TO CUE"), {710, 4, 82, 14}, this);
-    m_toCue = ledText("MaskEditToCuePoint", {710, 20, 82, 26}, this);
+    captionLabel(QStringLiteral("POSITION"), {600, 4, 94, 14}, this);
+    m_tracker = ledText("MaskEditTracker", {600, 20, 94, 26}, this);
+    captionLabel(QStringLiteral("TO CUE"), {698, 4, 94, 14}, this);
+    m_toCue = ledText("MaskEditToCuePoint", {698, 20, 94, 26}, this);
 }
 
 void TPlaylistForm::buildGrid()
@@ -99,7 +99,9 @@ void TPlaylistForm::buildGrid()
     m_grid->setStyleSheet(QStringLiteral(
         "QTableWidget { background: #101010; color: #E0E0E0; gridline-color: #303030;"
         " selection-background-color: #000080; selection-color: white; }"
-        "QHeaderView::section { background: #202020; color: #C0C0C0; }"));
+        "QHeaderView { background: #202020; }"
+        "QHeaderView::section { background: #202020; color: #C0C0C0; }"
+        "QTableCornerButton::section { background: #202020; }"));
     // A click or a key moves the editor's cursor; the marker guard may move it on.
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (row >= 0 && row != m_editor.selectedPosition()) {
@@ -171,14 +173,16 @@ void TPlaylistForm::buildLiveBreak()
     const auto spin = [&](const char* name, const QString& text, int y,
                           void (OnAirEditor::*click)()) {
         auto* b = new DemoButton(QString::fromLatin1(name), text, this);
-        b->setGeometry(324, y, 22, 13);
-        b->setStyleSheet(QStringLiteral("font-size: 6pt; padding: 0;"));
+        b->setMinimumHeight(0);
+        b->setGeometry(324, y, 24, 14);
+        b->setStyleSheet(b->styleSheet() +
+                         QStringLiteral("QPushButton { padding: 0px; font-size: 6pt; }"));
         connect(b, &QPushButton::clicked, this, [this, click] {
             (m_editor.*click)();
             refresh();
         });
     };
-    spin("VrSpinnerGotoUp", QStringLiteral("\u25B2"), 404, &OnAirEditor::VrSpinnerGotoUpClick);
+    spin("VrSpinnerGotoUp", QStringLiteral("\u25B2"), 403, &OnAirEditor::VrSpinnerGotoUpClick);
     spin("VrSpinnerGotoDown", QStringLiteral("\u25BC"), 417, &OnAirEditor::VrSpinnerGotoDownClick);
 }
 
