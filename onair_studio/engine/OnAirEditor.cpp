@@ -22,7 +22,12 @@ bool sameArtistAndTitle(const AudioItem& row, const QString& artist, const QStri
 
 OnAirEditor::OnAirEditor(Services services) : m_s(std::move(services)), m_guard(m_s.notifier) {}
 
-OnAirEditor::~OnAirEditor() = default;
+OnAirEditor::~OnAirEditor()
+{
+    // However the editor goes, a new row never stays behind the trailer.
+    if (m_positioning)
+        guarded([&] { placeNewRow(); });
+}
 
 void OnAirEditor::guarded(const std::function<void()>& work)
 {

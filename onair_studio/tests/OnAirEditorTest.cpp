@@ -260,6 +260,31 @@ TEST_F(OnAirEdit, AListOfTheTrailerAloneKeepsItAndTakesANewItemBeforeIt)
     EXPECT_EQ(editor->selected().title, "N");
 }
 
+TEST_F(OnAirEdit, AnEmptyListTakesANewItem)
+{
+    studio.emptyCurrentPlaylist();
+    studio.activate();
+    openEditor();
+    EXPECT_EQ(editor->selectedPosition(), -1);
+    editor->VrDemoRemoveClick();
+    editor->VrDemoButtonMUpClick();
+    insert("N", 0);
+    EXPECT_EQ(studio.storedColumn("TITLE"), QStringList({"N"}));
+    EXPECT_FALSE(studio.engine().flags().PlaylistBusy);
+}
+
+TEST_F(OnAirEdit, AnEditorThatGoesAwayPlacesItsNewRowFirst)
+{
+    startPlaying();
+    pick = item("N", 20).item;
+    editor->selectRow(2);
+    editor->VrDemoButtonInsertClick();
+    ASSERT_TRUE(editor->positioning());
+    editor.reset();
+    EXPECT_EQ(stored(), listOf({"A", "B", "C", "N", "D", "E"}));
+    EXPECT_FALSE(studio.engine().flags().PlaylistBusy);
+}
+
 TEST_F(OnAirEdit, RemovingTheLastItemLeavesTheSelectionAboveTheMarkers)
 {
     startPlaying();
