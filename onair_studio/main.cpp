@@ -1,3 +1,5 @@
+#include "library_search/engine/SearchEngine.h"
+#include "library_search/ui/TSearchEngineForm.h"
 #include "onair_studio/engine/OnAirEngine.h"
 #include "onair_studio/ui/TLyoMainform.h"
 #include "platform/core/Clock.h"
@@ -10,6 +12,7 @@
 #include "studio_common/TMP3Data.h"
 #include "studio_common/ui/DeferredDialogs.h"
 #include "studio_common/ui/StudioMain.h"
+#include "studio_common/ui/TDJForm.h"
 #include "studio_common/ui/TFormSure.h"
 #include "studio_common/ui/TPluginsForm.h"
 #include "studio_common/ui/TSplashForm.h"
@@ -23,6 +26,16 @@ using namespace kelvo;
 namespace {
 
 constexpr int kBroadcasterSwitchLine = 19;
+
+// The search form as the current-playlist editor shows it: its mark names
+// no cart slot, so Select fills none.
+class NoCartSlots final : public CartSlotHost
+{
+public:
+    QString cartMark() const override { return QString::fromLatin1(kNoCartMark); }
+    void setCartMark(const QString&) override {}
+    void loadCartSlot(const CartSlotLoad&) override {}
+};
 
 int runTessaly(QApplication& app, TSplashForm* splash)
 {
@@ -44,8 +57,19 @@ int runTessaly(QApplication& app, TSplashForm* splash)
         {clock, players, broadcaster, dialogs, dialogs, root, session, data, {}, {}});
     TLyoMainform window(engine, clock, PositionsFile(root));
     TFormSure formSure(&window);
-    WidgetDialogs widgetDialogs(&window, &formSure, nullptr);
+    TDJForm djForm(&window);
+    WidgetDialogs widgetDialogs(&window, &formSure, &djForm);
     dialogs.attach(&widgetDialogs);
+    NoCartSlots cartSlots;
+    SearchEngine search(
+        searchSettings(StudioProgram::Tessaly), *data.MPDATA(), [&] { return engine.dataFolder(); },
+        &cartSlots);
+    TSearchEngineForm searchForm(search, nullptr, dialogs, &window);
+    window.setItemChooser([&]() -> std::optional<AudioItem> {
+        if (searchForm.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return search.currentItem();
+    });
     pluginsForm = window.pluginsForm();
     QObject::connect(pluginsForm, &TPluginsForm::broadcasterWindowRequested, &window,
                      [&] { broadcaster.showBroadcaster(); });

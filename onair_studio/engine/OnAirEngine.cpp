@@ -229,6 +229,8 @@ void OnAirEngine::moveLast()
 
 void OnAirEngine::afterMove()
 {
+    m_onAirArtist = field("ARTIST");
+    m_onAirTitle = field("TITLE");
     reloadWorking();
     if (m_gridCursor && m_gridCursor->isOpen() && !table().isEmpty())
         gridVisit(positionOf(table().recNo()));

@@ -2,6 +2,7 @@
 
 #include "onair_studio/engine/AirTimes.h"
 #include "onair_studio/engine/DeckState.h"
+#include "onair_studio/engine/OnAirEditor.h"
 #include "onair_studio/engine/OnAirFiles.h"
 #include "studio_common/RotationMemory.h"
 #include "studio_common/StudioStartup.h"
@@ -158,6 +159,13 @@ public:
 
     void StartPlayout();
 
+    // The current-playlist editor, on the editor's table cursor.
+    std::unique_ptr<OnAirEditor> makeEditor(OnAirEditor::ItemChooser chooseItem);
+    // The editor holds the playlist from an insert until the new row is placed.
+    void setEditorPlacing(bool on) { m_play.PlaylistBusy = on; }
+    // After an editor change: the on-air row found again by its content.
+    void RelocateOnAirRow();
+
 private:
     // Ticks and clicks run their work through this: a failure is told once
     // per text and never leaves the engine.
@@ -183,6 +191,8 @@ private:
     void AdvancePlaylist();
     void ToggleHold();
     void afterPriorNext();
+    // False when the row was not found and the cursor went back where it stood.
+    bool relocate();
     void startAirTimes();
     std::vector<AirRow> rowsFromCursor(int count) const;
     AirRow airRowAtGridCursor() const;
@@ -233,6 +243,10 @@ private:
     std::array<bool, kDecks> m_speaker{};
     std::array<bool, kDecks> m_wasBusy{};
 
+    // The on-air row as the cursor last came to it: the editor's exchanges
+    // may rewrite that row before the relocation finds the item again.
+    QString m_onAirArtist;
+    QString m_onAirTitle;
     QString m_workCueOut;
     QString m_workFadeInSp;
     QString m_fadeBuff;

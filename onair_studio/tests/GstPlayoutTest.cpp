@@ -126,5 +126,41 @@ TEST(GstPlayout, MissingAndDamagedFilesAreSkippedUnannouncedAndTheWindowSaysWhy)
     window.close();
 }
 
+// The operator edits the list while a real player plays its first item.
+TEST(GstPlayout, AnItemInsertedAfterTheOnAirRowPlaysNextAndARemovedOneNever)
+{
+    SystemClock clock;
+    const SuiteRoot root(test::suiteRoot());
+    demo::DemoSuite suite(root.folder(), clock);
+    test::buildDemoSuite(suite);
+    const auto items = suite.libraryItems();
+
+    GstStudio studio(root, clock);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return studio.engine.started(); }, 10000));
+    test::RecordingLink& link = studio.link;
+    QTest::mouseClick(studio.window.findChild<QPushButton*>("VrDemoButtonStart"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !link.songs.isEmpty(); }, 10000));
+
+    const auto editor = studio.engine.makeEditor([&] { return std::optional(items[14]); });
+    editor->FormActivate();
+    editor->VrDemoButtonInsertClick();
+    editor->TimerTrackerTimer();
+    studio.dialogs.answerConfirm(true);
+    editor->selectRow(3);
+    ASSERT_EQ(editor->selected().title, "Fresh Bread");
+    editor->VrDemoRemoveClick();
+    editor->VrDemoButtonBackClick();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.songs.size() >= 4; }, 60000))
+        << link.songs.join('\n').toStdString();
+    const auto title = [](const QString& song) { return song.section('|', 1, 1); };
+    QStringList titles;
+    for (const QString& song : link.songs.mid(0, 4))
+        titles << title(song);
+    EXPECT_EQ(titles, (QStringList{"Top of the Hour", "Evening ID", "Sunrise", "Tide Song"}));
+    studio.dialogs.answerConfirm(true);
+    studio.window.close();
+}
+
 } // namespace
 } // namespace kelvo

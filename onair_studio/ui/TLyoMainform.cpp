@@ -4,6 +4,7 @@
 #include "onair_studio/engine/OnAirEngine.h"
 #include "onair_studio/ui/AnalogClock.h"
 #include "onair_studio/ui/IndicatorBar.h"
+#include "onair_studio/ui/TPlaylistForm.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/DarkStyle.h"
 #include "platform/ui/DemoButton.h"
@@ -308,13 +309,14 @@ void TLyoMainform::buildSetupButtons()
     auto* plugins =
         button("VrDemoButtonAudioP", QStringLiteral("Plugins Setup"), {174, 530, 106, 34});
     connect(plugins, &QPushButton::clicked, this, [this] { m_pluginsForm->show(); });
-    // Shuffle play and the current-playlist editor arrive later.
+    // Shuffle play arrives later.
     button("VrDemoButtonShuffle", QStringLiteral("Shuffle Manager"), {283, 530, 122, 34})
         ->setEnabled(false);
     button("VrDemoButtonShuffleNow", QStringLiteral("Shuffle On/Off"), {408, 530, 110, 34})
         ->setEnabled(false);
-    button("VrDemoButtonEditor", QStringLiteral("On Air Editor (F6)"), {521, 530, 128, 34})
-        ->setEnabled(false);
+    auto* editor =
+        button("VrDemoButtonEditor", QStringLiteral("On Air Editor (F6)"), {521, 530, 128, 34});
+    connect(editor, &QPushButton::clicked, this, &TLyoMainform::VrDemoButtonEditorClick);
     m_shufflePanel = new QLabel(this);
     m_shufflePanel->setObjectName(QStringLiteral("PanelShufflePlay"));
     m_shufflePanel->setGeometry(652, 530, 90, 34);
@@ -456,6 +458,16 @@ void TLyoMainform::VrDemoButtonOnAirSetupClick()
     m_defaultsForm->exec();
     const FadeDefaults values = m_defaultsForm->values();
     m_engine.applyFadeDefaults(values.manFade, values.dropFade, values.drop);
+}
+
+void TLyoMainform::VrDemoButtonEditorClick()
+{
+    if (!m_engine.started())
+        return;
+    const std::unique_ptr<OnAirEditor> editor = m_engine.makeEditor(m_chooseItem);
+    TPlaylistForm form(*editor, this);
+    form.exec();
+    refresh();
 }
 
 void TLyoMainform::showClock()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "onair_studio/engine/OnAirEditor.h"
+
 #include <QDate>
 #include <QStringList>
 #include <QWidget>
@@ -37,6 +39,11 @@ public:
     void refresh();
     TDefaultsForm* defaultsForm() const { return m_defaultsForm; }
     TPluginsForm* pluginsForm() const { return m_pluginsForm; }
+    // How the current-playlist editor lets the operator pick a library item.
+    void setItemChooser(OnAirEditor::ItemChooser chooseItem)
+    {
+        m_chooseItem = std::move(chooseItem);
+    }
 
 signals:
     // The data folder failed its check: the program ends.
@@ -60,6 +67,7 @@ private:
     QLabel* caption(const QString& text, QRect place);
     void VrDemoButtonLoadClick();
     void VrDemoButtonOnAirSetupClick();
+    void VrDemoButtonEditorClick();
     void refreshSoon();
     void showClock();
     void showGrid();
@@ -74,6 +82,7 @@ private:
     TSavedForm* m_savedForm = nullptr;
     TDefaultsForm* m_defaultsForm;
     TPluginsForm* m_pluginsForm;
+    OnAirEditor::ItemChooser m_chooseItem;
 
     QWidget* m_panelClock24 = nullptr;
     QLabel* m_rxClock1 = nullptr;

@@ -1,0 +1,441 @@
+#include "onair_studio/engine/OnAirEditor.h"
+
+#include "onair_studio/engine/OnAirEngine.h"
+#include "platform/dbase/Cursor.h"
+#include "studio_common/PlaylistTable.h"
+#include "studio_common/Prompter.h"
+#include "studio_common/TimeText.h"
+
+#include <algorithm>
+
+namespace kelvo {
+namespace {
+
+constexpr int kSecondsPerStep = 10;
+
+bool sameArtistAndTitle(const AudioItem& row, const QString& artist, const QString& title)
+{
+    return row.artist == artist && row.title == title;
+}
+
+} // namespace
+
+OnAirEditor::OnAirEditor(Services services) : m_s(std::move(services)), m_guard(m_s.notifier) {}
+
+OnAirEditor::~OnAirEditor()
+{
+    // However the editor goes, a new row never stays behind the trailer.
+    if (m_positioning)
+        guarded([&] { placeNewRow(); });
+}
+
+void OnAirEditor::guarded(const std::function<void()>& work)
+{
+    if (m_guard.run(work))
+        return;
+    if (m_positioning) {
+        m_positioning = false;
+        m_s.engine.setEditorPlacing(false);
+    }
+}
+
+bool OnAirEditor::open() const
+{
+    return m_s.cursor.isOpen();
+}
+
+void OnAirEditor::FormActivate()
+{
+    guarded([&] {
+        m_s.cursor.close();
+        m_s.cursor.open();
+        LocateOnAirRow();
+    });
+}
+
+void OnAirEditor::TimerTrackerTimer()
+{
+    guarded([&] {
+        m_tracker = m_s.engine.tracker();
+        m_toCue = m_s.engine.toCue();
+        if (m_positioning)
+            placeNewRow();
+    });
+}
+
+void OnAirEditor::VrDemoButtonBackClick()
+{
+    guarded([&] {
+        // The row is placed before the editor lets go of the playlist.
+        if (m_positioning)
+            placeNewRow();
+        m_s.cursor.close();
+    });
+}
+
+// Reading and moving.
+
+std::vector<AudioItem> OnAirEditor::rows() const
+{
+    std::vector<AudioItem> all;
+    if (!open() || m_s.cursor.isEmpty())
+        return all;
+    const dbase::Bookmark here = m_s.cursor.bookmark();
+    m_s.cursor.first();
+    while (!m_s.cursor.eof()) {
+        all.push_back(readAudioItem(m_s.cursor));
+        m_s.cursor.next();
+    }
+    m_s.cursor.gotoBookmark(here);
+    return all;
+}
+
+AudioItem OnAirEditor::itemAt(int position) const
+{
+    const dbase::Bookmark here = m_s.cursor.bookmark();
+    gotoPosition(position);
+    AudioItem row = readAudioItem(m_s.cursor);
+    m_s.cursor.gotoBookmark(here);
+    return row;
+}
+
+void OnAirEditor::gotoPosition(int position) const
+{
+    m_s.cursor.first();
+    m_s.cursor.moveBy(position);
+}
+
+int OnAirEditor::rowCount() const
+{
+    return open() ? int(m_s.cursor.recordCount()) : 0;
+}
+
+int OnAirEditor::selectedPosition() const
+{
+    if (!open() || m_s.cursor.isEmpty())
+        return -1;
+    const dbase::Bookmark here = m_s.cursor.bookmark();
+    const int position = -m_s.cursor.moveBy(-rowCount());
+    m_s.cursor.gotoBookmark(here);
+    return position;
+}
+
+AudioItem OnAirEditor::selected() const
+{
+    return open() && !m_s.cursor.isEmpty() ? readAudioItem(m_s.cursor) : AudioItem{};
+}
+
+std::vector<OnAirEditor::Line> OnAirEditor::lines() const
+{
+    std::vector<Line> result;
+    for (const AudioItem& row : rows())
+        result.push_back({row.artist, row.title, row.type, row.time, row.endType});
+    return result;
+}
+
+QString OnAirEditor::onAirArtist() const
+{
+    return m_s.onAir.isOpen() && !m_s.onAir.isEmpty()
+               ? m_s.onAir.fieldText(QStringLiteral("ARTIST"))
+               : QString();
+}
+
+QString OnAirEditor::onAirTitle() const
+{
+    return m_s.onAir.isOpen() && !m_s.onAir.isEmpty() ? m_s.onAir.fieldText(QStringLiteral("TITLE"))
+                                                      : QString();
+}
+
+bool OnAirEditor::isMarker(const AudioItem& row) const
+{
+    const PlaylistRowKind kind = playlistRowKind(row.artist);
+    return kind == PlaylistRowKind::EndMarker || kind == PlaylistRowKind::CreatedMarker;
+}
+
+bool OnAirEditor::isOnAir(const AudioItem& row) const
+{
+    return m_s.onAir.isOpen() && !m_s.onAir.isEmpty() &&
+           sameArtistAndTitle(row, onAirArtist(), onAirTitle());
+}
+
+void OnAirEditor::selectRow(int position)
+{
+    guarded([&] {
+        if (!open() || m_positioning || m_s.cursor.isEmpty())
+            return;
+        gotoPosition(std::clamp(position, 0, rowCount() - 1));
+        DBEditArtistChange();
+    });
+}
+
+void OnAirEditor::DBEditArtistChange()
+{
+    if (m_positioning || m_s.cursor.isEmpty())
+        return;
+    const auto artistIs = [&](const char* marker) {
+        return m_s.cursor.fieldText(QStringLiteral("ARTIST")) == QLatin1String(marker);
+    };
+    if (artistIs(playlist::kCreatedMarkerArtist))
+        m_s.cursor.prior();
+    if (artistIs(playlist::kEndMarkerArtist))
+        m_s.cursor.prior();
+}
+
+void OnAirEditor::LocateOnAirRow()
+{
+    if (!open() || m_s.cursor.isEmpty())
+        return;
+    m_positioning = true;
+    const QString artist0 = onAirArtist();
+    const QString title0 = onAirTitle();
+    QString artist1 = artist0;
+    QString title1 = title0;
+    int fallback = 0;
+    if (m_s.onAir.isOpen() && !m_s.onAir.isEmpty()) {
+        m_s.cursor.gotoBookmark(m_s.onAir.bookmark());
+        fallback = selectedPosition();
+        m_s.cursor.next();
+        if (!m_s.cursor.eof()) {
+            artist1 = m_s.cursor.fieldText(QStringLiteral("ARTIST"));
+            title1 = m_s.cursor.fieldText(QStringLiteral("TITLE"));
+        }
+    }
+    // From the end upward, to the first row at most: the pair of the on-air
+    // row and its follower. Without such a pair (the on-air row is the last
+    // one) the on-air row itself is shown.
+    const std::vector<AudioItem> all = rows();
+    int found = fallback;
+    for (int p = int(all.size()) - 1; p >= 1; --p) {
+        if (sameArtistAndTitle(all[std::size_t(p)], artist1, title1) &&
+            sameArtistAndTitle(all[std::size_t(p - 1)], artist0, title0)) {
+            found = p - 1;
+            break;
+        }
+    }
+    gotoPosition(found);
+    m_positioning = false;
+}
+
+// Changes.
+
+void OnAirEditor::rememberNeighbours()
+{
+    m_row1 = RowKey::of(selected());
+    m_s.cursor.next();
+    DBEditArtistChange();
+    m_row2 = RowKey::of(selected());
+}
+
+void OnAirEditor::VrDemoButtonInsertClick()
+{
+    guarded([&] {
+        if (!open() || m_positioning)
+            return;
+        const dbase::Bookmark origin = m_s.cursor.bookmark();
+        rememberNeighbours();
+        const std::optional<AudioItem> chosen =
+            m_s.chooseItem ? m_s.chooseItem() : std::optional<AudioItem>();
+        if (!chosen) {
+            if (origin.isValid())
+                m_s.cursor.gotoBookmark(origin);
+            return;
+        }
+        appendRow(*chosen);
+    });
+}
+
+void OnAirEditor::VrDemoDJBreakClick()
+{
+    guarded([&] {
+        if (!open() || m_positioning)
+            return;
+        const std::optional<QString> comment = m_s.prompter.liveBreakComment();
+        if (!comment)
+            return;
+        rememberNeighbours();
+        const QString none = QStringLiteral("none");
+        const QString zero = QStringLiteral("00:00:00");
+        const QString length = liveBreakLength();
+        const QString liveBreak = QString::fromLatin1(playlist::kLiveBreakArtist);
+        AudioItem row;
+        row.artist = liveBreak;
+        row.title = *comment;
+        row.time = length;
+        row.fadeOutPos = length;
+        row.type = QString::fromLatin1(playlist::kLiveBreakType);
+        row.mpname = row.album = row.year = none;
+        row.comment = row.informat = liveBreak;
+        row.endType = QStringLiteral("C");
+        row.intro1 = row.fadeInPos = zero;
+        row.fadeInSp = row.fadeOutSp = QStringLiteral("0");
+        appendRow(row);
+    });
+}
+
+void OnAirEditor::appendRow(const AudioItem& item)
+{
+    // From the post until the row stands in its place the playlist is busy:
+    // no deck logic and no shuffle top-up work on it in between.
+    m_s.engine.setEditorPlacing(true);
+    m_positioning = true;
+    m_s.cursor.append();
+    writeAudioItem(m_s.cursor, item);
+    m_s.cursor.post();
+    // Inserted after the last item: its place is known at once.
+    if (m_row1.artist == m_row2.artist && m_row1.title == m_row2.title) {
+        placeBeforeTrailer();
+        finishChange();
+    }
+}
+
+void OnAirEditor::placeNewRow()
+{
+    const std::vector<AudioItem> all = rows();
+    const int last = int(all.size()) - 1;
+    // The rows above the new one keep their places while it climbs: the
+    // place is found first, by the remembered neighbours, within the table.
+    int target = -1;
+    for (int n = last; n >= 2; --n) {
+        if (RowKey::of(all[std::size_t(n - 1)]) == m_row2 &&
+            RowKey::of(all[std::size_t(n - 2)]) == m_row1) {
+            target = n - 1;
+            break;
+        }
+    }
+    if (target < 0) {
+        // The neighbours are gone: the row plays last rather than standing
+        // above the row on air or after the end marker.
+        placeBeforeTrailer();
+    } else {
+        for (int n = last; n > target; --n)
+            exchangeWithAbove(n);
+        gotoPosition(target);
+    }
+    finishChange();
+}
+
+void OnAirEditor::placeBeforeTrailer()
+{
+    const std::vector<AudioItem> all = rows();
+    int position = int(all.size()) - 1;
+    int markers = 0;
+    for (int p = position - 1; p >= 0 && isMarker(all[std::size_t(p)]); --p)
+        ++markers;
+    for (int step = 0; step < markers; ++step, --position)
+        exchangeWithAbove(position);
+    gotoPosition(position);
+}
+
+void OnAirEditor::finishChange()
+{
+    m_positioning = false;
+    m_s.engine.RelocateOnAirRow();
+}
+
+void OnAirEditor::exchangeWithAbove(int position)
+{
+    if (position < 1)
+        return;
+    const AudioItem lower = itemAt(position);
+    const AudioItem upper = itemAt(position - 1);
+    // Rows alike in title, time and cue-out count as the same item.
+    if (lower.title == upper.title && lower.time == upper.time &&
+        lower.fadeOutPos == upper.fadeOutPos)
+        return;
+    gotoPosition(position - 1);
+    m_s.cursor.edit();
+    writeAudioItem(m_s.cursor, lower);
+    m_s.cursor.post();
+    gotoPosition(position);
+    m_s.cursor.edit();
+    writeAudioItem(m_s.cursor, upper);
+    m_s.cursor.post();
+}
+
+void OnAirEditor::MoveRowUp()
+{
+    const int position = selectedPosition();
+    if (position < 1 || isMarker(selected()))
+        return;
+    m_positioning = true;
+    exchangeWithAbove(position);
+    gotoPosition(position - 1);
+    m_positioning = false;
+}
+
+void OnAirEditor::MoveRowDown()
+{
+    const int position = selectedPosition();
+    if (position < 0 || position + 1 >= rowCount() || isMarker(selected()) ||
+        isMarker(itemAt(position + 1)))
+        return;
+    m_positioning = true;
+    exchangeWithAbove(position + 1);
+    gotoPosition(position + 1);
+    m_positioning = false;
+}
+
+void OnAirEditor::VrDemoRemoveClick()
+{
+    guarded([&] {
+        if (!open() || m_positioning || m_s.cursor.isEmpty())
+            return;
+        const AudioItem row = selected();
+        if (isMarker(row) || isOnAir(row))
+            return;
+        const dbase::Bookmark chosen = m_s.cursor.bookmark();
+        if (!m_s.prompter.confirm())
+            return;
+        // Playout went on during the question: the row may have come on air.
+        m_s.cursor.gotoBookmark(chosen);
+        if (readAudioItem(m_s.cursor) != row || isOnAir(row))
+            return;
+        m_s.cursor.deleteRecord();
+        m_s.cursor.refresh();
+        DBEditArtistChange();
+        m_s.engine.RelocateOnAirRow();
+    });
+}
+
+void OnAirEditor::VrDemoButtonMUpClick()
+{
+    guarded([&] {
+        const int position = selectedPosition();
+        if (m_positioning || position < 1)
+            return;
+        const AudioItem row = selected();
+        if (isMarker(row) || isOnAir(row) || isOnAir(itemAt(position - 1)))
+            return;
+        MoveRowUp();
+        m_s.engine.RelocateOnAirRow();
+    });
+}
+
+void OnAirEditor::VrDemoMDownClick()
+{
+    guarded([&] {
+        const int position = selectedPosition();
+        if (m_positioning || position < 0 || position + 1 >= rowCount())
+            return;
+        const AudioItem row = selected();
+        const AudioItem below = itemAt(position + 1);
+        if (isMarker(row) || isMarker(below) || isOnAir(row) || isOnAir(below))
+            return;
+        MoveRowDown();
+        m_s.engine.RelocateOnAirRow();
+    });
+}
+
+// The live-break length.
+
+void OnAirEditor::setLiveBreakSteps(int steps)
+{
+    m_liveBreakSteps = std::clamp(steps, kLiveBreakMinimum, kLiveBreakMaximum);
+}
+
+QString OnAirEditor::liveBreakLength() const
+{
+    return secondsToTimeText(m_liveBreakSteps * kSecondsPerStep);
+}
+
+} // namespace kelvo

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "studio_common/AudioItem.h"
+#include "studio_common/TickGuard.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kelvo {
+
+class Notifier;
+class OnAirEngine;
+class Prompter;
+namespace dbase {
+class Cursor;
+}
+
+// The current-playlist editor without its widgets: it inserts library items
+// and live breaks, removes rows and moves them up or down in the playlist on
+// air, through a cursor of its own, while the studio plays on. Rows are told
+// apart by their content; the table adds rows only at its end, so a new row
+// is brought into place by exchanging neighbouring rows. After each change
+// the studio finds its on-air row again.
+class OnAirEditor
+{
+public:
+    // The library item the operator picked in the search form; nothing when
+    // the form was cancelled.
+    using ItemChooser = std::function<std::optional<AudioItem>()>;
+
+    static constexpr int kLiveBreakMinimum = 1;
+    static constexpr int kLiveBreakMaximum = 90;
+    static constexpr int kLiveBreakDefault = 15;
+
+    struct Services
+    {
+        OnAirEngine& engine;
+        // CPlaylistTableEd.
+        dbase::Cursor& cursor;
+        // The studio's CPlaylistTable: its current row is on air.
+        const dbase::Cursor& onAir;
+        Prompter& prompter;
+        Notifier& notifier;
+        ItemChooser chooseItem;
+    };
+
+    explicit OnAirEditor(Services services);
+    ~OnAirEditor();
+    OnAirEditor(const OnAirEditor&) = delete;
+    OnAirEditor& operator=(const OnAirEditor&) = delete;
+
+    // The editor opens: the table as it is now, the selection on the on-air row.
+    void FormActivate();
+    void TimerTrackerTimer();
+    // "Back On Air (F6)": a row still waiting for its place is placed first.
+    void VrDemoButtonBackClick();
+    void VrDemoButtonInsertClick();
+    void VrDemoDJBreakClick();
+    void VrDemoRemoveClick();
+    void VrDemoButtonMUpClick();
+    void VrDemoMDownClick();
+    // "Go to Current".
+    void VrDemoButtonOnAirClick() { LocateOnAirRow(); }
+    // The operator picked a grid line (0 for the first row).
+    void selectRow(int position);
+    void setLiveBreakSteps(int steps);
+    // The spinner: its up button lowers the slider, its down button raises it.
+    void VrSpinnerGotoUpClick() { setLiveBreakSteps(m_liveBreakSteps - 1); }
+    void VrSpinnerGotoDownClick() { setLiveBreakSteps(m_liveBreakSteps + 1); }
+
+    // What the form shows.
+    struct Line
+    {
+        QString artist, title, type, time, endType;
+    };
+    std::vector<Line> lines() const;
+    // The selected row's position; -1 when the table is empty or closed.
+    int selectedPosition() const;
+    // The selected row's 15 fields.
+    AudioItem selected() const;
+    QString onAirArtist() const;
+    QString onAirTitle() const;
+    const QString& tracker() const { return m_tracker; }
+    const QString& toCue() const { return m_toCue; }
+    int liveBreakSteps() const { return m_liveBreakSteps; }
+    QString liveBreakLength() const;
+    // A new row waits for the next tracker tick to be placed.
+    bool positioning() const { return m_positioning; }
+    bool open() const;
+
+private:
+    // ARTIST, TITLE and TIME: how the rows around an insert are recognised.
+    struct RowKey
+    {
+        static RowKey of(const AudioItem& item) { return {item.artist, item.title, item.time}; }
+        QString artist, title, time;
+        bool operator==(const RowKey&) const = default;
+    };
+
+    void LocateOnAirRow();
+    void MoveRowUp();
+    void MoveRowDown();
+    // Runs the marker guard after a move the operator made.
+    void DBEditArtistChange();
+    void rememberNeighbours();
+    void appendRow(const AudioItem& item);
+    void placeNewRow();
+    // The new row sits at the end; it goes up past the trailer rows above it.
+    void placeBeforeTrailer();
+    // Exchanges the rows at position and position - 1 when they differ in
+    // TITLE, TIME or FADEOUTPOS.
+    void exchangeWithAbove(int position);
+    std::vector<AudioItem> rows() const;
+    AudioItem itemAt(int position) const;
+    void gotoPosition(int position) const;
+    int rowCount() const;
+    bool isMarker(const AudioItem& row) const;
+    bool isOnAir(const AudioItem& row) const;
+    void finishChange();
+
+    // Runs an action of the operator or of the tracker tick: a failure is
+    // told and a row waiting for its place no longer holds the playlist.
+    void guarded(const std::function<void()>& work);
+
+    Services m_s;
+    TickGuard m_guard;
+    // EditorPositioning: the editor moves its cursor on its own; the marker
+    // guard keeps still.
+    bool m_positioning = false;
+    RowKey m_row1;
+    RowKey m_row2;
+    QString m_tracker = QStringLiteral("00:00:00");
+    QString m_toCue = QStringLiteral("00:00:00");
+    int m_liveBreakSteps = kLiveBreakDefault;
+};
+
+} // namespace kelvo
