@@ -276,6 +276,7 @@ void TfrmRelayConfig::dropNeverLive(int index)
     }
     m_relays->GetSection(QStringLiteral("Relay%1").arg(m_count - 1))->Clear();
     --m_count;
+    Save();
     Load(m_relays, m_pluginSettings);
 }
 
