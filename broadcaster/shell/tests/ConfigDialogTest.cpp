@@ -144,9 +144,11 @@ TEST_F(ConfigDialogTest, CancelLeavesDocumentAndFileAsTheyWere)
 {
     shell.SaveSettings();
     const QString before = qor()->GetSectionText();
-    test::clickInModalLater(QStringLiteral("btClose"), [](QWidget* dialog) {
+    test::clickInModalLater(QStringLiteral("btClose"), [this](QWidget* dialog) {
         editPages(dialog);
         selectPage(dialog, QStringLiteral("General options")); // the pages were written
+        window->configure(); // as an automation call would, while the dialog is open
+        EXPECT_EQ(QApplication::activeModalWidget(), dialog) << "no second dialog";
     });
     window->configure();
 

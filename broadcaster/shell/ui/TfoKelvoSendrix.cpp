@@ -259,12 +259,16 @@ void TfoKelvoSendrix::setConfigPages(ConfigPageServices services)
 
 void TfoKelvoSendrix::configure()
 {
-    if (!m_configPages || m_shell.isShutDown())
+    // An automation call may arrive while the dialog is open; a second
+    // dialog would save the live settings over the edits of the first.
+    if (!m_configPages || m_shell.isShutDown() || m_configuring)
         return;
+    m_configuring = true;
     ReportErrors(this, [this] {
         TBaseConfig tree(*m_configPages);
         RunConfiguration(m_shell, tree);
     });
+    m_configuring = false;
 }
 
 void TfoKelvoSendrix::RefreshLevels()

@@ -45,7 +45,8 @@ public:
     // What the configuration dialog's pages need; Config stays disabled
     // until it is given.
     void setConfigPages(ConfigPageServices services);
-    // The Config command: the modal configuration dialog.
+    // The Config command: the modal configuration dialog; returns when it
+    // closes, at once while it is already open.
     void configure();
 
     // Runs on every change of the seconds: lamps and the running light.
@@ -74,6 +75,7 @@ private:
 
     SendrixShell& m_shell;
     std::optional<ConfigPageServices> m_configPages;
+    bool m_configuring = false;
     QAction* m_alExit;
     QAction* m_alHideShow;
     QAction* m_alConfig;
