@@ -141,6 +141,8 @@ TfrmStation::TfrmStation(StationLookup lookup, const QString& website, QWidget* 
     m_eGenre3 = new QComboBox(this);
     m_eGenre3->setObjectName(QStringLiteral("eGenre3"));
     m_eGenre3->setEditable(true);
+    m_eGenre3->setInsertPolicy(QComboBox::NoInsert);
+    m_eGenre3->addItems(kGenres);
     m_eGenre3->lineEdit()->setMaxLength(15);
     m_eGenre3->setEditText(QStringLiteral("Various"));
     m_eWebsite = addEdit("eWebsite", website);
