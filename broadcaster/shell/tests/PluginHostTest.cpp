@@ -8,6 +8,7 @@
 #include "broadcaster/shell/ui/TfrmPluginlist.h"
 #include "testsupport/ModalClick.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -215,6 +216,53 @@ TEST_F(PluginChooserTest, MovingEntriesNumbersThemInListOrder)
     EXPECT_EQ(frame.tvList()->currentItem()->text(0), "Member configuration plugin");
     frame.MoveEntry(1, 0);
     EXPECT_EQ(names(), QStringList({"Statio:0", "Genera:1", "Member:2"}));
+}
+
+// A plug-in whose instance has settings of its own, and one without.
+class CountingSettings final : public PluginInstance, public IPluginConfig
+{
+public:
+    bool Configure(IConfigDoc& section) override
+    {
+        section.WriteInteger(QStringLiteral("Configured"),
+                             section.ReadInteger(QStringLiteral("Configured"), 0) + 1);
+        return true;
+    }
+};
+
+TEST_F(PluginChooserTest, ConfiguringAnEntryUsesItsOwnSectionAndAFailureIsShown)
+{
+    TPluginList kinds(QDir::tempPath(), QStringLiteral("none_*"));
+    kinds.Add(std::make_shared<TBasePlugin>(&generalPageInfo,
+                                            [] { return std::make_shared<CountingSettings>(); }));
+    kinds.Add(std::make_shared<TBasePlugin>(&memberPageInfo,
+                                            [] { return std::make_shared<PluginInstance>(); }));
+    TOnDemandList list;
+    CopyPluginsToOnDemandList(kinds, list);
+    const ConfigDocPtr document = std::make_shared<TConfigDoc_XML>(QString());
+    const ConfigDocPtr section = document->GetSection(QStringLiteral("Plugins"));
+    QString failure;
+    test::clickInModalLater(QStringLiteral("btOK"), [&failure](QWidget* dialog) {
+        auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("tvList"));
+        auto* configure = dialog->findChild<QAction*>(QStringLiteral("alConfig"));
+        list->setCurrentItem(list->topLevelItem(0));
+        configure->trigger();
+        list->setCurrentItem(list->topLevelItem(1));
+        QTimer::singleShot(0, [&failure] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            failure = box->text();
+            box->accept();
+        });
+        configure->trigger();
+    });
+
+    EXPECT_TRUE(
+        ShowPluginList(list, section, TfrmPluginlist::kConfigure, QStringLiteral("Plugins")));
+    EXPECT_EQ(section->GetSection(kinds.GetItem(0)->GetKey())
+                  ->ReadInteger(QStringLiteral("Configured"), 0),
+              1);
+    EXPECT_EQ(failure, "Interface not supported");
 }
 
 } // namespace
