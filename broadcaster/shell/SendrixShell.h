@@ -46,6 +46,7 @@ public:
     TSendrix& core() { return *m_core; }
     THeartBeat& heartBeat() { return *m_heartBeat; }
     IConfigDoc& config() { return *m_config; }
+    ConfigDocPtr configDocument() const { return m_config; }
 
     // For the parts the core owns: logs while the core exists, also while
     // it is being freed (then nothing is logged).

@@ -20,8 +20,11 @@ TSendrixCom::TSendrixCom(QDBusConnection bus, SendrixShell& shell, Window window
                QLatin1String(kInterface))
 {
     m_server.addMethod(
-        {QStringLiteral("Config"), QString(), QString(), [](const QVariantList&) -> QVariantList {
-             throw notAvailable("The configuration dialog");
+        {QStringLiteral("Config"), QString(), QString(), [this](const QVariantList&) {
+             if (!m_window.configure)
+                 throw notAvailable("The configuration dialog");
+             m_window.configure();
+             return QVariantList{};
          }});
     m_server.addMethod({QStringLiteral("SongChange"), QStringLiteral("s"), QString(),
                         [this](const QVariantList& args) {

@@ -26,6 +26,8 @@ public:
     {
         std::function<bool()> visible;
         std::function<void(bool)> setVisible;
+        // The modal configuration dialog; returns when it closes.
+        std::function<void()> configure;
     };
 
     TSendrixCom(QDBusConnection bus, SendrixShell& shell, Window window, QObject* parent = nullptr);

@@ -67,13 +67,19 @@ int registration(SendrixStartMode mode)
 
 // The window, the automation server and the signal watch around the event
 // loop; the shell outlives them.
-int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const SendrixFiles& files)
+int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const SendrixFiles& files,
+          MainLoop& mainLoop)
 {
     TfoKelvoSendrix window(shell, files.guiIni);
+    ConfigPageServices configPages;
+    configPages.pluginFolder = programFolder() + QStringLiteral("/plugins");
+    configPages.mainLoop = &mainLoop;
+    window.setConfigPages(configPages);
     QObject::connect(&window, &TfoKelvoSendrix::shutDown, &app, &QCoreApplication::quit);
     TSendrixCom automation(QDBusConnection::sessionBus(), shell,
                            {[&] { return window.broadcasterVisible(); },
-                            [&](bool visible) { window.setBroadcasterVisible(visible); }});
+                            [&](bool visible) { window.setBroadcasterVisible(visible); },
+                            [&] { window.configure(); }});
     if (mode == SendrixStartMode::Automation) {
         QObject::connect(&automation, &TSendrixCom::lastReleased, &window,
                          &TfoKelvoSendrix::terminate, Qt::QueuedConnection);
@@ -143,7 +149,7 @@ int run(QApplication& app, SendrixStartMode mode, const SendrixFiles& files,
     // the event loop, which saves them.
     shell.OnSettingsLoaded = [&] { startupTermination.finish(); };
     shell.StartUp();
-    return serve(app, mode, shell, files);
+    return serve(app, mode, shell, files, mainLoop);
 }
 
 // A start-up that cannot go on ends with one message, shown and logged.

@@ -11,6 +11,7 @@
 #include "broadcaster/streaming/tests/Mp3SourceFeed.h"
 #include "platform/automation/AutomationClient.h"
 #include "platform/core/LineFile.h"
+#include "testsupport/ModalClick.h"
 #include "testsupport/PrivateSessionBus.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -136,11 +137,16 @@ protected:
         prepareSettings();
         shell.StartUp();
         window = std::make_unique<TfoKelvoSendrix>(shell, files.guiIni);
+        ConfigPageServices pages;
+        pages.pluginFolder = test::suiteRoot();
+        pages.mainLoop = &loop;
+        window->setConfigPages(pages);
         window->show();
         com = std::make_unique<TSendrixCom>(
             bus.connect("sendrix"), shell,
             TSendrixCom::Window{[this] { return window->broadcasterVisible(); },
-                                [this](bool v) { window->setBroadcasterVisible(v); }});
+                                [this](bool v) { window->setBroadcasterVisible(v); },
+                                [this] { window->configure(); }});
         com->start();
     }
 
@@ -210,8 +216,12 @@ TEST_F(SendrixComTest, StudiosSpellingsReachTheMembers)
     const QStringList log = linefile::read(files.log);
     EXPECT_TRUE(log.last().endsWith("> Song change: Any Band - Rain (3:45)"));
 
+    QString shown;
+    test::clickInModalLater(QStringLiteral("btClose"),
+                            [&shown](QWidget* dialog) { shown = dialog->windowTitle(); });
     const Answer config = await([&](auto d) { client.call("Config", {}, 5000, d); });
-    EXPECT_FALSE(config.ok) << "nothing pretends to open a dialog that is not there";
+    EXPECT_TRUE(config.ok) << config.error.toStdString();
+    EXPECT_EQ(shown, "Configuration") << "the call returns once the dialog is closed";
 }
 
 TEST_F(SendrixComTest, CloseIsRefusedWhileAStudioHoldsAReferenceAndAllowedWhenItVanishes)

@@ -1,7 +1,10 @@
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
 
 #include "broadcaster/model/TimeUtils.h"
+#include "broadcaster/shell/RunConfiguration.h"
+#include "broadcaster/shell/ui/ReportErrors.h"
 #include "broadcaster/shell/ui/SkinButton.h"
+#include "broadcaster/shell/ui/TBaseConfig.h"
 #include "broadcaster/shell/ui/TfrmStatsWox.h"
 #include "broadcaster/shell/ui/TfrmVUMeterBase.h"
 #include "broadcaster/streaming/TRelayList.h"
@@ -151,6 +154,7 @@ void TfoKelvoSendrix::buildActions()
         action->setEnabled(false);
         action->setToolTip(kNotYet);
     }
+    connect(m_alConfig, &QAction::triggered, this, &TfoKelvoSendrix::configure);
     connect(m_alExit, &QAction::triggered, this, &QWidget::close);
     connect(m_alHideShow, &QAction::triggered, this, &TfoKelvoSendrix::hideShow);
     connect(m_alStartStop, &QAction::triggered, this, &TfoKelvoSendrix::startStop);
@@ -177,6 +181,10 @@ QGridLayout* TfoKelvoSendrix::buildButtons()
                                   {btAbout, m_alAbout}}) {
         button->setEnabled(action->isEnabled());
         button->setToolTip(action->toolTip());
+        connect(action, &QAction::changed, button, [button, action] {
+            button->setEnabled(action->isEnabled());
+            button->setToolTip(action->toolTip());
+        });
         connect(button, &QPushButton::clicked, action, &QAction::trigger);
     }
     connect(m_btHideExit, &QPushButton::clicked, this,
@@ -240,6 +248,27 @@ QHBoxLayout* TfoKelvoSendrix::buildBrand()
     brand->addWidget(label3);
     brand->addStretch();
     return brand;
+}
+
+void TfoKelvoSendrix::setConfigPages(ConfigPageServices services)
+{
+    m_configPages = std::move(services);
+    m_alConfig->setEnabled(true);
+    m_alConfig->setToolTip(QString());
+}
+
+void TfoKelvoSendrix::configure()
+{
+    // An automation call may arrive while the dialog is open; a second
+    // dialog would save the live settings over the edits of the first.
+    if (!m_configPages || m_shell.isShutDown() || m_configuring)
+        return;
+    m_configuring = true;
+    ReportErrors(this, [this] {
+        TBaseConfig tree(*m_configPages);
+        RunConfiguration(m_shell, tree);
+    });
+    m_configuring = false;
 }
 
 void TfoKelvoSendrix::RefreshLevels()

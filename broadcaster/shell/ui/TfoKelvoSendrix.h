@@ -1,10 +1,12 @@
 #pragma once
 
 #include "broadcaster/shell/SendrixShell.h"
+#include "broadcaster/shell/ui/ConfigPageServices.h"
 #include "broadcaster/shell/ui/TfoBaseKelvoSkin.h"
 
 #include <QAction>
 #include <QTimer>
+#include <optional>
 
 class QFrame;
 class QGridLayout;
@@ -40,6 +42,13 @@ public:
 
     TfrmStatsWox& statsFrame() { return *m_frmStatsWox1; }
 
+    // What the configuration dialog's pages need; Config stays disabled
+    // until it is given.
+    void setConfigPages(ConfigPageServices services);
+    // The Config command: the modal configuration dialog; returns when it
+    // closes, at once while it is already open.
+    void configure();
+
     // Runs on every change of the seconds: lamps and the running light.
     void UpdateIndicators();
 
@@ -65,6 +74,8 @@ private:
     void RefreshLevels();
 
     SendrixShell& m_shell;
+    std::optional<ConfigPageServices> m_configPages;
+    bool m_configuring = false;
     QAction* m_alExit;
     QAction* m_alHideShow;
     QAction* m_alConfig;
