@@ -26,6 +26,8 @@ public:
     {
         std::function<bool()> visible;
         std::function<void(bool)> setVisible;
+        std::function<bool()> encodersVisible;
+        std::function<void(bool)> setEncodersVisible;
     };
 
     TSendrixCom(QDBusConnection bus, SendrixShell& shell, Window window, QObject* parent = nullptr);

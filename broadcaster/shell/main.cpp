@@ -73,7 +73,9 @@ int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const S
     QObject::connect(&window, &TfoKelvoSendrix::shutDown, &app, &QCoreApplication::quit);
     TSendrixCom automation(QDBusConnection::sessionBus(), shell,
                            {[&] { return window.broadcasterVisible(); },
-                            [&](bool visible) { window.setBroadcasterVisible(visible); }});
+                            [&](bool visible) { window.setBroadcasterVisible(visible); },
+                            [&] { return window.encodersWindowVisible(); },
+                            [&](bool visible) { window.setEncodersWindowVisible(visible); }});
     if (mode == SendrixStartMode::Automation) {
         QObject::connect(&automation, &TSendrixCom::lastReleased, &window,
                          &TfoKelvoSendrix::terminate, Qt::QueuedConnection);

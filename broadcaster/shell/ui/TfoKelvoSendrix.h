@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QTimer>
+#include <memory>
 
 class QFrame;
 class QGridLayout;
@@ -15,6 +16,7 @@ class QSystemTrayIcon;
 
 namespace kelvo {
 
+class EncodersWindowHost;
 class SkinButton;
 class TfrmStatsWox;
 class TfrmVUMeterBase;
@@ -40,6 +42,12 @@ public:
 
     TfrmStatsWox& statsFrame() { return *m_frmStatsWox1; }
 
+    // The automation server's Encoders_visible property.
+    bool encodersWindowVisible() const;
+    // Throws kelvo::Error while there is no encoder list.
+    void setEncodersWindowVisible(bool visible);
+    EncodersWindowHost& encodersWindow() { return *m_encodersWindow; }
+
     // Runs on every change of the seconds: lamps and the running light.
     void UpdateIndicators();
 
@@ -63,6 +71,8 @@ private:
     void hideShow();
     void finish();
     void RefreshLevels();
+    void alEncodersExecute();
+    void UpdateDisplay();
 
     SendrixShell& m_shell;
     QAction* m_alExit;
@@ -77,6 +87,9 @@ private:
     SkinButton* m_btRelays;
     SkinButton* m_btHideExit;
     QFrame* m_indicators[3];
+    QLabel* m_lbSong;
+    QLabel* m_lbEncoderStates;
+    std::unique_ptr<EncodersWindowHost> m_encodersWindow;
     TfrmVUMeterBase* m_frmVUMeterBase1;
     TfrmStatsWox* m_frmStatsWox1;
     QTimer m_secondsTimer;
