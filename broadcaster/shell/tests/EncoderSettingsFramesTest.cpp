@@ -80,16 +80,26 @@ TEST(EncoderSettingsFrames, ANewOggEncoderShowsTheDesignedDefaultsAndSavesThePar
     frame.Save(*section);
     // Booleans are stored as 0 and -1.
     const std::pair<const char*, const char*> keys[] = {
-        {"AutoStart", "0"},          {"AutoStartTime", "5"},
-        {"AutoReconnect", "-1"},       {"AutoReconnectTime", "15"},
-        {"NoServer", "0"},           {"MustArchiveStream", "0"},
-        {"Converter/MinBitrate", "32"},  {"Converter/NomBitrate", "56"},
-        {"Converter/MaxBitrate", "96"},  {"Converter/Channels", "2"},
-        {"Converter/Samplerate", "44100"}, {"Converter/Mode", "0"},
-        {"Streamer/version", "1"},       {"Streamer/host", "127.0.0.1"},
-        {"Streamer/port", "8000"},       {"Streamer/mount", "/live.ogg"},
-        {"Streamer/password", "plumtree"}, {"Streamer/public", "-1"},
-        {"FileSink/Filename", "stream.%yyyy-mm-dd.hhnnss%.ogg"}, {"FileSink/SplitType", "0"}};
+        {"AutoStart", "0"},
+        {"AutoStartTime", "5"},
+        {"AutoReconnect", "-1"},
+        {"AutoReconnectTime", "15"},
+        {"NoServer", "0"},
+        {"MustArchiveStream", "0"},
+        {"Converter/MinBitrate", "32"},
+        {"Converter/NomBitrate", "56"},
+        {"Converter/MaxBitrate", "96"},
+        {"Converter/Channels", "2"},
+        {"Converter/Samplerate", "44100"},
+        {"Converter/Mode", "0"},
+        {"Streamer/version", "1"},
+        {"Streamer/host", "127.0.0.1"},
+        {"Streamer/port", "8000"},
+        {"Streamer/mount", "/live.ogg"},
+        {"Streamer/password", "plumtree"},
+        {"Streamer/public", "-1"},
+        {"FileSink/Filename", "stream.%yyyy-mm-dd.hhnnss%.ogg"},
+        {"FileSink/SplitType", "0"}};
     for (const auto& [key, expected] : keys)
         EXPECT_EQ(value(section, QLatin1String(key)), QLatin1String(expected)) << key;
     EXPECT_DOUBLE_EQ(section->GetSection("Converter")->ReadFloat("Quality", -9), 0.0);
@@ -135,8 +145,10 @@ TEST(EncoderSettingsFrames, OggBitrateLimitsSnapToTheNominalUnlessEitherIsZero)
         const char* chosen;
         const char* shown;
     };
-    const Case cases[] = {{"56", maximum, "32", "56"}, {"56", minimum, "96", "56"},
-                          {"56", maximum, "0", "0"},   {"0", maximum, "8", "8"},
+    const Case cases[] = {{"56", maximum, "32", "56"},
+                          {"56", minimum, "96", "56"},
+                          {"56", maximum, "0", "0"},
+                          {"0", maximum, "8", "8"},
                           {"128", maximum, "160", "160"}};
     for (const Case& c : cases) {
         choose(nominal, c.nominal);
@@ -210,7 +222,8 @@ TEST(EncoderSettingsFrames, PlainMp3FormatsAndTheSeparatorThatChangesNothing)
     EXPECT_EQ(format->itemText(0), QStringLiteral("64kb/s, 22.1kHz, Stereo"));
     EXPECT_EQ(format->itemText(1), QStringLiteral("-----------------------"));
     EXPECT_GT(format->count(), 10);
-    EXPECT_EQ(childOf<QLabel>(&frame, "lbBitrate")->text(), QStringLiteral("64 kb/s, (8.0 KBytes/s)"));
+    EXPECT_EQ(childOf<QLabel>(&frame, "lbBitrate")->text(),
+              QStringLiteral("64 kb/s, (8.0 KBytes/s)"));
     EXPECT_EQ(childOf<QLabel>(&frame, "lbSamplerate")->text(), QStringLiteral("22.1 kHz"));
 
     format->setCurrentIndex(1);
@@ -251,7 +264,8 @@ TEST(EncoderSettingsFrames, StoredDataOptionsAreMadeConsistent)
         EXPECT_TRUE(childOf<QRadioButton>(&frame, c.checked)->isChecked()) << c.checked;
         EXPECT_FALSE(childOf<QWidget>(&frame, "gScripting")->isHidden());
         frame.Save(*section);
-        EXPECT_FALSE(section->ReadBool("DataStream", true) && section->ReadBool("EmbedID3v2", true));
+        EXPECT_FALSE(section->ReadBool("DataStream", true) &&
+                     section->ReadBool("EmbedID3v2", true));
     }
 }
 

@@ -26,9 +26,8 @@ public:
     EncodersFixture()
     {
         std::vector<BuiltinPlugin> kinds = builtinEncoderPlugins(m_services);
-        kinds.push_back({&recordingEncoderInfo, [this] {
-                             return std::make_shared<RecordingEncoder>(m_clock);
-                         }});
+        kinds.push_back({&recordingEncoderInfo,
+                         [this] { return std::make_shared<RecordingEncoder>(m_clock); }});
         m_wrapper = std::make_unique<TEncoders_wrapper>(
             suiteRoot() + QStringLiteral("/plugins"), std::move(kinds), m_streamers, m_loop,
             [](int) { return std::make_unique<ManualSource>(); }, [](const QString&) {});
@@ -52,8 +51,10 @@ public:
     StreamerFactory m_streamers{m_clock, m_http};
     OggSerialNumbers m_serials{Random(7)};
     ManualEncoderTimers m_timers;
-    EncoderServices m_services{m_clock,   m_streamers,
-                               m_serials, m_timers,
+    EncoderServices m_services{m_clock,
+                               m_streamers,
+                               m_serials,
+                               m_timers,
                                QStringLiteral(KELVO_DRIVER_FOLDER),
                                suiteRoot() + QStringLiteral("/archive")};
     std::shared_ptr<TConfigDoc_XML> m_settings = std::make_shared<TConfigDoc_XML>(QString());

@@ -157,8 +157,8 @@ TEST_F(EncodersWindowTest, ScriptsReachEveryRunningEncoderFromSendAndFromEnter)
     data->setFocus();
     QTest::keyClick(data, Qt::Key_Return);
     EXPECT_EQ(data->text(), QStringLiteral("http://station.example/"));
-    EXPECT_EQ(running->scripts, (QStringList{"CAPTION=Live from the studio",
-                                             "URL=http://station.example/"}));
+    EXPECT_EQ(running->scripts,
+              (QStringList{"CAPTION=Live from the studio", "URL=http://station.example/"}));
     EXPECT_TRUE(idle->scripts.isEmpty());
 }
 
@@ -180,7 +180,8 @@ TEST_F(EncodersWindowTest, NewOggThroughTheChooserAndItsSettingsCancelAddsNothin
     const ConfigDocPtr saved = m_settings->GetSection(QStringLiteral("check"));
     encoders().GetItem(0)->Save(*saved);
     EXPECT_FALSE(saved->ReadBool(QStringLiteral("NoServer"), true));
-    EXPECT_EQ(saved->GetSection("Streamer")->ReadString("name", {}), QStringLiteral("Night Owl FM"));
+    EXPECT_EQ(saved->GetSection("Streamer")->ReadString("name", {}),
+              QStringLiteral("Night Owl FM"));
 
     // Config: Cancel leaves it as it was, OK changes it in place.
     select(0);
@@ -190,7 +191,8 @@ TEST_F(EncodersWindowTest, NewOggThroughTheChooserAndItsSettingsCancelAddsNothin
     });
     action("alConfig")->trigger();
     encoders().GetItem(0)->Save(*saved);
-    EXPECT_EQ(saved->GetSection("Streamer")->ReadString("name", {}), QStringLiteral("Night Owl FM"));
+    EXPECT_EQ(saved->GetSection("Streamer")->ReadString("name", {}),
+              QStringLiteral("Night Owl FM"));
     onModal(QStringLiteral("foPluginConfig"), [](QWidget* dialog) {
         EXPECT_EQ(childOf<QLineEdit>(dialog, "eName")->text(), QStringLiteral("Night Owl FM"));
         childOf<QLineEdit>(dialog, "eName")->setText(QStringLiteral("Morning FM"));
