@@ -139,10 +139,13 @@ TEST_F(EncodersSetupTest, AnOggEncoderSetUpThroughTheWindowsStreamsToIcecast)
 
     frame.listView()->setCurrentItem(frame.listView()->topLevelItem(0));
     childOf<QAction>(&frame, "alStart")->trigger();
-    ASSERT_TRUE(feedUntil(15000, [&] {
-        frame.RefreshStatus();
-        return frame.listView()->topLevelItem(0)->text(2) == QLatin1String("Encoding");
-    })) << encoders().GetItem(0)->GetStatusText().toStdString()
+    ASSERT_TRUE(feedUntil(15000,
+                          [&] {
+                              frame.RefreshStatus();
+                              return frame.listView()->topLevelItem(0)->text(2) ==
+                                     QLatin1String("Encoding");
+                          }))
+        << encoders().GetItem(0)->GetStatusText().toStdString()
         << m_server.errorLog().toStdString();
 
     QProcess listener;

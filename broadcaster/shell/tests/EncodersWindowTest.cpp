@@ -1,4 +1,5 @@
 #include "broadcaster/engine/TEncoder_ogg.h"
+#include "broadcaster/plugins/BuiltinEncoderRecords.h"
 #include "broadcaster/shell/tests/EncodersFixture.h"
 #include "broadcaster/shell/tests/ModalSteps.h"
 #include "broadcaster/shell/ui/TfoKelvoEncoders.h"
@@ -11,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -226,6 +229,81 @@ TEST_F(EncodersWindowTest, AnEncoderWithoutASettingsPageCannotBeConfigured)
     ASSERT_TRUE(action("alConfig")->isEnabled());
     action("alConfig")->trigger();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// Every kind through its settings pages, then into the settings file and
+// back with the keys the encoders read.
+TEST_F(EncodersWindowTest, EveryKindIsConfiguredThroughItsPagesAndReadBackFromTheFile)
+{
+    chooseAndConfigure(QStringLiteral("MP3 (Normal)"), [](QWidget* dialog) {
+        const auto types = childOf<QWidget>(dialog, "eServerType")->findChildren<QRadioButton*>();
+        types.at(3)->click();
+        childOf<QCheckBox>(dialog, "eSaveStream")->setChecked(true);
+        childOf<QWidget>(dialog, "eSplitType")->findChildren<QRadioButton*>().at(3)->click();
+        childOf<QSpinBox>(dialog, "eTime")->setValue(90);
+    });
+    action("alNew")->trigger();
+    chooseAndConfigure(QStringLiteral("mp3PRO"), [](QWidget* dialog) {
+        childOf<QWidget>(dialog, "eServerType")->findChildren<QRadioButton*>().at(2)->click();
+        childOf<QWidget>(dialog, "frmIceCast1")
+            ->findChild<QLineEdit*>("eMount")
+            ->setText(QStringLiteral("/pro.mp3"));
+    });
+    action("alNew")->trigger();
+    // The Windows Media kind is listed but has no page in this version.
+    QString refusal;
+    onModal(QStringLiteral("foPluginList"), [&refusal](QWidget* chooser) {
+        childOf<QTreeWidget>(chooser, "tvList")
+            ->findItems(QStringLiteral("WMA (v9 advanced)"), Qt::MatchExactly)
+            .first()
+            ->setCheckState(0, Qt::Checked);
+        test::onMessageBox([&refusal](QMessageBox* box) {
+            refusal = box->text();
+            box->accept();
+        });
+        childOf<QPushButton>(chooser, "btOK")->click();
+    });
+    action("alNew")->trigger();
+    EXPECT_TRUE(refusal.contains(QLatin1String("not available"))) << refusal.toStdString();
+    ASSERT_EQ(encoders().Count(), 2);
+    EXPECT_EQ(rows()->topLevelItem(1)->text(0), QStringLiteral("2"));
+
+    const QString path = test::suiteRoot() + QStringLiteral("/sendrix.xml");
+    {
+        TConfigDoc_XML file(path);
+        encoders().Save(*file.GetSection(QStringLiteral("Encoders")));
+        file.Save();
+    }
+    TConfigDoc_XML file(path);
+    const ConfigDocPtr list = file.GetSection(QStringLiteral("Encoders"));
+    const ConfigDocPtr plain = list->GetSection(QStringLiteral("Encoder0"));
+    EXPECT_EQ(plain->ReadString("PluginGUID", {}), QLatin1String(mp3EncoderInfo()->GUID));
+    EXPECT_EQ(plain->ReadInteger("ServerType", -1), 3);
+    for (const char* streamer : {"Streamer0", "Streamer1", "Streamer2"})
+        EXPECT_FALSE(plain->HasSection(QLatin1String(streamer))) << streamer;
+    EXPECT_TRUE(plain->ReadBool("MustArchiveStream", false));
+    const ConfigDocPtr sink = plain->GetSection(QStringLiteral("FileSink"));
+    EXPECT_EQ(sink->ReadInteger("SplitType", -1), 3);
+    EXPECT_EQ(sink->ReadInteger("SplitInterval", -1), 5400);
+    EXPECT_EQ(plain->GetSection("Converter")->ReadInteger("BitRate", -1), 64000);
+
+    const ConfigDocPtr pro = list->GetSection(QStringLiteral("Encoder1"));
+    EXPECT_EQ(pro->ReadString("PluginGUID", {}), QLatin1String(mp3ProEncoderInfo()->GUID));
+    EXPECT_EQ(pro->ReadInteger("ServerType", -1), 2);
+    EXPECT_EQ(pro->GetSection("Streamer2")->ReadString("mount", {}), QStringLiteral("/pro.mp3"));
+    EXPECT_FALSE(pro->HasSection("Streamer0"));
+    EXPECT_EQ(pro->GetSection("Converter")->ReadInteger("mp3PROmode", -1), 1);
+
+    // A stored size in bytes shows in whole megabytes.
+    sink->WriteInteger("SplitSize", 3000000);
+    encoders().GetItem(0)->Load(*plain);
+    select(0);
+    onModal(QStringLiteral("foPluginConfig"), [](QWidget* dialog) {
+        EXPECT_EQ(childOf<QSpinBox>(dialog, "eSize")->value(), 2);
+        EXPECT_EQ(childOf<QSpinBox>(dialog, "eTime")->value(), 90);
+        childOf<QPushButton>(dialog, "btClose")->click();
+    });
+    action("alConfig")->trigger();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -26,6 +27,22 @@ inline void onModal(const QString& name, std::function<void(QWidget* dialog)> ac
             return;
         }
         onModal(name, act, attemptsLeft - 1);
+    });
+}
+
+// Acts on the next message box once it is the active modal widget.
+inline void onMessageBox(std::function<void(QMessageBox* box)> act, int attemptsLeft = 300)
+{
+    QTimer::singleShot(10, [=] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            act(box);
+            return;
+        }
+        if (attemptsLeft == 0) {
+            ADD_FAILURE() << "no message box appeared";
+            return;
+        }
+        onMessageBox(act, attemptsLeft - 1);
     });
 }
 
