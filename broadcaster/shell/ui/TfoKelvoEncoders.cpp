@@ -1,6 +1,7 @@
 #include "broadcaster/shell/ui/TfoKelvoEncoders.h"
 
 #include "broadcaster/shell/ui/SkinButton.h"
+#include "broadcaster/shell/ui/TBoxButton.h"
 #include "broadcaster/shell/ui/TfrmScriptGUI.h"
 
 #include <QAction>
@@ -35,11 +36,20 @@ TfoKelvoEncoders::TfoKelvoEncoders(EncodersFrameServices services, const QString
     : TfoBaseKelvoSkinSize(QStringLiteral("foKelvoEncoders"), guiIniPath, parent)
 {
     setWindowTitle(QStringLiteral("Encoders"));
-    resize(468, 274 + kTitleBarHeight);
+    // Wider than designed: the tool bar's captions need it with this font.
+    resize(560, 274 + kTitleBarHeight);
     m_frmEncoders1 = new TfrmEncoders(std::move(services), this);
-    paint(m_frmEncoders1->toolBar(), kToolBarColour, Qt::white);
+    // The style paints tool bars itself; only a style sheet colours one.
+    m_frmEncoders1->toolBar()->setStyleSheet(
+        QStringLiteral("QToolBar { background: %1; border: none; spacing: 1px; }"
+                       "QToolButton { color: white; padding: 1px 3px; }"
+                       "QToolButton:disabled { color: #8fbf8f; }"
+                       "QToolButton:checked { background: #005a00; }"
+                       "QLabel { color: white; }")
+            .arg(kToolBarColour.name()));
     paint(m_frmEncoders1->listView(), kListColour, Qt::black);
     paint(m_frmEncoders1->scriptPanel(), kPanelColour, Qt::white);
+    m_frmEncoders1->scriptPanel()->findChild<TBoxButton*>()->setColor(kToolBarColour);
     paint(m_frmEncoders1->rightPanel(), kPanelColour, Qt::white);
     m_frmEncoders1->toolButton4()->setVisible(true);
     m_frmEncoders1->menuLine1()->setVisible(true);

@@ -78,7 +78,8 @@ QWidget* TfrmConverter_Ogg::buildQuality()
         m_steps[i] = new QToolButton(group);
         m_steps[i]->setObjectName(QLatin1String(steps[i].first));
         const int delta = steps[i].second;
-        m_steps[i]->setText(delta < 0 ? QStringLiteral("<") : QStringLiteral(">"));
+        const QString arrow = delta < 0 ? QStringLiteral("<") : QStringLiteral(">");
+        m_steps[i]->setText(std::abs(delta) > 1 ? arrow + arrow : arrow);
         m_steps[i]->setToolTip(QStringLiteral("%1%2")
                                    .arg(delta < 0 ? "-" : "+")
                                    .arg(QString::number(std::abs(delta) / 100.0, 'f', 2)));
@@ -111,11 +112,11 @@ QWidget* TfrmConverter_Ogg::buildBitrates()
         grid->addWidget(m_modes[i], i, 0);
     }
     m_modes[QualityMode]->setChecked(true);
-    grid->addWidget(
-        settingsLabel(group,
-                      QStringLiteral("NOT recommended - Use Quality Management Mode for best "
-                                     "results")),
-        3, 0, 1, 4);
+    QLabel* notRecommended = settingsLabel(
+        group, QStringLiteral("NOT recommended - Use Quality Management Mode for best results"));
+    notRecommended->setWordWrap(true);
+    grid->addWidget(notRecommended, 3, 0, 1, 3);
+    grid->setColumnStretch(0, 1);
     grid->addWidget(settingsLabel(group, QStringLiteral("Min. Bitrate")), 0, 1);
     grid->addWidget(m_eMinBitrate, 0, 2);
     grid->addWidget(settingsLabel(group, QStringLiteral("Nom. Bitrate")), 1, 1);

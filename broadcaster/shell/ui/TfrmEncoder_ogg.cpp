@@ -22,7 +22,7 @@ TfrmEncoder_ogg::TfrmEncoder_ogg(const QString& programFolder, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmEncoder_ogg"));
     setCaptionText(QString::fromLatin1(kCaption));
-    setDesignedSize(QSize(460, 560));
+    setDesignedSize(QSize(520, 600));
     m_pageControl1 = new QTabWidget(this);
     m_pageControl1->setObjectName(QStringLiteral("PageControl1"));
 
