@@ -201,7 +201,9 @@ TEST_F(EncodersWindowTest, NewOggThroughTheChooserAndItsSettingsCancelAddsNothin
         childOf<QLineEdit>(dialog, "eName")->setText(QStringLiteral("Morning FM"));
         childOf<QPushButton>(dialog, "btOK")->click();
     });
-    action("alConfig")->trigger();
+    // Enter on the list configures, as a double click does.
+    rows()->setFocus();
+    QTest::keyClick(rows(), Qt::Key_Return);
     encoders().GetItem(0)->Save(*saved);
     EXPECT_EQ(saved->GetSection("Streamer")->ReadString("name", {}), QStringLiteral("Morning FM"));
     onModal(QStringLiteral("foPluginConfig"), [](QWidget* dialog) {
@@ -213,6 +215,13 @@ TEST_F(EncodersWindowTest, NewOggThroughTheChooserAndItsSettingsCancelAddsNothin
     encoders().GetItem(0)->Save(*saved);
     EXPECT_TRUE(saved->ReadBool(QStringLiteral("NoServer"), false));
     EXPECT_EQ(encoders().Count(), 1);
+
+    // Enter in the script panel sends; it opens no settings page.
+    action("alHideShowScripts")->trigger();
+    auto* data = childOf<QLineEdit>(frame().scriptPanel(), "eData");
+    data->setFocus();
+    QTest::keyClick(data, Qt::Key_Return);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     // It starts and stops from the window without a server.
     action("alStart")->trigger();

@@ -92,7 +92,8 @@ TfrmEncoders::TfrmEncoders(EncodersFrameServices services, QWidget* parent)
     buildToolBar();
     buildMenu();
     connect(m_lvEncoders, &QTreeWidget::itemSelectionChanged, this, &TfrmEncoders::UpdateActions);
-    connect(m_lvEncoders, &QTreeWidget::itemDoubleClicked, this, [this] { alConfigExecute(); });
+    // Enter on a row and a double click configure it.
+    connect(m_lvEncoders, &QTreeWidget::activated, this, [this] { alConfigExecute(); });
     connect(m_lvEncoders, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         UpdateActions();
         m_puEncoders->popup(m_lvEncoders->viewport()->mapToGlobal(at));
@@ -123,9 +124,10 @@ QAction* TfrmEncoders::makeAction(const char* name, const QString& caption, cons
     action->setObjectName(QLatin1String(name));
     action->setToolTip(hint);
     action->setStatusTip(hint);
-    // The shortcuts work while the list has the focus, as the popup's do.
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(action);
+    // The shortcuts work while the list has the focus, as the popup's do, so
+    // Enter in the script panel never opens a settings page.
+    action->setShortcutContext(Qt::WidgetShortcut);
+    m_lvEncoders->addAction(action);
     return action;
 }
 
@@ -135,7 +137,6 @@ void TfrmEncoders::buildActions()
     m_alNew->setShortcut(Qt::Key_Insert);
     m_alConfig = makeAction("alConfig", QStringLiteral("Config"),
                             QStringLiteral("Configure currently selected encoder"));
-    m_alConfig->setShortcuts({Qt::Key_Return, Qt::Key_Enter});
     m_alDelete = makeAction("alDelete", QStringLiteral("Delete"),
                             QStringLiteral("Remove currently selected encoder"));
     m_alDelete->setShortcut(Qt::Key_Delete);
