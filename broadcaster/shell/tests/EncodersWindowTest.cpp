@@ -2,6 +2,7 @@
 #include "broadcaster/plugins/BuiltinEncoderRecords.h"
 #include "broadcaster/shell/tests/EncodersFixture.h"
 #include "broadcaster/shell/tests/ModalSteps.h"
+#include "broadcaster/shell/ui/EncodersWindowHost.h"
 #include "broadcaster/shell/ui/TfoKelvoEncoders.h"
 #include "broadcaster/shell/ui/TfrmScriptGUI.h"
 #include "testsupport/ModalClick.h"
@@ -313,6 +314,29 @@ TEST_F(EncodersWindowTest, EveryKindIsConfiguredThroughItsPagesAndReadBackFromTh
         childOf<QPushButton>(dialog, "btClose")->click();
     });
     action("alConfig")->trigger();
+}
+
+TEST_F(EncodersWindowTest, TheHostKeepsItsFirstListAndItsWindowAcrossHideAndShow)
+{
+    addRecording();
+    TEncoderList other(m_loop, [](int) { return std::make_unique<ManualSource>(); }, {});
+    EncodersWindowHost host({m_heartBeat, *m_settings, test::suiteRoot(), QString()},
+                            test::suiteRoot() + QStringLiteral("/sendrix.gui.ini"));
+    QList<bool> told;
+    host.OnVisibilityChanged = [&told](bool visible) { told << visible; };
+    EXPECT_FALSE(host.EncodersWindowVisible());
+    host.ShowEncodersWindow(encoders());
+    TfoKelvoEncoders* window = host.window();
+    EXPECT_TRUE(host.EncodersWindowVisible());
+    host.HideEncodersWindow();
+    EXPECT_FALSE(host.EncodersWindowVisible());
+    host.ShowEncodersWindow(other);
+    EXPECT_EQ(host.window(), window);
+    EXPECT_EQ(window->frame().listView()->topLevelItemCount(), 1) << "the first list stays";
+    EXPECT_EQ(told, (QList<bool>{true, false, true}));
+    host.FreeEncodersWindow();
+    EXPECT_EQ(host.window(), nullptr);
+    EXPECT_FALSE(host.EncodersWindowVisible());
 }
 
 } // namespace
