@@ -81,8 +81,14 @@ bool TfrmOKCancel::eventFilter(QObject* watched, QEvent* event)
         m_host->done(kCancel);
         return true;
     }
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-        !takesEnter(QApplication::focusWidget())) {
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return QFrame::eventFilter(watched, event);
+    QWidget* focused = QApplication::focusWidget();
+    if (auto* button = qobject_cast<QAbstractButton*>(focused)) {
+        button->click();
+        return true;
+    }
+    if (!takesEnter(focused)) {
         m_host->done(kOK);
         return true;
     }
