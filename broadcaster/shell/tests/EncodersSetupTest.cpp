@@ -92,6 +92,25 @@ protected:
         return false;
     }
 
+    // New in the encoders window: the chooser's first kind, Ogg, and its
+    // settings page filled as a user would for the local server.
+    static void addOggEncoder(TfrmEncoders& frame, const QString& port)
+    {
+        onModal(QStringLiteral("foPluginList"), [port](QWidget* chooser) {
+            onModal(QStringLiteral("foPluginConfig"), [port](QWidget* dialog) {
+                childOf<QLineEdit>(dialog, "eHost")->setText(QStringLiteral("127.0.0.1"));
+                childOf<QLineEdit>(dialog, "ePort")->setText(port);
+                childOf<QLineEdit>(dialog, "ePassword")
+                    ->setText(QLatin1String(IcecastServer::kSourcePassword));
+                childOf<QLineEdit>(dialog, "eName")->setText(QStringLiteral("Kelvo Test FM"));
+                childOf<QComboBox>(dialog, "eGenre")->setCurrentText(QStringLiteral("Jazz"));
+                childOf<QPushButton>(dialog, "btOK")->click();
+            });
+            childOf<QPushButton>(chooser, "btOK")->click();
+        });
+        childOf<QAction>(&frame, "alNew")->trigger();
+    }
+
     IcecastServer m_server;
     SystemClock m_clock;
     QtMainLoop m_loop{qApp};
@@ -121,20 +140,7 @@ TEST_F(EncodersSetupTest, AnOggEncoderSetUpThroughTheWindowsStreamsToIcecast)
 
     TfrmEncoders& frame = encodersWindow()->frame();
     const QString port = QString::number(m_server.port());
-    onModal(QStringLiteral("foPluginList"), [port](QWidget* chooser) {
-        // The first kind, Ogg, is chosen already.
-        onModal(QStringLiteral("foPluginConfig"), [port](QWidget* dialog) {
-            childOf<QLineEdit>(dialog, "eHost")->setText(QStringLiteral("127.0.0.1"));
-            childOf<QLineEdit>(dialog, "ePort")->setText(port);
-            childOf<QLineEdit>(dialog, "ePassword")
-                ->setText(QLatin1String(IcecastServer::kSourcePassword));
-            childOf<QLineEdit>(dialog, "eName")->setText(QStringLiteral("Kelvo Test FM"));
-            childOf<QComboBox>(dialog, "eGenre")->setCurrentText(QStringLiteral("Jazz"));
-            childOf<QPushButton>(dialog, "btOK")->click();
-        });
-        childOf<QPushButton>(chooser, "btOK")->click();
-    });
-    childOf<QAction>(&frame, "alNew")->trigger();
+    addOggEncoder(frame, port);
     ASSERT_EQ(encoders().Count(), 1);
 
     frame.listView()->setCurrentItem(frame.listView()->topLevelItem(0));
