@@ -21,6 +21,7 @@ public:
     void WriteScript(const QString& key, const QString& value) override;
     bool GetRecording() const override { return m_wrapper->Encoders().GetRecording(); }
     void SetRecording(bool on) override { m_wrapper->Encoders().SetRecording(on); }
+    TEncoderList* EncoderList() override { return &m_wrapper->Encoders(); }
 
     TEncoders_wrapper& wrapper() { return *m_wrapper; }
 

@@ -7,6 +7,8 @@
 
 namespace kelvo {
 
+class TEncoderList;
+
 // The encoder plug-ins and the list of encoders they feed.
 class IEncoderSide
 {
@@ -24,6 +26,8 @@ public:
     // The encoder list's own recording; throws kelvo::Error when it cannot start.
     virtual bool GetRecording() const = 0;
     virtual void SetRecording(bool on) = 0;
+    // The encoder list itself, for the encoders window; none without one.
+    virtual TEncoderList* EncoderList() { return nullptr; }
 };
 
 } // namespace kelvo

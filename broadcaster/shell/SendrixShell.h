@@ -61,6 +61,11 @@ public:
     int ConnectedClients() const { return m_connectedClients; }
     std::function<void()> OnClientsChanged;
 
+    // Whether the encoders window was open when the settings were last
+    // saved; the main window tells it before it ends.
+    bool EncodersVisible() const { return m_encodersVisible; }
+    void SetEncodersVisible(bool visible) { m_encodersVisible = visible; }
+
 private:
     void openConfig();
     void stopCore();

@@ -114,6 +114,7 @@ void TSendrix::SongChange(const SongInfoPtr& song)
     if (!song)
         return;
     AddDerivedSongFields(*song);
+    m_currentSong = song;
     if (m_sides.encoders)
         m_sides.encoders->SongChange(*song);
     if (m_sides.relays)

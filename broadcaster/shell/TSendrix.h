@@ -39,6 +39,8 @@ public:
     // Adds the derived fields, serves the encoders and the directory client,
     // then logs the change. A null song does nothing.
     void SongChange(const SongInfoPtr& song);
+    // The last song passed on; none before the first.
+    const SongInfoPtr& CurrentSong() const { return m_currentSong; }
     void SoundData(const std::uint8_t* data, std::int32_t size);
     // The input levels; -255 (nothing measured) without encoders.
     void GetLevels(double& left, double& right);
@@ -57,6 +59,7 @@ private:
     SendrixSides m_sides;
     bool m_active = false;
     bool m_autoStart = false;
+    SongInfoPtr m_currentSong;
 };
 
 } // namespace kelvo

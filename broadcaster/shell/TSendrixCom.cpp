@@ -64,14 +64,16 @@ IEncoderSide& TSendrixCom::encoders()
 
 void TSendrixCom::addEncoderMembers()
 {
-    // The encoders window comes later: until then it is never shown, and a
-    // request to show it says so instead of pretending.
-    m_server.addProperty({QStringLiteral("Encoders_visible"), QStringLiteral("b"),
-                          [] { return QVariant(false); },
-                          [](const QVariant& v) {
-                              if (v.toBool())
-                                  throw notAvailable("The encoders window");
-                          }});
+    m_server.addProperty(
+        {QStringLiteral("Encoders_visible"), QStringLiteral("b"),
+         [this] { return QVariant(m_window.encodersVisible && m_window.encodersVisible()); },
+         [this](const QVariant& v) {
+             // Without encoders or a window there is nothing to show.
+             encoders();
+             if (!m_window.setEncodersVisible)
+                 throw notAvailable("The encoders window");
+             m_window.setEncodersVisible(v.toBool());
+         }});
     m_server.addProperty({QStringLiteral("Encoders_recording"), QStringLiteral("b"),
                           [this] {
                               const IEncoderSide* side = m_shell.core().encoders();

@@ -28,6 +28,8 @@ public:
         std::function<void(bool)> setVisible;
         // The modal configuration dialog; returns when it closes.
         std::function<void()> configure;
+        std::function<bool()> encodersVisible;
+        std::function<void(bool)> setEncodersVisible;
     };
 
     TSendrixCom(QDBusConnection bus, SendrixShell& shell, Window window, QObject* parent = nullptr);

@@ -79,7 +79,9 @@ int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const S
     TSendrixCom automation(QDBusConnection::sessionBus(), shell,
                            {[&] { return window.broadcasterVisible(); },
                             [&](bool visible) { window.setBroadcasterVisible(visible); },
-                            [&] { window.configure(); }});
+                            [&] { window.configure(); },
+                            [&] { return window.encodersWindowVisible(); },
+                            [&](bool visible) { window.setEncodersWindowVisible(visible); }});
     if (mode == SendrixStartMode::Automation) {
         QObject::connect(&automation, &TSendrixCom::lastReleased, &window,
                          &TfoKelvoSendrix::terminate, Qt::QueuedConnection);

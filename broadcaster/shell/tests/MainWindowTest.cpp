@@ -54,10 +54,10 @@ TEST_F(MainWindowTest, StartsShowsItsControlsAndExitsKeepingItsPlace)
         EXPECT_EQ(child<SkinButton>(window, "btStart")->text(), QStringLiteral("Start"));
         EXPECT_EQ(child<SkinButton>(window, "btRelays")->text(), QStringLiteral("Statistics"));
         EXPECT_EQ(child<SkinButton>(window, "btHideExit")->text(), QStringLiteral("Exit"));
-        EXPECT_FALSE(child<SkinButton>(window, "btEncoders")->isEnabled());
+        EXPECT_TRUE(child<SkinButton>(window, "btEncoders")->isEnabled());
         EXPECT_FALSE(child<SkinButton>(window, "btConfig")->isEnabled());
-        for (const char* name :
-             {"VrDisplay1", "C1", "C2", "C3", "lbMerrow", "imZorvelLogo", "Label3"})
+        for (const char* name : {"VrDisplay1", "C1", "C2", "C3", "lbSong", "lbEncoderStates",
+                                 "lbMerrow", "imZorvelLogo", "Label3"})
             child<QWidget>(window, name);
         EXPECT_EQ(child<QAction>(window, "alRelays")->text(), QStringLiteral("Relays"));
 
@@ -131,6 +131,27 @@ TEST_F(MainWindowTest, StartWithoutCaptureShowsTheReasonAndStaysIdle)
     EXPECT_TRUE(error.contains(QStringLiteral("sound capture")));
     EXPECT_FALSE(shell.core().Active());
     EXPECT_EQ(child<SkinButton>(window, "btStart")->text(), QStringLiteral("Start"));
+}
+
+TEST_F(MainWindowTest, EncodersWithoutAnEncoderSideSayWhyAndOpenNothing)
+{
+    SendrixShell shell(m_clock, m_loop, m_files, {});
+    shell.StartUp();
+    TfoKelvoSendrix window(shell, m_files.guiIni);
+    window.show();
+    QString error;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            error = box->text();
+            box->accept();
+        }
+    });
+    QTest::mouseClick(child<SkinButton>(window, "btEncoders"), Qt::LeftButton);
+    EXPECT_TRUE(error.contains(QStringLiteral("not available"))) << error.toStdString();
+    EXPECT_FALSE(window.encodersWindowVisible());
+    EXPECT_FALSE(child<SkinButton>(window, "btEncoders")->isLit());
+    EXPECT_EQ(child<QLabel>(window, "lbEncoderStates")->text(), QStringLiteral("No encoders"));
+    EXPECT_EQ(child<QLabel>(window, "lbSong")->text(), QStringLiteral("No song yet"));
 }
 
 TEST(SkinnedWindow, ResizeZonesOfTheBorderlessWindow)

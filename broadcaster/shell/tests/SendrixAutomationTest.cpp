@@ -1,3 +1,4 @@
+#include "broadcaster/engine/TEncoderList.h"
 #include "broadcaster/shell/BuiltinRelayPlugins.h"
 #include "broadcaster/shell/SendrixShell.h"
 #include "broadcaster/shell/SendrixStartMode.h"
@@ -10,6 +11,7 @@
 #include "broadcaster/streaming/tests/IcecastServer.h"
 #include "broadcaster/streaming/tests/Mp3SourceFeed.h"
 #include "platform/automation/AutomationClient.h"
+#include "platform/capture/ManualSource.h"
 #include "platform/core/LineFile.h"
 #include "testsupport/ModalClick.h"
 #include "testsupport/PrivateSessionBus.h"
@@ -111,7 +113,10 @@ struct EncoderCalls
 class FakeEncoderSide final : public IEncoderSide
 {
 public:
-    explicit FakeEncoderSide(EncoderCalls& calls) : m_calls(calls) {}
+    FakeEncoderSide(EncoderCalls& calls, MainLoop& loop)
+        : m_calls(calls), m_list(loop, [](int) { return std::make_unique<ManualSource>(); }, {})
+    {
+    }
     void Load(IConfigDoc&) override {}
     void Save(IConfigDoc&) override {}
     void Startup() override {}
@@ -124,9 +129,11 @@ public:
     }
     bool GetRecording() const override { return m_calls.recording; }
     void SetRecording(bool on) override { m_calls.recording = on; }
+    TEncoderList* EncoderList() override { return &m_list; }
 
 private:
     EncoderCalls& m_calls;
+    TEncoderList m_list;
 };
 
 class SendrixComTest : public ::testing::Test
@@ -146,7 +153,9 @@ protected:
             bus.connect("sendrix"), shell,
             TSendrixCom::Window{[this] { return window->broadcasterVisible(); },
                                 [this](bool v) { window->setBroadcasterVisible(v); },
-                                [this] { window->configure(); }});
+                                [this] { window->configure(); },
+                                [this] { return window->encodersWindowVisible(); },
+                                [this](bool v) { window->setEncodersWindowVisible(v); }});
         com->start();
     }
 
@@ -156,7 +165,7 @@ protected:
     virtual SendrixSides makeSides()
     {
         SendrixSides sides;
-        sides.encoders = std::make_unique<FakeEncoderSide>(encoderCalls);
+        sides.encoders = std::make_unique<FakeEncoderSide>(encoderCalls, loop);
         return sides;
     }
 
@@ -248,6 +257,24 @@ TEST_F(SendrixComTest, CloseIsRefusedWhileAStudioHoldsAReferenceAndAllowedWhenIt
     ASSERT_TRUE(test::waitFor([&] { return shell.ConnectedClients() == 0; }));
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(shell.isShutDown());
+}
+
+TEST_F(SendrixComTest, EncodersVisibleShowsAndHidesTheEncodersWindow)
+{
+    AutomationClient client(bus.connect("studio"), TSendrixCom::kBusName, TSendrixCom::kPath,
+                            TSendrixCom::kInterface);
+    const Answer shown =
+        await([&](auto d) { client.setProperty("Encoders_visible", true, 5000, d); });
+    ASSERT_TRUE(shown.ok) << shown.error.toStdString();
+    EXPECT_TRUE(window->encodersWindowVisible());
+    EXPECT_EQ(
+        await([&](auto d) { client.getProperty("Encoders_visible", 5000, d); }).values.value(0),
+        QVariant(true));
+    EXPECT_TRUE(await([&](auto d) { client.setProperty("Encoders_visible", false, 5000, d); }).ok);
+    EXPECT_FALSE(window->encodersWindowVisible());
+    EXPECT_EQ(
+        await([&](auto d) { client.getProperty("Encoders_visible", 5000, d); }).values.value(0),
+        QVariant(false));
 }
 
 TEST_F(SendrixComTest, EncoderMembersReachTheEncoderSide)

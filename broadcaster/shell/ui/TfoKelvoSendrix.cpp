@@ -1,7 +1,9 @@
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
 
+#include "broadcaster/engine/TEncoderList.h"
 #include "broadcaster/model/TimeUtils.h"
 #include "broadcaster/shell/RunConfiguration.h"
+#include "broadcaster/shell/ui/EncodersWindowHost.h"
 #include "broadcaster/shell/ui/ReportErrors.h"
 #include "broadcaster/shell/ui/SkinButton.h"
 #include "broadcaster/shell/ui/TBaseConfig.h"
@@ -94,6 +96,11 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
     setWindowIcon(QIcon(broadcasterIcon(64)));
     resize(560, 270);
 
+    m_encodersWindow = std::make_unique<EncodersWindowHost>(
+        EncodersFrameServices{m_shell.heartBeat(), m_shell.config(),
+                              programFolder() + QStringLiteral("/plugins"), programFolder()},
+        guiIniPath);
+    m_encodersWindow->OnVisibilityChanged = [this](bool) { UpdateIndicators(); };
     buildActions();
     QGridLayout* buttons = buildButtons();
     QFrame* display = buildDisplay();
@@ -138,6 +145,8 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
     m_shell.heartBeat().Add(33, this, [this] { RefreshLevels(); });
 
     RestorePosition();
+    if (m_shell.EncodersVisible())
+        ReportErrors(this, [this] { setEncodersWindowVisible(true); });
 }
 
 void TfoKelvoSendrix::buildActions()
@@ -150,7 +159,7 @@ void TfoKelvoSendrix::buildActions()
     m_alStartStop = makeAction("alStartStop", QStringLiteral("Start"));
     m_alAbout = makeAction("alAbout", QStringLiteral("About"));
     // The windows these open arrive with later versions.
-    for (QAction* action : {m_alConfig, m_alEncoders, m_alRelays, m_alAbout}) {
+    for (QAction* action : {m_alConfig, m_alRelays, m_alAbout}) {
         action->setEnabled(false);
         action->setToolTip(kNotYet);
     }
@@ -158,6 +167,7 @@ void TfoKelvoSendrix::buildActions()
     connect(m_alExit, &QAction::triggered, this, &QWidget::close);
     connect(m_alHideShow, &QAction::triggered, this, &TfoKelvoSendrix::hideShow);
     connect(m_alStartStop, &QAction::triggered, this, &TfoKelvoSendrix::startStop);
+    connect(m_alEncoders, &QAction::triggered, this, &TfoKelvoSendrix::alEncodersExecute);
 }
 
 QGridLayout* TfoKelvoSendrix::buildButtons()
@@ -210,11 +220,26 @@ QFrame* TfoKelvoSendrix::buildDisplay()
 {
     auto* display = new QFrame(this);
     display->setObjectName(QStringLiteral("VrDisplay1"));
-    display->setFixedHeight(34);
+    display->setFixedHeight(58);
     display->setStyleSheet(
         QStringLiteral("#VrDisplay1 { background: %1; border: 2px inset #5a6a55; }")
             .arg(kDisplayColour.name()));
-    auto* dots = new QHBoxLayout(display);
+    const auto line = [display](const char* name) {
+        auto* label = new QLabel(display);
+        label->setObjectName(QLatin1String(name));
+        label->setStyleSheet(QStringLiteral("color: #1e261b; font-size: 8pt;"));
+        label->setMinimumWidth(150);
+        return label;
+    };
+    m_lbSong = line("lbSong");
+    m_lbEncoderStates = line("lbEncoderStates");
+    auto* rows = new QVBoxLayout(display);
+    rows->setContentsMargins(6, 2, 6, 2);
+    rows->setSpacing(0);
+    rows->addWidget(m_lbSong);
+    rows->addWidget(m_lbEncoderStates);
+    auto* dots = new QHBoxLayout;
+    rows->addLayout(dots);
     dots->addStretch();
     for (int i = 0; i < 3; ++i) {
         m_indicators[i] = new QFrame(display);
@@ -372,9 +397,10 @@ void TfoKelvoSendrix::UpdateIndicators()
 {
     if (m_shell.isShutDown())
         return;
-    // No encoders or statistics window exists yet, so neither lamp is lit.
-    m_btEncoders->setLit(false);
+    // No statistics window exists yet, so its lamp is never lit.
+    m_btEncoders->setLit(encodersWindowVisible());
     m_btRelays->setLit(false);
+    UpdateDisplay();
     int lit = -1;
     if (m_shell.core().Active())
         lit = static_cast<int>((TickCount64(m_shell.clock()) / 2000) % 3);
@@ -383,6 +409,51 @@ void TfoKelvoSendrix::UpdateIndicators()
             QStringLiteral("background: %1; border-radius: 6px; border: 1px solid #6d7d66;")
                 .arg((i == lit ? kLitDotColour : kDisplayColour).name()));
     }
+}
+
+bool TfoKelvoSendrix::encodersWindowVisible() const
+{
+    return m_encodersWindow->EncodersWindowVisible();
+}
+
+void TfoKelvoSendrix::setEncodersWindowVisible(bool visible)
+{
+    if (!visible) {
+        m_encodersWindow->HideEncodersWindow();
+    } else {
+        IEncoderSide* side = m_shell.core().encoders();
+        TEncoderList* encoders = side ? side->EncoderList() : nullptr;
+        if (!encoders)
+            throw Error(QStringLiteral("The encoders are not available in this version of the "
+                                       "broadcaster"));
+        m_encodersWindow->ShowEncodersWindow(*encoders);
+    }
+    UpdateIndicators();
+}
+
+void TfoKelvoSendrix::alEncodersExecute()
+{
+    ReportErrors(this, [this] { setEncodersWindowVisible(!encodersWindowVisible()); });
+}
+
+// The display tells the song on air and how every encoder is doing.
+void TfoKelvoSendrix::UpdateDisplay()
+{
+    const SongInfoPtr& song = m_shell.core().CurrentSong();
+    m_lbSong->setText(song ? song->GetValue(QStringLiteral("combine"))
+                           : QStringLiteral("No song yet"));
+    IEncoderSide* side = m_shell.core().encoders();
+    TEncoderList* encoders = side ? side->EncoderList() : nullptr;
+    QStringList states;
+    if (encoders) {
+        encoders->Lock();
+        const int count = encoders->Count();
+        for (int i = 0; i < count; ++i)
+            states << QStringLiteral("%1: %2").arg(i + 1).arg(encoders->GetItem(i)->GetStatus());
+        encoders->Unlock();
+    }
+    m_lbEncoderStates->setText(states.isEmpty() ? QStringLiteral("No encoders")
+                                                : states.join(QStringLiteral("  ")));
 }
 
 void TfoKelvoSendrix::closeEvent(QCloseEvent* event)
@@ -407,6 +478,8 @@ void TfoKelvoSendrix::finish()
     if (m_shell.isShutDown())
         return;
     m_secondsTimer.stop();
+    m_shell.SetEncodersVisible(encodersWindowVisible());
+    m_encodersWindow->FreeEncodersWindow();
     m_shell.heartBeat().Remove(this);
     m_frmStatsWox1->StopStreamClock();
     m_frmStatsWox1->SetRelays(nullptr);

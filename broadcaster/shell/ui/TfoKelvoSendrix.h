@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QTimer>
+#include <memory>
 #include <optional>
 
 class QFrame;
@@ -17,6 +18,7 @@ class QSystemTrayIcon;
 
 namespace kelvo {
 
+class EncodersWindowHost;
 class SkinButton;
 class TfrmStatsWox;
 class TfrmVUMeterBase;
@@ -48,6 +50,11 @@ public:
     // The Config command: the modal configuration dialog; returns when it
     // closes, at once while it is already open.
     void configure();
+    // The automation server's Encoders_visible property.
+    bool encodersWindowVisible() const;
+    // Throws kelvo::Error while there is no encoder list.
+    void setEncodersWindowVisible(bool visible);
+    EncodersWindowHost& encodersWindow() { return *m_encodersWindow; }
 
     // Runs on every change of the seconds: lamps and the running light.
     void UpdateIndicators();
@@ -72,6 +79,8 @@ private:
     void hideShow();
     void finish();
     void RefreshLevels();
+    void alEncodersExecute();
+    void UpdateDisplay();
 
     SendrixShell& m_shell;
     std::optional<ConfigPageServices> m_configPages;
@@ -88,6 +97,9 @@ private:
     SkinButton* m_btRelays;
     SkinButton* m_btHideExit;
     QFrame* m_indicators[3];
+    QLabel* m_lbSong;
+    QLabel* m_lbEncoderStates;
+    std::unique_ptr<EncodersWindowHost> m_encodersWindow;
     TfrmVUMeterBase* m_frmVUMeterBase1;
     TfrmStatsWox* m_frmStatsWox1;
     QTimer m_secondsTimer;

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace kelvo::test {
+
+// Acts on the next modal dialog of that object name once it is the active
+// modal widget; polls a bounded number of times, then fails the test.
+inline void onModal(const QString& name, std::function<void(QWidget* dialog)> act,
+                    int attemptsLeft = 300)
+{
+    QTimer::singleShot(10, [=] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog && dialog->objectName() == name && dialog->isVisible()) {
+            act(dialog);
+            return;
+        }
+        if (attemptsLeft == 0) {
+            ADD_FAILURE() << "no modal dialog " << name.toStdString() << " appeared";
+            if (dialog)
+                dialog->close();
+            return;
+        }
+        onModal(name, act, attemptsLeft - 1);
+    });
+}
+
+// Acts on the next message box once it is the active modal widget.
+inline void onMessageBox(std::function<void(QMessageBox* box)> act, int attemptsLeft = 300)
+{
+    QTimer::singleShot(10, [=] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            act(box);
+            return;
+        }
+        if (attemptsLeft == 0) {
+            ADD_FAILURE() << "no message box appeared";
+            return;
+        }
+        onMessageBox(act, attemptsLeft - 1);
+    });
+}
+
+// Finds a child of the dialog by name, failing the test when there is none.
+template <typename T> T* childOf(QWidget* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+} // namespace kelvo::test

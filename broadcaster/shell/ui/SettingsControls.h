@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QWidget;
+
+namespace kelvo {
+
+class IConfigDoc;
+
+// The controls the settings frames are built from; each reads its value
+// with the control's current one as the default, so a missing key keeps it.
+QLineEdit* settingsEdit(QWidget* parent, const char* name, const QString& text);
+QLineEdit* passwordEdit(QWidget* parent, const char* name, const QString& text);
+QCheckBox* settingsCheck(QWidget* parent, const char* name, const QString& caption, bool checked);
+QSpinBox* settingsSpin(QWidget* parent, const char* name, int minimum, int maximum, int value);
+QComboBox* settingsList(QWidget* parent, const char* name, const QStringList& items);
+QComboBox* genreList(QWidget* parent, const char* name, const QString& text);
+QLabel* settingsLabel(QWidget* parent, const QString& caption, const char* name = nullptr);
+
+void loadText(QLineEdit* edit, const IConfigDoc& section, const QString& key);
+void loadText(QComboBox* editableList, const IConfigDoc& section, const QString& key);
+void loadCheck(QCheckBox* box, const IConfigDoc& section, const QString& key);
+void saveText(const QLineEdit* edit, IConfigDoc& section, const QString& key);
+void saveText(const QComboBox* editableList, IConfigDoc& section, const QString& key);
+void saveCheck(const QCheckBox* box, IConfigDoc& section, const QString& key);
+
+} // namespace kelvo

@@ -1,0 +1,74 @@
+#include "broadcaster/shell/ui/TfrmLive365.h"
+
+#include "broadcaster/model/IConfigDoc.h"
+#include "broadcaster/shell/ui/SettingsControls.h"
+#include "broadcaster/shell/ui/StationDirectory.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace kelvo {
+
+TfrmLive365::TfrmLive365(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("frmLive3651"));
+    auto* member = new QGroupBox(QStringLiteral(" Live365 Member Details "), this);
+    m_eUsername = settingsEdit(member, "eUsername", QStringLiteral("plumtree"));
+    m_ePassword = passwordEdit(member, "ePassword", QStringLiteral("plumtree"));
+    auto* memberForm = new QFormLayout(member);
+    memberForm->addRow(QStringLiteral("Username"), m_eUsername);
+    memberForm->addRow(QStringLiteral("Password"), m_ePassword);
+
+    auto* station = new QGroupBox(QStringLiteral("Station Details"), this);
+    m_eName = settingsEdit(station, "eName", QStringLiteral("My Station name"));
+    m_eGenre = genreList(station, "eGenre", QStringLiteral("Various"));
+    m_eURL = settingsEdit(station, "eURL", kDirectoryUrl);
+    m_ePublic = settingsCheck(station, "ePublic",
+                              QStringLiteral("List on public station listing (recommended)"), true);
+    m_eMetaData =
+        settingsCheck(station, "eMetaData", QStringLiteral("Use normal title streaming"), false);
+    m_eAddSongData = settingsCheck(station, "eAddSongData",
+                                   QStringLiteral("Post song data directly to Live365"), true);
+    auto* stationForm = new QFormLayout(station);
+    stationForm->addRow(QStringLiteral("Station name"), m_eName);
+    stationForm->addRow(QStringLiteral("Genre"), m_eGenre);
+    stationForm->addRow(QStringLiteral("Website URL"), m_eURL);
+    stationForm->addRow(m_ePublic);
+    stationForm->addRow(m_eMetaData);
+    stationForm->addRow(m_eAddSongData);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(member);
+    layout->addWidget(station);
+    layout->addStretch();
+}
+
+void TfrmLive365::Load(IConfigDoc& section)
+{
+    loadText(m_eUsername, section, QStringLiteral("username"));
+    loadText(m_ePassword, section, QStringLiteral("password"));
+    loadText(m_eName, section, QStringLiteral("name"));
+    loadText(m_eGenre, section, QStringLiteral("genre"));
+    loadText(m_eURL, section, QStringLiteral("url"));
+    loadCheck(m_ePublic, section, QStringLiteral("public"));
+    loadCheck(m_eMetaData, section, QStringLiteral("metadata"));
+    loadCheck(m_eAddSongData, section, QStringLiteral("songdata"));
+}
+
+void TfrmLive365::Save(IConfigDoc& section)
+{
+    saveText(m_eUsername, section, QStringLiteral("username"));
+    saveText(m_ePassword, section, QStringLiteral("password"));
+    saveText(m_eName, section, QStringLiteral("name"));
+    saveText(m_eGenre, section, QStringLiteral("genre"));
+    saveText(m_eURL, section, QStringLiteral("url"));
+    saveCheck(m_ePublic, section, QStringLiteral("public"));
+    saveCheck(m_eMetaData, section, QStringLiteral("metadata"));
+    saveCheck(m_eAddSongData, section, QStringLiteral("songdata"));
+}
+
+} // namespace kelvo
