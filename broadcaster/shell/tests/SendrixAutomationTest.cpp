@@ -430,13 +430,14 @@ TEST_F(SendrixComRelayTest, ListenerFiguresOfTheFirstPollReachTheStudios)
 
     test::StreamListener listener(icecast.port(), "/live.mp3");
     ASSERT_TRUE(listener.statusLine().contains("200"));
-    ASSERT_TRUE(
-        test::waitFor([&] { return icecast.stats().contains("<listeners>1</listeners>"); }));
+    // The server's own count goes up before the mount's does.
+    ASSERT_TRUE(test::waitFor([&] { return icecast.mountValue("/live.mp3", "listeners") == "1"; }));
     clock.advance(TRelays_wrapper::kFirstStatisticsMs + 1);
     relaySide->Tick();
     const IRelayPtr relay = relaySide->Relays().GetItem(0);
     ASSERT_TRUE(test::waitFor([&] { return relay->GetStatus() != "Waiting..."; }));
     EXPECT_EQ(relay->GetStatus(), "OK");
+    EXPECT_EQ(relay->GetViewers(), 1);
 
     EXPECT_EQ(read("Relays_viewers"), QVariant(1));
     EXPECT_GE(read("Relays_viewers_high").toInt(), 1);

@@ -19,8 +19,9 @@ protected:
     {
         server = new IcecastServer;
         feed = new test::Mp3SourceFeed(server->port(), "/live.mp3", IcecastServer::kSourcePassword);
-        // The mount shows in the statistics a moment after the login.
-        for (int i = 0; i < 200 && !server->stats().contains("mount=\"/live.mp3\""); ++i)
+        // The mount shows in the statistics a moment after the login, and
+        // its figures a moment after that.
+        for (int i = 0; i < 200 && server->mountValue("/live.mp3", "listeners").isEmpty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     static void TearDownTestSuite()
