@@ -1,6 +1,7 @@
 #include "broadcaster/shell/ui/TfrmStation.h"
 
 #include "broadcaster/shell/StationShortName.h"
+#include "broadcaster/shell/ui/StationDirectory.h"
 #include "platform/core/Error.h"
 
 #include <QApplication>
@@ -73,62 +74,12 @@ QComboBox* genreList(const char* name, QWidget* parent)
 {
     auto* box = new QComboBox(parent);
     box->setObjectName(QLatin1String(name));
-    box->addItems(TfrmStation::kGenres);
+    box->addItem(QString());
+    box->addItems(stationGenres());
     return box;
 }
 
 } // namespace
-
-const QStringList TfrmStation::kGenres = {QString(),
-                                          QStringLiteral("60s"),
-                                          QStringLiteral("70s"),
-                                          QStringLiteral("80s"),
-                                          QStringLiteral("90s"),
-                                          QStringLiteral("00s"),
-                                          QStringLiteral("Alternative"),
-                                          QStringLiteral("Ambient"),
-                                          QStringLiteral("Blues"),
-                                          QStringLiteral("Celtic"),
-                                          QStringLiteral("Christian"),
-                                          QStringLiteral("Classical"),
-                                          QStringLiteral("College"),
-                                          QStringLiteral("Comedy"),
-                                          QStringLiteral("Country"),
-                                          QStringLiteral("Dance"),
-                                          QStringLiteral("Disco"),
-                                          QStringLiteral("Eclectic"),
-                                          QStringLiteral("Euro"),
-                                          QStringLiteral("Folk"),
-                                          QStringLiteral("Funk"),
-                                          QStringLiteral("Game"),
-                                          QStringLiteral("Gospel"),
-                                          QStringLiteral("Goth"),
-                                          QStringLiteral("Hip-Hop"),
-                                          QStringLiteral("House"),
-                                          QStringLiteral("Indie"),
-                                          QStringLiteral("Industrial"),
-                                          QStringLiteral("Jazz"),
-                                          QStringLiteral("Jungle"),
-                                          QStringLiteral("Latin"),
-                                          QStringLiteral("Metal"),
-                                          QStringLiteral("News"),
-                                          QStringLiteral("Oldies"),
-                                          QStringLiteral("Pop"),
-                                          QStringLiteral("Punk"),
-                                          QStringLiteral("R&B"),
-                                          QStringLiteral("Rap"),
-                                          QStringLiteral("Reggae"),
-                                          QStringLiteral("Rock"),
-                                          QStringLiteral("Ska"),
-                                          QStringLiteral("Soul"),
-                                          QStringLiteral("Soundtrack"),
-                                          QStringLiteral("Sports"),
-                                          QStringLiteral("Talk"),
-                                          QStringLiteral("Techno"),
-                                          QStringLiteral("Top40"),
-                                          QStringLiteral("Trance"),
-                                          QStringLiteral("Various"),
-                                          QStringLiteral("World")};
 
 TfrmStation::TfrmStation(StationLookup lookup, const QString& website, QWidget* parent)
     : QFrame(parent), m_lookup(std::move(lookup))
@@ -142,7 +93,8 @@ TfrmStation::TfrmStation(StationLookup lookup, const QString& website, QWidget* 
     m_eGenre3->setObjectName(QStringLiteral("eGenre3"));
     m_eGenre3->setEditable(true);
     m_eGenre3->setInsertPolicy(QComboBox::NoInsert);
-    m_eGenre3->addItems(kGenres);
+    m_eGenre3->addItem(QString());
+    m_eGenre3->addItems(stationGenres());
     m_eGenre3->lineEdit()->setMaxLength(15);
     m_eGenre3->setEditText(QStringLiteral("Various"));
     m_eWebsite = addEdit("eWebsite", website);

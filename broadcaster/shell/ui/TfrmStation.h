@@ -19,8 +19,6 @@ class TfrmStation final : public QFrame
 {
     Q_OBJECT
 public:
-    static const QStringList kGenres;
-
     TfrmStation(StationLookup lookup, const QString& website, QWidget* parent = nullptr);
     // The member section is kept for the lookup's login.
     void Load(IConfigDoc& station, ConfigDocPtr member);
