@@ -1,3 +1,6 @@
+#include "library_search/engine/SearchEngine.h"
+#include "library_search/engine/SearchSettings.h"
+#include "library_search/ui/TSearchEngineForm.h"
 #include "onair_studio/engine/OnAirEngine.h"
 #include "onair_studio/ui/TLyoMainform.h"
 #include "platform/core/Clock.h"
@@ -44,6 +47,11 @@ int runTessaly(QApplication& app, TSplashForm* splash)
         {clock, players, broadcaster, dialogs, dialogs, root, session, data, {}, {}});
     TLyoMainform window(engine, clock, PositionsFile(root));
     TFormSure formSure(&window);
+    SearchEngine search(
+        searchSettings(StudioProgram::Tessaly), *data.MPDATA(),
+        [&engine] { return engine.dataFolder(); }, &engine.cartHost());
+    TSearchEngineForm searchForm(search, nullptr, dialogs, &window);
+    window.setSearchForm(&searchForm);
     WidgetDialogs widgetDialogs(&window, &formSure, nullptr);
     dialogs.attach(&widgetDialogs);
     pluginsForm = window.pluginsForm();
