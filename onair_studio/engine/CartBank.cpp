@@ -62,6 +62,8 @@ void CartBank::loadCartSlot(const CartSlotLoad& load)
 
 CartBank::Press CartBank::leftPress(int n)
 {
+    // A start that failed since the last tick is told before anything else.
+    settleStart(n);
     Cart& cart = C(n);
     if (cart.caption == emptyCaption(n)) {
         m_cartMark = QStringLiteral("CW%1").arg(n);
@@ -125,6 +127,7 @@ void CartBank::settleStart(int n)
 
 void CartBank::rightPress(int n)
 {
+    settleStart(n);
     if (busy(n))
         return;
     C(n).caption = emptyCaption(n);

@@ -204,6 +204,18 @@ TEST_F(Carts, AFileThePlayerCannotOpenPutsTheFaceBackAndIsToldAsSkipped)
     EXPECT_TRUE(studio.engine().message().endsWith(
         "Skipped \"Noise.mp3\" (Station - Noise): Could not determine type of stream."))
         << studio.engine().message().toStdString();
+    ASSERT_EQ(studio.engine().messages().size(), 1);
+
+    // Pressed again before a tick saw the failure: the failure is told,
+    // the cart tried again, and its face still goes back to filled.
+    press(2);
+    studio.clock.advance(400);
+    press(2);
+    EXPECT_EQ(studio.engine().messages().size(), 2);
+    fadeTicks(5);
+    EXPECT_EQ(studio.engine().messages().size(), 3);
+    EXPECT_EQ(cart(2).colour, cartface::kFilled);
+    EXPECT_EQ(cart(2).textColour, cartface::kBlackText);
 }
 
 TEST_F(Carts, AFileThatEndsBetweenTwoTicksStillShowsPlayed)
