@@ -1,4 +1,5 @@
 #include "library_search/engine/SearchEngine.h"
+#include "library_search/engine/SearchSettings.h"
 #include "library_search/ui/TSearchEngineForm.h"
 #include "onair_studio/engine/OnAirEngine.h"
 #include "onair_studio/ui/TLyoMainform.h"
@@ -27,16 +28,6 @@ namespace {
 
 constexpr int kBroadcasterSwitchLine = 19;
 
-// The search form as the current-playlist editor shows it: its mark names
-// no cart slot, so Select fills none.
-class NoCartSlots final : public CartSlotHost
-{
-public:
-    QString cartMark() const override { return QString::fromLatin1(kNoCartMark); }
-    void setCartMark(const QString&) override {}
-    void loadCartSlot(const CartSlotLoad&) override {}
-};
-
 int runTessaly(QApplication& app, TSplashForm* splash)
 {
     const SuiteRoot root = SuiteRoot::fromEnvironment();
@@ -59,13 +50,15 @@ int runTessaly(QApplication& app, TSplashForm* splash)
     TFormSure formSure(&window);
     TDJForm djForm(&window);
     WidgetDialogs widgetDialogs(&window, &formSure, &djForm);
-    dialogs.attach(&widgetDialogs);
-    NoCartSlots cartSlots;
     SearchEngine search(
-        searchSettings(StudioProgram::Tessaly), *data.MPDATA(), [&] { return engine.dataFolder(); },
-        &cartSlots);
+        searchSettings(StudioProgram::Tessaly), *data.MPDATA(),
+        [&engine] { return engine.dataFolder(); }, &engine.cartHost());
     TSearchEngineForm searchForm(search, nullptr, dialogs, &window);
+    window.setSearchForm(&searchForm);
+    dialogs.attach(&widgetDialogs);
     window.setItemChooser([&]() -> std::optional<AudioItem> {
+        // The editor picks an item: Select fills no cart.
+        engine.cartHost().setCartMark(QString::fromLatin1(kNoCartMark));
         if (searchForm.exec() != QDialog::Accepted)
             return std::nullopt;
         return search.currentItem();

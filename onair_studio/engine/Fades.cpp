@@ -59,6 +59,8 @@ void OnAirEngine::TimerFadeTimer()
         }
         m_indicator = 0;
     });
+    for (int n = 1; n <= CartBank::kCarts; ++n)
+        guarded([&] { m_carts->step(n, step(m_settings.manFadeSecs)); });
 }
 
 void OnAirEngine::fadeIn(int n)

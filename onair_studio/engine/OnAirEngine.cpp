@@ -27,6 +27,9 @@ OnAirEngine::OnAirEngine(Services services)
         player = m_s.players.createPlayer();
         player->setVolume(50);
     }
+    m_carts = std::make_unique<CartBank>(
+        m_s.players, [this] { return audioFolders(); },
+        [this](const StartedItem& item, const QString& why) { tellSkipped(item, why); });
 }
 
 OnAirEngine::~OnAirEngine() = default;
@@ -116,6 +119,7 @@ void OnAirEngine::FormClose()
 {
     for (auto& player : m_players)
         guarded([&] { player->stop(); });
+    guarded([&] { m_carts->stopAll(); });
     m_s.clock.sleepFor(150);
     m_s.broadcaster.release();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "onair_studio/engine/AirTimes.h"
+#include "onair_studio/engine/CartBank.h"
 #include "onair_studio/engine/DeckState.h"
+#include "onair_studio/engine/KeyMap.h"
 #include "onair_studio/engine/OnAirEditor.h"
 #include "onair_studio/engine/OnAirFiles.h"
 #include "studio_common/RotationMemory.h"
@@ -95,6 +97,23 @@ public:
     void FormClose();
     // A deck slider moved by hand (0 to 1000).
     void setDeckSlider(int deck, int value);
+    // A cart's face pressed (F1 to F3 too): true when the search form is
+    // to fill the cart.
+    bool PanelCartMouseDown(int cart, Qt::MouseButton button);
+    void VrScrollBarCartChange(int cart, int value);
+    const CartBank& carts() const { return *m_carts; }
+    // The search form fills the carts as their host.
+    CartSlotHost& cartHost() { return *m_carts; }
+
+    // The keys the window previews: what the window must still do itself.
+    enum class KeyOutcome
+    {
+        None,
+        ChooseCartItem, // show the search form for the marked cart
+        OpenEditor,     // as the button "On Air Editor (F6)"
+    };
+    KeyOutcome FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    KeyOutcome FormKeyPress(const QString& text, Qt::KeyboardModifiers modifiers);
 
     // What the window shows.
     const OnAirSettings& settings() const { return m_settings; }
@@ -189,7 +208,9 @@ private:
     void followCurrentDeck();
     void Mediplay();
     void AdvancePlaylist();
-    void ToggleHold();
+    // The STOP click; evenIdle: also when no main deck plays (Ctrl+keypad 0).
+    void ToggleHold(bool evenIdle = false);
+    KeyOutcome runKey(std::optional<KeyAction> action);
     void afterPriorNext();
     // False when the row was not found and the cursor went back where it stood.
     bool relocate();
@@ -268,6 +289,8 @@ private:
     TickGuard m_guard;
     QString m_message;
     QStringList m_messages;
+    // Made after the main decks: their players come first.
+    std::unique_ptr<CartBank> m_carts;
 };
 
 } // namespace kelvo

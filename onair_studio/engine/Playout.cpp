@@ -164,9 +164,12 @@ void OnAirEngine::followCurrentDeck()
         m_toCue = ended ? kZeroTime : cue ? secondsToTimeText(*cue - pos) : kUnknownTime;
         const QString intro = field("INTRO1");
         const auto introSeconds = timeTextToSeconds(intro);
-        m_intro = (intro != kZeroTime && introSeconds && *introSeconds > pos)
-                      ? secondsToTimeText(*introSeconds - pos).mid(6)
-                      : QStringLiteral("00");
+        // The whole seconds left: 75 s of intro read "75", not "15".
+        const int introLeft =
+            (intro != kZeroTime && introSeconds && *introSeconds > pos)
+                ? timeTextToSeconds(secondsToTimeText(*introSeconds - pos)).value_or(0)
+                : 0;
+        m_intro = QStringLiteral("%1").arg(introLeft, 2, 10, QLatin1Char('0'));
         const int toCue = timeTextToSeconds(m_toCue).value_or(0);
         m_indicator = (anyPlaying() && cue.value_or(0) > 0)
                           ? std::clamp(1000 - int(std::rint(1000.0 * toCue / *cue)), 0, 1000)
@@ -379,9 +382,9 @@ void OnAirEngine::VrDemoButtonStopClick()
     guarded([&] { ToggleHold(); });
 }
 
-void OnAirEngine::ToggleHold()
+void OnAirEngine::ToggleHold(bool evenIdle)
 {
-    if (!anyPlaying())
+    if (!anyPlaying() && !evenIdle)
         return;
     m_mediplayRetry = false;
     m_stopRed = true;

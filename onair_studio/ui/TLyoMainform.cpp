@@ -14,14 +14,18 @@
 #include "platform/ui/LinkLabel.h"
 #include "platform/ui/WindowDrag.h"
 #include "studio_common/PositionsFile.h"
+#include "studio_common/ui/ClickPanel.h"
+#include "studio_common/ui/KeyPreview.h"
 #include "studio_common/ui/ShowChanged.h"
 #include "studio_common/ui/TDefaultsForm.h"
 #include "studio_common/ui/TPluginsForm.h"
 #include "studio_common/ui/TSavedForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -35,7 +39,6 @@ constexpr int kTickMs = 100;
 const QColor kGreen(0x008000);
 const QColor kRed(0xFF0000);
 const QColor kTeal(0x008080);
-const QColor kCartEmpty(0x85987C); // the cart faces' 0x7C9885 as BGR
 
 QString buttonStyle(QColor colour)
 {
@@ -113,7 +116,10 @@ TLyoMainform::TLyoMainform(OnAirEngine& engine, const Clock& clock, const Positi
     refresh();
 }
 
-TLyoMainform::~TLyoMainform() = default;
+TLyoMainform::~TLyoMainform()
+{
+    qApp->removeEventFilter(this);
+}
 
 QLabel* TLyoMainform::caption(const QString& text, QRect place)
 {
@@ -367,18 +373,12 @@ void TLyoMainform::buildDecks()
 
 void TLyoMainform::buildCarts()
 {
-    // The carts are filled through the library search form, which comes later.
-    for (int i = 0; i < 3; ++i) {
-        auto* cart = new QLabel(QStringLiteral("Cart Slot %1 Empty").arg(i + 1), this);
-        cart->setObjectName(QStringLiteral("PanelCart%1").arg(i + 1));
-        cart->setGeometry(8 + i * 264, 456, 256, 44);
-        cart->setAlignment(Qt::AlignCenter);
-        cart->setEnabled(false);
-        cart->setStyleSheet(QStringLiteral("background: %1; color: black; font-weight: bold;")
-                                .arg(kCartEmpty.name()));
-        auto* key = new QLabel(QStringLiteral("(F%1)").arg(i + 1), cart);
-        key->setGeometry(4, 2, 40, 14);
-    }
+    for (int n = 1; n <= 3; ++n)
+        buildCart(n);
+    // Tells the search form which cart to fill: "CW1" to "CW3", "x" for none.
+    m_cartMark = new QLabel(this);
+    m_cartMark->setObjectName(QStringLiteral("PanelCart"));
+    m_cartMark->hide();
     // Skipped items and other news for the operator: a line, never a box
     // that would wait on air.
     m_message = new QLabel(this);
@@ -386,6 +386,120 @@ void TLyoMainform::buildCarts()
     m_message->setGeometry(8, 504, 784, 22);
     m_message->setStyleSheet(
         QStringLiteral("background: #101010; color: #FFB000; padding-left: 4px;"));
+    // Key preview: the window sees every key first, whichever control has the focus.
+    qApp->installEventFilter(this);
+}
+
+void TLyoMainform::buildCart(int n)
+{
+    const std::size_t i = std::size_t(n - 1);
+    const int x = 8 + (n - 1) * 264;
+    auto* panel =
+        new ClickPanel(QStringLiteral("PanelCart%1").arg(n), CartBank::emptyCaption(n), this);
+    panel->setGeometry(x, 456, 222, 44);
+    QFont font = panel->font();
+    font.setBold(true);
+    panel->setFont(font);
+    panel->setCursor(Qt::PointingHandCursor);
+    panel->setColours(cartface::kEmpty, cartface::kBlackText);
+    panel->setCaptionMargins(QMargins(34, 2, 18, 2));
+    auto* key = new QLabel(QStringLiteral("(F%1)").arg(n), panel);
+    key->setGeometry(4, 2, 32, 13);
+    key->setStyleSheet(QStringLiteral("font: 10px;"));
+    key->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* led = new LedLamp(QColor(0xFF0000), panel);
+    led->setObjectName(QStringLiteral("VrLedCart%1").arg(n));
+    led->setGeometry(222 - 16, 4, 12, 12);
+    connect(panel, &ClickPanel::pressed, this,
+            [this, n](Qt::MouseButton button) { PanelCartMouseDown(n, button); });
+    auto* slider = new LedSlider(QStringLiteral("VrScrollBarCart%1").arg(n), Qt::Vertical, 0,
+                                 CartBank::kFullVolume, CartBank::kFullVolume, this);
+    slider->setGeometry(x + 228, 456, 28, 44);
+    connect(slider, &QSlider::valueChanged, this,
+            [this, n](int value) { m_engine.VrScrollBarCartChange(n, value); });
+    // The item data the search form wrote: the file and the title as shown.
+    m_cartFiles.at(i) = new QLabel(this);
+    m_cartFiles.at(i)->setObjectName(QStringLiteral("PanelJ%1").arg(n));
+    m_cartFiles.at(i)->hide();
+    m_cartTitles.at(i) = new QLabel(this);
+    m_cartTitles.at(i)->setObjectName(QStringLiteral("EditCartTitle%1").arg(n));
+    m_cartTitles.at(i)->hide();
+    m_cartPanels.at(i) = panel;
+    m_cartLeds.at(i) = led;
+    m_cartSliders.at(i) = slider;
+}
+
+void TLyoMainform::PanelCartMouseDown(int n, Qt::MouseButton button)
+{
+    if (m_engine.PanelCartMouseDown(n, button))
+        showSearchForm();
+    refresh();
+}
+
+void TLyoMainform::showSearchForm()
+{
+    refresh();
+    if (m_searchForm && !m_searchForm->isVisible())
+        m_searchForm->exec();
+    refresh();
+}
+
+bool TLyoMainform::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_closing && isFirstKeyPress(this, watched, event)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        FormKeyDown(key);
+        FormKeyPress(key);
+    }
+    // The key goes on to its control.
+    return QWidget::eventFilter(watched, event);
+}
+
+void TLyoMainform::FormKeyDown(QKeyEvent* key)
+{
+    // A dialog opened while the key is still on its way to the parents
+    // moves the focus, and the window would take the same key again: the
+    // dialogs open once the key has been delivered.
+    switch (m_engine.FormKeyDown(key->key(), key->modifiers())) {
+    case OnAirEngine::KeyOutcome::ChooseCartItem:
+        QTimer::singleShot(0, this, &TLyoMainform::showSearchForm);
+        break;
+    case OnAirEngine::KeyOutcome::OpenEditor:
+        QTimer::singleShot(0, this, [this] {
+            // As the button: nothing while the button is disabled.
+            if (auto* editor = findChild<QPushButton*>(QStringLiteral("VrDemoButtonEditor")))
+                editor->click();
+        });
+        break;
+    case OnAirEngine::KeyOutcome::None:
+        break;
+    }
+    refresh();
+}
+
+void TLyoMainform::FormKeyPress(QKeyEvent* key)
+{
+    m_engine.FormKeyPress(key->text(), key->modifiers());
+    refresh();
+}
+
+void TLyoMainform::showCarts()
+{
+    const CartBank& carts = m_engine.carts();
+    for (int n = 1; n <= CartBank::kCarts; ++n) {
+        const std::size_t i = std::size_t(n - 1);
+        const CartBank::Cart& cart = carts.cart(n);
+        showText(m_cartPanels.at(i), cart.caption);
+        m_cartPanels.at(i)->setColours(cart.colour, cart.textColour);
+        m_cartLeds.at(i)->setLit(cart.led);
+        showText(m_cartFiles.at(i), cart.file);
+        showText(m_cartTitles.at(i), cart.title);
+        if (m_cartSliders.at(i)->value() != cart.slider) {
+            const QSignalBlocker block(m_cartSliders.at(i));
+            m_cartSliders.at(i)->setValue(cart.slider);
+        }
+    }
+    showText(m_cartMark, carts.cartMark());
 }
 
 bool TLyoMainform::event(QEvent* event)
@@ -581,6 +695,7 @@ void TLyoMainform::refresh()
         m_volumes[std::size_t(n - 1)]->setValue(m_engine.volumeDisplay(n));
         showVisible(m_speakers[std::size_t(n - 1)], m_engine.speakerOn(n));
     }
+    showCarts();
 }
 
 } // namespace kelvo

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <array>
 
+class QDialog;
+class QKeyEvent;
 class QLabel;
 class QTableWidget;
 class QTimer;
@@ -14,6 +16,7 @@ class QTimer;
 namespace kelvo {
 
 class AnalogClock;
+class ClickPanel;
 class Clock;
 class DemoButton;
 class IndicatorBar;
@@ -44,6 +47,8 @@ public:
     {
         m_chooseItem = std::move(chooseItem);
     }
+    // The library search form that fills an empty cart, shown modally.
+    void setSearchForm(QDialog* searchForm) { m_searchForm = searchForm; }
 
 signals:
     // The data folder failed its check: the program ends.
@@ -51,6 +56,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -63,6 +69,13 @@ private:
     DemoButton* button(const char* name, const QString& text, QRect place);
     void buildDecks();
     void buildCarts();
+    void buildCart(int n);
+    void PanelCartMouseDown(int n, Qt::MouseButton button);
+    // The search form for the cart the engine marked.
+    void showSearchForm();
+    void FormKeyDown(QKeyEvent* key);
+    void FormKeyPress(QKeyEvent* key);
+    void showCarts();
     QLabel* ledText(const QString& name, const QString& text, QRect place, int pointSize);
     QLabel* caption(const QString& text, QRect place);
     void VrDemoButtonLoadClick();
@@ -113,6 +126,13 @@ private:
     std::array<LedSlider*, 3> m_sliders{};
     std::array<LedNumber*, 3> m_volumes{};
     std::array<QLabel*, 3> m_speakers{};
+    std::array<ClickPanel*, 3> m_cartPanels{};
+    std::array<LedLamp*, 3> m_cartLeds{};
+    std::array<LedSlider*, 3> m_cartSliders{};
+    std::array<QLabel*, 3> m_cartFiles{};
+    std::array<QLabel*, 3> m_cartTitles{};
+    QLabel* m_cartMark = nullptr;
+    QDialog* m_searchForm = nullptr;
     // What the clock and the tool tip show, so they change only when it does.
     int m_shownClockMode = 0;
     qint64 m_shownSecond = -1;
