@@ -59,8 +59,8 @@ int RotationMemory::choose(const Flags& f, int pool, Random& random) const
     int tries = 1;
     int chosen = 0;
     for (; tries <= kTries; ++tries) {
-        // 0 counts as 1: record 1 is twice as likely, as it always was.
-        const int n = std::max(1, random.below(pool + 1));
+        // Every record as likely as any other.
+        const int n = 1 + random.below(pool);
         if (free(n)) {
             chosen = n;
             break;

@@ -6,6 +6,7 @@
 #include <array>
 
 class QLabel;
+class QProgressBar;
 class QTableWidget;
 class QTimer;
 
@@ -21,6 +22,7 @@ class LedSlider;
 class OnAirEngine;
 class PositionsFile;
 class TDefaultsForm;
+class TEventForm;
 class TPluginsForm;
 class TSavedForm;
 
@@ -37,6 +39,7 @@ public:
     void refresh();
     TDefaultsForm* defaultsForm() const { return m_defaultsForm; }
     TPluginsForm* pluginsForm() const { return m_pluginsForm; }
+    TEventForm* eventForm() const { return m_eventForm; }
 
 signals:
     // The data folder failed its check: the program ends.
@@ -60,6 +63,8 @@ private:
     QLabel* caption(const QString& text, QRect place);
     void VrDemoButtonLoadClick();
     void VrDemoButtonOnAirSetupClick();
+    void VrDemoButtonShuffleClick();
+    void buildShuffle();
     void refreshSoon();
     void showClock();
     void showGrid();
@@ -74,6 +79,8 @@ private:
     TSavedForm* m_savedForm = nullptr;
     TDefaultsForm* m_defaultsForm;
     TPluginsForm* m_pluginsForm;
+    TEventForm* m_eventForm = nullptr;
+    QProgressBar* m_shuffleProgress = nullptr;
 
     QWidget* m_panelClock24 = nullptr;
     QLabel* m_rxClock1 = nullptr;
