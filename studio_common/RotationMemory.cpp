@@ -92,7 +92,10 @@ void RotationMemory::resetIfExhausted(const Flags& f, int pool)
                                      [](const QString& a) { return !a.isEmpty(); });
     if (oldest != m_recent.end())
         oldest->clear();
-    std::fill_n(f.used, pool, 0);
+    // Titles not played yet come first: the played flags go only once every
+    // title of the pool has played, so no title repeats before.
+    if (std::count(f.used, f.used + pool, 1) >= pool)
+        std::fill_n(f.used, pool, 0);
     std::fill_n(f.blocked, pool, 0);
 }
 
@@ -103,6 +106,9 @@ int RotationMemory::pick(int list, int poolSize, const std::function<QString(int
     if (pool < 1)
         return 0;
     const Flags f = flags(list);
+    // Held back for the artists recent at an earlier pick: those may have
+    // been forgotten since.
+    std::fill_n(f.blocked, pool, 0);
     // Each reset forgets one more remembered artist, so this many attempts
     // always end with an artist that is not recent.
     const long long attempts = (kRecentArtists + 1LL) * (pool + 1LL);

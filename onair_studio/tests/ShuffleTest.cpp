@@ -207,6 +207,24 @@ TEST_F(Shuffle, NoTitleRepeatsBeforeTheStepsPoolIsUsedUp)
     EXPECT_TRUE(picker.told.isEmpty());
 }
 
+TEST_F(Shuffle, JinglesOfOneArtistDoNotRepeatBeforeEachHasPlayed)
+{
+    auto rows = titles("Music", 6);
+    for (Row& row : titles("Jingle", 4, [](int) { return QStringLiteral("Station"); }))
+        rows.push_back(row);
+    studio.writeLibrary(rows);
+    Picker picker(studio, {"Music", "Jingle"});
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(picker.shuffle.pick());
+    QSet<QString> jingles;
+    const QStringList types = picker.column("TYPE");
+    const QStringList names = picker.column("TITLE");
+    for (int i = 0; i < types.size(); ++i)
+        if (types.at(i) == "Jingle")
+            jingles.insert(names.at(i));
+    EXPECT_EQ(jingles.size(), 4);
+}
+
 TEST_F(Shuffle, NoArtistOfTheLastThirtyPicksRepeatsWhileOthersAreFree)
 {
     // Twenty artists with two titles each.

@@ -57,30 +57,30 @@ TEventForm::TEventForm(ShuffleRotation& rotation, std::function<QString()> dataF
 void TEventForm::build()
 {
     label(this, "Label1", "Available Shuffle Play Types", {12, 8, 200, 16});
-    m_types = listBox(this, "ListBoxTypes", {12, 26, 190, 124});
+    m_types = listBox(this, "ListBoxTypes", {12, 26, 170, 124});
     m_types->setSortingEnabled(true);
     label(this, "Label10", "Shuffle Play Rotation Types", {12, 158, 200, 16});
-    m_shuffle = listBox(this, "ListBoxShuffle", {12, 176, 190, 160});
+    m_shuffle = listBox(this, "ListBoxShuffle", {12, 176, 170, 160});
 
     const auto button = [&](const char* name, const char* caption, QRect place, auto action) {
         auto* b = new DemoButton(QString::fromLatin1(name), QString::fromLatin1(caption), this);
         b->setGeometry(place);
         connect(b, &QPushButton::clicked, this, action);
     };
-    button("VrDemoMove", "Move to Rotation", {212, 26, 115, 28}, [this] { VrDemoMoveClick(); });
-    button("VrDemoLoad", "Load Rotation", {212, 62, 115, 28}, [this] { VrDemoLoadClick(); });
-    button("VrDemoSave", "Save Rotation", {212, 96, 115, 28}, [this] { VrDemoSaveClick(); });
-    button("VrDemoRemove", "Remove", {212, 176, 115, 28}, [this] {
+    button("VrDemoMove", "Move to Rotation", {192, 26, 135, 28}, [this] { VrDemoMoveClick(); });
+    button("VrDemoLoad", "Load Rotation", {192, 62, 135, 28}, [this] { VrDemoLoadClick(); });
+    button("VrDemoSave", "Save Rotation", {192, 96, 135, 28}, [this] { VrDemoSaveClick(); });
+    button("VrDemoRemove", "Remove", {192, 176, 135, 28}, [this] {
         m_rotation.remove(m_shuffle->currentRow());
         showRotation(m_shuffle->currentRow());
     });
-    button("VrDemoButtonRAll", "Remove All", {212, 210, 115, 28}, [this] {
+    button("VrDemoButtonRAll", "Remove All", {192, 210, 135, 28}, [this] {
         m_rotation.removeAll();
         showRotation(-1);
     });
-    button("VrDemoButtonMUp", "Move Up", {212, 244, 115, 28},
+    button("VrDemoButtonMUp", "Move Up", {192, 244, 135, 28},
            [this] { showRotation(m_rotation.moveUp(m_shuffle->currentRow())); });
-    button("VrDemoButtonMDown", "Move Down", {212, 278, 115, 28},
+    button("VrDemoButtonMDown", "Move Down", {192, 278, 135, 28},
            [this] { showRotation(m_rotation.moveDown(m_shuffle->currentRow())); });
     button("VrDemoButtonSave", "Shuffle Now", {12, 346, 150, 30},
            [this] { VrDemoButtonSaveClick(); });
