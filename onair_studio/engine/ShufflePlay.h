@@ -32,7 +32,6 @@ public:
     // Opens the library and the current playlist once the data folder passed
     // its check; the item types file lies there.
     void open(const QString& dataFolder);
-    bool isOpen() const { return m_list.isOpen(); }
     dbase::Cursor& list() { return m_list; }
 
     // A new start: the next pick takes the first step.

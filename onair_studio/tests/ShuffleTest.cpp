@@ -259,6 +259,19 @@ TEST_F(Shuffle, TheSameTypeTwiceKeepsTwoBlocksAndARareTypeIsPickedFromTheWholeLi
     EXPECT_EQ(step2, 2);
 }
 
+TEST_F(Shuffle, APoolPositionIsThePlaceInArtistOrder)
+{
+    // Stored out of order. By the bytes of the key: Abe 1, Mid 2, Zed 3, abe 4.
+    studio.writeLibrary({titled("Lower", "Music", "abe"), titled("Last", "Music", "Zed"),
+                         titled("First", "Music", "Abe"), titled("Middle", "Music", "Mid")});
+    Picker picker(studio, {"Music"});
+    for (int record : {1, 2, 4})
+        picker.memory.setFlag(1, record, 1);
+    EXPECT_TRUE(picker.shuffle.pick());
+    EXPECT_EQ(picker.column("TITLE"), QStringList({"Last"}));
+    EXPECT_EQ(picker.memory.flag(1, 3), 1);
+}
+
 TEST_F(Shuffle, AnApostropheTypeIsFound)
 {
     studio.writeLibrary(titles("Rock'n'Roll", 3));

@@ -4,6 +4,7 @@
 #include "platform/core/LineFile.h"
 #include "studio_common/PositionsFile.h"
 #include "testsupport/ModalClick.h"
+#include "testsupport/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,6 +127,18 @@ TEST_F(ShuffleWindow, CancelKeepsTheEditsAndAsksForNoStart)
               QStringList({"Jingle"}));
     studio.tick();
     EXPECT_EQ(studio.storedColumn("TITLE").first(), "Opening");
+}
+
+TEST(ShuffleRecovery, AStudioResumedInShuffleModeSaysSo)
+{
+    test::Studio studio;
+    studio.writePlaylist({test::item("Opening", 20)});
+    test::writeFile(studio.root.file("SafeRecovery.ini"), "YES\r\nTRUE\r\nTRUE\r\n");
+    TLyoMainform window(studio.engine(), studio.clock, PositionsFile(studio.root));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return studio.engine().started(); }, 5000));
+    EXPECT_EQ(window.findChild<QLabel*>("PanelShufflePlay")->text(), "Shuffle Mode");
+    QFile::remove(studio.root.file("SafeRecovery.ini"));
 }
 
 } // namespace
