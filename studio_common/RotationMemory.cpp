@@ -81,22 +81,20 @@ bool RotationMemory::isRecent(const QString& artist) const
            std::find(m_recent.begin(), m_recent.end(), artist) != m_recent.end();
 }
 
-void RotationMemory::resetIfExhausted(const Flags& f, int pool)
+int RotationMemory::reset(const Flags& f, int pool)
 {
-    int taken = 0;
-    for (int n = 0; n < pool; ++n)
-        taken += (f.used[n] == 1 ? 1 : 0) + (f.blocked[n] == 1 ? 1 : 0);
-    if (taken < pool)
-        return;
     const auto oldest = std::find_if(m_recent.begin(), m_recent.end(),
                                      [](const QString& a) { return !a.isEmpty(); });
     if (oldest != m_recent.end())
         oldest->clear();
+    std::fill_n(f.blocked, pool, 0);
     // Titles not played yet come first: the played flags go only once every
     // title of the pool has played, so no title repeats before.
-    if (std::count(f.used, f.used + pool, 1) >= pool)
-        std::fill_n(f.used, pool, 0);
-    std::fill_n(f.blocked, pool, 0);
+    const auto played = std::count(f.used, f.used + pool, 1);
+    if (played < pool)
+        return int(played);
+    std::fill_n(f.used, pool, 0);
+    return 0;
 }
 
 int RotationMemory::pick(int list, int poolSize, const std::function<QString(int record)>& artistOf,
@@ -109,6 +107,9 @@ int RotationMemory::pick(int list, int poolSize, const std::function<QString(int
     // Held back for the artists recent at an earlier pick: those may have
     // been forgotten since.
     std::fill_n(f.blocked, pool, 0);
+    // Played and held-back flags, kept as they change rather than counted
+    // over the pool at each attempt.
+    int taken = int(std::count(f.used, f.used + pool, 1));
     // Each reset forgets one more remembered artist, so this many attempts
     // always end with an artist that is not recent.
     const long long attempts = (kRecentArtists + 1LL) * (pool + 1LL);
@@ -118,9 +119,12 @@ int RotationMemory::pick(int list, int poolSize, const std::function<QString(int
         n = choose(f, pool, random);
         artist = artistOf(n);
         const bool recent = isRecent(artist);
-        if (recent)
+        if (recent && f.blocked[n - 1] == 0) {
             f.blocked[n - 1] = 1;
-        resetIfExhausted(f, pool);
+            ++taken;
+        }
+        if (taken >= pool)
+            taken = reset(f, pool);
         if (!recent)
             break;
     }

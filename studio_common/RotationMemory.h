@@ -62,7 +62,10 @@ private:
     Flags flags(int list);
     int choose(const Flags& f, int pool, Random& random) const;
     bool isRecent(const QString& artist) const;
-    void resetIfExhausted(const Flags& f, int pool);
+    // Every record played or held back: forgets the oldest remembered
+    // artist and lifts the holds; the played flags too once all have played.
+    // Returns the records still played.
+    int reset(const Flags& f, int pool);
 
     std::vector<std::uint8_t> m_bytes;
     std::vector<std::uint8_t> m_blocked;

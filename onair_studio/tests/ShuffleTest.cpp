@@ -144,6 +144,19 @@ TEST_F(Shuffle, MusicAndJingleGiveSevenAlternatingItemsTheTrailerAndATopUpWithAJ
     EXPECT_EQ(bytes.count('\1'), 8);
 }
 
+TEST_F(Shuffle, PicksNeverMoveOrFilterTheLibraryRowTheOperatorSees)
+{
+    studio.activate();
+    dbase::Cursor& library = *studio.data().MPDATA();
+    library.last();
+    library.prior();
+    const auto shown = library.recNo();
+    startShuffle({"Music", "Jingle"});
+    EXPECT_EQ(studio.storedColumn("ARTIST").size(), 9);
+    EXPECT_EQ(library.recNo(), shown);
+    EXPECT_FALSE(library.filtered());
+}
+
 TEST_F(Shuffle, ShuffleOnOverAnOrdinaryPlaylistTopsItUpToSevenWithOneTrailer)
 {
     studio.writePlaylist({test::item("One", 5), test::item("Two", 5), test::item("Three", 5)});

@@ -92,6 +92,8 @@ public:
     bool tickUntil(const std::function<bool()>& condition, int maxTicks = 20000);
 
     OnAirEngine& engine() { return *m_engine; }
+    // The data module the search form shows the library through.
+    TMP3Data& data() { return *m_data; }
     bool playing(int deck) { return m_engine->player(deck).playState() == PlayState::Playing; }
     int playingCount();
     // The 0..100 volumes a player was given since the log position.
