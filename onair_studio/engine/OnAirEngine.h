@@ -218,8 +218,8 @@ private:
     void StartShuffle();
     void TopUpShuffle();
     bool ResetCurrentPlaylist();
-    // One pick; a bad library row spoils that pick only.
-    void shufflePick();
+    // One pick, true when it added a row; a bad library row spoils that pick only.
+    bool shufflePick();
     void showShuffleProgress(int value);
 
     void SetPlayerVolume(int deck, int value);

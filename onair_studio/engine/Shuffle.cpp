@@ -64,13 +64,14 @@ bool OnAirEngine::ResetCurrentPlaylist()
     return true;
 }
 
-void OnAirEngine::shufflePick()
+bool OnAirEngine::shufflePick()
 {
     try {
-        m_shuffle.pick();
+        return m_shuffle.pick();
     } catch (const std::exception& e) {
         tell(QStringLiteral("Shuffle play skipped a title: %1").arg(QString::fromUtf8(e.what())));
     }
+    return false;
 }
 
 void OnAirEngine::StartShuffle()
@@ -87,10 +88,14 @@ void OnAirEngine::StartShuffle()
         m_shuffle.restart();
         m_shuffle.cancelTopUp();
         showShuffleProgress(0);
+        int added = 0;
         for (int i = 1; i <= ShufflePlay::kAhead; ++i) {
-            shufflePick();
+            added += shufflePick() ? 1 : 0;
             showShuffleProgress(i);
         }
+        if (added == 0)
+            tell(QStringLiteral("Shuffle play found nothing to pick: compose a rotation in the "
+                                "Shuffle Manager of types that have titles in the library."));
         m_shuffle.appendTrailer();
         showShuffleProgress(-1);
         m_air.RealignShuffleAfterMove = false;

@@ -206,6 +206,17 @@ TEST_F(Shuffle, AStartWhoseListCannotBeEmptiedChangesNothing)
         << engine().message().toStdString();
 }
 
+TEST_F(Shuffle, NothingToPickLeavesTheTrailerAloneAndSaysWhy)
+{
+    test::writeFile(QDir(studio.dataFolder).filePath("Types.ini"), {});
+    studio.activate();
+    engine().shuffleManagerClosed(true);
+    studio.tick();
+    EXPECT_EQ(studio.storedColumn("ARTIST"), QStringList({"End of Playlist", "Created"}));
+    EXPECT_TRUE(engine().message().contains("nothing to pick")) << engine().message().toStdString();
+    EXPECT_FALSE(engine().flags().PlaylistBusy);
+}
+
 TEST_F(Shuffle, NoTitleRepeatsBeforeTheStepsPoolIsUsedUp)
 {
     Picker picker(studio, {"Music"});
