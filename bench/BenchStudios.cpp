@@ -101,7 +101,7 @@ TessalyStudio::TessalyStudio(const SuiteRoot& root)
           settings.sendrixProgram = kNoBroadcaster;
           return settings;
       }()),
-      engine({clock, players, link, dialogs, dialogs, root, session, data, {}, {}}),
+      engine({clock, players, link, dialogs, dialogs, root, session, data, random}),
       window(engine, clock, PositionsFile(root))
 {
 }

@@ -6,6 +6,7 @@
 #include "onair_studio/engine/OnAirEngine.h"
 #include "onair_studio/ui/TLyoMainform.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Random.h"
 #include "platform/core/SuiteRoot.h"
 #include "platform/dbase/Session.h"
 #include "platform/media/GstMediaPlayerFactory.h"
@@ -74,6 +75,7 @@ struct TessalyStudio
     TMP3Data data;
     DeferredDialogs dialogs;
     BroadcasterLink link;
+    Random random{7};
     OnAirEngine engine;
     TLyoMainform window;
 };

@@ -4,6 +4,7 @@
 #include "onair_studio/engine/OnAirEngine.h"
 #include "onair_studio/ui/TLyoMainform.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Random.h"
 #include "platform/core/SuiteRoot.h"
 #include "platform/dbase/Session.h"
 #include "platform/media/GstMediaPlayerFactory.h"
@@ -35,6 +36,7 @@ int runTessaly(QApplication& app, TSplashForm* splash)
     GstMediaPlayerFactory players = GstMediaPlayerFactory::fromEnvironment();
     dbase::Session session(dbase::AliasStore::inSuiteRoot(root.folder()), clock);
     TMP3Data data(StudioProgram::Tessaly, session);
+    Random random = Random::seededFromTime();
     DeferredDialogs dialogs;
     TPluginsForm* pluginsForm = nullptr;
 
@@ -45,7 +47,7 @@ int runTessaly(QApplication& app, TSplashForm* splash)
         }));
 
     OnAirEngine engine(
-        {clock, players, broadcaster, dialogs, dialogs, root, session, data, {}, {}});
+        {clock, players, broadcaster, dialogs, dialogs, root, session, data, random});
     TLyoMainform window(engine, clock, PositionsFile(root));
     TFormSure formSure(&window);
     TDJForm djForm(&window);

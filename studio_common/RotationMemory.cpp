@@ -59,8 +59,8 @@ int RotationMemory::choose(const Flags& f, int pool, Random& random) const
     int tries = 1;
     int chosen = 0;
     for (; tries <= kTries; ++tries) {
-        // 0 counts as 1: record 1 is twice as likely, as it always was.
-        const int n = std::max(1, random.below(pool + 1));
+        // Every record as likely as any other.
+        const int n = 1 + random.below(pool);
         if (free(n)) {
             chosen = n;
             break;
@@ -81,19 +81,20 @@ bool RotationMemory::isRecent(const QString& artist) const
            std::find(m_recent.begin(), m_recent.end(), artist) != m_recent.end();
 }
 
-void RotationMemory::resetIfExhausted(const Flags& f, int pool)
+int RotationMemory::reset(const Flags& f, int pool)
 {
-    int taken = 0;
-    for (int n = 0; n < pool; ++n)
-        taken += (f.used[n] == 1 ? 1 : 0) + (f.blocked[n] == 1 ? 1 : 0);
-    if (taken < pool)
-        return;
     const auto oldest = std::find_if(m_recent.begin(), m_recent.end(),
                                      [](const QString& a) { return !a.isEmpty(); });
     if (oldest != m_recent.end())
         oldest->clear();
-    std::fill_n(f.used, pool, 0);
     std::fill_n(f.blocked, pool, 0);
+    // Titles not played yet come first: the played flags go only once every
+    // title of the pool has played, so no title repeats before.
+    const auto played = std::count(f.used, f.used + pool, 1);
+    if (played < pool)
+        return int(played);
+    std::fill_n(f.used, pool, 0);
+    return 0;
 }
 
 int RotationMemory::pick(int list, int poolSize, const std::function<QString(int record)>& artistOf,
@@ -103,6 +104,12 @@ int RotationMemory::pick(int list, int poolSize, const std::function<QString(int
     if (pool < 1)
         return 0;
     const Flags f = flags(list);
+    // Held back for the artists recent at an earlier pick: those may have
+    // been forgotten since.
+    std::fill_n(f.blocked, pool, 0);
+    // Played and held-back flags, kept as they change rather than counted
+    // over the pool at each attempt.
+    int taken = int(std::count(f.used, f.used + pool, 1));
     // Each reset forgets one more remembered artist, so this many attempts
     // always end with an artist that is not recent.
     const long long attempts = (kRecentArtists + 1LL) * (pool + 1LL);
@@ -112,9 +119,12 @@ int RotationMemory::pick(int list, int poolSize, const std::function<QString(int
         n = choose(f, pool, random);
         artist = artistOf(n);
         const bool recent = isRecent(artist);
-        if (recent)
+        if (recent && f.blocked[n - 1] == 0) {
             f.blocked[n - 1] = 1;
-        resetIfExhausted(f, pool);
+            ++taken;
+        }
+        if (taken >= pool)
+            taken = reset(f, pool);
         if (!recent)
             break;
     }

@@ -39,10 +39,11 @@ public:
 
     // Chooses a record of a pool of poolSize records for list and takes it:
     // its played flag set, its artist remembered as the newest of the last
-    // 30. Records whose artist is among those are held back (blocked); when
-    // every record is played or held back the list is reset and the oldest
-    // remembered artist forgotten. artistOf(n) gives the ARTIST of record n
-    // (and may move the library there). An empty artist is never counted as
+    // 30. Records whose artist is among those are held back (blocked) for
+    // this pick; when every record is played or held back the oldest
+    // remembered artist is forgotten and the holds lifted, and once every
+    // record has played the list starts afresh: no title repeats before. artistOf(n) gives the
+    // ARTIST of record n (and may move the library there). An empty artist is never counted as
     // recent. Lists above 100 keep their flags for the run only; records
     // beyond 5000 are never drawn. Returns 0 for an empty pool.
     int pick(int list, int poolSize, const std::function<QString(int record)>& artistOf,
@@ -61,7 +62,10 @@ private:
     Flags flags(int list);
     int choose(const Flags& f, int pool, Random& random) const;
     bool isRecent(const QString& artist) const;
-    void resetIfExhausted(const Flags& f, int pool);
+    // Every record played or held back: forgets the oldest remembered
+    // artist and lifts the holds; the played flags too once all have played.
+    // Returns the records still played.
+    int reset(const Flags& f, int pool);
 
     std::vector<std::uint8_t> m_bytes;
     std::vector<std::uint8_t> m_blocked;

@@ -21,6 +21,10 @@ namespace kelvo {
 OnAirEngine::OnAirEngine(Services services)
     : m_s(std::move(services)),
       m_startup(StudioProgram::Tessaly, m_s.root, m_s.session, m_s.data, m_s.notifier),
+      m_shuffle(m_s.session, m_rotation, m_shuffleTypes, m_s.random,
+                [this](const QString& text) { tell(text); }),
+      m_shuffleRotation(m_shuffleTypes,
+                        [this](const QString& type) { return m_shuffle.titlesOfType(type); }),
       m_guard(m_s.notifier)
 {
     for (auto& player : m_players) {
@@ -58,6 +62,7 @@ StudioStartup::Outcome OnAirEngine::FormActivate()
             std::make_unique<dbase::Cursor>(m_s.session, QString::fromLatin1(library::kAlias),
                                             QString::fromLatin1(playlist::kCurrentPlaylist));
         m_gridCursor->open();
+        m_shuffle.open(folder);
 
         m_play.EndReached = false;
         m_play.LiveBreakPending = false;

@@ -6,6 +6,8 @@
 #include "onair_studio/engine/KeyMap.h"
 #include "onair_studio/engine/OnAirEditor.h"
 #include "onair_studio/engine/OnAirFiles.h"
+#include "onair_studio/engine/ShufflePlay.h"
+#include "onair_studio/engine/ShuffleRotation.h"
 #include "studio_common/RotationMemory.h"
 #include "studio_common/StudioStartup.h"
 #include "studio_common/TickGuard.h"
@@ -27,6 +29,7 @@ class MediaPlayer;
 class MediaPlayerFactory;
 class Notifier;
 class Prompter;
+class Random;
 class SuiteRoot;
 class TMP3Data;
 namespace dbase {
@@ -54,11 +57,8 @@ public:
         const SuiteRoot& root;
         dbase::Session& session;
         TMP3Data& data;
-        // Tops the shuffle list up once per item in shuffle mode; runs the
-        // shuffle start the options dialog asked for. Empty until shuffle
-        // play exists.
-        std::function<void()> topUpShuffle;
-        std::function<void()> startShuffle;
+        // The program's one generator, seeded once: shuffle play draws from it.
+        Random& random;
     };
 
     explicit OnAirEngine(Services services);
@@ -114,6 +114,18 @@ public:
     };
     KeyOutcome FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     KeyOutcome FormKeyPress(const QString& text, Qt::KeyboardModifiers modifiers);
+    // "Shuffle On/Off".
+    void VrDemoButtonShuffleNowClick();
+    // "Shuffle Manager" closed: start asks for a new shuffle list, which the
+    // next operations tick builds; the rotation is kept either way.
+    void shuffleManagerClosed(bool start);
+    // What the options dialog edits.
+    ShuffleRotation& shuffleRotation() { return m_shuffleRotation; }
+    // Told the shuffle start's progress (0 to 7) while it runs, -1 at its end.
+    void setShuffleProgressObserver(std::function<void(int)> observer)
+    {
+        m_shuffleProgress = std::move(observer);
+    }
 
     // What the window shows.
     const OnAirSettings& settings() const { return m_settings; }
@@ -230,6 +242,16 @@ private:
     void tell(const QString& text);
     void tellSkipped(const StartedItem& item, const QString& why);
     bool writeExitFiles();
+    void writeRecoveryFile();
+
+    // Shuffle play: a new list of seven picks and the trailer, and the
+    // top-up that keeps seven items from the one on air.
+    void StartShuffle();
+    void TopUpShuffle();
+    bool ResetCurrentPlaylist();
+    // One pick, true when it added a row; a bad library row spoils that pick only.
+    bool shufflePick();
+    void showShuffleProgress(int value);
 
     void SetPlayerVolume(int deck, int value);
     void fadeIn(int deck);
@@ -256,6 +278,9 @@ private:
     QStringList m_shuffleTypes;
     QStringList m_itemTypes;
     AirTimes m_air;
+    ShufflePlay m_shuffle;
+    ShuffleRotation m_shuffleRotation;
+    std::function<void(int)> m_shuffleProgress;
 
     std::array<std::unique_ptr<MediaPlayer>, kDecks> m_players;
     std::array<DeckState, kDecks> m_decks{};

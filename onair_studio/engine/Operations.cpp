@@ -36,8 +36,8 @@ void OnAirEngine::TimerOperationsTimer()
             }();
             if (player(n).position() > 1.0 && playing(n) && othersSilent && !D(n).Exclusive &&
                 !anyFadeOut) {
-                if (m_play.ShuffleMode && m_play.PlayoutRunning && m_s.topUpShuffle)
-                    m_s.topUpShuffle();
+                if (m_play.ShuffleMode && m_play.PlayoutRunning)
+                    m_shuffle.requestTopUp();
                 for (int m = 1; m <= kDecks; ++m) {
                     D(m).Exclusive = m == n;
                     if (m != n) {
@@ -48,13 +48,15 @@ void OnAirEngine::TimerOperationsTimer()
                 m_play.ManualFade = false;
             }
         }
+        // While the editor holds the playlist the top-up waits for a later tick.
+        if (m_shuffle.takeTopUp(m_play.PlaylistBusy) && m_play.ShuffleMode)
+            TopUpShuffle();
         if (!anyPlaying())
             for (auto& deck : m_decks)
                 deck.Exclusive = false;
-        if (m_play.ShuffleStartRequest) {
+        if (m_play.ShuffleStartRequest && !m_play.PlaylistBusy) {
             m_play.ShuffleStartRequest = false;
-            if (m_s.startShuffle)
-                m_s.startShuffle();
+            StartShuffle();
         }
     });
 }

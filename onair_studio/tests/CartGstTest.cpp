@@ -5,6 +5,7 @@
 #include "onair_studio/tests/StudioFixture.h"
 #include "onair_studio/ui/TLyoMainform.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Random.h"
 #include "platform/dbase/Session.h"
 #include "platform/media/GstMediaPlayerFactory.h"
 #include "platform/media/MediaPlayer.h"
@@ -46,7 +47,7 @@ struct GstCartStudio
         : root(test::suiteRoot()), suite(root.folder(), clock), built(build(suite)),
           session(dbase::AliasStore::inSuiteRoot(root.folder()), clock),
           data(StudioProgram::Tessaly, session),
-          engine({clock, players, link, dialogs, dialogs, root, session, data, {}, {}}),
+          engine({clock, players, link, dialogs, dialogs, root, session, data, random}),
           window(engine, clock, PositionsFile(root)),
           search(
               searchSettings(StudioProgram::Tessaly), *data.MPDATA(),
@@ -86,6 +87,7 @@ struct GstCartStudio
     test::ScriptedDialogs dialogs;
     dbase::Session session;
     TMP3Data data;
+    Random random{7};
     OnAirEngine engine;
     TLyoMainform window;
     SearchEngine search;

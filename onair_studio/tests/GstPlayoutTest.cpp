@@ -2,6 +2,7 @@
 #include "onair_studio/tests/StudioFixture.h"
 #include "onair_studio/ui/TLyoMainform.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Random.h"
 #include "platform/core/SuiteRoot.h"
 #include "platform/dbase/Session.h"
 #include "platform/media/GstMediaPlayerFactory.h"
@@ -30,7 +31,7 @@ struct GstStudio
     GstStudio(const SuiteRoot& root, Clock& clock)
         : session(dbase::AliasStore::inSuiteRoot(root.folder()), clock),
           data(StudioProgram::Tessaly, session),
-          engine({clock, players, link, dialogs, dialogs, root, session, data, {}, {}}),
+          engine({clock, players, link, dialogs, dialogs, root, session, data, random}),
           window(engine, clock, PositionsFile(root))
     {
         window.show();
@@ -39,6 +40,7 @@ struct GstStudio
     GstMediaPlayerFactory players{QStringLiteral("fakesink sync=true")};
     test::RecordingLink link;
     test::ScriptedDialogs dialogs;
+    Random random{7};
     dbase::Session session;
     TMP3Data data;
     OnAirEngine engine;

@@ -1,6 +1,7 @@
 #include "onair_studio/tests/StudioFixture.h"
 
 #include "platform/dbase/Cursor.h"
+#include "studio_common/LibraryTable.h"
 #include "studio_common/PlaylistTable.h"
 #include "studio_common/TimeText.h"
 #include "testsupport/TestEnvironment.h"
@@ -65,16 +66,9 @@ Studio::Studio(IBroadcasterLink* engineLink)
     m_session =
         std::make_unique<dbase::Session>(dbase::AliasStore::inSuiteRoot(root.folder()), clock);
     m_data = std::make_unique<TMP3Data>(StudioProgram::Tessaly, *m_session);
-    m_engine = std::make_unique<OnAirEngine>(OnAirEngine::Services{clock,
-                                                                   players,
-                                                                   engineLink ? *engineLink : link,
-                                                                   dialogs,
-                                                                   dialogs,
-                                                                   root,
-                                                                   *m_session,
-                                                                   *m_data,
-                                                                   {},
-                                                                   {}});
+    m_engine = std::make_unique<OnAirEngine>(
+        OnAirEngine::Services{clock, players, engineLink ? *engineLink : link, dialogs, dialogs,
+                              root, *m_session, *m_data, random});
 }
 
 Studio::~Studio() = default;
@@ -103,6 +97,16 @@ void Studio::useRealisticPlayers()
 {
     m_durationDelayMs = 2000;
     players.catalogue().setStartLatencyMs(800);
+}
+
+void Studio::writeLibrary(const std::vector<Row>& rows)
+{
+    addFiles(rows);
+    std::vector<AudioItem> items;
+    for (const Row& row : rows)
+        items.push_back(row.item);
+    demo::writeItemTable(QDir(dataFolder).filePath(library::kTableName), items, clock,
+                         libraryIndexTags());
 }
 
 void Studio::emptyCurrentPlaylist()

@@ -2,6 +2,7 @@
 
 #include "onair_studio/engine/OnAirEngine.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Random.h"
 #include "platform/core/SuiteRoot.h"
 #include "platform/dbase/Session.h"
 #include "platform/media/SimulatedMediaPlayerFactory.h"
@@ -75,6 +76,8 @@ public:
     bool realisticPlayers() const { return m_durationDelayMs > 0; }
     // Writes CurrentPlaylist.dbf with its trailer rows (or without).
     void writePlaylist(const std::vector<Row>& rows, bool trailer = true);
+    // The library (LyoDat.dbf with its ARTIST index) holds these rows alone.
+    void writeLibrary(const std::vector<Row>& rows);
     // CurrentPlaylist.dbf as a new station has it: a copy of EmptyPlaylist.dbf.
     void emptyCurrentPlaylist();
     // A file that no player can read, in the first audio folder.
@@ -102,6 +105,8 @@ public:
     QString audioFolder() const;
 
     ManualClock clock;
+    // Seeded alike in every run: shuffle picks repeat.
+    Random random{20260105};
     SimulatedMediaPlayerFactory players{clock};
     RecordingLink link;
     ScriptedDialogs dialogs;

@@ -4,6 +4,7 @@
 #include "onair_studio/engine/OnAirEngine.h"
 #include "onair_studio/ui/AnalogClock.h"
 #include "onair_studio/ui/IndicatorBar.h"
+#include "onair_studio/ui/TEventForm.h"
 #include "onair_studio/ui/TPlaylistForm.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/DarkStyle.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -119,6 +121,7 @@ TLyoMainform::TLyoMainform(OnAirEngine& engine, const Clock& clock, const Positi
 TLyoMainform::~TLyoMainform()
 {
     qApp->removeEventFilter(this);
+    m_engine.setShuffleProgressObserver({});
 }
 
 QLabel* TLyoMainform::caption(const QString& text, QRect place)
@@ -315,20 +318,10 @@ void TLyoMainform::buildSetupButtons()
     auto* plugins =
         button("VrDemoButtonAudioP", QStringLiteral("Plugins Setup"), {174, 530, 106, 34});
     connect(plugins, &QPushButton::clicked, this, [this] { m_pluginsForm->show(); });
-    // Shuffle play arrives later.
-    button("VrDemoButtonShuffle", QStringLiteral("Shuffle Manager"), {283, 530, 122, 34})
-        ->setEnabled(false);
-    button("VrDemoButtonShuffleNow", QStringLiteral("Shuffle On/Off"), {408, 530, 110, 34})
-        ->setEnabled(false);
+    buildShuffle();
     auto* editor =
         button("VrDemoButtonEditor", QStringLiteral("On Air Editor (F6)"), {521, 530, 128, 34});
     connect(editor, &QPushButton::clicked, this, &TLyoMainform::VrDemoButtonEditorClick);
-    m_shufflePanel = new QLabel(this);
-    m_shufflePanel->setObjectName(QStringLiteral("PanelShufflePlay"));
-    m_shufflePanel->setGeometry(652, 530, 90, 34);
-    m_shufflePanel->setAlignment(Qt::AlignCenter);
-    m_shufflePanel->setStyleSheet(
-        QStringLiteral("background: %1; color: white;").arg(kTeal.name()));
     auto* exit = button("VrDemoButtonExit", QStringLiteral("Exit"), {745, 530, 47, 34});
     connect(exit, &QPushButton::clicked, this, [this] {
         if (m_engine.VrDemoButtonExitClick()) {
@@ -336,6 +329,46 @@ void TLyoMainform::buildSetupButtons()
             close();
         }
     });
+}
+
+void TLyoMainform::buildShuffle()
+{
+    auto* manager =
+        button("VrDemoButtonShuffle", QStringLiteral("Shuffle Manager"), {283, 530, 122, 34});
+    connect(manager, &QPushButton::clicked, this, &TLyoMainform::VrDemoButtonShuffleClick);
+    auto* onOff =
+        button("VrDemoButtonShuffleNow", QStringLiteral("Shuffle On/Off"), {408, 530, 110, 34});
+    connect(onOff, &QPushButton::clicked, this, [this] {
+        m_engine.VrDemoButtonShuffleNowClick();
+        refresh();
+    });
+    m_shufflePanel = new QLabel(this);
+    m_shufflePanel->setObjectName(QStringLiteral("PanelShufflePlay"));
+    m_shufflePanel->setGeometry(652, 530, 90, 34);
+    m_shufflePanel->setAlignment(Qt::AlignCenter);
+    m_shufflePanel->setStyleSheet(
+        QStringLiteral("background: %1; color: white;").arg(kTeal.name()));
+    m_shuffleProgress = new QProgressBar(m_shufflePanel);
+    m_shuffleProgress->setObjectName(QStringLiteral("VrProgressBar1"));
+    m_shuffleProgress->setGeometry(4, 24, 82, 8);
+    m_shuffleProgress->setRange(0, 7);
+    m_shuffleProgress->setTextVisible(false);
+    m_shuffleProgress->hide();
+    m_engine.setShuffleProgressObserver([this](int value) {
+        m_shuffleProgress->setVisible(value >= 0);
+        m_shuffleProgress->setValue(std::max(value, 0));
+        m_shuffleProgress->repaint();
+    });
+    m_eventForm = new TEventForm(
+        m_engine.shuffleRotation(), [this] { return m_engine.dataFolder(); },
+        [this] { return m_engine.playlistFolder(); }, this);
+}
+
+void TLyoMainform::VrDemoButtonShuffleClick()
+{
+    const int result = m_eventForm->exec();
+    m_engine.shuffleManagerClosed(result == TEventForm::kShuffleNow);
+    refresh();
 }
 
 DemoButton* TLyoMainform::button(const char* name, const QString& text, QRect place)

@@ -10,6 +10,7 @@
 class QDialog;
 class QKeyEvent;
 class QLabel;
+class QProgressBar;
 class QTableWidget;
 class QTimer;
 
@@ -26,6 +27,7 @@ class LedSlider;
 class OnAirEngine;
 class PositionsFile;
 class TDefaultsForm;
+class TEventForm;
 class TPluginsForm;
 class TSavedForm;
 
@@ -49,6 +51,7 @@ public:
     }
     // The library search form that fills an empty cart, shown modally.
     void setSearchForm(QDialog* searchForm) { m_searchForm = searchForm; }
+    TEventForm* eventForm() const { return m_eventForm; }
 
 signals:
     // The data folder failed its check: the program ends.
@@ -81,6 +84,8 @@ private:
     void VrDemoButtonLoadClick();
     void VrDemoButtonOnAirSetupClick();
     void VrDemoButtonEditorClick();
+    void VrDemoButtonShuffleClick();
+    void buildShuffle();
     void refreshSoon();
     void showClock();
     void showGrid();
@@ -96,6 +101,8 @@ private:
     TDefaultsForm* m_defaultsForm;
     TPluginsForm* m_pluginsForm;
     OnAirEditor::ItemChooser m_chooseItem;
+    TEventForm* m_eventForm = nullptr;
+    QProgressBar* m_shuffleProgress = nullptr;
 
     QWidget* m_panelClock24 = nullptr;
     QLabel* m_rxClock1 = nullptr;

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QSet>
+#include <array>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -60,6 +61,26 @@ TEST(RotationMemory, EmptyArtistsAreNeverRecentAndOddListsStayInMemory)
     for (int r = 1; r <= RotationMemory::kRecords; ++r)
         set += again.flag(100, r);
     EXPECT_EQ(set, 20);
+}
+
+TEST(RotationMemory, TheDrawIsUniformOverThePool)
+{
+    RotationMemory memory;
+    Random random(17);
+    constexpr int kPool = 10;
+    constexpr int kDraws = 20000;
+    std::array<int, kPool + 1> counts{};
+    for (int i = 0; i < kDraws; ++i) {
+        const int n = memory.pick(
+            1, kPool, [](int) { return QString(); }, random);
+        ++counts.at(std::size_t(n));
+        memory.setFlag(1, n, 0);
+    }
+    // Each record near 2000; a record counted twice as likely would be near 3600.
+    for (int n = 1; n <= kPool; ++n) {
+        EXPECT_GT(counts.at(std::size_t(n)), 1800) << n;
+        EXPECT_LT(counts.at(std::size_t(n)), 2200) << n;
+    }
 }
 
 } // namespace

@@ -1,0 +1,146 @@
+#include "onair_studio/engine/OnAirEngine.h"
+#include "platform/core/SuiteRoot.h"
+#include "platform/dbase/Cursor.h"
+#include "platform/dbase/FileNames.h"
+#include "platform/dbase/TableCopy.h"
+#include "studio_common/LibraryTable.h"
+#include "studio_common/Notifier.h"
+#include "studio_common/PlaylistTable.h"
+#include "studio_common/TMP3Data.h"
+
+namespace kelvo {
+
+void OnAirEngine::writeRecoveryFile()
+{
+    writeRecoveryFileYes(m_s.root.file(QString::fromLatin1(kRecoveryFileName)),
+                         m_play.PlaylistRecovery, m_play.ShuffleMode);
+}
+
+void OnAirEngine::VrDemoButtonShuffleNowClick()
+{
+    guarded([&] {
+        if (!m_started)
+            return;
+        m_play.ShuffleMode = !m_play.ShuffleMode;
+        writeRecoveryFile();
+    });
+}
+
+void OnAirEngine::shuffleManagerClosed(bool start)
+{
+    if (start)
+        m_play.ShuffleStartRequest = true;
+    try {
+        const QString folder = dataFolder();
+        m_shuffleRotation.save(
+            dbase::entryPathIgnoringCase(folder, QString::fromLatin1(kShuffleTypesFileName)));
+    } catch (const std::exception& e) {
+        m_s.notifier.error(QString::fromUtf8(e.what()));
+    }
+}
+
+void OnAirEngine::showShuffleProgress(int value)
+{
+    if (m_shuffleProgress)
+        m_shuffleProgress(value);
+}
+
+bool OnAirEngine::ResetCurrentPlaylist()
+{
+    try {
+        dbase::copyTableFile(dbase::entryPathIgnoringCase(
+                                 dataFolder(), QString::fromLatin1(playlist::kEmptyPlaylist)),
+                             table().table()->path());
+    } catch (const std::exception& e) {
+        // Picks behind the old list's own end marker would never play.
+        tell(QStringLiteral("Shuffle play did not start: the playlist could not be emptied (%1).")
+                 .arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+    table().reopen();
+    m_s.data.CPlaylistTableEd()->reopen();
+    m_gridCursor->reopen();
+    m_shuffle.list().reopen();
+    return true;
+}
+
+bool OnAirEngine::shufflePick()
+{
+    try {
+        return m_shuffle.pick();
+    } catch (const std::exception& e) {
+        tell(QStringLiteral("Shuffle play skipped a title: %1").arg(QString::fromUtf8(e.what())));
+    }
+    return false;
+}
+
+void OnAirEngine::StartShuffle()
+{
+    if (!m_started || !tableOpen())
+        return;
+    m_play.PlaylistBusy = true;
+    try {
+        if (!ResetCurrentPlaylist()) {
+            m_play.PlaylistBusy = false;
+            return;
+        }
+        m_play.ShuffleMode = true;
+        m_shuffle.restart();
+        m_shuffle.cancelTopUp();
+        showShuffleProgress(0);
+        int added = 0;
+        for (int i = 1; i <= ShufflePlay::kAhead; ++i) {
+            added += shufflePick() ? 1 : 0;
+            showShuffleProgress(i);
+        }
+        if (added == 0)
+            tell(QStringLiteral("Shuffle play found nothing to pick: compose a rotation in the "
+                                "Shuffle Manager of types that have titles in the library."));
+        m_shuffle.appendTrailer();
+        showShuffleProgress(-1);
+        m_air.RealignShuffleAfterMove = false;
+        m_gridTop = 0;
+        m_mediplayRetry = false;
+        moveFirst();
+        m_play.ManualFade = true;
+        m_play.PlayoutRunning = false;
+        m_play.EndReached = false;
+        m_play.LiveBreakPending = false;
+        m_play.HoldOn = false;
+        m_air.AirTimesAdvanced = false;
+        m_air.RowsAhead = 8;
+        writeRecoveryFile();
+    } catch (...) {
+        showShuffleProgress(-1);
+        m_play.PlaylistBusy = false;
+        throw;
+    }
+    m_play.PlaylistBusy = false;
+}
+
+void OnAirEngine::TopUpShuffle()
+{
+    if (!tableReady())
+        return;
+    m_play.PlaylistBusy = true;
+    try {
+        const dbase::Bookmark onAir = table().bookmark();
+        const int owed = m_shuffle.picksOwed(onAir);
+        if (owed > 0) {
+            m_shuffle.removeMarkersAfter(onAir);
+            for (int i = 0; i < owed; ++i)
+                shufflePick();
+            m_shuffle.appendTrailer();
+        }
+        // Up to five rows after the one on air come into view.
+        const int position = positionOf(onAir.recno);
+        gridVisit(std::min<int>(position + 5, int(table().recordCount()) - 1));
+        gridVisit(position);
+    } catch (...) {
+        m_play.PlaylistBusy = false;
+        throw;
+    }
+    m_play.PlaylistBusy = false;
+}
+
+} // namespace kelvo
