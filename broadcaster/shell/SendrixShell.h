@@ -60,6 +60,11 @@ public:
     int ConnectedClients() const { return m_connectedClients; }
     std::function<void()> OnClientsChanged;
 
+    // Whether the statistics window was open when the settings were last
+    // saved; the main window tells it before it ends.
+    bool RelaysVisible() const { return m_relaysVisible; }
+    void SetRelaysVisible(bool visible) { m_relaysVisible = visible; }
+
 private:
     void openConfig();
     void stopCore();
@@ -77,7 +82,7 @@ private:
     std::unique_ptr<TSendrix> m_core;
     QString m_startupNotice;
     int m_connectedClients = 0;
-    // Kept as read until the encoders and statistics windows exist.
+    // Kept as read until the encoders window exists.
     bool m_encodersVisible = false;
     bool m_relaysVisible = false;
 };

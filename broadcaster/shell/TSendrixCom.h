@@ -26,6 +26,8 @@ public:
     {
         std::function<bool()> visible;
         std::function<void(bool)> setVisible;
+        std::function<bool()> relaysVisible;
+        std::function<void(bool)> setRelaysVisible;
     };
 
     TSendrixCom(QDBusConnection bus, SendrixShell& shell, Window window, QObject* parent = nullptr);

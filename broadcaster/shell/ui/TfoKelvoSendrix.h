@@ -2,6 +2,7 @@
 
 #include "broadcaster/shell/SendrixShell.h"
 #include "broadcaster/shell/ui/TfoBaseKelvoSkin.h"
+#include "broadcaster/shell/ui/TfrmRelayEdit.h"
 
 #include <QAction>
 #include <QTimer>
@@ -15,6 +16,7 @@ class QSystemTrayIcon;
 
 namespace kelvo {
 
+class RelaysWindow;
 class SkinButton;
 class TfrmStatsWox;
 class TfrmVUMeterBase;
@@ -27,7 +29,10 @@ class TfoKelvoSendrix : public TfoBaseKelvoSkin
 public:
     static constexpr const char* kTitle = "Kelvo Internet Broadcaster";
 
-    TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath, QWidget* parent = nullptr);
+    // The relay settings pages come from the program, which owns what
+    // they need.
+    TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
+                    TfrmRelayEdit::ConfigPages relayPages = {}, QWidget* parent = nullptr);
     ~TfoKelvoSendrix() override;
 
     // The automation server's Visible property.
@@ -39,6 +44,11 @@ public:
     void terminate();
 
     TfrmStatsWox& statsFrame() { return *m_frmStatsWox1; }
+
+    // The statistics window, for the Relays button and the automation server.
+    bool relaysWindowVisible() const;
+    void setRelaysWindowVisible(bool visible);
+    RelaysWindow& relaysWindow() { return *m_relaysWindow; }
 
     // Runs on every change of the seconds: lamps and the running light.
     void UpdateIndicators();
@@ -80,6 +90,7 @@ private:
     TfrmVUMeterBase* m_frmVUMeterBase1;
     TfrmStatsWox* m_frmStatsWox1;
     QTimer m_secondsTimer;
+    std::unique_ptr<RelaysWindow> m_relaysWindow;
     QMenu* m_trayMenu = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
 };
