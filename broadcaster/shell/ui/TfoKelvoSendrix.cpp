@@ -5,6 +5,7 @@
 #include "broadcaster/shell/ui/SendrixSites.h"
 #include "broadcaster/shell/ui/SkinButton.h"
 #include "broadcaster/shell/ui/TfoKelvoAbout.h"
+#include "broadcaster/shell/ui/TfoKelvoHelp.h"
 #include "broadcaster/shell/ui/TfrmStatsWox.h"
 #include "broadcaster/shell/ui/TfrmVUMeterBase.h"
 #include "broadcaster/streaming/TRelayList.h"
@@ -192,10 +193,14 @@ QGridLayout* TfoKelvoSendrix::buildButtons()
     }
     connect(m_btHideExit, &QPushButton::clicked, this,
             [this] { (m_shell.ConnectedClients() != 0 ? m_alHideShow : m_alExit)->trigger(); });
-    const QString helpFile = programFolder() + QStringLiteral("/kelvoibman.chm");
+    const QString helpFile = programFolder() + QStringLiteral("/kelvoibman.html");
     btHelp->setEnabled(QFileInfo::exists(helpFile));
-    connect(btHelp, &QPushButton::clicked, this,
-            [helpFile] { QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile)); });
+    connect(btHelp, &QPushButton::clicked, this, [this, helpFile] {
+        if (!m_help)
+            m_help = std::make_unique<TfoKelvoHelp>(helpFile, guiIniPath());
+        m_help->show();
+        m_help->raise();
+    });
 
     auto* buttons = new QGridLayout;
     buttons->setSpacing(6);

@@ -17,6 +17,7 @@ class QSystemTrayIcon;
 namespace kelvo {
 
 class RelaysWindow;
+class TfoKelvoHelp;
 class SkinButton;
 class TfrmStatsWox;
 class TfrmVUMeterBase;
@@ -91,6 +92,7 @@ private:
     TfrmStatsWox* m_frmStatsWox1;
     QTimer m_secondsTimer;
     std::unique_ptr<RelaysWindow> m_relaysWindow;
+    std::unique_ptr<TfoKelvoHelp> m_help;
     QMenu* m_trayMenu = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
 };
