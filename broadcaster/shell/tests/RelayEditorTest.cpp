@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -225,6 +226,8 @@ TEST_F(StatisticsWindowTest, GraphEveryTenSecondsRowsEverySecondAndTheHeightIsKe
     again.Init(relays, kinds, config);
     again.show();
     EXPECT_EQ(again.graphHeight(), 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.graph().height() == 150; }))
+        << "shown at " << again.graph().height();
     again.Done();
 }
 

@@ -21,7 +21,8 @@ TfoKelvoHelp::TfoKelvoHelp(const QString& helpFile, const QString& guiIniPath, Q
     m_browser->setSource(QUrl::fromLocalFile(helpFile));
 
     auto* btHide = new SkinButton(QStringLiteral("btHide"), QStringLiteral("Hide  "), true, this);
-    btHide->setFixedSize(45, 18);
+    btHide->setFixedHeight(18);
+    btHide->setMinimumWidth(45);
     btHide->setLit(true);
     connect(btHide, &QPushButton::clicked, this, &QWidget::close);
     auto* top = new QHBoxLayout;

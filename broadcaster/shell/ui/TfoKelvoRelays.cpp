@@ -32,14 +32,17 @@ TfoKelvoRelays::TfoKelvoRelays(Clock& clock, const QString& guiIniPath,
     m_frmRelayEdit1 = new TfrmRelayEdit(std::move(pages), m_splitMain);
     m_splitMain->addWidget(m_frmRelayGraph1);
     m_splitMain->addWidget(m_frmRelayEdit1);
+    m_splitMain->setStretchFactor(0, 0);
     m_splitMain->setStretchFactor(1, 1);
-    setGraphHeight(kGraphHeight);
+    connect(m_splitMain, &QSplitter::splitterMoved, this,
+            [this](int position) { m_graphHeight = position; });
     auto* panelLayout = new QVBoxLayout(panel1);
     panelLayout->setContentsMargins(5, 5, 5, 5);
     panelLayout->addWidget(m_splitMain);
 
     m_btHide = new SkinButton(QStringLiteral("btHide"), QStringLiteral("Hide  "), true, this);
-    m_btHide->setFixedSize(45, 18);
+    m_btHide->setFixedHeight(18);
+    m_btHide->setMinimumWidth(45);
     connect(m_btHide, &QPushButton::clicked, this, &QWidget::close);
     auto* top = new QHBoxLayout;
     top->addStretch();
@@ -79,15 +82,16 @@ void TfoKelvoRelays::Done()
 
 int TfoKelvoRelays::graphHeight() const
 {
-    return m_splitMain->sizes().value(0);
+    return m_graphHeight;
 }
 
 void TfoKelvoRelays::setGraphHeight(int height)
 {
+    m_graphHeight = std::max(height, 0);
     const QList<int> sizes = m_splitMain->sizes();
-    const int total =
-        sizes.size() == 2 && sizes[0] + sizes[1] > 0 ? sizes[0] + sizes[1] : height + 200;
-    m_splitMain->setSizes({height, std::max(total - height, 1)});
+    const int total = sizes.value(0) + sizes.value(1);
+    if (total > 0)
+        m_splitMain->setSizes({m_graphHeight, std::max(total - m_graphHeight, 1)});
 }
 
 void TfoKelvoRelays::RestoreGraphHeight()
@@ -122,6 +126,8 @@ void TfoKelvoRelays::showEvent(QShowEvent* event)
 {
     m_btHide->setLit(true);
     TfoBaseKelvoSkinSize::showEvent(event);
+    // Once laid out, the splitter can give the graph its height.
+    QTimer::singleShot(0, this, [this] { setGraphHeight(m_graphHeight); });
 }
 
 void TfoKelvoRelays::closeEvent(QCloseEvent* event)

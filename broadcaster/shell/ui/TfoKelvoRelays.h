@@ -20,7 +20,8 @@ class TfoKelvoRelays final : public TfoBaseKelvoSkinSize
     Q_OBJECT
 public:
     static constexpr const char* kGraphHeightKey = "frmRelayGraph1_ClientHeight";
-    static constexpr int kGraphHeight = 126;
+    // Tall enough for the chart's axis labels, which it elides below that.
+    static constexpr int kGraphHeight = 180;
 
     TfoKelvoRelays(Clock& clock, const QString& guiIniPath, TfrmRelayEdit::ConfigPages pages,
                    QWidget* parent = nullptr);
@@ -48,6 +49,9 @@ private:
     QSplitter* m_splitMain;
     SkinButton* m_btHide;
     QTimer m_timer1;
+    // The graph's height as the user left it; the splitter shows it once it
+    // is laid out.
+    int m_graphHeight = kGraphHeight;
 };
 
 } // namespace kelvo

@@ -28,8 +28,9 @@ struct Column
     const char* caption;
     int width; // 0: sized to its contents
 };
-constexpr Column kColumns[] = {{"", 34},       {"#", 25},      {"Viewers", 66},
-                               {"High", 36},   {"Format", 50}, {"Bitrate", 60},
+// Viewers and bitrate texts ("12/Unlimited", "128 kbps") are sized to fit.
+constexpr Column kColumns[] = {{"", 34},       {"#", 25},      {"Viewers", 0},
+                               {"High", 36},   {"Format", 50}, {"Bitrate", 0},
                                {"Server", 70}, {"Status", 0},  {"Details", 0}};
 
 QColor fromBgr(std::uint32_t bgr)
