@@ -4,6 +4,7 @@
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/shell/tests/ModalSteps.h"
 #include "broadcaster/shell/ui/RelayConfigPlugins.h"
+#include "broadcaster/shell/ui/RelaysWindow.h"
 #include "broadcaster/shell/ui/TfoKelvoRelays.h"
 #include "broadcaster/shell/ui/TfrmRelayEdit.h"
 #include "broadcaster/shell/ui/TfrmRelayGraph.h"
@@ -16,6 +17,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCategoryAxis>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -159,6 +161,32 @@ TEST_F(RelayEditorTest, CancelledChooserOrPageAddsNothing)
     EXPECT_EQ(relays.Count(), 0);
 }
 
+// The scratch document of a new relay is in memory only: a "temp.xml" in
+// the working folder is neither read nor written.
+TEST_F(RelayEditorTest, NewRelayStartsFromThePageDefaultsWhateverLiesInTheWorkingFolder)
+{
+    const QString planted = QDir::current().filePath("temp.xml");
+    const QByteArray content = "<CONFIG><Host>planted.example</Host></CONFIG>";
+    test::writeFile(planted, content);
+    test::whenModal("foPluginList", [](QWidget* chooser) {
+        chooser->findChild<QListWidget*>("tvList")->setCurrentRow(1);
+        chooser->findChild<QAbstractButton*>("btOK")->click();
+    });
+    QString shownHost;
+    test::whenModal("foPluginConfig", [&](QWidget* dialog) {
+        shownHost = dialog->findChild<QLineEdit*>("eHost")->text();
+        dialog->findChild<QAbstractButton*>("btOK")->click();
+    });
+    edit.alNew()->trigger();
+    EXPECT_EQ(shownHost, "localhost");
+    ASSERT_EQ(relays.Count(), 1);
+    EXPECT_EQ(relays.GetItem(0)->GetHost(), "localhost");
+    QFile file(planted);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), content);
+    file.remove();
+}
+
 TEST_F(RelayEditorTest, RefreshRewritesRowsAndRebuildsWhenTheCountDiffers)
 {
     auto relay = std::make_shared<test::TestRelay>(rig.services);
@@ -173,6 +201,28 @@ TEST_F(RelayEditorTest, RefreshRewritesRowsAndRebuildsWhenTheCountDiffers)
     relays.Remove(relay);
     edit.RefreshItems();
     EXPECT_EQ(edit.list()->topLevelItemCount(), 0);
+}
+
+// The program ends (the window is freed) while a relay's page is open: the
+// page's OK then changes nothing and nothing crashes.
+TEST_F(RelayEditorTest, WindowFreedWhileAPageIsOpenIgnoresItsOk)
+{
+    relays.AddRelay(std::make_shared<test::TestRelay>(rig.services));
+    ManualClock clock;
+    RelaysWindow holder(clock, test::suiteRoot() + "/freed.gui.ini",
+                        {QString(), builtinRelayConfigPlugins(rig.services)});
+    holder.Show(relays, kinds, config);
+    TfrmRelayEdit& shown = holder.window()->relayEdit();
+    shown.list()->setCurrentItem(shown.list()->topLevelItem(0));
+    const QString before = stored(*relays.GetItem(0));
+    test::whenModal("foPluginConfig", [&](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>("eHost")->setText("changed.example");
+        holder.Free();
+        dialog->findChild<QAbstractButton*>("btOK")->click();
+    });
+    shown.alConfig()->trigger();
+    EXPECT_EQ(holder.window(), nullptr);
+    EXPECT_EQ(stored(*relays.GetItem(0)), before);
 }
 
 TEST(RelayEditSwatch, WhiteWithTheRelaysColourInABlackSquare)

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -245,7 +246,7 @@ void TfrmRelayEdit::lvRelaysClick()
     UpdateActions();
 }
 
-IPluginList& TfrmRelayEdit::configPages()
+IPluginListPtr TfrmRelayEdit::configPages()
 {
     if (!m_configPlugins) {
         m_configPlugins =
@@ -259,10 +260,12 @@ IPluginList& TfrmRelayEdit::configPages()
                                                ->GetSection(QStringLiteral("Relays")));
         }
     }
-    return *m_configPlugins;
+    return m_configPlugins;
 }
 
 // A page that cannot be made or shown is told; the relay stays as it was.
+// The dialogs have no parent and this frame is watched while they run: the
+// program may end and free the window meanwhile.
 void TfrmRelayEdit::alConfigExecute()
 {
     const int index = m_lvRelays->indexOfTopLevelItem(m_lvRelays->currentItem());
@@ -270,14 +273,16 @@ void TfrmRelayEdit::alConfigExecute()
         return;
     try {
         const IRelayPtr relay = m_relays->GetItem(index);
-        IPluginList& pages = configPages();
+        const IPluginListPtr pages = configPages();
         TConfigDoc_XML scratch{QString()};
         relay->Save(scratch);
-        const IPluginPtr page = pages.FindByGUID(QString::fromLatin1(relay->GetPluginInfo()->GUID));
+        const IPluginPtr page =
+            pages->FindByGUID(QString::fromLatin1(relay->GetPluginInfo()->GUID));
         if (!page)
             return;
         const auto config = std::dynamic_pointer_cast<IPluginConfig>(page->CreateInstance());
-        if (config && config->Configure(scratch)) {
+        const QPointer<TfrmRelayEdit> alive(this);
+        if (config && config->Configure(scratch) && alive && m_relays) {
             relay->Load(scratch);
             Rebuild();
         }
@@ -291,13 +296,15 @@ void TfrmRelayEdit::alNewExecute()
     if (!m_relays)
         return;
     try {
-        IPluginList& pages = configPages();
+        // Held here: the window may go while the chooser or the page is open.
+        const IPluginListPtr pages = configPages();
         TConfigDoc_XML scratch{QString()};
-        const IPluginPtr page = SelectPlugin(pages, QStringLiteral("Select plugin"), this);
-        if (!page)
+        const QPointer<TfrmRelayEdit> alive(this);
+        const IPluginPtr page = SelectPlugin(*pages, QStringLiteral("Select plugin"));
+        if (!page || !alive)
             return;
         const auto config = std::dynamic_pointer_cast<IPluginConfig>(page->CreateInstance());
-        if (config && config->Configure(scratch)) {
+        if (config && config->Configure(scratch) && alive && m_relays) {
             m_relays->AddFromPlugin(page->GetGUID(), scratch);
             Rebuild();
         }
@@ -311,11 +318,14 @@ void TfrmRelayEdit::alDeleteExecute()
     const int index = m_lvRelays->indexOfTopLevelItem(m_lvRelays->currentItem());
     if (!m_relays || index < 0 || index >= m_relays->Count())
         return;
-    if (QMessageBox::warning(this, QStringLiteral("Relays"),
+    const IRelayPtr relay = m_relays->GetItem(index);
+    const QPointer<TfrmRelayEdit> alive(this);
+    if (QMessageBox::warning(nullptr, QStringLiteral("Relays"),
                              QStringLiteral("Are you sure you want to remove this Relay?"),
-                             QMessageBox::Yes | QMessageBox::Cancel) != QMessageBox::Yes)
+                             QMessageBox::Yes | QMessageBox::Cancel) != QMessageBox::Yes ||
+        !alive || !m_relays)
         return;
-    m_relays->Remove(m_relays->GetItem(index));
+    m_relays->Remove(relay);
     m_lvRelays->setCurrentItem(nullptr);
     Rebuild();
 }

@@ -63,7 +63,7 @@ private:
     void fillRow(QTreeWidgetItem& row, const IRelay& relay, int index);
     void UpdateActions();
     void lvRelaysClick();
-    IPluginList& configPages();
+    IPluginListPtr configPages();
     void alNewExecute();
     void alConfigExecute();
     void alDeleteExecute();
