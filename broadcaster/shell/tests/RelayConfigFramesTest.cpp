@@ -12,16 +12,19 @@
 #include "broadcaster/shell/ui/TfrmRelay_Shoutcast.h"
 #include "broadcaster/shell/ui/TfrmRelay_Shoutcast_old.h"
 #include "broadcaster/shell/ui/TfrmRelay_Steamcast.h"
+#include "broadcaster/streaming/tests/HttpTestServer.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace kelvo {
 namespace {
@@ -275,6 +278,102 @@ TEST_F(RelayConfigFramesTest, ColourSquareTakesTheChosenColour)
     });
     frame.colorSquare()->click();
     EXPECT_EQ(frame.color(), 0x332211u) << "stored as blue, green, red";
+}
+
+// The pages that ask a server for its mount points, against a server on
+// 127.0.0.1 that answers what each case says.
+class MountListPagesTest : public ::testing::Test
+{
+protected:
+    struct Case
+    {
+        QByteArray answer;
+        QStringList items; // after the list was asked for
+        QString message;   // the error box, empty when none
+    };
+
+    static QByteArray http(const char* status, const QByteArray& body = {})
+    {
+        return QByteArray("HTTP/1.0 ") + status + "\r\nContent-Type: text/xml\r\n\r\n" + body;
+    }
+
+    // Fills the page's host, port and login, asks for the list and checks
+    // what the user sees.
+    template <typename Page> void run(const Case& c, const char* user, const char* password)
+    {
+        answer = c.answer;
+        Page page(services);
+        page.template findChild<QWidget*>("eHost")->setProperty(
+            page.template findChild<QComboBox*>("eHost") ? "currentText" : "text", "127.0.0.1");
+        page.template findChild<QLineEdit*>("ePort")->setText(QString::number(server.port()));
+        page.template findChild<QLineEdit*>("eUsername")->setText(user);
+        page.template findChild<QLineEdit*>("ePassword")->setText(password);
+        QString shown;
+        if (!c.message.isEmpty())
+            test::answerMessageBox(QMessageBox::Ok, &shown);
+        page.FillMounts();
+        auto* mounts = page.template findChild<QComboBox*>("eAlias");
+        QStringList items;
+        for (int i = 0; i < mounts->count(); ++i)
+            items.append(mounts->itemText(i));
+        EXPECT_EQ(items, c.items) << c.answer.toStdString();
+        EXPECT_TRUE(shown.startsWith(c.message)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(password)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains("http://")) << shown.toStdString();
+    }
+
+    std::mutex mutex;
+    QByteArray answer;
+    test::HttpTestServer server{[this](const QByteArray&) {
+        std::lock_guard lock(mutex);
+        return std::optional<QByteArray>(QByteArray(answer.constData(), answer.size()));
+    }};
+    QtMainLoop loop{qApp};
+    HttpWorker worker{loop, {2000, 5000, 1024 * 1024}};
+    RelayInstanceIds ids;
+    RelayServices services{worker, loop, ids, {}};
+};
+
+TEST_F(MountListPagesTest, SteamcastAsksWithItsLoginAndNamesEachFailure)
+{
+    const QByteArray status = "<status><sources><source><mount>/live</mount></source>"
+                              "<source><mount>/jazz</mount></source></sources></status>";
+    for (const Case& c : {
+             Case{http("200 OK", status), {"/live", "/jazz"}, {}},
+             Case{http("401 Unauthorized"), {}, "Invalid username or password"},
+             Case{http("404 Not Found"), {}, "Invalid host or port"},
+             Case{http("500 Oops"),
+                  {},
+                  "Unable to connect to SteamCast server to retrieve list of source mounts (500)"},
+             Case{http("200 OK", "<status><sources>"), {}, "Unable to parse XML.\r\n"},
+         }) {
+        run<TfrmRelay_Steamcast>(c, "dj", "steam-secret");
+    }
+    const QByteArray first = server.requests().value(0);
+    EXPECT_TRUE(first.startsWith("GET /admin/status.xml ")) << first.toStdString();
+    EXPECT_TRUE(first.contains("Authorization: Basic ZGo6c3RlYW0tc2VjcmV0")) << "dj:steam-secret";
+}
+
+TEST_F(MountListPagesTest, MediaPointListsTheAccountsOstrelsOrItsError)
+{
+    const QByteArray ostrels = "<osv><status><code>200</code></status><ostrels>"
+                               "<ostrel><ostrelID>12</ostrelID><alias>jazz</alias></ostrel>"
+                               "</ostrels></osv>";
+    const QByteArray refused =
+        "<osv><status><code>401</code><message>Bad login</message></status></osv>";
+    for (const Case& c : {
+             Case{http("200 OK", ostrels), {"12 - jazz"}, {}},
+             Case{http("200 OK", refused), {"Err: 401, Bad login"}, "Err: 401, Bad login"},
+             Case{http("500 Oops"),
+                  {"0 - Choose one"},
+                  "Unable to connect to OSV service. Please make sure you provided the correct "
+                  "OSV Host and OSV Port.\r\n"},
+         }) {
+        run<TfrmRelay_OSV>(c, "station", "osv-secret");
+    }
+    EXPECT_TRUE(server.requests().value(0).startsWith(
+        "GET /xml/stats.xml?username=station&password=osv%2Dsecret "))
+        << server.requests().value(0).toStdString();
 }
 
 } // namespace

@@ -35,13 +35,66 @@ void refuse(PluginInstancePtr*, std::intptr_t)
 }
 
 // A page's record: its own name, its relay kind's description and GUID.
-template <const PluginInfo* (*relay)()> PluginInfoProc recordNamed(const char* name)
+PluginInfo recordOf(const char* name, const PluginInfo* relay)
 {
-    static const char* s_name = name;
-    return [] {
-        static const PluginInfo info{s_name, relay()->Description, 0x100, relay()->GUID, &refuse};
-        return &info;
-    };
+    return {name, relay->Description, 0x100, relay->GUID, &refuse};
+}
+
+const PluginInfo* live365Page()
+{
+    static const PluginInfo info = recordOf("Live365 statistic relay", live365RelayInfo());
+    return &info;
+}
+
+const PluginInfo* shoutcastPage()
+{
+    static const PluginInfo info = recordOf("Shoutcast statistic relay", shoutcastRelayInfo());
+    return &info;
+}
+
+const PluginInfo* shoutcastOldPage()
+{
+    static const PluginInfo info =
+        recordOf("OLD Shoutcast statistic relay (Obsolete)", shoutcastOldRelayInfo());
+    return &info;
+}
+
+const PluginInfo* icecastPage()
+{
+    static const PluginInfo info =
+        recordOf("OLD Icecast v1 statistic relay  (Obsolete)", icecastRelayInfo());
+    return &info;
+}
+
+const PluginInfo* icecast2Page()
+{
+    static const PluginInfo info = recordOf("Icecast2 statistic relay", icecast2RelayInfo());
+    return &info;
+}
+
+const PluginInfo* osvPage()
+{
+    static const PluginInfo info =
+        recordOf("Ostrel Manager (Windows Media) statistic relay", osvRelayInfo());
+    return &info;
+}
+
+const PluginInfo* steamcastPage()
+{
+    static const PluginInfo info = recordOf("Steamcast statistic relay", steamcastRelayInfo());
+    return &info;
+}
+
+const PluginInfo* abacastPage()
+{
+    static const PluginInfo info = recordOf("Abacast statistic relay", abacastRelayInfo());
+    return &info;
+}
+
+const PluginInfo* p2pStreamerPage()
+{
+    static const PluginInfo info = recordOf("P2P Streamer radio relay", p2pStreamerRelayInfo());
+    return &info;
 }
 
 template <typename Frame> TBasePlugin::Maker makerOf(const RelayServices& services)
@@ -53,26 +106,15 @@ template <typename Frame> TBasePlugin::Maker makerOf(const RelayServices& servic
 
 std::vector<BuiltinPlugin> builtinRelayConfigPlugins(const RelayServices& services)
 {
-    return {
-        {recordNamed<&live365RelayInfo>("Live365 statistic relay"),
-         makerOf<TfrmRelay_Live365>(services)},
-        {recordNamed<&shoutcastRelayInfo>("Shoutcast statistic relay"),
-         makerOf<TfrmRelay_Shoutcast>(services)},
-        {recordNamed<&shoutcastOldRelayInfo>("OLD Shoutcast statistic relay (Obsolete)"),
-         makerOf<TfrmRelay_Shoutcast_old>(services)},
-        {recordNamed<&icecastRelayInfo>("OLD Icecast v1 statistic relay  (Obsolete)"),
-         makerOf<TfrmRelay_Icecast>(services)},
-        {recordNamed<&icecast2RelayInfo>("Icecast2 statistic relay"),
-         makerOf<TfrmRelay_Icecast2>(services)},
-        {recordNamed<&osvRelayInfo>("Ostrel Manager (Windows Media) statistic relay"),
-         makerOf<TfrmRelay_OSV>(services)},
-        {recordNamed<&steamcastRelayInfo>("Steamcast statistic relay"),
-         makerOf<TfrmRelay_Steamcast>(services)},
-        {recordNamed<&abacastRelayInfo>("Abacast statistic relay"),
-         makerOf<TfrmRelay_Abacast>(services)},
-        {recordNamed<&p2pStreamerRelayInfo>("P2P Streamer radio relay"),
-         makerOf<TfrmRelay_P2PStreamer>(services)},
-    };
+    return {{&live365Page, makerOf<TfrmRelay_Live365>(services)},
+            {&shoutcastPage, makerOf<TfrmRelay_Shoutcast>(services)},
+            {&shoutcastOldPage, makerOf<TfrmRelay_Shoutcast_old>(services)},
+            {&icecastPage, makerOf<TfrmRelay_Icecast>(services)},
+            {&icecast2Page, makerOf<TfrmRelay_Icecast2>(services)},
+            {&osvPage, makerOf<TfrmRelay_OSV>(services)},
+            {&steamcastPage, makerOf<TfrmRelay_Steamcast>(services)},
+            {&abacastPage, makerOf<TfrmRelay_Abacast>(services)},
+            {&p2pStreamerPage, makerOf<TfrmRelay_P2PStreamer>(services)}};
 }
 
 } // namespace kelvo
