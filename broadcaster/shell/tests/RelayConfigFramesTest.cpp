@@ -13,6 +13,7 @@
 #include "broadcaster/shell/ui/TfrmRelay_Shoutcast_old.h"
 #include "broadcaster/shell/ui/TfrmRelay_Steamcast.h"
 #include "broadcaster/streaming/tests/HttpTestServer.h"
+#include "broadcaster/streaming/tests/LoopbackPeer.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
 
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 namespace kelvo {
 namespace {
@@ -374,6 +376,49 @@ TEST_F(MountListPagesTest, MediaPointListsTheAccountsOstrelsOrItsError)
     EXPECT_TRUE(server.requests().value(0).startsWith(
         "GET /xml/stats.xml?username=station&password=osv%2Dsecret "))
         << server.requests().value(0).toStdString();
+}
+
+// The Icecast 1 page asks the administration console: one login, then the
+// listing or a hang-up.
+TEST_F(MountListPagesTest, IcecastConsoleListsItsMountpointsOrTellsTheFailure)
+{
+    const QByteArray login = "ADMIN con-pw\r\n\r\r\n\r\r\nsources\r\n";
+    for (const bool answers : {true, false}) {
+        test::LoopbackListener console;
+        std::thread peer([&] {
+            const int fd = console.accept(10000);
+            if (fd < 0)
+                return;
+            const QByteArray received = test::readExactly(fd, int(login.size()));
+            EXPECT_EQ(received, login);
+            if (answers) {
+                test::writeAll(fd,
+                               "Listing sources\r\n[Id: 1] [Mountpoint: /other] [Clients: 9]\r\n"
+                               "[Id: 2] [Mountpoint: /live] [Clients: 3]\r\n"
+                               "End of source listing (2 listed)\r\n");
+                test::readExactly(fd, 1); // until the page leaves
+            }
+            test::closeFd(fd);
+        });
+        TfrmRelay_Icecast page(services);
+        page.findChild<QLineEdit*>("eHost")->setText("127.0.0.1");
+        page.findChild<QLineEdit*>("ePort")->setText(QString::number(console.port()));
+        page.findChild<QLineEdit*>("ePassword")->setText("con-pw");
+        QString shown;
+        if (!answers)
+            test::answerMessageBox(QMessageBox::Ok, &shown);
+        page.FillMounts();
+        peer.join();
+        auto* mounts = page.findChild<QComboBox*>("eAlias");
+        if (answers) {
+            ASSERT_EQ(mounts->count(), 2);
+            EXPECT_EQ(mounts->itemText(1), "/live");
+        } else {
+            EXPECT_TRUE(shown.startsWith("Error retrieving list of mounts: [5"))
+                << shown.toStdString();
+            EXPECT_FALSE(shown.contains("con-pw"));
+        }
+    }
 }
 
 } // namespace
