@@ -5,6 +5,7 @@
 
 namespace kelvo {
 
+class IPluginList;
 class THeartBeat;
 class TRelayList;
 
@@ -20,6 +21,8 @@ public:
     // The directory client announces the song at once.
     virtual void SongChange(const SongInfoPtr& song) = 0;
     virtual TRelayList& Relays() = 0;
+    // The relay kinds new relays are made of.
+    virtual IPluginList& RelayKinds() = 0;
 };
 
 } // namespace kelvo

@@ -65,6 +65,10 @@ public:
     // saved; the main window tells it before it ends.
     bool EncodersVisible() const { return m_encodersVisible; }
     void SetEncodersVisible(bool visible) { m_encodersVisible = visible; }
+    // Whether the statistics window was open when the settings were last
+    // saved; the main window tells it before it ends.
+    bool RelaysVisible() const { return m_relaysVisible; }
+    void SetRelaysVisible(bool visible) { m_relaysVisible = visible; }
 
 private:
     void openConfig();
@@ -83,7 +87,7 @@ private:
     std::unique_ptr<TSendrix> m_core;
     QString m_startupNotice;
     int m_connectedClients = 0;
-    // Kept as read until the encoders and statistics windows exist.
+    // Kept as read until the encoders window exists.
     bool m_encodersVisible = false;
     bool m_relaysVisible = false;
 };

@@ -38,6 +38,7 @@ public:
     void Startup(THeartBeat& heartBeat) override;
     void SongChange(const SongInfoPtr& song) override;
     TRelayList& Relays() override { return m_relays; }
+    IPluginList& RelayKinds() override { return *m_plugins; }
 
     TTouch& touch() { return *m_touch; }
     IPluginList& plugins() { return *m_plugins; }

@@ -97,14 +97,16 @@ TRelayList& TSendrixCom::relays()
 
 void TSendrixCom::addRelayMembers()
 {
-    // The statistics window comes later: until then it is never shown, and
-    // a request to show it says so instead of pretending.
-    m_server.addProperty({QStringLiteral("Relays_visible"), QStringLiteral("b"),
-                          [] { return QVariant(false); },
-                          [](const QVariant& v) {
-                              if (v.toBool())
-                                  throw notAvailable("The statistics window");
-                          }});
+    m_server.addProperty(
+        {QStringLiteral("Relays_visible"), QStringLiteral("b"),
+         [this] { return QVariant(m_window.relaysVisible && m_window.relaysVisible()); },
+         [this](const QVariant& v) {
+             // Without relays or a window there is nothing to show.
+             relays();
+             if (!m_window.setRelaysVisible)
+                 throw notAvailable("The statistics window");
+             m_window.setRelaysVisible(v.toBool());
+         }});
     m_server.addMethod(
         {QStringLiteral("Relays_update"), QString(), QString(), [this](const QVariantList&) {
              relays().UpdateAll();

@@ -30,6 +30,8 @@ public:
         std::function<void()> configure;
         std::function<bool()> encodersVisible;
         std::function<void(bool)> setEncodersVisible;
+        std::function<bool()> relaysVisible;
+        std::function<void(bool)> setRelaysVisible;
     };
 
     TSendrixCom(QDBusConnection bus, SendrixShell& shell, Window window, QObject* parent = nullptr);

@@ -13,6 +13,7 @@
 #include "broadcaster/shell/TRelays_wrapper.h"
 #include "broadcaster/shell/TSendrixCom.h"
 #include "broadcaster/shell/TerminationSignals.h"
+#include "broadcaster/shell/ui/RelayConfigPlugins.h"
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
 #include "broadcaster/streaming/HttpWorker.h"
 #include "broadcaster/streaming/RelayInstanceIds.h"
@@ -32,6 +33,9 @@
 using namespace kelvo;
 
 namespace {
+
+constexpr int kMountListConnectMs = 3000;
+constexpr int kMountListTotalMs = 10000;
 
 // The session bus starts the program for its bus name from this file, as
 // class registration did.
@@ -68,12 +72,17 @@ int registration(SendrixStartMode mode)
 // The window, the automation server and the signal watch around the event
 // loop; the shell outlives them.
 int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const SendrixFiles& files,
-          MainLoop& mainLoop)
+          MainLoop& mainLoop, const RelayServices& relayPageServices)
 {
-    TfoKelvoSendrix window(shell, files.guiIni);
+    TfoKelvoSendrix window(shell, files.guiIni,
+                           {programFolder() + QStringLiteral("/plugins"),
+                            builtinRelayConfigPlugins(relayPageServices)});
     ConfigPageServices configPages;
     configPages.pluginFolder = programFolder() + QStringLiteral("/plugins");
     configPages.mainLoop = &mainLoop;
+    configPages.relayFrames = [&relayPageServices] {
+        return builtinRelayConfigPlugins(relayPageServices);
+    };
     window.setConfigPages(configPages);
     QObject::connect(&window, &TfoKelvoSendrix::shutDown, &app, &QCoreApplication::quit);
     TSendrixCom automation(QDBusConnection::sessionBus(), shell,
@@ -81,7 +90,9 @@ int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const S
                             [&](bool visible) { window.setBroadcasterVisible(visible); },
                             [&] { window.configure(); },
                             [&] { return window.encodersWindowVisible(); },
-                            [&](bool visible) { window.setEncodersWindowVisible(visible); }});
+                            [&](bool visible) { window.setEncodersWindowVisible(visible); },
+                            [&] { return window.relaysWindowVisible(); },
+                            [&](bool visible) { window.setRelaysWindowVisible(visible); }});
     if (mode == SendrixStartMode::Automation) {
         QObject::connect(&automation, &TSendrixCom::lastReleased, &window,
                          &TfoKelvoSendrix::terminate, Qt::QueuedConnection);
@@ -151,7 +162,12 @@ int run(QApplication& app, SendrixStartMode mode, const SendrixFiles& files,
     // the event loop, which saves them.
     shell.OnSettingsLoaded = [&] { startupTermination.finish(); };
     shell.StartUp();
-    return serve(app, mode, shell, files, mainLoop);
+    // The relay settings pages ask servers for their mount points while the
+    // user waits: their requests have tighter limits of their own.
+    HttpWorker mountListHttp(mainLoop, {kMountListConnectMs, kMountListTotalMs, 1024 * 1024});
+    const RelayServices relayPageServices{mountListHttp, mainLoop, relayIds,
+                                          relayServices.vorbisBitrate};
+    return serve(app, mode, shell, files, mainLoop, relayPageServices);
 }
 
 // A start-up that cannot go on ends with one message, shown and logged.

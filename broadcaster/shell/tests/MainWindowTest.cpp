@@ -1,6 +1,8 @@
 #include "broadcaster/shell/SendrixShell.h"
+#include "broadcaster/shell/tests/ModalSteps.h"
 #include "broadcaster/shell/ui/SkinButton.h"
 #include "broadcaster/shell/ui/TfoBaseKelvoSkinSize.h"
+#include "broadcaster/shell/ui/TfoKelvoHelp.h"
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
 #include "broadcaster/shell/ui/TfrmVUMeterBase.h"
 #include "platform/core/IniFile.h"
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -152,6 +155,36 @@ TEST_F(MainWindowTest, EncodersWithoutAnEncoderSideSayWhyAndOpenNothing)
     EXPECT_FALSE(child<SkinButton>(window, "btEncoders")->isLit());
     EXPECT_EQ(child<QLabel>(window, "lbEncoderStates")->text(), QStringLiteral("No encoders"));
     EXPECT_EQ(child<QLabel>(window, "lbSong")->text(), QStringLiteral("No song yet"));
+}
+
+TEST_F(MainWindowTest, AboutShowsTheVersionsModallyUntilOk)
+{
+    SendrixShell shell(m_clock, m_loop, m_files, {});
+    shell.StartUp();
+    TfoKelvoSendrix window(shell, m_files.guiIni);
+    window.show();
+    bool shown = false;
+    test::whenModal("foKelvoAbout", [&](QWidget* about) {
+        shown = true;
+        EXPECT_EQ(about->size(), QSize(305, 302));
+        EXPECT_EQ(child<QLabel>(*about, "lbVersion")->text(), "v2.6.0");
+        EXPECT_EQ(child<QLabel>(*about, "lbEncoders")->text(), "v3.9.0");
+        EXPECT_EQ(child<QLabel>(*about, "lbRelays")->text(), "v2.9.0");
+        child<SkinButton>(*about, "btAbout")->click();
+    });
+    QTest::mouseClick(child<SkinButton>(window, "btAbout"), Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(child<SkinButton>(window, "btRelays")->isEnabled())
+        << "a core without relays has no statistics to show";
+}
+
+TEST(HelpWindow, ShowsTheShippedHelpFile)
+{
+    TfoKelvoHelp help(QStringLiteral(KELVO_HELP_FILE), test::suiteRoot() + "/help.gui.ini");
+    help.show();
+    EXPECT_TRUE(help.browser().toPlainText().contains("The statistics window"));
+    EXPECT_FALSE(help.browser().openExternalLinks());
 }
 
 TEST(SkinnedWindow, ResizeZonesOfTheBorderlessWindow)

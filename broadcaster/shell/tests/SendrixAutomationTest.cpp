@@ -4,7 +4,12 @@
 #include "broadcaster/shell/SendrixStartMode.h"
 #include "broadcaster/shell/TRelays_wrapper.h"
 #include "broadcaster/shell/TSendrixCom.h"
+#include "broadcaster/shell/tests/ModalSteps.h"
+#include "broadcaster/shell/ui/RelaysWindow.h"
+#include "broadcaster/shell/ui/SkinButton.h"
+#include "broadcaster/shell/ui/TfoKelvoRelays.h"
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
+#include "broadcaster/shell/ui/TfrmRelay_Icecast2.h"
 #include "broadcaster/streaming/HttpWorker.h"
 #include "broadcaster/streaming/RelayInstanceIds.h"
 #include "broadcaster/streaming/RelayPluginRecords.h"
@@ -18,16 +23,19 @@
 #include "testsupport/TestEnvironment.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCall>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -155,7 +163,9 @@ protected:
                                 [this](bool v) { window->setBroadcasterVisible(v); },
                                 [this] { window->configure(); },
                                 [this] { return window->encodersWindowVisible(); },
-                                [this](bool v) { window->setEncodersWindowVisible(v); }});
+                                [this](bool v) { window->setEncodersWindowVisible(v); },
+                                [this] { return window->relaysWindowVisible(); },
+                                [this](bool v) { window->setRelaysWindowVisible(v); }});
         com->start();
     }
 
@@ -415,6 +425,72 @@ protected:
     RelayServices relayServices{http, loop, relayIds, {}};
     TRelays_wrapper* relaySide = nullptr;
 };
+
+TEST_F(SendrixComRelayTest, StatisticsWindowOpensFromTheButtonAndTheAutomationCall)
+{
+    AutomationClient client(bus.connect("studio"), TSendrixCom::kBusName, TSendrixCom::kPath,
+                            TSendrixCom::kInterface);
+    const auto visible = [&] {
+        return await([&](auto d) { client.getProperty("Relays_visible", 5000, d); })
+            .values.value(0);
+    };
+    auto* button = window->findChild<SkinButton*>("btRelays");
+    ASSERT_TRUE(button->isEnabled());
+    EXPECT_EQ(visible(), QVariant(false));
+    button->click();
+    ASSERT_NE(window->relaysWindow().window(), nullptr);
+    EXPECT_TRUE(window->relaysWindow().window()->isVisible());
+    EXPECT_TRUE(button->isLit());
+    EXPECT_EQ(visible(), QVariant(true));
+    EXPECT_EQ(window->relaysWindow().window()->relayEdit().list()->topLevelItemCount(), 1);
+
+    EXPECT_TRUE(await([&](auto d) { client.setProperty("Relays_visible", false, 5000, d); }).ok);
+    EXPECT_FALSE(window->relaysWindowVisible());
+    EXPECT_FALSE(button->isLit());
+    EXPECT_TRUE(await([&](auto d) { client.setProperty("Relays_visible", true, 5000, d); }).ok);
+    EXPECT_TRUE(window->relaysWindowVisible());
+
+    // The window's state outlives the program.
+    window->terminate();
+    QFile file(files.config);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(saved.contains("<RelaysVisible>-1</RelaysVisible>")) << saved.toStdString();
+}
+
+// The settings page asks the server with the admin login, which never
+// appears in what the user is shown.
+TEST_F(SendrixComRelayTest, Icecast2PageListsTheServersMounts)
+{
+    ASSERT_TRUE(test::waitFor([&] { return icecast.stats().contains("/live.mp3"); }));
+    TfrmRelay_Icecast2 page(relayServices);
+    page.findChild<QLineEdit*>("eHost")->setText("127.0.0.1");
+    page.findChild<QLineEdit*>("ePort")->setText(QString::number(icecast.port()));
+    page.findChild<QLineEdit*>("eAdminPassword")->setText(test::IcecastServer::kAdminPassword);
+    auto* mounts = page.findChild<QComboBox*>("eAlias");
+    page.FillMounts();
+    EXPECT_EQ(mounts->count(), 1);
+    EXPECT_EQ(mounts->itemText(0), "/live.mp3");
+    EXPECT_EQ(mounts->currentText(), "/live") << "the typed text stays until one is chosen";
+
+    page.findChild<QLineEdit*>("eAdminPassword")->setText("wrong-secret");
+    QString refused;
+    test::answerMessageBox(QMessageBox::Ok, &refused);
+    page.FillMounts();
+    EXPECT_TRUE(refused.startsWith("Error retrieving list of mounts: [401]"))
+        << refused.toStdString();
+    EXPECT_EQ(mounts->count(), 1) << "a failed list keeps the earlier items";
+
+    icecast.stop();
+    QString dead;
+    test::answerMessageBox(QMessageBox::Ok, &dead);
+    page.FillMounts();
+    EXPECT_TRUE(dead.startsWith("Error retrieving list of mounts: ")) << dead.toStdString();
+    for (const QString& text : {refused, dead}) {
+        EXPECT_FALSE(text.contains("secret")) << text.toStdString();
+        EXPECT_FALSE(text.contains("http://")) << text.toStdString();
+    }
+}
 
 TEST_F(SendrixComRelayTest, ListenerFiguresOfTheFirstPollReachTheStudios)
 {

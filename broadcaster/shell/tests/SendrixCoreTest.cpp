@@ -1,3 +1,4 @@
+#include "broadcaster/plugins/TPluginList.h"
 #include "broadcaster/shell/SendrixShell.h"
 #include "broadcaster/streaming/TRelayList.h"
 #include "platform/core/AtomicFile.h"
@@ -90,10 +91,12 @@ public:
         m_calls.songs << "relays " + song->GetValue(QStringLiteral("mmss"));
     }
     TRelayList& Relays() override { return m_relays; }
+    IPluginList& RelayKinds() override { return m_kinds; }
 
 private:
     Calls& m_calls;
     TRelayList m_relays;
+    TPluginList m_kinds{QString(), QStringLiteral("qor_relay_*")};
 };
 
 class SendrixCoreTest : public ::testing::Test

@@ -20,6 +20,7 @@ public:
 
     void RestorePosition();
     void StorePosition();
+    const QString& guiIniPath() const { return m_guiIniPath; }
 
 protected:
     virtual void SavePosition(IniFile& ini);

@@ -4,9 +4,13 @@
 #include "broadcaster/model/TimeUtils.h"
 #include "broadcaster/shell/RunConfiguration.h"
 #include "broadcaster/shell/ui/EncodersWindowHost.h"
+#include "broadcaster/shell/ui/RelaysWindow.h"
 #include "broadcaster/shell/ui/ReportErrors.h"
+#include "broadcaster/shell/ui/SendrixSites.h"
 #include "broadcaster/shell/ui/SkinButton.h"
 #include "broadcaster/shell/ui/TBaseConfig.h"
+#include "broadcaster/shell/ui/TfoKelvoAbout.h"
+#include "broadcaster/shell/ui/TfoKelvoHelp.h"
 #include "broadcaster/shell/ui/TfrmStatsWox.h"
 #include "broadcaster/shell/ui/TfrmVUMeterBase.h"
 #include "broadcaster/streaming/TRelayList.h"
@@ -34,8 +38,6 @@ namespace {
 
 const QColor kDisplayColour(0x85, 0x98, 0x7C); // the display's background
 const QColor kLitDotColour(0x45, 0x51, 0x40);
-const QString kMakerSite = QStringLiteral("https://www.merrowaudio.example/");
-const QString kDirectorySite = QStringLiteral("https://www.tunefold.example/");
 const QString kStillConnected = QStringLiteral(
     "There is at least one module still connected to the Broadcaster. You must close all "
     "connected modules before you can close the broadcaster.");
@@ -89,8 +91,11 @@ QPixmap broadcasterIcon(int size)
 
 } // namespace
 
-TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath, QWidget* parent)
-    : TfoBaseKelvoSkin(QStringLiteral("foKelvoSendrix"), guiIniPath, parent), m_shell(shell)
+TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
+                                 TfrmRelayEdit::ConfigPages relayPages, QWidget* parent)
+    : TfoBaseKelvoSkin(QStringLiteral("foKelvoSendrix"), guiIniPath, parent), m_shell(shell),
+      m_relaysWindow(
+          std::make_unique<RelaysWindow>(shell.clock(), guiIniPath, std::move(relayPages)))
 {
     setWindowTitle(QString::fromLatin1(kTitle));
     setWindowIcon(QIcon(broadcasterIcon(64)));
@@ -147,6 +152,8 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
     RestorePosition();
     if (m_shell.EncodersVisible())
         ReportErrors(this, [this] { setEncodersWindowVisible(true); });
+    if (m_shell.RelaysVisible())
+        setRelaysWindowVisible(true);
 }
 
 void TfoKelvoSendrix::buildActions()
@@ -159,11 +166,15 @@ void TfoKelvoSendrix::buildActions()
     m_alStartStop = makeAction("alStartStop", QStringLiteral("Start"));
     m_alAbout = makeAction("alAbout", QStringLiteral("About"));
     // The windows these open arrive with later versions.
-    for (QAction* action : {m_alConfig, m_alRelays, m_alAbout}) {
-        action->setEnabled(false);
-        action->setToolTip(kNotYet);
-    }
+    // Until the configuration pages are given.
+    m_alConfig->setEnabled(false);
+    m_alConfig->setToolTip(kNotYet);
     connect(m_alConfig, &QAction::triggered, this, &TfoKelvoSendrix::configure);
+    m_alRelays->setEnabled(m_shell.core().relays() != nullptr);
+    connect(m_alRelays, &QAction::triggered, this,
+            [this] { setRelaysWindowVisible(!relaysWindowVisible()); });
+    connect(m_alAbout, &QAction::triggered, this,
+            [this, guiIni = guiIniPath()] { ShowAboutWindow(guiIni, this); });
     connect(m_alExit, &QAction::triggered, this, &QWidget::close);
     connect(m_alHideShow, &QAction::triggered, this, &TfoKelvoSendrix::hideShow);
     connect(m_alStartStop, &QAction::triggered, this, &TfoKelvoSendrix::startStop);
@@ -199,10 +210,14 @@ QGridLayout* TfoKelvoSendrix::buildButtons()
     }
     connect(m_btHideExit, &QPushButton::clicked, this,
             [this] { (m_shell.ConnectedClients() != 0 ? m_alHideShow : m_alExit)->trigger(); });
-    const QString helpFile = programFolder() + QStringLiteral("/kelvoibman.chm");
+    const QString helpFile = programFolder() + QStringLiteral("/kelvoibman.html");
     btHelp->setEnabled(QFileInfo::exists(helpFile));
-    connect(btHelp, &QPushButton::clicked, this,
-            [helpFile] { QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile)); });
+    connect(btHelp, &QPushButton::clicked, this, [this, helpFile] {
+        if (!m_help)
+            m_help = std::make_unique<TfoKelvoHelp>(helpFile, guiIniPath());
+        m_help->show();
+        m_help->raise();
+    });
 
     auto* buttons = new QGridLayout;
     buttons->setSpacing(6);
@@ -374,6 +389,22 @@ void TfoKelvoSendrix::setBroadcasterVisible(bool visible)
     m_alHideShow->setText(isVisible() ? QStringLiteral("Hide") : QStringLiteral("Show"));
 }
 
+bool TfoKelvoSendrix::relaysWindowVisible() const
+{
+    return m_relaysWindow->Visible();
+}
+
+void TfoKelvoSendrix::setRelaysWindowVisible(bool visible)
+{
+    IRelaySide* side = m_shell.isShutDown() ? nullptr : m_shell.core().relays();
+    if (!visible || !side) {
+        m_relaysWindow->Hide();
+    } else {
+        m_relaysWindow->Show(side->Relays(), side->RelayKinds(), m_shell.config());
+    }
+    m_btRelays->setLit(relaysWindowVisible());
+}
+
 void TfoKelvoSendrix::CoreStateChanged()
 {
     const bool active = m_shell.core().Active();
@@ -397,9 +428,8 @@ void TfoKelvoSendrix::UpdateIndicators()
 {
     if (m_shell.isShutDown())
         return;
-    // No statistics window exists yet, so its lamp is never lit.
     m_btEncoders->setLit(encodersWindowVisible());
-    m_btRelays->setLit(false);
+    m_btRelays->setLit(relaysWindowVisible());
     UpdateDisplay();
     int lit = -1;
     if (m_shell.core().Active())
@@ -483,6 +513,9 @@ void TfoKelvoSendrix::finish()
     m_shell.heartBeat().Remove(this);
     m_frmStatsWox1->StopStreamClock();
     m_frmStatsWox1->SetRelays(nullptr);
+    // The window lets go of the relay list before the core frees it.
+    m_shell.SetRelaysVisible(relaysWindowVisible());
+    m_relaysWindow->Free();
     m_shell.ShutDown();
     StorePosition();
     if (m_trayIcon)

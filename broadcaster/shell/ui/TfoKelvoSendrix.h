@@ -3,6 +3,7 @@
 #include "broadcaster/shell/SendrixShell.h"
 #include "broadcaster/shell/ui/ConfigPageServices.h"
 #include "broadcaster/shell/ui/TfoBaseKelvoSkin.h"
+#include "broadcaster/shell/ui/TfrmRelayEdit.h"
 
 #include <QAction>
 #include <QTimer>
@@ -19,6 +20,8 @@ class QSystemTrayIcon;
 namespace kelvo {
 
 class EncodersWindowHost;
+class RelaysWindow;
+class TfoKelvoHelp;
 class SkinButton;
 class TfrmStatsWox;
 class TfrmVUMeterBase;
@@ -31,7 +34,10 @@ class TfoKelvoSendrix : public TfoBaseKelvoSkin
 public:
     static constexpr const char* kTitle = "Kelvo Internet Broadcaster";
 
-    TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath, QWidget* parent = nullptr);
+    // The relay settings pages come from the program, which owns what
+    // they need.
+    TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
+                    TfrmRelayEdit::ConfigPages relayPages = {}, QWidget* parent = nullptr);
     ~TfoKelvoSendrix() override;
 
     // The automation server's Visible property.
@@ -55,6 +61,10 @@ public:
     // Throws kelvo::Error while there is no encoder list.
     void setEncodersWindowVisible(bool visible);
     EncodersWindowHost& encodersWindow() { return *m_encodersWindow; }
+    // The statistics window, for the Relays button and the automation server.
+    bool relaysWindowVisible() const;
+    void setRelaysWindowVisible(bool visible);
+    RelaysWindow& relaysWindow() { return *m_relaysWindow; }
 
     // Runs on every change of the seconds: lamps and the running light.
     void UpdateIndicators();
@@ -103,6 +113,8 @@ private:
     TfrmVUMeterBase* m_frmVUMeterBase1;
     TfrmStatsWox* m_frmStatsWox1;
     QTimer m_secondsTimer;
+    std::unique_ptr<RelaysWindow> m_relaysWindow;
+    std::unique_ptr<TfoKelvoHelp> m_help;
     QMenu* m_trayMenu = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
 };

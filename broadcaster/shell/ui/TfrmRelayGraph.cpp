@@ -24,6 +24,9 @@ void styleAxis(QAbstractAxis* axis)
     axis->setLinePen(QPen(Qt::black));
     axis->setGridLinePen(QPen(Qt::lightGray));
     axis->setLabelsColor(Qt::black);
+    QFont small = axis->labelsFont();
+    small.setPointSize(7);
+    axis->setLabelsFont(small);
 }
 
 } // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "broadcaster/shell/ui/TfrmRelayEdit.h"
+
+#include <memory>
+
+namespace kelvo {
+
+class Clock;
+class TfoKelvoRelays;
+
+// The one statistics window of the program: made on the first show, kept
+// with its lists while hidden, freed by Free or with this object.
+class RelaysWindow
+{
+public:
+    RelaysWindow(Clock& clock, QString guiIniPath, TfrmRelayEdit::ConfigPages pages);
+    ~RelaysWindow();
+    RelaysWindow(const RelaysWindow&) = delete;
+    RelaysWindow& operator=(const RelaysWindow&) = delete;
+
+    bool Visible() const;
+    // Later calls keep the lists of the first.
+    void Show(TRelayList& relays, IPluginList& relayKinds, IConfigDoc& config);
+    void Hide();
+    void Free();
+
+    TfoKelvoRelays* window() const { return m_window.get(); }
+
+private:
+    Clock& m_clock;
+    QString m_guiIniPath;
+    TfrmRelayEdit::ConfigPages m_pages;
+    std::unique_ptr<TfoKelvoRelays> m_window;
+};
+
+} // namespace kelvo

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace kelvo {
+
+// The web sites the broadcaster's windows link to.
+inline const QString kMakerSite = QStringLiteral("https://www.merrowaudio.example/");
+inline const QString kDirectorySite = QStringLiteral("https://www.tunefold.example/");
+
+} // namespace kelvo

@@ -1,0 +1,32 @@
+#include "broadcaster/shell/ui/TfrmRelay_Abacast.h"
+
+#include <QLineEdit>
+
+namespace kelvo {
+
+TfrmRelay_Abacast::TfrmRelay_Abacast(const RelayServices& services, QWidget* parent)
+    : TfrmRelayPage(QStringLiteral("Abacast Statistic relay configuration"), {306, 136}, parent)
+{
+    addGroup(QStringLiteral("Abacast stats URL address"));
+    m_eURL = addEdit("eURL", QStringLiteral("URL"), services.abacastStatsUrl);
+    addCommon();
+}
+
+void TfrmRelay_Abacast::Load(IConfigDoc& section)
+{
+    TfrmRelayPage::Load(section);
+    m_eURL->setText(section.ReadString(QStringLiteral("URL"), m_eURL->text()));
+}
+
+void TfrmRelay_Abacast::Save(IConfigDoc& section)
+{
+    TfrmRelayPage::Save(section);
+    section.WriteString(QStringLiteral("URL"), m_eURL->text());
+    writeColor(section);
+    section.WriteString(QStringLiteral("Server"), QStringLiteral("Abacast"));
+    section.WriteString(QStringLiteral("Format"), QStringLiteral("MP3"));
+    section.WriteString(QStringLiteral("Details"), m_eURL->text());
+    writePrivate(section);
+}
+
+} // namespace kelvo
