@@ -224,6 +224,8 @@ private:
     void ToggleHold(bool evenIdle = false);
     KeyOutcome runKey(std::optional<KeyAction> action);
     void afterPriorNext();
+    // A new list is in place: nothing plays, held or waits, the fades are manual.
+    void resetPlayState();
     // False when the row was not found and the cursor went back where it stood.
     bool relocate();
     void startAirTimes();

@@ -483,6 +483,11 @@ void OnAirEngine::loadPlaylist(const QString& path)
         moveLast();
         moveFirst();
     });
+    resetPlayState();
+}
+
+void OnAirEngine::resetPlayState()
+{
     m_play.ManualFade = true;
     m_play.PlayoutRunning = false;
     m_play.EndReached = false;

@@ -102,13 +102,7 @@ void OnAirEngine::StartShuffle()
         m_gridTop = 0;
         m_mediplayRetry = false;
         moveFirst();
-        m_play.ManualFade = true;
-        m_play.PlayoutRunning = false;
-        m_play.EndReached = false;
-        m_play.LiveBreakPending = false;
-        m_play.HoldOn = false;
-        m_air.AirTimesAdvanced = false;
-        m_air.RowsAhead = 8;
+        resetPlayState();
         writeRecoveryFile();
     } catch (...) {
         showShuffleProgress(-1);
