@@ -147,13 +147,14 @@ void TfrmRelayPage::chooseColor()
         setColor(toBgr(dialog.selectedColor()));
 }
 
-void TfrmRelayPage::writeColor(IConfigDoc& section) const
+void TfrmRelayPage::writeSummary(IConfigDoc& section, const QString& server, const QString& format,
+                                 const QString& details) const
 {
     section.WriteInteger(QStringLiteral("Color"), m_color);
-}
-
-void TfrmRelayPage::writePrivate(IConfigDoc& section) const
-{
+    section.WriteString(QStringLiteral("Server"), server);
+    if (!format.isEmpty())
+        section.WriteString(QStringLiteral("Format"), format);
+    section.WriteString(QStringLiteral("Details"), details);
     section.WriteBool(QStringLiteral("IsPrivate"), m_eIsPrivate->isChecked());
 }
 

@@ -28,12 +28,8 @@ void TfrmRelay_P2PStreamer::Save(IConfigDoc& section)
     section.WriteString(QStringLiteral("Host"), m_eHost->text());
     section.WriteString(QStringLiteral("Port"), m_ePort->text());
     section.WriteString(QStringLiteral("Password"), m_ePassword->text());
-    writeColor(section);
-    section.WriteString(QStringLiteral("Server"), QStringLiteral("P2PStreamer"));
-    section.WriteString(QStringLiteral("Format"), QStringLiteral("MP3"));
-    section.WriteString(QStringLiteral("Details"),
-                        QStringLiteral("http://%1:%2").arg(m_eHost->text(), m_ePort->text()));
-    writePrivate(section);
+    writeSummary(section, QStringLiteral("P2PStreamer"), QStringLiteral("MP3"),
+                 QStringLiteral("http://%1:%2").arg(m_eHost->text(), m_ePort->text()));
 }
 
 } // namespace kelvo

@@ -25,12 +25,8 @@ void TfrmRelay_Shoutcast_old::Save(IConfigDoc& section)
     TfrmRelayPage::Save(section);
     section.WriteString(QStringLiteral("Host"), m_eHost->text());
     section.WriteString(QStringLiteral("Port"), m_ePort->text());
-    writeColor(section);
-    section.WriteString(QStringLiteral("Server"), QStringLiteral("Shoutcast"));
-    section.WriteString(QStringLiteral("Format"), QStringLiteral("MP3"));
-    section.WriteString(QStringLiteral("Details"),
-                        QStringLiteral("http://%1:%2").arg(m_eHost->text(), m_ePort->text()));
-    writePrivate(section);
+    writeSummary(section, QStringLiteral("Shoutcast"), QStringLiteral("MP3"),
+                 QStringLiteral("http://%1:%2").arg(m_eHost->text(), m_ePort->text()));
 }
 
 } // namespace kelvo
