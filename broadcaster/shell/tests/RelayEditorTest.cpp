@@ -3,6 +3,7 @@
 #include "broadcaster/shell/BuiltinRelayPlugins.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/shell/tests/ModalSteps.h"
+#include "broadcaster/shell/ui/RelayColor.h"
 #include "broadcaster/shell/ui/RelayConfigPlugins.h"
 #include "broadcaster/shell/ui/RelaysWindow.h"
 #include "broadcaster/shell/ui/TfoKelvoRelays.h"
@@ -226,7 +227,7 @@ TEST_F(RelayEditorTest, WindowFreedWhileAPageIsOpenIgnoresItsOk)
 
 TEST(RelayEditSwatch, WhiteWithTheRelaysColourInABlackSquare)
 {
-    const QImage swatch = TfrmRelayEdit::Swatch(0x0000FF); // red, as 0xBBGGRR
+    const QImage swatch = relaySwatch(0x0000FF); // red, as 0xBBGGRR
     EXPECT_EQ(swatch.size(), QSize(16, 16));
     EXPECT_EQ(swatch.pixelColor(1, 1), QColor(Qt::white));
     EXPECT_EQ(swatch.pixelColor(4, 4), QColor(Qt::black));

@@ -2,6 +2,7 @@
 
 #include "broadcaster/plugins/IPluginConfig.h"
 #include "broadcaster/plugins/TBasePlugin.h"
+#include "broadcaster/shell/ui/RelayColor.h"
 #include "broadcaster/shell/ui/ReportErrors.h"
 #include "broadcaster/shell/ui/TfoPluginList.h"
 
@@ -9,7 +10,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -34,18 +34,6 @@ enum Role
 };
 const QString kUnknown = QStringLiteral("Unkown");
 constexpr std::int64_t kNavy = 8388608;
-
-// White, with a square in the relay's colour outlined black.
-QIcon swatch(std::int64_t bgr)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::white);
-    QPainter p(&pixmap);
-    p.setPen(Qt::black);
-    p.setBrush(QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)));
-    p.drawRect(4, 4, 8, 8);
-    return QIcon(pixmap);
-}
 
 QAction* makeAction(const char* name, const QString& caption, const QString& hint,
                     QKeySequence shortcut, QWidget* parent)
@@ -175,7 +163,8 @@ void TfrmRelayConfig::Refresh()
         row->setText(kNumber, QString::number(i + 1));
         bool valid = false;
         const std::int64_t colour = row->data(kColour, kColor).toString().toLongLong(&valid);
-        row->setIcon(kColour, swatch(valid ? colour : kNavy));
+        row->setIcon(kColour,
+                     QIcon(QPixmap::fromImage(relaySwatch(std::uint32_t(valid ? colour : kNavy)))));
     }
     UpdateActions();
 }

@@ -4,6 +4,7 @@
 #include "broadcaster/plugins/TBasePlugin.h"
 #include "broadcaster/plugins/TPluginList.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/ui/RelayColor.h"
 #include "broadcaster/shell/ui/TfoPluginList.h"
 #include "broadcaster/streaming/TRelayList.h"
 #include "platform/core/Error.h"
@@ -12,7 +13,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
@@ -34,11 +34,6 @@ constexpr Column kColumns[] = {{"", 34},       {"#", 25},      {"Viewers", 0},
                                {"High", 36},   {"Format", 50}, {"Bitrate", 0},
                                {"Server", 70}, {"Status", 0},  {"Details", 0}};
 
-QColor fromBgr(std::uint32_t bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
 } // namespace
 
 QStringList TfrmRelayEdit::RowTexts(const IRelay& relay, int index)
@@ -56,17 +51,6 @@ QStringList TfrmRelayEdit::RowTexts(const IRelay& relay, int index)
                                                            : QStringLiteral("Inactive"),
                                           relay.GetStatus()),
             relay.GetDetails()};
-}
-
-QImage TfrmRelayEdit::Swatch(std::uint32_t color)
-{
-    QImage image(16, 16, QImage::Format_RGB888);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.setPen(Qt::black);
-    p.setBrush(fromBgr(color));
-    p.drawRect(4, 4, 8, 8);
-    return image;
 }
 
 TfrmRelayEdit::TfrmRelayEdit(ConfigPages pages, QWidget* parent)
@@ -224,7 +208,7 @@ void TfrmRelayEdit::fillRow(QTreeWidgetItem& row, const IRelay& relay, int index
     for (int i = 0; i < texts.size(); ++i)
         row.setText(i + 1, texts.at(i));
     row.setData(0, kIdentityRole, QStringLiteral("InstanceID=%1").arg(relay.GetInstanceID()));
-    row.setIcon(0, QIcon(QPixmap::fromImage(Swatch(relay.GetColor()))));
+    row.setIcon(0, QIcon(QPixmap::fromImage(relaySwatch(relay.GetColor()))));
     row.setCheckState(0, relay.GetShowOnGraph() ? Qt::Checked : Qt::Unchecked);
 }
 

@@ -35,8 +35,6 @@ public:
     // The row texts after the tick column: number, viewers/limit, peak,
     // format, bitrate, server, state (status), details.
     static QStringList RowTexts(const IRelay& relay, int index);
-    // White 16 x 16 with the relay's colour (0xBBGGRR) in a black square.
-    static QImage Swatch(std::uint32_t color);
 
     TfrmRelayEdit(ConfigPages pages, QWidget* parent = nullptr);
     ~TfrmRelayEdit() override;

@@ -1,5 +1,6 @@
 #include "broadcaster/shell/ui/TfrmRelayGraph.h"
 
+#include "broadcaster/shell/ui/RelayColor.h"
 #include "broadcaster/shell/ui/TfrmViewersInfo.h"
 #include "broadcaster/streaming/TRelayList.h"
 
@@ -12,12 +13,6 @@
 
 namespace kelvo {
 namespace {
-
-// Stored colours are $00BBGGRR.
-QColor fromWindowsColor(std::uint32_t color)
-{
-    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
-}
 
 void styleAxis(QAbstractAxis* axis)
 {
@@ -170,8 +165,8 @@ void TfrmRelayGraph::lineChanged(GraphLine& line)
     const Series& series = found->second;
     series.line->replace(points);
     series.markers->replace(points);
-    series.line->setPen(QPen(fromWindowsColor(line.lineColor()), 1.5));
-    const QColor marker = fromWindowsColor(line.markerColor());
+    series.line->setPen(QPen(colorFromBgr(line.lineColor()), 1.5));
+    const QColor marker = colorFromBgr(line.markerColor());
     series.markers->setColor(marker);
     series.markers->setBorderColor(marker);
     series.line->setVisible(line.visible());

@@ -1,5 +1,7 @@
 #include "broadcaster/shell/ui/TfrmRelayPage.h"
 
+#include "broadcaster/shell/ui/RelayColor.h"
+
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -12,17 +14,6 @@
 
 namespace kelvo {
 namespace {
-
-QColor fromBgr(std::uint32_t bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
-std::uint32_t toBgr(const QColor& colour)
-{
-    return std::uint32_t(colour.red()) | std::uint32_t(colour.green()) << 8 |
-           std::uint32_t(colour.blue()) << 16;
-}
 
 // A drop-down that asks for its items each time it opens.
 class MountBox final : public QComboBox
@@ -63,7 +54,7 @@ void TfrmRelayPage::setColor(std::uint32_t color)
     m_color = color & 0xFFFFFF;
     m_eColor->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid "
                                            "black; }")
-                                .arg(fromBgr(m_color).name()));
+                                .arg(colorFromBgr(m_color).name()));
 }
 
 void TfrmRelayPage::addGroup(const QString& text)
@@ -141,19 +132,20 @@ void TfrmRelayPage::addCommon(bool privateByDefault)
 
 void TfrmRelayPage::chooseColor()
 {
-    QColorDialog dialog(fromBgr(m_color), this);
+    QColorDialog dialog(colorFromBgr(m_color), this);
     dialog.setObjectName(QStringLiteral("CD"));
     if (dialog.exec() == QDialog::Accepted)
-        setColor(toBgr(dialog.selectedColor()));
+        setColor(bgrFromColor(dialog.selectedColor()));
 }
 
-void TfrmRelayPage::writeColor(IConfigDoc& section) const
+void TfrmRelayPage::writeSummary(IConfigDoc& section, const QString& server, const QString& format,
+                                 const QString& details) const
 {
     section.WriteInteger(QStringLiteral("Color"), m_color);
-}
-
-void TfrmRelayPage::writePrivate(IConfigDoc& section) const
-{
+    section.WriteString(QStringLiteral("Server"), server);
+    if (!format.isEmpty())
+        section.WriteString(QStringLiteral("Format"), format);
+    section.WriteString(QStringLiteral("Details"), details);
     section.WriteBool(QStringLiteral("IsPrivate"), m_eIsPrivate->isChecked());
 }
 

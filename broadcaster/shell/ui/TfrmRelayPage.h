@@ -41,8 +41,10 @@ protected:
     // The colour square and the private tick close every page.
     void addCommon(bool privateByDefault = false);
 
-    void writeColor(IConfigDoc& section) const;
-    void writePrivate(IConfigDoc& section) const;
+    // What every page writes after its own fields, in this order: colour,
+    // server, format (skipped when empty), details and the private tick.
+    void writeSummary(IConfigDoc& section, const QString& server, const QString& format,
+                      const QString& details) const;
     void showError(const QString& text);
 
     // Calls the page's list filler when the drop-down is about to open.

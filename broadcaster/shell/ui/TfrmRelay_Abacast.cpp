@@ -22,11 +22,7 @@ void TfrmRelay_Abacast::Save(IConfigDoc& section)
 {
     TfrmRelayPage::Save(section);
     section.WriteString(QStringLiteral("URL"), m_eURL->text());
-    writeColor(section);
-    section.WriteString(QStringLiteral("Server"), QStringLiteral("Abacast"));
-    section.WriteString(QStringLiteral("Format"), QStringLiteral("MP3"));
-    section.WriteString(QStringLiteral("Details"), m_eURL->text());
-    writePrivate(section);
+    writeSummary(section, QStringLiteral("Abacast"), QStringLiteral("MP3"), m_eURL->text());
 }
 
 } // namespace kelvo

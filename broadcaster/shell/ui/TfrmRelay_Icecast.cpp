@@ -38,13 +38,9 @@ void TfrmRelay_Icecast::Save(IConfigDoc& section)
     section.WriteString(QStringLiteral("Port"), m_ePort->text());
     section.WriteString(QStringLiteral("Password"), m_ePassword->text());
     section.WriteString(QStringLiteral("Alias"), m_eAlias->currentText());
-    writeColor(section);
-    section.WriteString(QStringLiteral("Server"), QStringLiteral("Icecast"));
-    section.WriteString(QStringLiteral("Format"), QStringLiteral("MP3"));
-    section.WriteString(QStringLiteral("Details"),
-                        QStringLiteral("http://%1:%2%3")
-                            .arg(m_eHost->text(), m_ePort->text(), m_eAlias->currentText()));
-    writePrivate(section);
+    writeSummary(section, QStringLiteral("Icecast"), QStringLiteral("MP3"),
+                 QStringLiteral("http://%1:%2%3")
+                     .arg(m_eHost->text(), m_ePort->text(), m_eAlias->currentText()));
 }
 
 void TfrmRelay_Icecast::FillMounts()

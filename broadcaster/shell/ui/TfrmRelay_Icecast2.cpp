@@ -46,13 +46,9 @@ void TfrmRelay_Icecast2::Save(IConfigDoc& section)
     section.WriteString(QStringLiteral("Host"), m_eHost->text());
     section.WriteString(QStringLiteral("Port"), m_ePort->text());
     section.WriteString(QStringLiteral("Alias"), m_eAlias->currentText());
-    writeColor(section);
-    section.WriteString(QStringLiteral("Server"), QStringLiteral("Icecast2"));
-    section.WriteString(QStringLiteral("Format"), QStringLiteral("Unkown"));
-    section.WriteString(QStringLiteral("Details"),
-                        QStringLiteral("http://%1:%2%3")
-                            .arg(m_eHost->text(), m_ePort->text(), m_eAlias->currentText()));
-    writePrivate(section);
+    writeSummary(section, QStringLiteral("Icecast2"), QStringLiteral("Unkown"),
+                 QStringLiteral("http://%1:%2%3")
+                     .arg(m_eHost->text(), m_ePort->text(), m_eAlias->currentText()));
     section.WriteString(QStringLiteral("AdminUsername"), m_eAdminUsername->text());
     section.WriteString(QStringLiteral("AdminPassword"), m_eAdminPassword->text());
 }

@@ -29,12 +29,8 @@ void TfrmRelay_Live365::Save(IConfigDoc& section)
     section.WriteString(QStringLiteral("Username"), m_eUsername->text());
     section.WriteString(QStringLiteral("Password"), m_ePassword->text());
     section.WriteInteger(QStringLiteral("Bitrate"), m_eBitrate->value());
-    writeColor(section);
-    section.WriteString(QStringLiteral("Server"), QStringLiteral("Live365"));
-    section.WriteString(QStringLiteral("Format"), QStringLiteral("MP3"));
-    section.WriteString(QStringLiteral("Details"),
-                        QStringLiteral("Live365: %1").arg(m_eUsername->text()));
-    writePrivate(section);
+    writeSummary(section, QStringLiteral("Live365"), QStringLiteral("MP3"),
+                 QStringLiteral("Live365: %1").arg(m_eUsername->text()));
 }
 
 } // namespace kelvo

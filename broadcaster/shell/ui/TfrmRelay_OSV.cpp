@@ -84,13 +84,9 @@ void TfrmRelay_OSV::Save(IConfigDoc& section)
     section.WriteString(QStringLiteral("Alias"), alias);
     section.WriteInteger(QStringLiteral("OstrelID"), chosen.id);
     section.WriteInteger(QStringLiteral("Bitrate"), m_eBitrate->value());
-    writeColor(section);
-    section.WriteString(QStringLiteral("Server"), QStringLiteral("OSV"));
-    section.WriteString(QStringLiteral("Format"), QStringLiteral("WMA"));
-    section.WriteString(
-        QStringLiteral("Details"),
+    writeSummary(
+        section, QStringLiteral("OSV"), QStringLiteral("WMA"),
         QStringLiteral("http://%1:%2/%3").arg(m_eHost->currentText(), m_ePort->text(), alias));
-    writePrivate(section);
 }
 
 // The service takes the login in the query: the address is never shown.

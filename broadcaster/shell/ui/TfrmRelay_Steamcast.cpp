@@ -49,12 +49,8 @@ void TfrmRelay_Steamcast::Save(IConfigDoc& section)
     section.WriteString(QStringLiteral("Username"), m_eUsername->text());
     section.WriteString(QStringLiteral("Password"), m_ePassword->text());
     section.WriteString(QStringLiteral("Alias"), alias);
-    writeColor(section);
-    section.WriteString(QStringLiteral("Server"), QStringLiteral("Steamcast"));
-    section.WriteString(
-        QStringLiteral("Details"),
-        QStringLiteral("http://%1:%2%3").arg(m_eHost->text(), m_ePort->text(), alias));
-    writePrivate(section);
+    writeSummary(section, QStringLiteral("Steamcast"), QString(),
+                 QStringLiteral("http://%1:%2%3").arg(m_eHost->text(), m_ePort->text(), alias));
 }
 
 void TfrmRelay_Steamcast::FillMounts()
