@@ -25,6 +25,8 @@ struct DeckState
     bool CueInPassed = false;
     bool Drop = false;
     int FadeOutSecs = 0;
+    // The fade-out began at the manual speed and finishes at it.
+    bool ManualFadeOut = false;
     bool HoldNearEnd = false;
     bool Exclusive = false;
     // The deck plays the current row and may end it by itself: a deck that

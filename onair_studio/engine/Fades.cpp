@@ -101,7 +101,14 @@ void OnAirEngine::fadeOut(int n)
     DeckState& deck = D(n);
     const int dropLevel = m_settings.dropPercent * 10;
     int v = slider(n);
-    if (!m_play.ManualFade) {
+    // A segue's fade keeps the manual speed to its end: an auto-advance
+    // that clears ManualFade meanwhile must not leave the old item playing
+    // on at the level it had reached.
+    if (m_play.ManualFade && !deck.Drop)
+        deck.ManualFadeOut = true;
+    if (!m_play.ManualFade && deck.ManualFadeOut) {
+        v -= step(m_settings.manFadeSecs);
+    } else if (!m_play.ManualFade) {
         if (deck.FadeOutSecs >= 1)
             v -= step(deck.FadeOutSecs);
     } else if (!deck.Drop) {
@@ -128,6 +135,8 @@ void OnAirEngine::fadeOut(int n)
         stopDeck(n);
         m_slider.at(std::size_t(n - 1)) = 0;
     }
+    if (!deck.FadeOut)
+        deck.ManualFadeOut = false;
 }
 
 void OnAirEngine::PanelDropNowClick()

@@ -5,6 +5,7 @@
 #include "testsupport/TestEnvironment.h"
 
 #include <QDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -86,6 +87,27 @@ TEST_P(Playout, SegueStartsTheNextItemWithHalfASecondLeftAndFadesTheOldOneByItsS
     // B plays to its end: its TIME is the length the broadcaster learns.
     EXPECT_EQ(studio.link.songs,
               (QStringList{"A Artist|A|Music|00:00:06", "B Artist|B|Music|00:00:10"}));
+}
+
+// START over A (FADEOUTSP 0) fades it at the manual speed; B is over
+// before that fade is and its advance clears the manual fade: A still fades
+// out rather than playing on under C at the level it had reached.
+TEST_P(Playout, ASegueFadeFinishesWhenTheNextItemEndsFirst)
+{
+    studio.writePlaylist({item("A", 60), item("B", 10, "00:00:01"), item("C", 60)});
+    studio.activate();
+    studio.engine().VrDemoButtonStartClick();
+    ASSERT_TRUE(tickUntilPlaying(1));
+    tick(50);
+    const std::size_t mark = studio.logSize();
+    studio.engine().VrDemoButtonStartClick();
+    ASSERT_TRUE(tickUntil([&] { return studio.engine().field("TITLE") == "C"; }, 30));
+    EXPECT_TRUE(studio.playing(1)) << "A was still fading when C came";
+    // The manual fade of 3 s, whatever came on air meanwhile.
+    ASSERT_TRUE(tickUntil([&] { return !studio.playing(1); }, 30));
+    const std::vector<int> fall = studio.volumes(1, mark);
+    EXPECT_TRUE(std::is_sorted(fall.rbegin(), fall.rend()));
+    EXPECT_EQ(fall.back(), 0);
 }
 
 TEST_P(Playout, LiveBreakWaitsForStartAndTheEndMarkerStopsPlayout)
