@@ -44,6 +44,18 @@ bool OnAirEditor::open() const
     return m_s.cursor.isOpen();
 }
 
+bool OnAirEditor::onRow() const
+{
+    if (!open())
+        return false;
+    // A top-up takes the trailer out and writes it anew: when that took the
+    // row the editor stood on, it goes to the first row instead of showing
+    // nothing.
+    if (m_s.cursor.isEmpty() && m_s.cursor.recordCount() > 0)
+        m_s.cursor.first();
+    return !m_s.cursor.isEmpty();
+}
+
 void OnAirEditor::FormActivate()
 {
     guarded([&] {
@@ -78,7 +90,7 @@ void OnAirEditor::VrDemoButtonBackClick()
 std::vector<AudioItem> OnAirEditor::rows() const
 {
     std::vector<AudioItem> all;
-    if (!open() || m_s.cursor.isEmpty())
+    if (!onRow())
         return all;
     const dbase::Bookmark here = m_s.cursor.bookmark();
     m_s.cursor.first();
@@ -112,7 +124,7 @@ int OnAirEditor::rowCount() const
 
 int OnAirEditor::selectedPosition() const
 {
-    if (!open() || m_s.cursor.isEmpty())
+    if (!onRow())
         return -1;
     const dbase::Bookmark here = m_s.cursor.bookmark();
     const int position = -m_s.cursor.moveBy(-rowCount());
@@ -122,7 +134,7 @@ int OnAirEditor::selectedPosition() const
 
 AudioItem OnAirEditor::selected() const
 {
-    return open() && !m_s.cursor.isEmpty() ? readAudioItem(m_s.cursor) : AudioItem{};
+    return onRow() ? readAudioItem(m_s.cursor) : AudioItem{};
 }
 
 std::vector<OnAirEditor::Line> OnAirEditor::lines() const
@@ -161,7 +173,7 @@ bool OnAirEditor::isOnAir(const AudioItem& row) const
 void OnAirEditor::selectRow(int position)
 {
     guarded([&] {
-        if (!open() || m_positioning || m_s.cursor.isEmpty())
+        if (m_positioning || !onRow())
             return;
         gotoPosition(std::clamp(position, 0, rowCount() - 1));
         DBEditArtistChange();
@@ -170,7 +182,7 @@ void OnAirEditor::selectRow(int position)
 
 void OnAirEditor::DBEditArtistChange()
 {
-    if (m_positioning || m_s.cursor.isEmpty())
+    if (m_positioning || !onRow())
         return;
     const auto artistIs = [&](const char* marker) {
         return m_s.cursor.fieldText(QStringLiteral("ARTIST")) == QLatin1String(marker);
@@ -183,7 +195,7 @@ void OnAirEditor::DBEditArtistChange()
 
 void OnAirEditor::LocateOnAirRow()
 {
-    if (!open() || m_s.cursor.isEmpty())
+    if (!onRow())
         return;
     m_positioning = true;
     const QString artist0 = onAirArtist();
@@ -378,7 +390,7 @@ void OnAirEditor::MoveRowDown()
 void OnAirEditor::VrDemoRemoveClick()
 {
     guarded([&] {
-        if (!open() || m_positioning || m_s.cursor.isEmpty())
+        if (m_positioning || !onRow())
             return;
         const AudioItem row = selected();
         if (isMarker(row) || isOnAir(row))

@@ -89,6 +89,8 @@ public:
     // A new row waits for the next tracker tick to be placed.
     bool positioning() const { return m_positioning; }
     bool open() const;
+    // Open and on a row; a cursor left on a row another cursor removed goes to the first.
+    bool onRow() const;
 
 private:
     // ARTIST, TITLE and TIME: how the rows around an insert are recognised.

@@ -455,24 +455,13 @@ TEST(ShuffleSoak, TwentyFourHoursOfShuffleWithEditsCartsAndKeys)
     for (int count : day.done())
         actions += count;
     EXPECT_GT(played, 1000);
+    EXPECT_EQ(day.emptyEditors(), 0) << day.firstEmptyEditor();
     std::printf("shuffle soak: %d simulated hours, %d items played, %d actions (%d steps), "
                 "%d shuffle starts, %d restarts after silence, %d cart fills, %d ticks with three "
                 "decks heard, %d rows at the end, %.1f CPU seconds\n",
                 day.ticks() / 36000, played, actions, day.steps(), day.shuffleStarts(),
                 day.restarts(), day.cartFills(), day.threeHeardTicks(), day.rows(),
                 double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
-}
-
-// Known fault, not mended yet: a few seconds after some shuffle restarts the
-// editor's cursor opens on the replaced list at its end, so the editor shows
-// no rows and every edit does nothing (no data is lost). Enable with
-// --gtest_also_run_disabled_tests once it is.
-TEST(ShuffleSoak, DISABLED_TheEditorNeverOpensOnAnEmptyListAfterAShuffleRestart)
-{
-    ShuffleDay day;
-    day.startShuffle();
-    day.run();
-    EXPECT_EQ(day.emptyEditors(), 0) << day.firstEmptyEditor();
 }
 
 } // namespace
