@@ -15,6 +15,9 @@ namespace {
 using test::ffprobeJson;
 
 constexpr std::uint64_t kSecond = 10000000; // 100 ns units
+// The flags of the file properties: after the header object's 30 bytes, the
+// object's GUID and size, the file id and six 64-bit fields.
+constexpr int kFileFlagsAt = 30 + 24 + 16 + 6 * 8;
 
 // Keeps what the writer hands an output.
 class RecordingSink : public IWmWriterSink
@@ -223,6 +226,7 @@ TEST_F(WmWriterTest, LiveSinkGetsTheHeaderThenFixedSizePackets)
     EXPECT_EQ(qFromLittleEndian<std::uint64_t>(data.constData() + 16), 0u);
     EXPECT_EQ(qFromLittleEndian<std::uint64_t>(data.constData() + 40), 0u);
     EXPECT_EQ(qFromLittleEndian<std::uint64_t>(header.constData() + 16), header.size() - 50);
+    EXPECT_EQ(qFromLittleEndian<std::uint32_t>(header.constData() + kFileFlagsAt), 1u) << "broadcast";
 
     ASSERT_GE(sink->packets.size(), 5u); // 16 kB at 64 kbit/s
     for (std::size_t i = 0; i < sink->packets.size(); ++i) {
@@ -269,8 +273,40 @@ TEST_F(WmWriterTest, FileAndSinkGetTheSamePackets)
     const QByteArray data = bytes.mid(sink->header.size() - 50, 50);
     EXPECT_EQ(qFromLittleEndian<std::uint64_t>(data.constData() + 16), 50u + packets.size());
     EXPECT_EQ(qFromLittleEndian<std::uint64_t>(data.constData() + 40), sink->packets.size());
-    // File properties: the file size.
+    // File properties: the file size, and seekable rather than broadcast.
     EXPECT_EQ(qFromLittleEndian<std::uint64_t>(bytes.constData() + 30 + 24 + 16), bytes.size());
+    EXPECT_EQ(qFromLittleEndian<std::uint32_t>(bytes.constData() + kFileFlagsAt), 2u);
+}
+
+TEST_F(WmWriterTest, AnArchiveFileThatFillsUpIsReportedOnceAndSinksGoOn)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    auto sink = std::make_shared<RecordingSink>();
+    WmWriter writer;
+    writer.SetProfile(audioAndScriptProfile());
+    writer.AddSink(sink);
+    writer.SetOutputFilename(QStringLiteral("/dev/full"));
+    const QByteArray pcm = test::sinePcm(44100, 2, 0.05, 1000);
+    int failures = 0;
+    auto attempt = [&](auto&& call) {
+        try {
+            call();
+        } catch (const WmFailure& failure) {
+            EXPECT_TRUE(failure.text().contains(QLatin1String("/dev/full")))
+                << failure.text().toStdString();
+            ++failures;
+        }
+    };
+    attempt([&] { writer.BeginWriting(); });
+    ASSERT_TRUE(writer.IsWriting());
+    for (int block = 0; block < 200; ++block)
+        attempt([&] { writer.WriteSample(0, std::uint64_t(block) * 500000, pcm); });
+    attempt([&] { writer.EndWriting(); });
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(writer.IsWriting());
+    EXPECT_GT(sink->packets.size(), 20u); // 10 s at 64 kbit/s
+    EXPECT_EQ(sink->ends, 1);
 }
 
 TEST_F(WmWriterTest, AFileThatCannotBeCreatedIsNamed)
