@@ -1,5 +1,6 @@
 #include "platform/winmedia/WmWriter.h"
 
+#include "platform/winmedia/WmProfileManager.h"
 #include "platform/winmedia/WmResult.h"
 #include "platform/winmedia/tests/WmWriterTestTools.h"
 
@@ -201,6 +202,30 @@ TEST_F(WmWriterTest, OtherInputFormatsAreResampledToTheStream)
     EXPECT_NEAR(test::dominantFrequency(decoded, 44100), 440.0, 5.0);
 }
 
+TEST_F(WmWriterTest, AudioAfterAGapInTheInputKeepsItsTime)
+{
+    // A second of blocks that never came (a push output dropping them):
+    // the audio after the gap plays at the time it was given.
+    const QString file = path("gap.wma");
+    WmWriter writer;
+    writer.SetProfile(audioAndScriptProfile());
+    writer.SetOutputFilename(file);
+    writer.BeginWriting();
+    const QByteArray second = test::sinePcm(44100, 2, 1.0, 1000);
+    writePcm(writer, 0, second, pcmFormat(44100, 2));
+    writePcm(writer, 0, second, pcmFormat(44100, 2), 2 * kSecond);
+    writer.EndWriting();
+    const QJsonObject probe =
+        ffprobeJson({QStringLiteral("-show_format"), QStringLiteral("-show_packets")}, file);
+    EXPECT_NEAR(
+        probe[QLatin1String("format")].toObject()[QLatin1String("duration")].toString().toDouble(),
+        3.0, 0.1);
+    const QJsonArray packets = probe[QLatin1String("packets")].toArray();
+    ASSERT_FALSE(packets.isEmpty());
+    EXPECT_NEAR(packets.last().toObject()[QLatin1String("pts_time")].toString().toDouble(), 3.0,
+                0.15);
+}
+
 TEST_F(WmWriterTest, LiveSinkGetsTheHeaderThenFixedSizePackets)
 {
     auto sink = std::make_shared<RecordingSink>();
@@ -226,7 +251,8 @@ TEST_F(WmWriterTest, LiveSinkGetsTheHeaderThenFixedSizePackets)
     EXPECT_EQ(qFromLittleEndian<std::uint64_t>(data.constData() + 16), 0u);
     EXPECT_EQ(qFromLittleEndian<std::uint64_t>(data.constData() + 40), 0u);
     EXPECT_EQ(qFromLittleEndian<std::uint64_t>(header.constData() + 16), header.size() - 50);
-    EXPECT_EQ(qFromLittleEndian<std::uint32_t>(header.constData() + kFileFlagsAt), 1u) << "broadcast";
+    EXPECT_EQ(qFromLittleEndian<std::uint32_t>(header.constData() + kFileFlagsAt), 1u)
+        << "broadcast";
 
     ASSERT_GE(sink->packets.size(), 5u); // 16 kB at 64 kbit/s
     for (std::size_t i = 0; i < sink->packets.size(); ++i) {
@@ -357,13 +383,14 @@ TEST_F(WmWriterTest, InputsFollowTheStreamsWithBitrateGroupsSharingOne)
     writer.SetOutputFilename(file);
     writer.BeginWriting();
     writePcm(writer, 0, test::sinePcm(44100, 2, 2.0, 1000), pcmFormat(44100, 2));
-    writePcm(writer, 2, test::sinePcm(44100, 2, 2.0, 500), pcmFormat(22050, 1));
+    writePcm(writer, 2, test::sinePcm(22050, 1, 2.0, 500), pcmFormat(22050, 1));
     writer.EndWriting();
     const QJsonArray streams =
         ffprobeJson({QStringLiteral("-show_streams")}, file)[QLatin1String("streams")].toArray();
     ASSERT_EQ(streams.size(), 4);
     EXPECT_NEAR(test::dominantFrequency(test::decodeMono(file, 0), 44100), 1000.0, 5.0);
     EXPECT_NEAR(test::dominantFrequency(test::decodeMono(file, 1), 44100), 1000.0, 5.0);
+    EXPECT_NEAR(test::dominantFrequency(test::decodeMono(file, 2), 22050), 500.0, 5.0);
 }
 
 TEST_F(WmWriterTest, FormatsLibavcodecCannotMakeFailWithTheirName)
@@ -399,6 +426,37 @@ TEST_F(WmWriterTest, FormatsLibavcodecCannotMakeFailWithTheirName)
         }
         EXPECT_EQ(writer.GetInputCount(), 0);
     }
+}
+
+TEST_F(WmWriterTest, EverySystemProfileCanBeWritten)
+{
+    WmProfileManager manager;
+    ASSERT_GT(manager.systemProfileCount(), 0);
+    for (int i = 0; i < manager.systemProfileCount(); ++i) {
+        const WmProfilePtr profile = manager.loadSystemProfile(i);
+        WmWriter writer;
+        EXPECT_NO_THROW(writer.SetProfile(profile)) << profile->name.toStdString();
+    }
+
+    // The default profile, as the broadcaster uses it, makes a file that plays.
+    const WmProfilePtr profile = manager.loadProfileByID(QString::fromLatin1(kWmDefaultProfileId));
+    const QString file = path("default.wma");
+    WmWriter writer;
+    writer.SetProfile(profile);
+    writer.SetOutputFilename(file);
+    writer.BeginWriting();
+    for (int input = 0; input < writer.GetInputCount(); ++input)
+        if (writer.GetInputType(input) == WmMediaKind::Audio)
+            writePcm(writer, input, test::sinePcm(44100, 2, 1.0, 1000), pcmFormat(44100, 2));
+    writer.EndWriting();
+    const QByteArray decoded = test::decodeMono(file);
+    ASSERT_FALSE(decoded.isEmpty());
+    const int rate = ffprobeJson({QStringLiteral("-show_streams")}, file)[QLatin1String("streams")]
+                         .toArray()[0]
+                         .toObject()[QLatin1String("sample_rate")]
+                         .toString()
+                         .toInt();
+    EXPECT_NEAR(test::dominantFrequency(decoded, rate), 1000.0, 5.0);
 }
 
 } // namespace
