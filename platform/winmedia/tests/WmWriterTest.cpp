@@ -393,6 +393,25 @@ TEST_F(WmWriterTest, InputsFollowTheStreamsWithBitrateGroupsSharingOne)
     EXPECT_NEAR(test::dominantFrequency(test::decodeMono(file, 2), 22050), 500.0, 5.0);
 }
 
+TEST_F(WmWriterTest, TheProfileIsTakenAsItWasWhenSet)
+{
+    const WmProfilePtr profile = audioAndScriptProfile();
+    const QString file = path("kept.wma");
+    WmWriter writer;
+    writer.SetProfile(profile);
+    profile->streams.erase(profile->streams.begin());
+    profile->streams.front().streamNumber = 9;
+    writer.SetOutputFilename(file);
+    writer.BeginWriting();
+    writePcm(writer, 0, test::sinePcm(44100, 2, 1.0, 1000), pcmFormat(44100, 2));
+    writer.EndWriting();
+    const QJsonArray streams =
+        ffprobeJson({QStringLiteral("-show_streams")}, file)[QLatin1String("streams")].toArray();
+    ASSERT_EQ(streams.size(), 2);
+    EXPECT_EQ(streams[0].toObject()[QLatin1String("codec_name")].toString(),
+              QStringLiteral("wmav2"));
+}
+
 TEST_F(WmWriterTest, FormatsLibavcodecCannotMakeFailWithTheirName)
 {
     WmStreamConfig pro = test::wmaStream(1, 44100, 2, 64000);
