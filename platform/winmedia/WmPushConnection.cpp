@@ -160,8 +160,14 @@ void WmPushConnection::report(int status, std::uint32_t hr)
 
 void WmPushConnection::start(const WmPushTarget& target)
 {
-    if (m_thread.joinable())
+    bool running;
+    {
+        std::lock_guard lock(m_mutex);
+        running = m_phase == Phase::Connecting || m_phase == Phase::Streaming;
+    }
+    if (running)
         throw WmFailure(wmhr::kUnexpected, QStringLiteral("The push session is already running"));
+    joinThread(); // a session that has ended by itself
     drainEvent(m_stopEvent);
     drainEvent(m_wakeEvent);
     {

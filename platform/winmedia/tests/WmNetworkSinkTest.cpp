@@ -274,6 +274,36 @@ TEST_F(WmNetworkSinkTest, AListenerGetsTheHeaderFirstThenEveryPacketInOrderThenT
     EXPECT_EQ(sink.GetClientCount(), 0);
 }
 
+TEST(WmNetworkSinkHeader, AListenerGetsTheLatestHeaderAndNeverOneOfAnEndedSession)
+{
+    WmNetworkSink sink(QStringLiteral("127.0.0.1"));
+    std::uint32_t port = 0;
+    sink.Open(port);
+    sink.OnHeader("first session, old header");
+    sink.OnHeader("first session, new header");
+    const auto headerOf = [](const RawListener& listener) {
+        QByteArray head, body;
+        std::vector<test::MmshChunk> chunks;
+        if (!listener.split(head, body) || !test::takeMmshChunks(body, chunks) || chunks.empty())
+            return QByteArray();
+        return chunks.front().payload;
+    };
+
+    RawListener during(static_cast<int>(port), kDescribe);
+    during.startReading();
+    ASSERT_TRUE(eventually([&] { return during.closed(); }));
+    EXPECT_EQ(headerOf(during), "first session, new header");
+
+    sink.OnEndWriting();
+    RawListener between(static_cast<int>(port), kDescribe);
+    between.startReading();
+    // It waits for the next session rather than get the ended one's header.
+    EXPECT_FALSE(eventually([&] { return between.closed(); }, 300ms));
+    sink.OnHeader("second session");
+    ASSERT_TRUE(eventually([&] { return between.closed(); }));
+    EXPECT_EQ(headerOf(between), "second session");
+}
+
 TEST_F(WmNetworkSinkTest, AListenerThatStopsReadingIsDroppedWhileTheOthersGoOn)
 {
     WmNetworkSink sink(QStringLiteral("127.0.0.1"));
