@@ -239,11 +239,10 @@ void WmPushConnection::joinThread()
 {
     if (!m_thread.joinable())
         return;
-    if (m_thread.get_id() == std::this_thread::get_id()) {
-        // Asked from one of our own callbacks: the thread ends on its own.
-        m_thread.detach();
+    // Asked from one of our own callbacks: the thread ends on its own and
+    // is joined by a later call from outside.
+    if (m_thread.get_id() == std::this_thread::get_id())
         return;
-    }
     m_thread.join();
 }
 
