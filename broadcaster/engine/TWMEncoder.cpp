@@ -68,6 +68,12 @@ QString FormatHR(std::uint32_t hr, const QString& text)
     return result + QStringLiteral(" (hr=$%1)").arg(hr, 0, 16);
 }
 
+QByteArray ScriptCommandSample(const QString& type, const QString& command)
+{
+    const QByteArray zero(2, '\0');
+    return utf16Bytes(type) + zero + utf16Bytes(command) + zero;
+}
+
 void CheckHR(std::uint32_t hr, const QString& text)
 {
     if ((hr & 0x80000000u) != 0)
@@ -352,8 +358,7 @@ void TWMEncoder::WriteScriptCommand(const QString& type, const QString& command)
 {
     if (!m_active || !m_scriptInput)
         return;
-    const QByteArray zero(2, '\0');
-    writeSample(utf16Bytes(type) + zero + utf16Bytes(command) + zero, *m_scriptInput);
+    writeSample(ScriptCommandSample(type, command), *m_scriptInput);
 }
 
 void TWMEncoder::Close()

@@ -4,6 +4,7 @@
 #include "platform/core/Clock.h"
 #include "platform/winmedia/WmProfile.h"
 
+#include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -23,6 +24,10 @@ class WmPushSink;
 QString FormatHR(std::uint32_t hr, const QString& text);
 // Raises FormatHR(hr, text) as kelvo::Error when hr is a failure.
 void CheckHR(std::uint32_t hr, const QString& text);
+
+// A script command as the script stream carries it: type, a zero
+// character, command, a zero character, all UTF-16LE.
+QByteArray ScriptCommandSample(const QString& type, const QString& command);
 
 // Hands capture PCM to the media writer, which encodes it with the profile
 // and delivers it to its outputs: listeners on this computer (pull), a
