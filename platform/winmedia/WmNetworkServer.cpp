@@ -1,0 +1,432 @@
+#include "platform/winmedia/WmNetworkServer.h"
+
+#include "platform/winmedia/MmshFraming.h"
+#include "platform/winmedia/WmResult.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace kelvo {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A request that is not complete by then, or longer than this, is dropped.
+constexpr auto kRequestTime = std::chrono::seconds(10);
+constexpr qsizetype kMaxRequest = 16 * 1024;
+// Refused connections beyond this many at once are closed without an answer.
+constexpr std::size_t kMaxRefusing = 16;
+
+QString errnoText(int code)
+{
+    return QString::fromStdString(std::generic_category().message(code));
+}
+
+void signalEvent(int fd)
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(fd, &one, sizeof one);
+}
+
+void drainEvent(int fd)
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto got = ::read(fd, &count, sizeof count);
+}
+
+QByteArray httpAnswer(const char* status, const char* contentType)
+{
+    QByteArray text = QByteArray("HTTP/1.0 ") + status + "\r\n";
+    if (contentType != nullptr)
+        text += QByteArray("Content-Type: ") + contentType + "\r\n";
+    else
+        text += "Content-Length: 0\r\n";
+    text += "Cache-Control: no-cache\r\nPragma: no-cache\r\nConnection: close\r\n\r\n";
+    return text;
+}
+
+} // namespace
+
+struct WmNetworkServer::Listener
+{
+    enum class State
+    {
+        Request,    // reading the request
+        Waiting,    // asked for the stream before there is a header
+        Describing, // sends the header, then closes
+        Playing,    // receives the stream
+        Closing,    // sends what is queued, then closes
+        Gone
+    };
+
+    int fd = -1;
+    State state = State::Request;
+    bool refused = false; // over the maximum: answered 503
+    bool play = false;    // the request asked for the stream, not its description
+    QByteArray request;
+    Clock::time_point deadline;
+    std::deque<QByteArray> queue;
+    qsizetype queuedBytes = 0;
+    qsizetype frontOffset = 0;
+    std::uint32_t sequence = 0;
+};
+
+WmNetworkServer::WmNetworkServer(QString bindAddress) : m_bindAddress(std::move(bindAddress)) {}
+
+WmNetworkServer::~WmNetworkServer()
+{
+    close();
+}
+
+std::uint16_t WmNetworkServer::open(std::uint16_t port)
+{
+    if (isOpen())
+        throw WmFailure(wmhr::kUnexpected, QStringLiteral("The network output is already open"));
+    const QString failure = QStringLiteral("Network sink failed to open port no %1: ").arg(port);
+
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICHOST | AI_NUMERICSERV;
+    hints.ai_family = m_bindAddress.isEmpty() ? AF_INET : AF_UNSPEC;
+    addrinfo* found = nullptr;
+    const QByteArray host = m_bindAddress.toUtf8();
+    const QByteArray service = QByteArray::number(port);
+    const int looked = ::getaddrinfo(host.isEmpty() ? nullptr : host.constData(),
+                                     service.constData(), &hints, &found);
+    if (looked != 0 || found == nullptr)
+        throw WmFailure(
+            wmhr::kPortInUse,
+            failure + QStringLiteral("%1 is not an address of this computer").arg(m_bindAddress));
+
+    const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        // A port left in TIME_WAIT by an earlier session can be bound again;
+        // one another program listens on still cannot.
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, 16) != 0)
+            error = errno;
+    }
+    ::freeaddrinfo(found);
+    if (error != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        throw WmFailure(wmhr::kPortInUse, failure + errnoText(error));
+    }
+
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+    const std::uint16_t boundPort =
+        bound.ss_family == AF_INET6
+            ? ntohs(reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port)
+            : ntohs(reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
+
+    m_stopEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_wakeEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_stopEvent < 0 || m_wakeEvent < 0) {
+        error = errno;
+        ::close(fd);
+        close();
+        throw WmFailure(wmhr::kPortInUse, failure + errnoText(error));
+    }
+    m_listenFd = fd;
+    m_thread = std::thread([this] { run(); });
+    return boundPort;
+}
+
+void WmNetworkServer::close()
+{
+    if (m_thread.joinable()) {
+        signalEvent(m_stopEvent);
+        m_thread.join();
+    }
+    std::lock_guard lock(m_mutex);
+    for (Listener& listener : m_listeners)
+        closeListener(listener);
+    m_listeners.clear();
+    for (int* fd : {&m_listenFd, &m_stopEvent, &m_wakeEvent}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+bool WmNetworkServer::isOpen() const
+{
+    return m_listenFd >= 0;
+}
+
+void WmNetworkServer::setMaximumClients(std::uint32_t maxClients)
+{
+    std::lock_guard lock(m_mutex);
+    m_maxClients = maxClients;
+}
+
+int WmNetworkServer::clientCount() const
+{
+    std::lock_guard lock(m_mutex);
+    int count = 0;
+    for (const Listener& listener : m_listeners)
+        count += listener.state == Listener::State::Playing ? 1 : 0;
+    return count;
+}
+
+void WmNetworkServer::setHeader(const QByteArray& asfHeader)
+{
+    std::lock_guard lock(m_mutex);
+    m_header = asfHeader;
+    if (!isOpen())
+        return;
+    for (Listener& listener : m_listeners) {
+        if (listener.state == Listener::State::Waiting)
+            startStream(listener);
+    }
+    wake();
+}
+
+void WmNetworkServer::sendPacket(const QByteArray& packet)
+{
+    std::lock_guard lock(m_mutex);
+    for (Listener& listener : m_listeners) {
+        if (listener.state == Listener::State::Playing)
+            enqueue(listener, mmsh::dataChunk(listener.sequence++, packet));
+    }
+    wake();
+}
+
+void WmNetworkServer::endStreams()
+{
+    std::lock_guard lock(m_mutex);
+    // Listeners that come before the next header wait for it rather than get
+    // this one with the next session's packets.
+    m_header.clear();
+    for (Listener& listener : m_listeners) {
+        if (listener.state == Listener::State::Playing) {
+            enqueue(listener, mmsh::endChunk());
+            if (listener.state == Listener::State::Playing)
+                listener.state = Listener::State::Closing;
+        }
+    }
+    wake();
+}
+
+void WmNetworkServer::wake()
+{
+    if (m_wakeEvent >= 0)
+        signalEvent(m_wakeEvent);
+}
+
+void WmNetworkServer::enqueue(Listener& listener, const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    if (listener.queuedBytes + bytes.size() > m_queueLimit) {
+        // Too slow for the stream: waiting for it would hold up everyone.
+        listener.state = Listener::State::Gone;
+        return;
+    }
+    listener.queue.push_back(bytes);
+    listener.queuedBytes += bytes.size();
+}
+
+int WmNetworkServer::countingListeners() const
+{
+    int count = 0;
+    for (const Listener& listener : m_listeners) {
+        if (!listener.refused && listener.state != Listener::State::Gone)
+            ++count;
+    }
+    return count;
+}
+
+void WmNetworkServer::run()
+{
+    std::vector<pollfd> fds;
+    std::vector<Listener*> polled;
+    for (;;) {
+        fds.clear();
+        polled.clear();
+        fds.push_back({m_stopEvent, POLLIN, 0});
+        fds.push_back({m_wakeEvent, POLLIN, 0});
+        fds.push_back({m_listenFd, POLLIN, 0});
+        {
+            std::lock_guard lock(m_mutex);
+            for (Listener& listener : m_listeners) {
+                short events = POLLIN;
+                if (!listener.queue.empty())
+                    events |= POLLOUT;
+                fds.push_back({listener.fd, events, 0});
+                polled.push_back(&listener);
+            }
+        }
+        // Wakes at least twice a second to drop requests that never complete.
+        const int ready = ::poll(fds.data(), fds.size(), 500);
+        if (ready < 0 && errno != EINTR)
+            return;
+        if (fds[0].revents != 0)
+            return;
+        if (fds[1].revents != 0)
+            drainEvent(m_wakeEvent);
+
+        std::lock_guard lock(m_mutex);
+        for (std::size_t i = 0; i < polled.size(); ++i) {
+            Listener& listener = *polled[i];
+            const short revents = fds[i + 3].revents;
+            if (listener.state != Listener::State::Gone && (revents & POLLOUT) != 0)
+                writeTo(listener);
+            if (listener.state != Listener::State::Gone &&
+                (revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                readFrom(listener);
+        }
+        // Queues filled since the poll are written at once, not after the next wake.
+        for (Listener& listener : m_listeners) {
+            if (listener.state != Listener::State::Gone && !listener.queue.empty())
+                writeTo(listener);
+            const bool requesting = listener.state == Listener::State::Request;
+            if (requesting && Clock::now() > listener.deadline)
+                listener.state = Listener::State::Gone;
+            if (listener.state == Listener::State::Gone)
+                closeListener(listener);
+        }
+        m_listeners.remove_if([](const Listener& listener) { return listener.fd < 0; });
+        if ((fds[2].revents & POLLIN) != 0)
+            acceptListeners();
+    }
+}
+
+void WmNetworkServer::acceptListeners()
+{
+    // Bounded: a flood of connections cannot keep the thread here.
+    for (int round = 0; round < 16; ++round) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return;
+        const bool refused = countingListeners() >= static_cast<int>(m_maxClients);
+        std::size_t refusing = 0;
+        for (const Listener& listener : m_listeners)
+            refusing += listener.refused ? 1 : 0;
+        if (refused && refusing >= kMaxRefusing) {
+            ::close(fd);
+            continue;
+        }
+        Listener& listener = m_listeners.emplace_back();
+        listener.fd = fd;
+        listener.refused = refused;
+        listener.deadline = Clock::now() + kRequestTime;
+    }
+}
+
+void WmNetworkServer::readFrom(Listener& listener)
+{
+    char buffer[4096];
+    // Bounded, so a listener that keeps talking cannot starve the others.
+    for (int round = 0; round < 16; ++round) {
+        const auto got = ::recv(listener.fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (got <= 0) {
+            // The listener hung up (or the connection failed).
+            listener.state = Listener::State::Gone;
+            return;
+        }
+        if (listener.state != Listener::State::Request)
+            continue; // nothing more is expected from a listener
+        listener.request.append(buffer, got);
+        if (listener.request.contains("\r\n\r\n")) {
+            answer(listener);
+        } else if (listener.request.size() > kMaxRequest) {
+            listener.state = Listener::State::Gone;
+            return;
+        }
+    }
+}
+
+void WmNetworkServer::answer(Listener& listener)
+{
+    const QByteArray request = listener.request;
+    listener.request.clear();
+    listener.state = Listener::State::Closing;
+    if (listener.refused) {
+        enqueue(listener, httpAnswer("503 Service Unavailable", nullptr));
+        return;
+    }
+    if (!request.startsWith("GET ")) {
+        enqueue(listener, httpAnswer("405 Method Not Allowed", nullptr));
+        return;
+    }
+    // The player asks twice: first for the description (the header), then,
+    // naming the streams it wants, for the stream itself.
+    listener.play = request.toLower().contains("xplaystrm=1");
+    listener.state = Listener::State::Waiting;
+    if (!m_header.isEmpty())
+        startStream(listener);
+}
+
+void WmNetworkServer::startStream(Listener& listener)
+{
+    const QByteArray chunk = mmsh::headerChunk(m_header);
+    if (chunk.isEmpty()) {
+        enqueue(listener, httpAnswer("500 Internal Server Error", nullptr));
+        listener.state = Listener::State::Closing;
+        return;
+    }
+    listener.state = listener.play ? Listener::State::Playing : Listener::State::Describing;
+    enqueue(listener, httpAnswer("200 OK", listener.play ? "application/x-mms-framed"
+                                                         : "application/vnd.ms.wms-hdr.asfv1"));
+    enqueue(listener, chunk);
+    if (listener.state == Listener::State::Describing)
+        listener.state = Listener::State::Closing;
+}
+
+void WmNetworkServer::writeTo(Listener& listener)
+{
+    while (!listener.queue.empty()) {
+        const QByteArray& front = listener.queue.front();
+        const auto sent = ::send(listener.fd, front.constData() + listener.frontOffset,
+                                 front.size() - listener.frontOffset, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (sent < 0) {
+            listener.state = Listener::State::Gone;
+            return;
+        }
+        listener.frontOffset += sent;
+        if (listener.frontOffset == front.size()) {
+            listener.queuedBytes -= front.size();
+            listener.queue.pop_front();
+            listener.frontOffset = 0;
+        }
+    }
+    if (listener.state == Listener::State::Closing)
+        listener.state = Listener::State::Gone;
+}
+
+void WmNetworkServer::closeListener(Listener& listener)
+{
+    if (listener.fd < 0)
+        return;
+    // Everything queued was sent: the listener reads it to the end before it
+    // sees the connection close.
+    ::shutdown(listener.fd, SHUT_WR);
+    ::close(listener.fd);
+    listener.fd = -1;
+    listener.state = Listener::State::Gone;
+}
+
+} // namespace kelvo

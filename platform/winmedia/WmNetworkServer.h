@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <thread>
+
+namespace kelvo {
+
+// The listening side of the pull output. Its thread accepts listeners,
+// answers their requests and sends each the stream from its own queue; the
+// writer's calls only fill those queues, so a slow listener never holds the
+// writer up: one whose queue overflows is dropped.
+class WmNetworkServer
+{
+public:
+    explicit WmNetworkServer(QString bindAddress);
+    ~WmNetworkServer();
+    WmNetworkServer(const WmNetworkServer&) = delete;
+    WmNetworkServer& operator=(const WmNetworkServer&) = delete;
+
+    // Binds and starts the thread; returns the port bound. Throws WmFailure
+    // (kPortInUse) and leaves nothing open when the port cannot be had.
+    std::uint16_t open(std::uint16_t port);
+    void close();
+    bool isOpen() const;
+
+    void setMaximumClients(std::uint32_t maxClients);
+    // Listeners receiving the stream.
+    int clientCount() const;
+
+    void setHeader(const QByteArray& asfHeader);
+    void sendPacket(const QByteArray& packet);
+    void endStreams();
+
+private:
+    struct Listener;
+
+    void run();
+    void acceptListeners();
+    void readFrom(Listener& listener);
+    void answer(Listener& listener);
+    void startStream(Listener& listener);
+    void writeTo(Listener& listener);
+    void enqueue(Listener& listener, const QByteArray& bytes);
+    void closeListener(Listener& listener);
+    int countingListeners() const;
+    void wake();
+
+    const QString m_bindAddress;
+    int m_listenFd = -1;
+    int m_stopEvent = -1;
+    int m_wakeEvent = -1;
+    std::thread m_thread;
+
+    mutable std::mutex m_mutex;
+    std::list<Listener> m_listeners;
+    QByteArray m_header;
+    std::uint32_t m_maxClients = 5; // until told otherwise
+    // About 30 s of a 300 kbit/s stream.
+    const qsizetype m_queueLimit = 1024 * 1024;
+};
+
+} // namespace kelvo

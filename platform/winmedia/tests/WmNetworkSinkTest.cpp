@@ -1,0 +1,357 @@
+#include "platform/winmedia/WmNetworkSink.h"
+
+#include "broadcaster/streaming/tests/LoopbackPeer.h"
+#include "platform/winmedia/WmResult.h"
+#include "platform/winmedia/tests/AsfTestStream.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <optional>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kelvo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::closeFd;
+using test::connectTo;
+using test::writeAll;
+
+// Waits, bounded, until the condition holds.
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = 10s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// A listener of our own: sends one request and reads until the server
+// closes, on a thread of its own.
+class RawListener
+{
+public:
+    RawListener(int port, const QByteArray& request, int receiveBuffer = 0)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        writeAll(m_fd, request);
+    }
+    ~RawListener()
+    {
+        m_stop = true;
+        if (m_reader.joinable())
+            m_reader.join();
+        closeFd(m_fd);
+    }
+
+    void startReading()
+    {
+        m_reader = std::thread([this] {
+            char buffer[65536];
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            while (!m_stop && std::chrono::steady_clock::now() < deadline) {
+                pollfd wait{m_fd, POLLIN, 0};
+                if (::poll(&wait, 1, 50) != 1)
+                    continue;
+                const auto got = ::recv(m_fd, buffer, sizeof buffer, 0);
+                if (got <= 0)
+                    break;
+                std::lock_guard lock(m_mutex);
+                m_bytes.append(buffer, got);
+            }
+            m_closed = true;
+        });
+    }
+    QByteArray bytes() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_bytes;
+    }
+    bool closed() const { return m_closed; }
+    // The answer's head and its body, once the head is complete.
+    bool split(QByteArray& head, QByteArray& body) const
+    {
+        const QByteArray all = bytes();
+        const qsizetype end = all.indexOf("\r\n\r\n");
+        if (end < 0)
+            return false;
+        head = all.left(end + 2);
+        body = all.mid(end + 4);
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+    std::thread m_reader;
+    mutable std::mutex m_mutex;
+    QByteArray m_bytes;
+    std::atomic<bool> m_stop = false;
+    std::atomic<bool> m_closed = false;
+};
+
+const QByteArray kDescribe = "GET / HTTP/1.0\r\nUser-Agent: NSPlayer/4.1.0.3856\r\n\r\n";
+const QByteArray kPlay = "GET / HTTP/1.0\r\nUser-Agent: NSPlayer/4.1.0.3856\r\n"
+                         "Pragma: xPlayStrm=1\r\nPragma: stream-switch-count=1\r\n\r\n";
+
+class WmNetworkSinkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        m_stream = test::AsfTestStream::make(m_folder.path(), 20);
+        ASSERT_GT(m_stream.packets.size(), 20u);
+    }
+
+    QTemporaryDir m_folder;
+    test::AsfTestStream m_stream;
+};
+
+// A player of the stream: ffmpeg copying two seconds of it into a file.
+class Player
+{
+public:
+    Player(int port, const QString& output)
+    {
+        m_thread = std::thread([this, port, output] {
+            QProcess ffmpeg;
+            ffmpeg.start(QStringLiteral("ffmpeg"),
+                         {"-nostdin", "-v", "error", "-y", "-i",
+                          QStringLiteral("mmsh://127.0.0.1:%1/").arg(port), "-t", "2", "-c", "copy",
+                          output});
+            const bool finished = ffmpeg.waitForFinished(60000);
+            if (!finished)
+                ffmpeg.kill();
+            m_errors = ffmpeg.readAllStandardError();
+            m_exitCode = finished ? ffmpeg.exitCode() : -1;
+            m_done = true;
+        });
+    }
+    ~Player() { m_thread.join(); }
+    bool done() const { return m_done; }
+    int exitCode() const { return m_exitCode; }
+    std::string errors() const { return m_errors.toStdString(); }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_done = false;
+    std::atomic<int> m_exitCode = -1;
+    QByteArray m_errors;
+};
+
+int audioPacketsIn(const QString& file, QString& codec)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {"-v", "error", "-select_streams", "a", "-count_packets", "-show_entries",
+                   "stream=codec_name,nb_read_packets", "-of", "default=nw=1", file});
+    if (!ffprobe.waitForFinished(30000))
+        return -1;
+    int packets = -1;
+    for (const QByteArray& line : ffprobe.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("codec_name="))
+            codec = QString::fromUtf8(line.mid(11));
+        if (line.startsWith("nb_read_packets="))
+            packets = line.mid(16).toInt();
+    }
+    return packets;
+}
+
+TEST_F(WmNetworkSinkTest, TwoPlayersReceiveTheLiveStreamAndAThirdIsRefused)
+{
+    WmNetworkSink sink(QStringLiteral("127.0.0.1"));
+    sink.SetNetworkProtocol(0);
+    std::uint32_t port = 0;
+    sink.Open(port);
+    ASSERT_GT(port, 0u);
+    sink.SetMaximumClients(2);
+    sink.OnHeader(m_stream.header);
+
+    const QString first = m_folder.filePath(QStringLiteral("first.asf"));
+    const QString second = m_folder.filePath(QStringLiteral("second.asf"));
+    std::optional<Player> players[2];
+    players[0].emplace(static_cast<int>(port), first);
+    players[1].emplace(static_cast<int>(port), second);
+
+    // Fed at twice the real pace, as a live writer would, until both players
+    // have their two seconds (or the stream runs out).
+    bool bothListened = false;
+    QByteArray refusal;
+    std::uint32_t sendTime = 0;
+    for (const QByteArray& packet : m_stream.packets) {
+        if (players[0]->done() && players[1]->done())
+            break;
+        sink.OnDataUnit(packet, sendTime);
+        sendTime += m_stream.packetMs;
+        if (!bothListened && sink.GetClientCount() == 2) {
+            bothListened = true;
+            RawListener third(static_cast<int>(port), kDescribe);
+            third.startReading();
+            EXPECT_TRUE(eventually([&] { return third.closed(); }));
+            refusal = third.bytes();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_stream.packetMs / 2));
+    }
+    sink.OnEndWriting();
+    players[0].reset();
+    players[1].reset();
+
+    EXPECT_TRUE(bothListened);
+    EXPECT_TRUE(refusal.startsWith("HTTP/1.0 503 ")) << refusal.toStdString();
+    for (const QString& file : {first, second}) {
+        QString codec;
+        const int packets = audioPacketsIn(file, codec);
+        EXPECT_EQ(codec, QStringLiteral("wmav2")) << file.toStdString();
+        // wmav2 at 44.1 kHz: about 21 packets a second.
+        EXPECT_GE(packets, 30) << file.toStdString();
+    }
+    sink.Close();
+    EXPECT_EQ(sink.GetClientCount(), 0);
+}
+
+TEST_F(WmNetworkSinkTest, AListenerGetsTheHeaderFirstThenEveryPacketInOrderThenTheEnd)
+{
+    WmNetworkSink sink(QStringLiteral("127.0.0.1"));
+    std::uint32_t port = 0;
+    sink.Open(port);
+    sink.SetMaximumClients(4);
+
+    // Both come before there is a header and wait for it.
+    RawListener describe(static_cast<int>(port), kDescribe);
+    RawListener play(static_cast<int>(port), kPlay);
+    describe.startReading();
+    play.startReading();
+    sink.OnHeader(m_stream.header);
+    ASSERT_TRUE(eventually([&] { return sink.GetClientCount() == 1; }));
+    for (std::size_t i = 0; i < 10; ++i)
+        sink.OnDataUnit(m_stream.packets[i], static_cast<std::uint32_t>(i) * 400);
+    sink.OnEndWriting();
+    ASSERT_TRUE(eventually([&] { return describe.closed() && play.closed(); }));
+
+    QByteArray head, body;
+    ASSERT_TRUE(describe.split(head, body));
+    EXPECT_TRUE(head.startsWith("HTTP/1.0 200 OK\r\n"));
+    EXPECT_TRUE(head.contains("Content-Type: application/vnd.ms.wms-hdr.asfv1\r\n"));
+    std::vector<test::MmshChunk> chunks;
+    ASSERT_TRUE(test::takeMmshChunks(body, chunks));
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0].type, 'H');
+    EXPECT_EQ(chunks[0].payload, m_stream.header);
+
+    ASSERT_TRUE(play.split(head, body));
+    EXPECT_TRUE(head.contains("Content-Type: application/x-mms-framed\r\n"));
+    chunks.clear();
+    ASSERT_TRUE(test::takeMmshChunks(body, chunks));
+    EXPECT_TRUE(body.isEmpty());
+    ASSERT_EQ(chunks.size(), 12u);
+    EXPECT_EQ(chunks.front().type, 'H');
+    EXPECT_EQ(chunks.front().payload, m_stream.header);
+    for (std::size_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(chunks[i + 1].type, 'D');
+        EXPECT_EQ(chunks[i + 1].sequence, i);
+        EXPECT_EQ(chunks[i + 1].payload, m_stream.packets[i]);
+    }
+    EXPECT_EQ(chunks.back().type, 'E');
+    EXPECT_EQ(sink.GetClientCount(), 0);
+}
+
+TEST_F(WmNetworkSinkTest, AListenerThatStopsReadingIsDroppedWhileTheOthersGoOn)
+{
+    WmNetworkSink sink(QStringLiteral("127.0.0.1"));
+    std::uint32_t port = 0;
+    sink.Open(port);
+    sink.SetMaximumClients(4);
+    sink.OnHeader(m_stream.header);
+
+    RawListener stalled(static_cast<int>(port), kPlay, 4096); // never reads
+    RawListener reading(static_cast<int>(port), kPlay);
+    reading.startReading();
+    ASSERT_TRUE(eventually([&] { return sink.GetClientCount() == 2; }));
+
+    // Far more than the stalled listener's queue and socket buffers hold. The
+    // feed keeps only a little ahead of the reading listener, which must
+    // never be dropped for the other's sake.
+    const int total = 6000;
+    const qsizetype chunkBytes = m_stream.packets[0].size() + 12;
+    for (int i = 0; i < total; ++i) {
+        const qsizetype ahead = static_cast<qsizetype>(i) - 50;
+        ASSERT_TRUE(eventually([&] { return reading.bytes().size() >= ahead * chunkBytes; }));
+        sink.OnDataUnit(m_stream.packets[i % m_stream.packets.size()], 0);
+    }
+    EXPECT_TRUE(eventually([&] { return sink.GetClientCount() == 1; }));
+    sink.OnEndWriting();
+    ASSERT_TRUE(eventually([&] { return reading.closed(); }));
+
+    QByteArray head, body;
+    ASSERT_TRUE(reading.split(head, body));
+    std::vector<test::MmshChunk> chunks;
+    ASSERT_TRUE(test::takeMmshChunks(body, chunks));
+    ASSERT_EQ(chunks.size(), static_cast<std::size_t>(total + 2));
+    EXPECT_EQ(chunks[total].sequence, static_cast<std::uint32_t>(total - 1));
+}
+
+TEST_F(WmNetworkSinkTest, APortInUseFailsTheOpenAndLeavesNothingBound)
+{
+    auto holder = std::make_unique<test::LoopbackListener>();
+    const auto busyPort = static_cast<std::uint32_t>(holder->port());
+
+    WmNetworkSink sink(QStringLiteral("127.0.0.1"));
+    std::uint32_t port = busyPort;
+    try {
+        sink.Open(port);
+        FAIL() << "opened a port in use";
+    } catch (const WmFailure& failure) {
+        EXPECT_EQ(failure.hr(), wmhr::kPortInUse);
+        EXPECT_TRUE(failure.text().contains(QString::number(busyPort))) << failure.what();
+    }
+
+    // The same sink opens the port once it is free, and gives it back on close.
+    holder.reset();
+    port = busyPort;
+    sink.Open(port);
+    EXPECT_EQ(port, busyPort);
+    sink.Close();
+    sink.Close();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(busyPort));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(fd, 1), 0);
+    ::close(fd);
+}
+
+TEST(WmNetworkSinkProtocol, OnlyHttpIsOffered)
+{
+    WmNetworkSink sink;
+    sink.SetNetworkProtocol(0);
+    try {
+        sink.SetNetworkProtocol(1);
+        FAIL() << "a protocol other than HTTP was taken";
+    } catch (const WmFailure& failure) {
+        EXPECT_EQ(failure.hr(), wmhr::kInvalidArg);
+    }
+}
+
+} // namespace
+} // namespace kelvo
