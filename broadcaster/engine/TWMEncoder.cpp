@@ -113,6 +113,11 @@ void TWMEncoder::SetPushHost(const QString& text)
         m_pushHost.prepend(QStringLiteral("http://"));
 }
 
+int TWMEncoder::PullClientCount() const
+{
+    return m_networkSink ? m_networkSink->GetClientCount() : 0;
+}
+
 QString TWMEncoder::PushDisplayUrl() const
 {
     return QUrl(m_pushHost + PushMount).adjusted(QUrl::RemoveUserInfo).toString();

@@ -78,6 +78,8 @@ public:
     double SampleTime() const { return m_sampleTime; }
     const std::vector<int>& AudioInputs() const { return m_audioInputs; }
     std::optional<int> ScriptInput() const { return m_scriptInput; }
+    // Listeners receiving the pull output.
+    int PullClientCount() const;
     // The push URL as shown to the operator: no credentials.
     QString PushDisplayUrl() const;
 
