@@ -191,12 +191,12 @@ void TWMEncoder::advisePush()
             shared->lastStatus = kWmStatusError;
             shared->setError(FormatHR(hr, QStringLiteral("Push error")));
             shared->pushResult = hr;
-            shared->signalled = true;
+            shared->outcome = kWmStatusError;
             break;
         case kWmStatusOpened:
             shared->lastStatus = kWmStatusOpened;
             shared->pushResult = hr;
-            shared->signalled = true;
+            shared->outcome = kWmStatusOpened;
             break;
         default:
             shared->lastStatus = status;
@@ -219,7 +219,7 @@ void TWMEncoder::advisePush()
 
 void TWMEncoder::connectPush()
 {
-    m_shared->signalled = false;
+    m_shared->outcome = -1;
     const QString url = m_pushHost + PushMount;
     const QString templateUrl = PushAliasClone.isEmpty() ? QString() : m_pushHost + PushAliasClone;
     try {
@@ -296,9 +296,9 @@ void TWMEncoder::Poll()
 {
     if (!m_connecting)
         return;
-    if (m_shared->signalled) {
+    if (const int outcome = m_shared->outcome; outcome >= 0) {
         m_connecting = false;
-        if (m_shared->lastStatus != kWmStatusOpened || m_shared->pushResult != 0) {
+        if (outcome != kWmStatusOpened || m_shared->pushResult != 0) {
             if (m_shared->pushResult == 0)
                 m_shared->pushResult = wmhr::kFail;
             release();
@@ -327,6 +327,8 @@ void TWMEncoder::Poll()
 void TWMEncoder::WritePCM(const std::uint8_t* data, std::int32_t size)
 {
     Poll();
+    if (m_connecting)
+        return;
     if ((m_openOutputs & kPush) &&
         (m_shared->lastStatus == kWmStatusError || m_shared->pushResult != 0))
         return;

@@ -107,7 +107,8 @@ private:
     {
         std::atomic<int> lastStatus{0};
         std::atomic<std::uint32_t> pushResult{0};
-        std::atomic<bool> signalled{true};
+        // The outcome of the connection: opened or error; -1 while none.
+        std::atomic<int> outcome{-1};
         mutable std::mutex errorLock;
         QString lastError;
 
