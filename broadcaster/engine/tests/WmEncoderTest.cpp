@@ -142,7 +142,8 @@ TEST_F(WmEncoderTest, AFileOnlyWriterFeedsTheAudioInputAndTimesByTheBytes)
     EXPECT_EQ(streams[0].toObject()[QLatin1String("codec_type")].toString(), QStringLiteral("audio"));
     EXPECT_EQ(streams[1].toObject()[QLatin1String("codec_type")].toString(), QStringLiteral("data"));
     const QJsonObject tags = probe[QLatin1String("format")].toObject()[QLatin1String("tags")].toObject();
-    EXPECT_EQ(tags[QLatin1String("author")].toString(), QStringLiteral("Kelvo Radio"));
+    // ffmpeg names the author "artist".
+    EXPECT_EQ(tags[QLatin1String("artist")].toString(), QStringLiteral("Kelvo Radio"));
     EXPECT_EQ(tags[QLatin1String("title")].toString(), QStringLiteral("Morning Show"));
     EXPECT_EQ(tags[QLatin1String("copyright")].toString(), QStringLiteral("(c) 2026 Kelvo"));
 }

@@ -139,7 +139,8 @@ TEST_F(WmaEncoderTest, AMinuteOfCaptureBecomesAWmaFileWithCaptionsAndData)
     EXPECT_EQ(format[QLatin1String("format_name")].toString(), QStringLiteral("asf"));
     EXPECT_NEAR(format[QLatin1String("duration")].toString().toDouble(), 60.0, 0.5);
     const QJsonObject tags = format[QLatin1String("tags")].toObject();
-    EXPECT_EQ(tags[QLatin1String("author")].toString(), QStringLiteral("Kelvo Radio"));
+    // ffmpeg names the author "artist".
+    EXPECT_EQ(tags[QLatin1String("artist")].toString(), QStringLiteral("Kelvo Radio"));
     EXPECT_EQ(tags[QLatin1String("title")].toString(), QStringLiteral("Morning Show"));
     EXPECT_EQ(tags[QLatin1String("copyright")].toString(), QStringLiteral("(c) 2026 Kelvo"));
 
@@ -216,7 +217,7 @@ TEST_F(WmaEncoderTest, TheNameDescribesTheProfilesAudioStreams)
 
     WmProfile several = *single;
     several.streams.clear();
-    for (const auto [number, bitrate] : {std::pair{1, 64000}, {2, 32000}, {3, 48000}}) {
+    for (const auto& [number, bitrate] : {std::pair{1, 64000}, {2, 32000}, {3, 48000}}) {
         WmStreamConfig stream = audio;
         stream.streamNumber = static_cast<std::uint16_t>(number);
         stream.bitrate = static_cast<std::uint32_t>(bitrate);
