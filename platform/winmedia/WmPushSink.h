@@ -19,6 +19,8 @@ public:
     WmPushSink();
     ~WmPushSink() override;
 
+    // How long a connect and a server's answer may take (10 s each unless set).
+    void SetTimeouts(int connectMs, int answerMs);
     void Advise(WmStatusCallback status, WmCredentialCallback credentials);
     void Unadvise(); // no callback runs after it returns
     // url: "http://host[:port]/point"; templateUrl: empty = none. Throws

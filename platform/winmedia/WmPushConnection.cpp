@@ -1,0 +1,557 @@
+#include "platform/winmedia/WmPushConnection.h"
+
+#include "platform/core/PercentEncoding.h"
+#include "platform/winmedia/MmshFraming.h"
+#include "platform/winmedia/WmResult.h"
+
+#include <QList>
+#include <QPair>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kelvo {
+
+namespace {
+
+// Packets queued while the session is set up or the server is slow; beyond
+// it the oldest go, and a session that is already streaming has failed.
+constexpr qsizetype kQueueLimit = 4 * 1024 * 1024;
+constexpr qsizetype kMaxAnswerHead = 16 * 1024;
+
+std::int64_t nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int msUntil(std::int64_t deadlineMs)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(deadlineMs - nowMs(), 0, 1000 * 1000));
+}
+
+void signalEvent(int fd)
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(fd, &one, sizeof one);
+}
+
+void drainEvent(int fd)
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto got = ::read(fd, &count, sizeof count);
+}
+
+void closeFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+QByteArray chunked(const QByteArray& bytes)
+{
+    return QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n";
+}
+
+// A host name is looked up on a thread of its own, so a stop is never kept
+// waiting by a slow name server; an abandoned lookup finishes by itself.
+struct Lookup
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    addrinfo* result = nullptr;
+
+    ~Lookup()
+    {
+        if (result != nullptr)
+            ::freeaddrinfo(result);
+    }
+};
+
+std::shared_ptr<Lookup> startLookup(const QString& host, std::uint16_t port)
+{
+    auto lookup = std::make_shared<Lookup>();
+    std::thread([lookup, name = host.toUtf8(), service = QByteArray::number(port)] {
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (::getaddrinfo(name.constData(), service.constData(), &hints, &found) != 0)
+            found = nullptr;
+        std::lock_guard lock(lookup->mutex);
+        lookup->result = found;
+        lookup->finished = true;
+        lookup->done.notify_all();
+    }).detach();
+    return lookup;
+}
+
+} // namespace
+
+struct WmPushConnection::Answer
+{
+    int status = 0;
+    QList<QPair<QByteArray, QByteArray>> headers; // names in lower case
+
+    QByteArray header(const QByteArray& name) const
+    {
+        for (const auto& [key, value] : headers) {
+            if (key == name)
+                return value;
+        }
+        return {};
+    }
+};
+
+WmPushConnection::WmPushConnection()
+{
+    m_stopEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_wakeEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_stopEvent < 0 || m_wakeEvent < 0) {
+        closeFd(m_stopEvent);
+        closeFd(m_wakeEvent);
+        throw WmFailure(wmhr::kFail, QStringLiteral("Could not create Writer Push Sink"));
+    }
+}
+
+WmPushConnection::~WmPushConnection()
+{
+    stopThread();
+    joinThread();
+    closeFd(m_stopEvent);
+    closeFd(m_wakeEvent);
+}
+
+void WmPushConnection::setTimeouts(int connectMs, int answerMs)
+{
+    m_connectMs = connectMs;
+    m_answerMs = answerMs;
+}
+
+void WmPushConnection::advise(WmStatusCallback status, WmCredentialCallback credentials)
+{
+    std::lock_guard lock(m_callbackMutex);
+    m_status = std::move(status);
+    m_credentials = std::move(credentials);
+}
+
+void WmPushConnection::unadvise()
+{
+    // Callbacks run under this lock: once it is had, none is running.
+    std::lock_guard lock(m_callbackMutex);
+    m_status = nullptr;
+    m_credentials = nullptr;
+}
+
+void WmPushConnection::report(int status, std::uint32_t hr)
+{
+    std::lock_guard lock(m_callbackMutex);
+    if (m_status)
+        m_status(status, hr);
+}
+
+void WmPushConnection::start(const WmPushTarget& target)
+{
+    if (m_thread.joinable())
+        throw WmFailure(wmhr::kUnexpected, QStringLiteral("The push session is already running"));
+    drainEvent(m_stopEvent);
+    drainEvent(m_wakeEvent);
+    {
+        std::lock_guard lock(m_mutex);
+        m_phase = Phase::Connecting;
+        m_packets.clear();
+        m_queuedBytes = 0;
+        m_overflowed = false;
+        m_ending = false;
+    }
+    m_target = target;
+    m_thread = std::thread([this] { run(); });
+}
+
+void WmPushConnection::header(const QByteArray& asfHeader)
+{
+    std::lock_guard lock(m_mutex);
+    m_header = asfHeader;
+    signalEvent(m_wakeEvent);
+}
+
+void WmPushConnection::packet(const QByteArray& packet)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_ending || m_phase == Phase::Idle || m_phase == Phase::Done)
+        return;
+    m_packets.push_back(packet);
+    m_queuedBytes += packet.size();
+    while (m_queuedBytes > kQueueLimit) {
+        m_queuedBytes -= m_packets.front().size();
+        m_packets.pop_front();
+        if (m_phase == Phase::Streaming)
+            m_overflowed = true;
+    }
+    signalEvent(m_wakeEvent);
+}
+
+void WmPushConnection::endWriting()
+{
+    std::lock_guard lock(m_mutex);
+    m_ending = true;
+    signalEvent(m_wakeEvent);
+}
+
+void WmPushConnection::endSession()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = true;
+        signalEvent(m_wakeEvent);
+    }
+    bool streaming;
+    {
+        std::lock_guard lock(m_mutex);
+        streaming = m_phase == Phase::Streaming;
+    }
+    // A session still being set up has nothing to end gracefully.
+    if (!streaming)
+        stopThread();
+    joinThread();
+}
+
+void WmPushConnection::stopThread()
+{
+    signalEvent(m_stopEvent);
+}
+
+void WmPushConnection::joinThread()
+{
+    if (!m_thread.joinable())
+        return;
+    if (m_thread.get_id() == std::this_thread::get_id()) {
+        // Asked from one of our own callbacks: the thread ends on its own.
+        m_thread.detach();
+        return;
+    }
+    m_thread.join();
+}
+
+void WmPushConnection::run()
+{
+    report(kWmStatusConnecting, 0);
+    Outcome outcome = Outcome::Done;
+    QByteArray cookie, authorization;
+    std::uint32_t hr = setUp(cookie, authorization, outcome);
+
+    int fd = -1;
+    if (hr == 0) {
+        fd = connectSocket(nowMs() + m_connectMs, outcome);
+        if (fd < 0) {
+            hr = wmhr::kCannotConnect;
+        } else {
+            QByteArray request = "POST " + m_target.path + " HTTP/1.1\r\nHost: " +
+                                 m_target.hostHeader +
+                                 "\r\nContent-Type: application/x-wms-pushstart\r\n"
+                                 "Transfer-Encoding: chunked\r\n";
+            if (!cookie.isEmpty())
+                request += "Cookie: " + cookie + "\r\n";
+            if (!authorization.isEmpty())
+                request += "Authorization: " + authorization + "\r\n";
+            request += "Connection: close\r\n\r\n";
+            outcome = sendAll(fd, request, nowMs() + m_answerMs);
+            if (outcome != Outcome::Done)
+                hr = wmhr::kCannotConnect;
+        }
+    }
+    authorization.fill('\0');
+
+    if (hr == 0 && outcome == Outcome::Done) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_phase = Phase::Streaming;
+        }
+        report(kWmStatusOpened, 0);
+        hr = stream(fd, outcome);
+    }
+    closeFd(fd);
+    {
+        std::lock_guard lock(m_mutex);
+        m_phase = Phase::Done;
+        m_packets.clear();
+        m_queuedBytes = 0;
+    }
+    if (outcome == Outcome::Stopped)
+        return;
+    if (hr != 0)
+        report(kWmStatusError, hr);
+    else
+        report(kWmStatusClosed, 0);
+}
+
+std::uint32_t WmPushConnection::setUp(QByteArray& cookie, QByteArray& authorization,
+                                      Outcome& outcome)
+{
+    QByteArray body = m_target.autoDestroy ? "autodestroy=1" : "autodestroy=0";
+    if (!m_target.templateUrl.isEmpty())
+        body += "&template=" + URLEncodeBytes(m_target.templateUrl);
+
+    // One try, and one more with a login when the server asks for it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = connectSocket(nowMs() + m_connectMs, outcome);
+        if (fd < 0)
+            return wmhr::kCannotConnect;
+        QByteArray request = "POST " + m_target.path + " HTTP/1.1\r\nHost: " +
+                             m_target.hostHeader +
+                             "\r\nContent-Type: application/x-wms-pushsetup\r\n"
+                             "Content-Length: " +
+                             QByteArray::number(body.size()) + "\r\n";
+        if (!authorization.isEmpty())
+            request += "Authorization: " + authorization + "\r\n";
+        request += "Connection: close\r\n\r\n" + body;
+        const std::int64_t deadline = nowMs() + m_answerMs;
+        Answer answer;
+        outcome = sendAll(fd, request, deadline);
+        request.fill('\0');
+        if (outcome == Outcome::Done)
+            outcome = readAnswer(fd, deadline, answer);
+        closeFd(fd);
+        if (outcome != Outcome::Done)
+            return wmhr::kCannotConnect;
+
+        if (answer.status == 200 || answer.status == 204) {
+            cookie = answer.header("set-cookie");
+            cookie.truncate(cookie.indexOf(';') < 0 ? cookie.size() : cookie.indexOf(';'));
+            return 0;
+        }
+        if (answer.status == 404 && !m_target.templateUrl.isEmpty())
+            return wmhr::kBadTemplate;
+        if (answer.status != 401 || attempt > 0)
+            return answer.status == 401 || answer.status == 403 ? wmhr::kAccessDenied
+                                                                 : wmhr::kFail;
+
+        const QByteArray challenge = answer.header("www-authenticate").trimmed();
+        if (!challenge.toLower().startsWith("basic"))
+            return wmhr::kAccessDenied;
+        QString realm;
+        const qsizetype at = challenge.toLower().indexOf("realm=\"");
+        if (at >= 0) {
+            const qsizetype end = challenge.indexOf('"', at + 7);
+            realm = QString::fromUtf8(challenge.mid(at + 7, end < 0 ? -1 : end - at - 7));
+        }
+        QString user, password;
+        bool given = false;
+        {
+            std::lock_guard lock(m_callbackMutex);
+            if (m_credentials)
+                given = m_credentials(realm, m_target.host, user, password);
+        }
+        if (!given)
+            return wmhr::kAccessDenied;
+        QByteArray login = user.toUtf8() + ':' + password.toUtf8();
+        password.fill(QChar(0));
+        authorization = "Basic " + login.toBase64();
+        login.fill('\0');
+    }
+    return wmhr::kAccessDenied;
+}
+
+std::uint32_t WmPushConnection::stream(int fd, Outcome& outcome)
+{
+    QByteArray out;
+    qsizetype sent = 0;
+    bool headerSent = false;
+    bool finished = false; // the last chunk is queued
+    std::uint32_t sequence = 0;
+    std::int64_t endDeadline = -1;
+    QByteArray answerBytes;
+
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_overflowed)
+                return wmhr::kFail; // the server takes the stream slower than it comes
+            if (m_ending && endDeadline < 0)
+                endDeadline = nowMs() + m_answerMs;
+            // Packets wait for the header; they mean nothing without it.
+            if (!headerSent && !m_header.isEmpty()) {
+                out += chunked(mmsh::headerChunk(m_header));
+                headerSent = true;
+            }
+            while (headerSent && !m_packets.empty()) {
+                out += chunked(mmsh::dataChunk(sequence++, m_packets.front()));
+                m_queuedBytes -= m_packets.front().size();
+                m_packets.pop_front();
+            }
+            if (m_ending && !finished && m_packets.empty()) {
+                if (headerSent)
+                    out += chunked(mmsh::endChunk());
+                out += "0\r\n\r\n";
+                finished = true;
+            }
+        }
+        if (endDeadline >= 0 && nowMs() > endDeadline)
+            return wmhr::kFail; // the server did not take the end in time
+
+        pollfd fds[3] = {{m_stopEvent, POLLIN, 0},
+                         {m_wakeEvent, POLLIN, 0},
+                         {fd, static_cast<short>(POLLIN | (sent < out.size() ? POLLOUT : 0)), 0}};
+        const int timeout = endDeadline >= 0 ? std::min(msUntil(endDeadline), 1000) : 1000;
+        if (::poll(fds, 3, timeout) < 0 && errno != EINTR)
+            return wmhr::kFail;
+        if (fds[0].revents != 0) {
+            outcome = Outcome::Stopped;
+            return 0;
+        }
+        if (fds[1].revents != 0)
+            drainEvent(m_wakeEvent);
+        if ((fds[2].revents & POLLOUT) != 0) {
+            const auto written =
+                ::send(fd, out.constData() + sent, out.size() - sent, MSG_NOSIGNAL);
+            if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return wmhr::kFail;
+            if (written > 0)
+                sent += written;
+            if (sent == out.size()) {
+                out.clear();
+                sent = 0;
+            }
+        }
+        if ((fds[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            char buffer[4096];
+            const auto got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                return wmhr::kFail; // the server went away
+            if (got > 0)
+                answerBytes.append(buffer, got);
+            const qsizetype headEnd = answerBytes.indexOf("\r\n\r\n");
+            if (headEnd >= 0 || answerBytes.size() > kMaxAnswerHead) {
+                // The server answers only once the body has ended; an answer
+                // before that ends the session.
+                const QList<QByteArray> words = answerBytes.left(headEnd).split(' ');
+                const int status = words.size() > 1 ? words[1].toInt() : 0;
+                if (!finished || sent < out.size())
+                    return status == 401 || status == 403 ? wmhr::kAccessDenied : wmhr::kFail;
+                return status >= 200 && status < 300 ? 0 : wmhr::kFail;
+            }
+        }
+    }
+}
+
+int WmPushConnection::connectSocket(std::int64_t deadlineMs, Outcome& outcome)
+{
+    outcome = Outcome::Failed;
+    const std::shared_ptr<Lookup> lookup = startLookup(m_target.host, m_target.port);
+    {
+        std::unique_lock lock(lookup->mutex);
+        // Checked for a stop every tenth of a second while the name is looked up.
+        while (!lookup->finished && nowMs() < deadlineMs) {
+            lookup->done.wait_for(lock, std::chrono::milliseconds(100));
+            pollfd stop{m_stopEvent, POLLIN, 0};
+            if (::poll(&stop, 1, 0) > 0) {
+                outcome = Outcome::Stopped;
+                return -1;
+            }
+        }
+        if (!lookup->finished || lookup->result == nullptr)
+            return -1;
+    }
+    for (const addrinfo* address = lookup->result; address != nullptr;
+         address = address->ai_next) {
+        int fd = ::socket(address->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            continue;
+        if (::connect(fd, address->ai_addr, address->ai_addrlen) == 0) {
+            outcome = Outcome::Done;
+            return fd;
+        }
+        if (errno == EINPROGRESS) {
+            outcome = waitFor(fd, POLLOUT, deadlineMs);
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (outcome == Outcome::Done &&
+                (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0))
+                outcome = Outcome::Failed;
+            if (outcome == Outcome::Done)
+                return fd;
+        }
+        closeFd(fd);
+        if (outcome == Outcome::Stopped)
+            return -1;
+    }
+    outcome = Outcome::Failed;
+    return -1;
+}
+
+WmPushConnection::Outcome WmPushConnection::waitFor(int fd, short events, std::int64_t deadlineMs)
+{
+    for (;;) {
+        pollfd fds[2] = {{m_stopEvent, POLLIN, 0}, {fd, events, 0}};
+        const int ready = ::poll(fds, 2, msUntil(deadlineMs));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return Outcome::Failed;
+        if (fds[0].revents != 0)
+            return Outcome::Stopped;
+        if (ready == 0)
+            return Outcome::Failed; // out of time
+        return Outcome::Done;
+    }
+}
+
+WmPushConnection::Outcome WmPushConnection::sendAll(int fd, const QByteArray& bytes,
+                                                    std::int64_t deadlineMs)
+{
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const Outcome ready = waitFor(fd, POLLOUT, deadlineMs);
+        if (ready != Outcome::Done)
+            return ready;
+        const auto written =
+            ::send(fd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return Outcome::Failed;
+        if (written > 0)
+            sent += written;
+    }
+    return Outcome::Done;
+}
+
+WmPushConnection::Outcome WmPushConnection::readAnswer(int fd, std::int64_t deadlineMs,
+                                                       Answer& answer)
+{
+    QByteArray bytes;
+    qsizetype headEnd = -1;
+    while ((headEnd = bytes.indexOf("\r\n\r\n")) < 0) {
+        if (bytes.size() > kMaxAnswerHead)
+            return Outcome::Failed;
+        const Outcome ready = waitFor(fd, POLLIN, deadlineMs);
+        if (ready != Outcome::Done)
+            return ready;
+        char buffer[4096];
+        const auto got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return Outcome::Failed;
+        if (got > 0)
+            bytes.append(buffer, got);
+    }
+    const QList<QByteArray> lines = bytes.left(headEnd).split('\n');
+    const QList<QByteArray> words = lines.front().trimmed().split(' ');
+    if (words.size() < 2 || !words[0].startsWith("HTTP/1."))
+        return Outcome::Failed;
+    answer.status = words[1].toInt();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            answer.headers.append(
+                {lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed()});
+    }
+    return Outcome::Done;
+}
+
+} // namespace kelvo
