@@ -93,10 +93,10 @@ void TConverter_wma9::Load(IConfigDoc& section)
     const QString xml = section.GetSection(QStringLiteral("Profile"))
                             ->ReadString(QStringLiteral("Profile"), QString());
     WmProfileManager& manager = profileManager();
-    WmProfilePtr profile =
-        xml.isEmpty() ? WMLoadDefaultProfile(manager)
-                      : WMCall(QStringLiteral("Unable to load Profile from data"),
-                               [&] { return manager.loadProfileByData(xml); });
+    WmProfilePtr profile = xml.isEmpty()
+                               ? WMLoadDefaultProfile(manager)
+                               : WMCall(QStringLiteral("Unable to load Profile from data"),
+                                        [&] { return manager.loadProfileByData(xml); });
     writer.Profile = std::move(profile);
     updateName();
 }
@@ -153,8 +153,9 @@ void TConverter_wma9::updateName()
     double highest = 0;
     if (!audio.empty()) {
         const auto [low, high] = std::minmax_element(
-            audio.begin(), audio.end(),
-            [](const WmStreamConfig* a, const WmStreamConfig* b) { return a->bitrate < b->bitrate; });
+            audio.begin(), audio.end(), [](const WmStreamConfig* a, const WmStreamConfig* b) {
+                return a->bitrate < b->bitrate;
+            });
         lowest = (*low)->bitrate;
         highest = (*high)->bitrate;
     }

@@ -91,7 +91,6 @@ void TEncoder_wma::TimerTick()
     Guard guard(m_lock);
     if (!m_converter)
         return;
-    converter().Poll();
     const auto start = [this] {
         try {
             Start(m_startFormat);
@@ -109,6 +108,8 @@ void TEncoder_wma::TimerTick()
             m_countdown = m_autoReconnectTime;
         }
     }
+    // Last, so an error it brings to light counts from the next tick on.
+    converter().Poll();
 }
 
 void TEncoder_wma::DoLoad(IConfigDoc& section)

@@ -15,8 +15,7 @@ namespace kelvo {
 namespace {
 
 // Runs one call of the media runtime; its failure is raised with text.
-template<class F>
-decltype(auto) callHR(const QString& text, F&& call)
+template <class F> decltype(auto) callHR(const QString& text, F&& call)
 {
     try {
         return call();
@@ -263,7 +262,8 @@ void TWMEncoder::setUpInputs()
         case WmMediaKind::Video:
             break;
         default:
-            CheckHR(wmhr::kFail, QStringLiteral("Error: profile contains unrecognized media type."));
+            CheckHR(wmhr::kFail,
+                    QStringLiteral("Error: profile contains unrecognized media type."));
         }
     }
 }
@@ -277,7 +277,8 @@ void TWMEncoder::beginWriting()
         setAttribute(QStringLiteral("Title"), Title);
     if (!Copyright.isEmpty())
         setAttribute(QStringLiteral("Copyright"), Copyright);
-    callHR(QStringLiteral("BeginWriting on IWMWriter failed"), [this] { m_writer->BeginWriting(); });
+    callHR(QStringLiteral("BeginWriting on IWMWriter failed"),
+           [this] { m_writer->BeginWriting(); });
     m_active = true;
 }
 

@@ -242,10 +242,10 @@ TEST_F(EncoderPluginsTest, EntriesOfPluginsNotInstalledAreKeptAsTheyWere)
 
     auto wrapper = start();
     EXPECT_EQ(wrapper->Encoders().Count(), 0);
-    EXPECT_EQ(log,
-              QStringList{QStringLiteral(
-                              "Encoders: Encoder entry 0 (plug-in %1) kept unchanged: no such plug-in")
-                              .arg(QLatin1String(kTestGuid))});
+    EXPECT_EQ(log, QStringList{
+                       QStringLiteral(
+                           "Encoders: Encoder entry 0 (plug-in %1) kept unchanged: no such plug-in")
+                           .arg(QLatin1String(kTestGuid))});
     wrapper->Save(*qor());
     settings->Save();
 

@@ -25,7 +25,8 @@ TEST(WmEncoderTextTest, ResultTextsNameTheReasonsAnOperatorCanActOn)
         {0x80070005, "Push error", "Push error. Access denied (hr=$80070005)"},
         {0x80072EE6, "Push error.", "Push error.. Invalid connection arguments. (hr=$80072ee6)"},
         {0xC00D0035, "Push error", "Push error. Unable to connect to server. (hr=$c00d0035)"},
-        {0xC00D151A, "Push error", "Push error. Template publishing point is invalid. (hr=$c00d151a)"},
+        {0xC00D151A, "Push error",
+         "Push error. Template publishing point is invalid. (hr=$c00d151a)"},
         {0x80004005, "Could not set profile on IWMWriter",
          "Could not set profile on IWMWriter (hr=$80004005)"},
         {0x1, "Odd", "Odd (hr=$1)"},
@@ -42,7 +43,8 @@ TEST(WmEncoderTextTest, OnlyFailureResultsRaise)
         CheckHR(0xC00D0044, QStringLiteral("Network sink failed to open port no 8080"));
         FAIL() << "no exception";
     } catch (const Error& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("Network sink failed to open port no 8080 (hr=$c00d0044)"));
+        EXPECT_EQ(e.text(),
+                  QStringLiteral("Network sink failed to open port no 8080 (hr=$c00d0044)"));
     }
 }
 
@@ -68,7 +70,8 @@ TEST(WmEncoderTextTest, APushHostGetsASchemeAndOneFinalSlash)
 
 TEST(WmEncoderTextTest, AScriptCommandIsTypeAndCommandEachEndedByAZeroCharacter)
 {
-    const QByteArray sample = ScriptCommandSample(QStringLiteral("CAPTION"), QStringLiteral("Hello"));
+    const QByteArray sample =
+        ScriptCommandSample(QStringLiteral("CAPTION"), QStringLiteral("Hello"));
     ASSERT_EQ(sample.size(), 2 * (7 + 5) + 4);
     EXPECT_EQ(sample, QByteArray("C\0A\0P\0T\0I\0O\0N\0\0\0H\0e\0l\0l\0o\0\0\0", 28));
 }
@@ -134,14 +137,16 @@ TEST_F(WmEncoderTest, AFileOnlyWriterFeedsTheAudioInputAndTimesByTheBytes)
     EXPECT_FALSE(writer.Active());
     EXPECT_TRUE(writer.LastError().isEmpty());
 
-    const QJsonObject probe =
-        test::ffprobeJson({QStringLiteral("-show_streams"), QStringLiteral("-show_format")},
-                          writer.ArchiveFile);
+    const QJsonObject probe = test::ffprobeJson(
+        {QStringLiteral("-show_streams"), QStringLiteral("-show_format")}, writer.ArchiveFile);
     const QJsonArray streams = probe[QLatin1String("streams")].toArray();
     ASSERT_EQ(streams.size(), 2) << "audio and script";
-    EXPECT_EQ(streams[0].toObject()[QLatin1String("codec_type")].toString(), QStringLiteral("audio"));
-    EXPECT_EQ(streams[1].toObject()[QLatin1String("codec_type")].toString(), QStringLiteral("data"));
-    const QJsonObject tags = probe[QLatin1String("format")].toObject()[QLatin1String("tags")].toObject();
+    EXPECT_EQ(streams[0].toObject()[QLatin1String("codec_type")].toString(),
+              QStringLiteral("audio"));
+    EXPECT_EQ(streams[1].toObject()[QLatin1String("codec_type")].toString(),
+              QStringLiteral("data"));
+    const QJsonObject tags =
+        probe[QLatin1String("format")].toObject()[QLatin1String("tags")].toObject();
     // ffmpeg names the author "artist".
     EXPECT_EQ(tags[QLatin1String("artist")].toString(), QStringLiteral("Kelvo Radio"));
     EXPECT_EQ(tags[QLatin1String("title")].toString(), QStringLiteral("Morning Show"));

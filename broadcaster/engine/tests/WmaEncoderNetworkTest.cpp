@@ -44,7 +44,10 @@ public:
         }
     }
 
-    bool finished() { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(1); }
+    bool finished()
+    {
+        return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(1);
+    }
     int exitCode() const
     {
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
@@ -98,8 +101,8 @@ protected:
     StreamerFactory m_streamers{m_clock, m_http};
     OggSerialNumbers m_serials{Random(9)};
     test::ManualEncoderTimers m_timers;
-    EncoderServices m_services{m_clock, m_streamers, m_serials, m_timers, QString(),
-                               test::suiteRoot()};
+    EncoderServices m_services{m_clock,  m_streamers, m_serials,
+                               m_timers, QString(),   test::suiteRoot()};
     std::shared_ptr<TConfigDoc_XML> m_document = std::make_shared<TConfigDoc_XML>(QString());
     ConfigDocPtr m_section;
     std::shared_ptr<TEncoder_wma> m_encoder;

@@ -129,12 +129,14 @@ TEST_F(WmaEncoderTest, AMinuteOfCaptureBecomesAWmaFileWithCaptionsAndData)
 
     const QString file = m_archive + QStringLiteral("/show-2026-01-05.wma");
     EXPECT_EQ(m_encoder->converter().curFilename(), file);
-    const QJsonObject probe = test::ffprobeJson(
-        {QStringLiteral("-show_streams"), QStringLiteral("-show_format")}, file);
+    const QJsonObject probe =
+        test::ffprobeJson({QStringLiteral("-show_streams"), QStringLiteral("-show_format")}, file);
     const QJsonArray streams = probe[QLatin1String("streams")].toArray();
     ASSERT_EQ(streams.size(), 2) << "audio and script";
-    EXPECT_EQ(streams[0].toObject()[QLatin1String("codec_name")].toString(), QStringLiteral("wmav2"));
-    EXPECT_EQ(streams[1].toObject()[QLatin1String("codec_type")].toString(), QStringLiteral("data"));
+    EXPECT_EQ(streams[0].toObject()[QLatin1String("codec_name")].toString(),
+              QStringLiteral("wmav2"));
+    EXPECT_EQ(streams[1].toObject()[QLatin1String("codec_type")].toString(),
+              QStringLiteral("data"));
     const QJsonObject format = probe[QLatin1String("format")].toObject();
     EXPECT_EQ(format[QLatin1String("format_name")].toString(), QStringLiteral("asf"));
     EXPECT_NEAR(format[QLatin1String("duration")].toString().toDouble(), 60.0, 0.5);
@@ -200,7 +202,8 @@ TEST_F(WmaEncoderTest, WithoutScriptingCaptionsAndDataAreDropped)
                           m_archive + QStringLiteral("/plain.wma"))[QLatin1String("streams")]
             .toArray();
     ASSERT_EQ(streams.size(), 1);
-    EXPECT_EQ(streams[0].toObject()[QLatin1String("codec_type")].toString(), QStringLiteral("audio"));
+    EXPECT_EQ(streams[0].toObject()[QLatin1String("codec_type")].toString(),
+              QStringLiteral("audio"));
 }
 
 TEST_F(WmaEncoderTest, TheNameDescribesTheProfilesAudioStreams)
@@ -209,11 +212,11 @@ TEST_F(WmaEncoderTest, TheNameDescribesTheProfilesAudioStreams)
     const WmProfilePtr single = WMLoadDefaultProfile(manager);
     WmStreamConfig audio = *WMFindAudioStream(*single);
     const WmWaveFormat wave = WMGetStreamWaveFormat(audio);
-    const QString singleName = QStringLiteral("WMA9: %1kb/s, %2kHz, %3")
-                                   .arg(QString::number(audio.bitrate / 1000.0, 'f', 0),
-                                        QString::number(wave.samplesPerSec / 1000.0, 'f', 0),
-                                        wave.channels == 2 ? QStringLiteral("Stereo")
-                                                           : QStringLiteral("Mono"));
+    const QString singleName =
+        QStringLiteral("WMA9: %1kb/s, %2kHz, %3")
+            .arg(QString::number(audio.bitrate / 1000.0, 'f', 0),
+                 QString::number(wave.samplesPerSec / 1000.0, 'f', 0),
+                 wave.channels == 2 ? QStringLiteral("Stereo") : QStringLiteral("Mono"));
 
     WmProfile several = *single;
     several.streams.clear();
@@ -233,7 +236,9 @@ TEST_F(WmaEncoderTest, TheNameDescribesTheProfilesAudioStreams)
         {manager.saveProfile(none), QStringLiteral("WMA9: 0kb/s - 0kb/s (MBR)")},
     };
     for (const auto& [xml, name] : cases) {
-        converterSection()->GetSection(QStringLiteral("Profile"))->WriteString(QStringLiteral("Profile"), xml);
+        converterSection()
+            ->GetSection(QStringLiteral("Profile"))
+            ->WriteString(QStringLiteral("Profile"), xml);
         m_encoder->Load(*m_section);
         EXPECT_EQ(m_encoder->converter().GetName(), name);
         EXPECT_EQ(m_encoder->GetFormat(), name);
@@ -244,20 +249,34 @@ TEST_F(WmaEncoderTest, SettingsSurviveASaveToTheSettingsFile)
 {
     const QString path = test::suiteRoot() + QStringLiteral("/sendrix.xml");
     const std::pair<const char*, const char*> encoderValues[] = {
-        {"AutoStart", "-1"},     {"AutoStartTime", "7"},   {"AutoReconnect", "0"},
-        {"AutoReconnectTime", "9"}, {"CaptionStream", "-1"}, {"DataStream", "-1"},
-        {"CaptionTemplate", "$artist$ - $title$"}, {"DataTemplate", "t=#title#"},
+        {"AutoStart", "-1"},
+        {"AutoStartTime", "7"},
+        {"AutoReconnect", "0"},
+        {"AutoReconnectTime", "9"},
+        {"CaptionStream", "-1"},
+        {"DataStream", "-1"},
+        {"CaptionTemplate", "$artist$ - $title$"},
+        {"DataTemplate", "t=#title#"},
     };
     const std::pair<const char*, const char*> converterValues[] = {
-        {"MustArchiveStream", "-1"},     {"ArchiveFile", "show.wma"},
-        {"SplitType", "2"},              {"Scripting", "-1"},
-        {"BufferWindow", "3000"},        {"Bitrate", "2000"},
-        {"UsePull", "-1"},               {"Pull_Port", "8099"},
-        {"Pull_MaxClients", "7"},        {"Pull_Address", "127.0.0.1"},
-        {"UsePush", "-1"},               {"Push_Mount", "live"},
-        {"Push_AutoDestroy", "-1"},      {"Push_AliasClone", "template"},
-        {"Push_Username", "station"},    {"Push_Password", "s3cret"},
-        {"Artist", "Kelvo Radio"},       {"Title", "Morning Show"},
+        {"MustArchiveStream", "-1"},
+        {"ArchiveFile", "show.wma"},
+        {"SplitType", "2"},
+        {"Scripting", "-1"},
+        {"BufferWindow", "3000"},
+        {"Bitrate", "2000"},
+        {"UsePull", "-1"},
+        {"Pull_Port", "8099"},
+        {"Pull_MaxClients", "7"},
+        {"Pull_Address", "127.0.0.1"},
+        {"UsePush", "-1"},
+        {"Push_Mount", "live"},
+        {"Push_AutoDestroy", "-1"},
+        {"Push_AliasClone", "template"},
+        {"Push_Username", "station"},
+        {"Push_Password", "s3cret"},
+        {"Artist", "Kelvo Radio"},
+        {"Title", "Morning Show"},
         {"Copyright", "(c) 2026 Kelvo"},
     };
     {
@@ -278,7 +297,9 @@ TEST_F(WmaEncoderTest, SettingsSurviveASaveToTheSettingsFile)
         m_encoder->Save(*saved);
         file.Save();
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "the file holds the push password";
 
@@ -288,7 +309,8 @@ TEST_F(WmaEncoderTest, SettingsSurviveASaveToTheSettingsFile)
         EXPECT_EQ(saved->ReadString(QLatin1String(key), QString()), QLatin1String(value)) << key;
     const ConfigDocPtr converter = saved->GetSection(QStringLiteral("Converter"));
     for (auto [key, value] : converterValues)
-        EXPECT_EQ(converter->ReadString(QLatin1String(key), QString()), QLatin1String(value)) << key;
+        EXPECT_EQ(converter->ReadString(QLatin1String(key), QString()), QLatin1String(value))
+            << key;
     EXPECT_EQ(converter->ReadString(QStringLiteral("Push_Host"), QString()),
               QStringLiteral("http://media.example:8080/"));
     const QString profile = converter->GetSection(QStringLiteral("Profile"))
@@ -350,10 +372,12 @@ TEST_F(WmaEncoderTest, ARefusedPushShowsTheReasonAndIsRetriedOnSchedule)
     EXPECT_TRUE(m_encoder->IsActive()) << "the start does not wait for the server";
     EXPECT_TRUE(writer.Connecting());
     EXPECT_EQ(m_encoder->GetStatus(), QStringLiteral("Connecting"));
-    EXPECT_TRUE(m_encoder->GetStatusText().startsWith(QLatin1String("Connecting to http://127.0.0.1:")))
+    EXPECT_TRUE(
+        m_encoder->GetStatusText().startsWith(QLatin1String("Connecting to http://127.0.0.1:")))
         << m_encoder->GetStatusText().toStdString();
 
-    const QString refused = QStringLiteral("Push error. Unable to connect to server. (hr=$c00d0035)");
+    const QString refused =
+        QStringLiteral("Push error. Unable to connect to server. (hr=$c00d0035)");
     // The first recovery comes the start time after the error shows, the
     // next ones every reconnect time.
     for (const int wait : {2, 4, 4}) {

@@ -33,7 +33,8 @@ QByteArray bytesOfHexDump(const QString& dump)
 {
     // "00000000: 4300 4100 5000 5400  C.A.P.T." per line: offset, groups of
     // hex digits, two blanks, the characters.
-    static const QRegularExpression line(QStringLiteral("^[0-9a-fA-F]{8}: ((?:[0-9a-fA-F]{2,4} ?)+)"));
+    static const QRegularExpression line(
+        QStringLiteral("^[0-9a-fA-F]{8}: ((?:[0-9a-fA-F]{2,4} ?)+)"));
     QByteArray hex;
     for (const QString& text : dump.split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch match = line.match(text);
@@ -46,9 +47,9 @@ QByteArray bytesOfHexDump(const QString& dump)
 bool decodeToWav(const QString& input, const QString& wavFile)
 {
     const ToolRun run = runTool(QStringLiteral("ffmpeg"),
-                                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                                 QStringLiteral("-i"), input, QStringLiteral("-c:a"),
-                                 QStringLiteral("pcm_s16le"), wavFile});
+                                {QStringLiteral("-v"), QStringLiteral("error"),
+                                 QStringLiteral("-y"), QStringLiteral("-i"), input,
+                                 QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), wavFile});
     return run.exitCode == 0;
 }
 
