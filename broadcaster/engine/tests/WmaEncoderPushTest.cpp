@@ -183,6 +183,22 @@ TEST_F(WmaEncoderPushTest, AServersRefusalIsShownWithItsReason)
     }
 }
 
+TEST_F(WmaEncoderPushTest, AnAddressTheSinkCannotUseFailsTheOpenAtOnce)
+{
+    PushingEncoder pusher(m_services, test::freeLoopbackPort());
+    pusher.converter()->WriteString(QStringLiteral("Push_Mount"), QString());
+    pusher.encoder->Load(*pusher.section);
+    pusher.encoder->Start(DefaultPCMFormat);
+    EXPECT_TRUE(pusher.encoder->IsActive()) << "the converter counts as open";
+    EXPECT_FALSE(pusher.writer().Connecting());
+    EXPECT_FALSE(pusher.writer().IsOpen());
+    EXPECT_EQ(pusher.writer().PushResult(), 0x80072EE6u);
+    EXPECT_EQ(pusher.encoder->GetStatus(), QStringLiteral("Error"));
+    EXPECT_EQ(pusher.encoder->GetStatusText(),
+              QStringLiteral("Push error.. Invalid connection arguments. (hr=$80072ee6)"));
+    pusher.encoder->Stop();
+}
+
 TEST_F(WmaEncoderPushTest, AServerThatNeverAnswersTimesOutAfterThirtySecondsByTheClock)
 {
     test::SilentListener silent;

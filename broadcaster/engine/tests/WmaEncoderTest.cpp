@@ -325,6 +325,55 @@ TEST_F(WmaEncoderTest, SettingsSurviveASaveToTheSettingsFile)
         EXPECT_FALSE(line.contains(QLatin1String("s3cret"))) << line.toStdString();
 }
 
+TEST_F(WmaEncoderTest, AnEmptySectionGivesTheDefaultsSavedInTheirOrder)
+{
+    m_encoder->Load(*m_section);
+    const ConfigDocPtr saved = m_document->GetSection(QStringLiteral("Saved"));
+    m_encoder->Save(*saved);
+    const std::pair<const char*, const char*> encoderDefaults[] = {
+        {"AutoStart", "0"},          {"AutoStartTime", "5"}, {"AutoReconnect", "-1"},
+        {"AutoReconnectTime", "15"}, {"CaptionStream", "0"}, {"DataStream", "0"},
+        {"CaptionTemplate", ""},     {"DataTemplate", ""},
+    };
+    const std::pair<const char*, const char*> converterDefaults[] = {
+        {"MustArchiveStream", "0"},
+        {"ArchiveFile", ""},
+        {"SplitType", "0"},
+        {"CurFilename", ""},
+        {"Scripting", "0"},
+        {"BufferWindow", "0"},
+        {"Bitrate", "0"},
+        {"UsePull", "0"},
+        {"Pull_Port", "0"},
+        {"Pull_MaxClients", "0"},
+        {"Pull_Address", ""},
+        {"UsePush", "0"},
+        {"Push_Host", "http://"},
+        {"Push_Mount", ""},
+        {"Push_AutoDestroy", "0"},
+        {"Push_AliasClone", ""},
+        {"Push_Username", ""},
+        {"Push_Password", ""},
+        {"Artist", ""},
+        {"Title", ""},
+        {"Copyright", ""},
+    };
+    const auto checkInOrder = [](const IConfigDoc& section, const auto& defaults) {
+        const QString text = section.GetSectionText();
+        qsizetype previous = -1;
+        for (auto [key, value] : defaults) {
+            EXPECT_EQ(section.ReadString(QLatin1String(key), QStringLiteral("?")),
+                      QLatin1String(value))
+                << key;
+            const qsizetype at = text.indexOf(QLatin1Char('<') + QLatin1String(key));
+            EXPECT_GT(at, previous) << key << " follows the key before it";
+            previous = at;
+        }
+    };
+    checkInOrder(*saved, encoderDefaults);
+    checkInOrder(*saved->GetSection(QStringLiteral("Converter")), converterDefaults);
+}
+
 TEST_F(WmaEncoderTest, AutoStartComesOnTheConfiguredTickAndAStopIsFinal)
 {
     m_section->WriteBool(QStringLiteral("AutoStart"), true);
