@@ -286,6 +286,8 @@ std::uint32_t AsfMuxer::presentationMs(std::int64_t time) const
 void AsfMuxer::addObject(std::uint16_t stream, std::int64_t time, std::int64_t duration,
                          const QByteArray& data)
 {
+    if (data.isEmpty())
+        return; // nothing a reader could tell apart from a lost payload
     const std::uint8_t number = m_objectNumbers[stream & 0x7F]++;
     const std::uint32_t pres = presentationMs(time);
     const int capacity = int(m_info.packetSize) - kPacketFixedBytes;

@@ -126,7 +126,8 @@ void WmWriterSession::setProfile(const WmProfilePtr& profile)
             inputs.push_back(Input{stream.kind, {stream.streamNumber}, {}});
         }
     }
-    m_profile = profile;
+    // A copy: the caller may go on changing its profile object.
+    m_profile = std::make_shared<WmProfile>(*profile);
     m_inputs = std::move(inputs);
 }
 

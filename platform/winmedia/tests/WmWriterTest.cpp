@@ -1,5 +1,6 @@
 #include "platform/winmedia/WmWriter.h"
 
+#include "platform/winmedia/WmProfileManager.h"
 #include "platform/winmedia/WmResult.h"
 #include "platform/winmedia/tests/WmWriterTestTools.h"
 
@@ -15,6 +16,9 @@ namespace {
 using test::ffprobeJson;
 
 constexpr std::uint64_t kSecond = 10000000; // 100 ns units
+// The flags of the file properties: after the header object's 30 bytes, the
+// object's GUID and size, the file id and six 64-bit fields.
+constexpr int kFileFlagsAt = 30 + 24 + 16 + 6 * 8;
 
 // Keeps what the writer hands an output.
 class RecordingSink : public IWmWriterSink
@@ -198,6 +202,30 @@ TEST_F(WmWriterTest, OtherInputFormatsAreResampledToTheStream)
     EXPECT_NEAR(test::dominantFrequency(decoded, 44100), 440.0, 5.0);
 }
 
+TEST_F(WmWriterTest, AudioAfterAGapInTheInputKeepsItsTime)
+{
+    // A second of blocks that never came (a push output dropping them):
+    // the audio after the gap plays at the time it was given.
+    const QString file = path("gap.wma");
+    WmWriter writer;
+    writer.SetProfile(audioAndScriptProfile());
+    writer.SetOutputFilename(file);
+    writer.BeginWriting();
+    const QByteArray second = test::sinePcm(44100, 2, 1.0, 1000);
+    writePcm(writer, 0, second, pcmFormat(44100, 2));
+    writePcm(writer, 0, second, pcmFormat(44100, 2), 2 * kSecond);
+    writer.EndWriting();
+    const QJsonObject probe =
+        ffprobeJson({QStringLiteral("-show_format"), QStringLiteral("-show_packets")}, file);
+    EXPECT_NEAR(
+        probe[QLatin1String("format")].toObject()[QLatin1String("duration")].toString().toDouble(),
+        3.0, 0.1);
+    const QJsonArray packets = probe[QLatin1String("packets")].toArray();
+    ASSERT_FALSE(packets.isEmpty());
+    EXPECT_NEAR(packets.last().toObject()[QLatin1String("pts_time")].toString().toDouble(), 3.0,
+                0.15);
+}
+
 TEST_F(WmWriterTest, LiveSinkGetsTheHeaderThenFixedSizePackets)
 {
     auto sink = std::make_shared<RecordingSink>();
@@ -223,6 +251,8 @@ TEST_F(WmWriterTest, LiveSinkGetsTheHeaderThenFixedSizePackets)
     EXPECT_EQ(qFromLittleEndian<std::uint64_t>(data.constData() + 16), 0u);
     EXPECT_EQ(qFromLittleEndian<std::uint64_t>(data.constData() + 40), 0u);
     EXPECT_EQ(qFromLittleEndian<std::uint64_t>(header.constData() + 16), header.size() - 50);
+    EXPECT_EQ(qFromLittleEndian<std::uint32_t>(header.constData() + kFileFlagsAt), 1u)
+        << "broadcast";
 
     ASSERT_GE(sink->packets.size(), 5u); // 16 kB at 64 kbit/s
     for (std::size_t i = 0; i < sink->packets.size(); ++i) {
@@ -269,8 +299,40 @@ TEST_F(WmWriterTest, FileAndSinkGetTheSamePackets)
     const QByteArray data = bytes.mid(sink->header.size() - 50, 50);
     EXPECT_EQ(qFromLittleEndian<std::uint64_t>(data.constData() + 16), 50u + packets.size());
     EXPECT_EQ(qFromLittleEndian<std::uint64_t>(data.constData() + 40), sink->packets.size());
-    // File properties: the file size.
+    // File properties: the file size, and seekable rather than broadcast.
     EXPECT_EQ(qFromLittleEndian<std::uint64_t>(bytes.constData() + 30 + 24 + 16), bytes.size());
+    EXPECT_EQ(qFromLittleEndian<std::uint32_t>(bytes.constData() + kFileFlagsAt), 2u);
+}
+
+TEST_F(WmWriterTest, AnArchiveFileThatFillsUpIsReportedOnceAndSinksGoOn)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    auto sink = std::make_shared<RecordingSink>();
+    WmWriter writer;
+    writer.SetProfile(audioAndScriptProfile());
+    writer.AddSink(sink);
+    writer.SetOutputFilename(QStringLiteral("/dev/full"));
+    const QByteArray pcm = test::sinePcm(44100, 2, 0.05, 1000);
+    int failures = 0;
+    auto attempt = [&](auto&& call) {
+        try {
+            call();
+        } catch (const WmFailure& failure) {
+            EXPECT_TRUE(failure.text().contains(QLatin1String("/dev/full")))
+                << failure.text().toStdString();
+            ++failures;
+        }
+    };
+    attempt([&] { writer.BeginWriting(); });
+    ASSERT_TRUE(writer.IsWriting());
+    for (int block = 0; block < 200; ++block)
+        attempt([&] { writer.WriteSample(0, std::uint64_t(block) * 500000, pcm); });
+    attempt([&] { writer.EndWriting(); });
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(writer.IsWriting());
+    EXPECT_GT(sink->packets.size(), 20u); // 10 s at 64 kbit/s
+    EXPECT_EQ(sink->ends, 1);
 }
 
 TEST_F(WmWriterTest, AFileThatCannotBeCreatedIsNamed)
@@ -321,13 +383,33 @@ TEST_F(WmWriterTest, InputsFollowTheStreamsWithBitrateGroupsSharingOne)
     writer.SetOutputFilename(file);
     writer.BeginWriting();
     writePcm(writer, 0, test::sinePcm(44100, 2, 2.0, 1000), pcmFormat(44100, 2));
-    writePcm(writer, 2, test::sinePcm(44100, 2, 2.0, 500), pcmFormat(22050, 1));
+    writePcm(writer, 2, test::sinePcm(22050, 1, 2.0, 500), pcmFormat(22050, 1));
     writer.EndWriting();
     const QJsonArray streams =
         ffprobeJson({QStringLiteral("-show_streams")}, file)[QLatin1String("streams")].toArray();
     ASSERT_EQ(streams.size(), 4);
     EXPECT_NEAR(test::dominantFrequency(test::decodeMono(file, 0), 44100), 1000.0, 5.0);
     EXPECT_NEAR(test::dominantFrequency(test::decodeMono(file, 1), 44100), 1000.0, 5.0);
+    EXPECT_NEAR(test::dominantFrequency(test::decodeMono(file, 2), 22050), 500.0, 5.0);
+}
+
+TEST_F(WmWriterTest, TheProfileIsTakenAsItWasWhenSet)
+{
+    const WmProfilePtr profile = audioAndScriptProfile();
+    const QString file = path("kept.wma");
+    WmWriter writer;
+    writer.SetProfile(profile);
+    profile->streams.erase(profile->streams.begin());
+    profile->streams.front().streamNumber = 9;
+    writer.SetOutputFilename(file);
+    writer.BeginWriting();
+    writePcm(writer, 0, test::sinePcm(44100, 2, 1.0, 1000), pcmFormat(44100, 2));
+    writer.EndWriting();
+    const QJsonArray streams =
+        ffprobeJson({QStringLiteral("-show_streams")}, file)[QLatin1String("streams")].toArray();
+    ASSERT_EQ(streams.size(), 2);
+    EXPECT_EQ(streams[0].toObject()[QLatin1String("codec_name")].toString(),
+              QStringLiteral("wmav2"));
 }
 
 TEST_F(WmWriterTest, FormatsLibavcodecCannotMakeFailWithTheirName)
@@ -363,6 +445,37 @@ TEST_F(WmWriterTest, FormatsLibavcodecCannotMakeFailWithTheirName)
         }
         EXPECT_EQ(writer.GetInputCount(), 0);
     }
+}
+
+TEST_F(WmWriterTest, EverySystemProfileCanBeWritten)
+{
+    WmProfileManager manager;
+    ASSERT_GT(manager.systemProfileCount(), 0);
+    for (int i = 0; i < manager.systemProfileCount(); ++i) {
+        const WmProfilePtr profile = manager.loadSystemProfile(i);
+        WmWriter writer;
+        EXPECT_NO_THROW(writer.SetProfile(profile)) << profile->name.toStdString();
+    }
+
+    // The default profile, as the broadcaster uses it, makes a file that plays.
+    const WmProfilePtr profile = manager.loadProfileByID(QString::fromLatin1(kWmDefaultProfileId));
+    const QString file = path("default.wma");
+    WmWriter writer;
+    writer.SetProfile(profile);
+    writer.SetOutputFilename(file);
+    writer.BeginWriting();
+    for (int input = 0; input < writer.GetInputCount(); ++input)
+        if (writer.GetInputType(input) == WmMediaKind::Audio)
+            writePcm(writer, input, test::sinePcm(44100, 2, 1.0, 1000), pcmFormat(44100, 2));
+    writer.EndWriting();
+    const QByteArray decoded = test::decodeMono(file);
+    ASSERT_FALSE(decoded.isEmpty());
+    const int rate = ffprobeJson({QStringLiteral("-show_streams")}, file)[QLatin1String("streams")]
+                         .toArray()[0]
+                         .toObject()[QLatin1String("sample_rate")]
+                         .toString()
+                         .toInt();
+    EXPECT_NEAR(test::dominantFrequency(decoded, rate), 1000.0, 5.0);
 }
 
 } // namespace
