@@ -21,7 +21,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A request that is not complete by then, or longer than this, is dropped.
+// A request that is not complete by then, or longer than this, is dropped;
+// so is a closing listener that has not taken the rest by then.
 constexpr auto kRequestTime = std::chrono::seconds(10);
 constexpr qsizetype kMaxRequest = 16 * 1024;
 // Refused connections beyond this many at once are closed without an answer.
@@ -216,7 +217,7 @@ void WmNetworkServer::endStreams()
         if (listener.state == Listener::State::Playing) {
             enqueue(listener, mmsh::endChunk());
             if (listener.state == Listener::State::Playing)
-                listener.state = Listener::State::Closing;
+                finish(listener);
         }
     }
     wake();
@@ -271,7 +272,7 @@ void WmNetworkServer::run()
                 polled.push_back(&listener);
             }
         }
-        // Wakes at least twice a second to drop requests that never complete.
+        // Wakes at least twice a second to drop listeners that are out of time.
         const int ready = ::poll(fds.data(), fds.size(), 500);
         if (ready < 0 && errno != EINTR)
             return;
@@ -294,8 +295,9 @@ void WmNetworkServer::run()
         for (Listener& listener : m_listeners) {
             if (listener.state != Listener::State::Gone && !listener.queue.empty())
                 writeTo(listener);
-            const bool requesting = listener.state == Listener::State::Request;
-            if (requesting && Clock::now() > listener.deadline)
+            const bool waiting = listener.state == Listener::State::Request ||
+                                 listener.state == Listener::State::Closing;
+            if (waiting && Clock::now() > listener.deadline)
                 listener.state = Listener::State::Gone;
             if (listener.state == Listener::State::Gone)
                 closeListener(listener);
@@ -359,7 +361,7 @@ void WmNetworkServer::answer(Listener& listener)
 {
     const QByteArray request = listener.request;
     listener.request.clear();
-    listener.state = Listener::State::Closing;
+    finish(listener);
     if (listener.refused) {
         enqueue(listener, httpAnswer("503 Service Unavailable", nullptr));
         return;
@@ -381,7 +383,7 @@ void WmNetworkServer::startStream(Listener& listener)
     const QByteArray chunk = mmsh::headerChunk(m_header);
     if (chunk.isEmpty()) {
         enqueue(listener, httpAnswer("500 Internal Server Error", nullptr));
-        listener.state = Listener::State::Closing;
+        finish(listener);
         return;
     }
     listener.state = listener.play ? Listener::State::Playing : Listener::State::Describing;
@@ -389,7 +391,14 @@ void WmNetworkServer::startStream(Listener& listener)
                                                          : "application/vnd.ms.wms-hdr.asfv1"));
     enqueue(listener, chunk);
     if (listener.state == Listener::State::Describing)
-        listener.state = Listener::State::Closing;
+        finish(listener);
+}
+
+void WmNetworkServer::finish(Listener& listener)
+{
+    // A listener that does not take the rest in time is not waited for.
+    listener.state = Listener::State::Closing;
+    listener.deadline = Clock::now() + kRequestTime;
 }
 
 void WmNetworkServer::writeTo(Listener& listener)

@@ -44,6 +44,7 @@ private:
     void readFrom(Listener& listener);
     void answer(Listener& listener);
     void startStream(Listener& listener);
+    void finish(Listener& listener);
     void writeTo(Listener& listener);
     void enqueue(Listener& listener, const QByteArray& bytes);
     void closeListener(Listener& listener);

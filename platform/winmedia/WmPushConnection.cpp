@@ -160,8 +160,14 @@ void WmPushConnection::report(int status, std::uint32_t hr)
 
 void WmPushConnection::start(const WmPushTarget& target)
 {
-    if (m_thread.joinable())
+    bool running;
+    {
+        std::lock_guard lock(m_mutex);
+        running = m_phase == Phase::Connecting || m_phase == Phase::Streaming;
+    }
+    if (running)
         throw WmFailure(wmhr::kUnexpected, QStringLiteral("The push session is already running"));
+    joinThread(); // a session that has ended by itself
     drainEvent(m_stopEvent);
     drainEvent(m_wakeEvent);
     {
@@ -233,11 +239,10 @@ void WmPushConnection::joinThread()
 {
     if (!m_thread.joinable())
         return;
-    if (m_thread.get_id() == std::this_thread::get_id()) {
-        // Asked from one of our own callbacks: the thread ends on its own.
-        m_thread.detach();
+    // Asked from one of our own callbacks: the thread ends on its own and
+    // is joined by a later call from outside.
+    if (m_thread.get_id() == std::this_thread::get_id())
         return;
-    }
     m_thread.join();
 }
 
@@ -254,8 +259,8 @@ void WmPushConnection::run()
         if (fd < 0) {
             hr = wmhr::kCannotConnect;
         } else {
-            QByteArray request = "POST " + m_target.path + " HTTP/1.1\r\nHost: " +
-                                 m_target.hostHeader +
+            QByteArray request = "POST " + m_target.path +
+                                 " HTTP/1.1\r\nHost: " + m_target.hostHeader +
                                  "\r\nContent-Type: application/x-wms-pushstart\r\n"
                                  "Transfer-Encoding: chunked\r\n";
             if (!cookie.isEmpty())
@@ -305,8 +310,7 @@ std::uint32_t WmPushConnection::setUp(QByteArray& cookie, QByteArray& authorizat
         int fd = connectSocket(nowMs() + m_connectMs, outcome);
         if (fd < 0)
             return wmhr::kCannotConnect;
-        QByteArray request = "POST " + m_target.path + " HTTP/1.1\r\nHost: " +
-                             m_target.hostHeader +
+        QByteArray request = "POST " + m_target.path + " HTTP/1.1\r\nHost: " + m_target.hostHeader +
                              "\r\nContent-Type: application/x-wms-pushsetup\r\n"
                              "Content-Length: " +
                              QByteArray::number(body.size()) + "\r\n";
@@ -331,8 +335,7 @@ std::uint32_t WmPushConnection::setUp(QByteArray& cookie, QByteArray& authorizat
         if (answer.status == 404 && !m_target.templateUrl.isEmpty())
             return wmhr::kBadTemplate;
         if (answer.status != 401 || attempt > 0)
-            return answer.status == 401 || answer.status == 403 ? wmhr::kAccessDenied
-                                                                 : wmhr::kFail;
+            return answer.status == 401 || answer.status == 403 ? wmhr::kAccessDenied : wmhr::kFail;
 
         const QByteArray challenge = answer.header("www-authenticate").trimmed();
         if (!challenge.toLower().startsWith("basic"))
@@ -460,8 +463,7 @@ int WmPushConnection::connectSocket(std::int64_t deadlineMs, Outcome& outcome)
         if (!lookup->finished || lookup->result == nullptr)
             return -1;
     }
-    for (const addrinfo* address = lookup->result; address != nullptr;
-         address = address->ai_next) {
+    for (const addrinfo* address = lookup->result; address != nullptr; address = address->ai_next) {
         int fd = ::socket(address->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0)
             continue;

@@ -14,7 +14,7 @@ namespace kelvo {
 // Where a push session goes, checked by the sink before it starts.
 struct WmPushTarget
 {
-    QString host;           // as the socket resolves it (IPv6 without brackets)
+    QString host; // as the socket resolves it (IPv6 without brackets)
     std::uint16_t port = 80;
     QByteArray hostHeader;  // host[:port] as the request names it
     QByteArray path;        // the publishing point, percent-encoded

@@ -68,8 +68,9 @@ void WmPushSink::Connect(const QString& url, const QString& templateUrl, bool au
     if (point.hasQuery())
         target.path += '?' + point.query(QUrl::FullyEncoded).toUtf8();
     if (!templateUrl.isEmpty())
-        target.templateUrl =
-            httpUrl(templateUrl, QStringLiteral("the template")).toString(QUrl::FullyEncoded).toUtf8();
+        target.templateUrl = httpUrl(templateUrl, QStringLiteral("the template"))
+                                 .toString(QUrl::FullyEncoded)
+                                 .toUtf8();
     target.autoDestroy = autoDestroy;
     m_connection->start(target);
 }

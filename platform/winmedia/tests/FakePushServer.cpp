@@ -161,7 +161,8 @@ void FakePushServer::serve(int fd)
         const QByteArray login = "Basic " + (m_options.user + ':' + m_options.password).toBase64();
         QByteArray answer;
         if (!m_options.user.isEmpty() && headerValue(request.head, "authorization") != login)
-            answer = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"kelvo-test\"\r\n";
+            answer =
+                "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"kelvo-test\"\r\n";
         else if (m_options.setupStatus / 100 != 2)
             answer = "HTTP/1.1 " + statusLine(m_options.setupStatus) + "\r\n";
         else
@@ -177,15 +178,21 @@ void FakePushServer::serve(int fd)
             m_streamEnded = false;
             m_streamStarted = true;
         }
-        readStream(fd, request);
-        std::lock_guard lock(m_mutex);
-        m_streams.push_back(request);
+        const bool ended = readStream(fd, request);
+        {
+            std::lock_guard lock(m_mutex);
+            m_streams.push_back(request);
+            m_streamEnded = ended;
+        }
+        // Answered only once all is noted, so the sink's end means the test can look.
+        if (ended)
+            writeAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         return;
     }
     writeAll(fd, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
 }
 
-void FakePushServer::readStream(int fd, Request& request)
+bool FakePushServer::readStream(int fd, Request& request)
 {
     // A live stream may take long; each piece of it may not.
     QByteArray raw = request.body;
@@ -197,32 +204,26 @@ void FakePushServer::readStream(int fd, Request& request)
         bool ok = false;
         const qsizetype size = lineEnd < 0 ? -1 : raw.left(lineEnd).toLongLong(&ok, 16);
         if (lineEnd >= 0 && !ok)
-            return;
+            return false;
         if (lineEnd >= 0 && raw.size() >= lineEnd + 2 + size + 2) {
             const QByteArray piece = raw.mid(lineEnd + 2, size);
             raw.remove(0, lineEnd + 2 + size + 2);
-            if (size == 0) {
-                {
-                    std::lock_guard lock(m_mutex);
-                    m_streamEnded = true;
-                }
-                writeAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-                return;
-            }
+            if (size == 0)
+                return true;
             request.body += piece;
             framed += piece;
             std::vector<MmshChunk> taken;
             if (!takeMmshChunks(framed, taken))
-                return;
+                return false;
             std::lock_guard lock(m_mutex);
             m_chunks.insert(m_chunks.end(), taken.begin(), taken.end());
             if (m_options.closeAfterChunks >= 0 &&
                 static_cast<int>(m_chunks.size()) >= m_options.closeAfterChunks)
-                return; // hangs up in the middle of the stream
+                return false; // hangs up in the middle of the stream
             continue;
         }
         if (!readSome(fd, raw, Clock::now() + kPatience, m_stop))
-            return;
+            return false;
     }
 }
 

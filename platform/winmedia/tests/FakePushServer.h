@@ -20,9 +20,9 @@ public:
     {
         QByteArray user = QByteArray(); // non-empty: a Basic login is wanted
         QByteArray password = QByteArray();
-        int setupStatus = 204;       // the answer to a set-up with a good login
-        int closeAfterChunks = -1;   // hang up after this many stream chunks
-        bool holdAccepts = false;    // accept nobody until releaseAccepts()
+        int setupStatus = 204;     // the answer to a set-up with a good login
+        int closeAfterChunks = -1; // hang up after this many stream chunks
+        bool holdAccepts = false;  // accept nobody until releaseAccepts()
     };
     struct Request
     {
@@ -47,7 +47,8 @@ public:
 private:
     void run();
     void serve(int fd);
-    void readStream(int fd, Request& request);
+    // True when the stream's last chunk came.
+    bool readStream(int fd, Request& request);
 
     const Options m_options;
     int m_listenFd = -1;

@@ -192,30 +192,30 @@ TEST_F(WmNetworkSinkTest, TwoPlayersReceiveTheLiveStreamAndAThirdIsRefused)
     players[0].emplace(static_cast<int>(port), first);
     players[1].emplace(static_cast<int>(port), second);
 
+    // Both players have the header and wait for the stream; a third is turned away.
+    ASSERT_TRUE(eventually([&] { return sink.GetClientCount() == 2; }, 30s));
+    RawListener third(static_cast<int>(port), kDescribe);
+    third.startReading();
+    EXPECT_TRUE(eventually([&] { return third.closed(); }));
+    const QByteArray refusal = third.bytes();
+
     // Fed at twice the real pace, as a live writer would, until both players
     // have their two seconds (or the stream runs out).
-    bool bothListened = false;
-    QByteArray refusal;
     std::uint32_t sendTime = 0;
     for (const QByteArray& packet : m_stream.packets) {
         if (players[0]->done() && players[1]->done())
             break;
         sink.OnDataUnit(packet, sendTime);
         sendTime += m_stream.packetMs;
-        if (!bothListened && sink.GetClientCount() == 2) {
-            bothListened = true;
-            RawListener third(static_cast<int>(port), kDescribe);
-            third.startReading();
-            EXPECT_TRUE(eventually([&] { return third.closed(); }));
-            refusal = third.bytes();
-        }
         std::this_thread::sleep_for(std::chrono::milliseconds(m_stream.packetMs / 2));
     }
     sink.OnEndWriting();
+    EXPECT_TRUE(eventually([&] { return players[0]->done() && players[1]->done(); }, 60s));
+    for (const auto& player : players)
+        EXPECT_EQ(player->exitCode(), 0) << player->errors();
     players[0].reset();
     players[1].reset();
 
-    EXPECT_TRUE(bothListened);
     EXPECT_TRUE(refusal.startsWith("HTTP/1.0 503 ")) << refusal.toStdString();
     for (const QString& file : {first, second}) {
         QString codec;
@@ -272,6 +272,36 @@ TEST_F(WmNetworkSinkTest, AListenerGetsTheHeaderFirstThenEveryPacketInOrderThenT
     }
     EXPECT_EQ(chunks.back().type, 'E');
     EXPECT_EQ(sink.GetClientCount(), 0);
+}
+
+TEST(WmNetworkSinkHeader, AListenerGetsTheLatestHeaderAndNeverOneOfAnEndedSession)
+{
+    WmNetworkSink sink(QStringLiteral("127.0.0.1"));
+    std::uint32_t port = 0;
+    sink.Open(port);
+    sink.OnHeader("first session, old header");
+    sink.OnHeader("first session, new header");
+    const auto headerOf = [](const RawListener& listener) {
+        QByteArray head, body;
+        std::vector<test::MmshChunk> chunks;
+        if (!listener.split(head, body) || !test::takeMmshChunks(body, chunks) || chunks.empty())
+            return QByteArray();
+        return chunks.front().payload;
+    };
+
+    RawListener during(static_cast<int>(port), kDescribe);
+    during.startReading();
+    ASSERT_TRUE(eventually([&] { return during.closed(); }));
+    EXPECT_EQ(headerOf(during), "first session, new header");
+
+    sink.OnEndWriting();
+    RawListener between(static_cast<int>(port), kDescribe);
+    between.startReading();
+    // It waits for the next session rather than get the ended one's header.
+    EXPECT_FALSE(eventually([&] { return between.closed(); }, 300ms));
+    sink.OnHeader("second session");
+    ASSERT_TRUE(eventually([&] { return between.closed(); }));
+    EXPECT_EQ(headerOf(between), "second session");
 }
 
 TEST_F(WmNetworkSinkTest, AListenerThatStopsReadingIsDroppedWhileTheOthersGoOn)

@@ -1,6 +1,7 @@
+#include "platform/winmedia/WmPushSink.h"
+
 #include "broadcaster/streaming/tests/LoopbackPeer.h"
 #include "platform/core/PercentEncoding.h"
-#include "platform/winmedia/WmPushSink.h"
 #include "platform/winmedia/WmResult.h"
 #include "platform/winmedia/tests/FakePushServer.h"
 
@@ -271,8 +272,12 @@ TEST(WmPushSinkTest, NoReportComesAfterUnadvise)
 TEST(WmPushSinkTest, AnUnusableAddressIsRefusedAtOnceWithoutShowingIt)
 {
     const char* const addresses[] = {
-        "ftp://127.0.0.1/studio", "http:///studio",      "http://127.0.0.1",
-        "http://127.0.0.1/",      "http://dj:s3cret@127.0.0.1/studio", "not an address",
+        "ftp://127.0.0.1/studio",
+        "http:///studio",
+        "http://127.0.0.1",
+        "http://127.0.0.1/",
+        "http://dj:s3cret@127.0.0.1/studio",
+        "not an address",
     };
     for (const char* address : addresses) {
         SCOPED_TRACE(address);
