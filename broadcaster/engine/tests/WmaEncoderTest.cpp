@@ -206,6 +206,30 @@ TEST_F(WmaEncoderTest, WithoutScriptingCaptionsAndDataAreDropped)
               QStringLiteral("audio"));
 }
 
+TEST_F(WmaEncoderTest, AProfilesOwnScriptStreamTakesTheConfiguredRateAndWindow)
+{
+    WmProfileManager manager;
+    const WmProfilePtr profile = WMLoadDefaultProfile(manager);
+    WMAddScriptStream(*profile, 500, 500);
+    const ConfigDocPtr converter = converterSection();
+    converter->GetSection(QStringLiteral("Profile"))
+        ->WriteString(QStringLiteral("Profile"), manager.saveProfile(*profile));
+    converter->WriteBool(QStringLiteral("Scripting"), true);
+    converter->WriteInteger(QStringLiteral("Bitrate"), 2000);
+    converter->WriteInteger(QStringLiteral("BufferWindow"), 3000);
+    m_encoder->Load(*m_section);
+    m_encoder->Start(DefaultPCMFormat);
+    const TWMEncoder& writer = m_encoder->converter().writer();
+    EXPECT_TRUE(writer.Active());
+    ASSERT_TRUE(writer.Profile);
+    EXPECT_EQ(WMCountStreamsOfType(*writer.Profile, WmMediaKind::Script), 1);
+    const WmStreamConfig* script = WMFindStreamByType(*writer.Profile, WmMediaKind::Script);
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->bitrate, 2000u);
+    EXPECT_EQ(script->bufferWindow, 3000u);
+    m_encoder->Stop();
+}
+
 TEST_F(WmaEncoderTest, TheNameDescribesTheProfilesAudioStreams)
 {
     WmProfileManager manager;
