@@ -254,9 +254,16 @@ void WmWriterSession::beginWriting()
         info.streams.push_back(out);
         preroll = std::max(preroll, stream.bufferWindow);
     }
-    for (const WmMutualExclusion& exclusion : m_profile->exclusions)
-        if (isBitrateExclusion(exclusion))
-            info.bitrateExclusions.push_back(exclusion.streamNumbers);
+    for (const WmMutualExclusion& exclusion : m_profile->exclusions) {
+        if (!isBitrateExclusion(exclusion))
+            continue;
+        std::vector<std::uint16_t> present;
+        for (std::uint16_t number : exclusion.streamNumbers)
+            if (std::any_of(info.streams.begin(), info.streams.end(),
+                            [&](const AsfStream& s) { return s.number == number; }))
+                present.push_back(number);
+        info.bitrateExclusions.push_back(present);
+    }
     info.prerollMs = preroll ? preroll : kDefaultPrerollMs;
     info.attributes = m_attributes;
     info.fileId = QUuid::createUuid().toRfc4122();
