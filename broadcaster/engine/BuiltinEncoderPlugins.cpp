@@ -3,6 +3,7 @@
 #include "broadcaster/engine/TEncoder_mp3_PRO.h"
 #include "broadcaster/engine/TEncoder_mp3_plain.h"
 #include "broadcaster/engine/TEncoder_ogg.h"
+#include "broadcaster/engine/TEncoder_wma.h"
 #include "broadcaster/plugins/BuiltinEncoderRecords.h"
 
 namespace kelvo {
@@ -12,7 +13,7 @@ std::vector<BuiltinPlugin> builtinEncoderPlugins(const EncoderServices& services
     return {
         {&oggEncoderInfo, [services] { return std::make_shared<TEncoder_ogg>(services); }},
         {&mp3ProEncoderInfo, [services] { return std::make_shared<TEncoder_mp3_PRO>(services); }},
-        {&wmaEncoderInfo, {}},
+        {&wmaEncoderInfo, [services] { return std::make_shared<TEncoder_wma>(services); }},
         {&mp3EncoderInfo, [services] { return std::make_shared<TEncoder_mp3_plain>(services); }}};
 }
 

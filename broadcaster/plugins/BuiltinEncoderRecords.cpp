@@ -5,14 +5,8 @@
 namespace kelvo {
 namespace {
 
-[[noreturn]] void refuse(const char* kind)
-{
-    throw Error(QStringLiteral("Encoder: %1 is not available in this version")
-                    .arg(QString::fromLatin1(kind)));
-}
-
-// The Ogg and MP3 encoders need the program's clock and streamers, which a
-// record cannot carry; the program creates them through their makers.
+// The built-in encoders need the program's clock, streamers and timers,
+// which a record cannot carry; the program creates them through their makers.
 [[noreturn]] void createdByProgram(const char* kind)
 {
     throw Error(QStringLiteral("Encoder: %1 is created by the program only")
@@ -31,7 +25,7 @@ void refuseMp3Pro(PluginInstancePtr*, std::intptr_t)
 
 void refuseWma(PluginInstancePtr*, std::intptr_t)
 {
-    refuse("WMA (v9 advanced)");
+    createdByProgram("WMA (v9 advanced)");
 }
 
 void refuseMp3(PluginInstancePtr*, std::intptr_t)

@@ -229,12 +229,12 @@ TEST_F(EncoderPluginsTest, APackageIsLoadedOnlyForAnInstance)
     }
 }
 
-TEST_F(EncoderPluginsTest, EntriesOfKindsNotBuiltYetAreKeptAsTheyWere)
+TEST_F(EncoderPluginsTest, EntriesOfPluginsNotInstalledAreKeptAsTheyWere)
 {
     const ConfigDocPtr encoders = qor()->GetSection(QStringLiteral("Encoders"));
     encoders->WriteInteger(QStringLiteral("Count"), 1);
     const ConfigDocPtr entry = encoders->GetSection(QStringLiteral("Encoder0"));
-    entry->WriteString(QStringLiteral("PluginGUID"), QLatin1String(kWmaGuid));
+    entry->WriteString(QStringLiteral("PluginGUID"), QLatin1String(kTestGuid));
     entry->WriteInteger(QStringLiteral("InstanceID"), 0);
     entry->WriteString(QStringLiteral("Format"), QStringLiteral("WMA 64 kb/s"));
     entry->WriteString(QStringLiteral("Password"), QStringLiteral("hackme"));
@@ -242,11 +242,10 @@ TEST_F(EncoderPluginsTest, EntriesOfKindsNotBuiltYetAreKeptAsTheyWere)
 
     auto wrapper = start();
     EXPECT_EQ(wrapper->Encoders().Count(), 0);
-    EXPECT_EQ(log,
-              QStringList{QStringLiteral(
-                              "Encoders: Encoder entry 0 (plug-in %1) kept unchanged: Encoder: WMA "
-                              "(v9 advanced) is not available in this version")
-                              .arg(QLatin1String(kWmaGuid))});
+    EXPECT_EQ(log, QStringList{
+                       QStringLiteral(
+                           "Encoders: Encoder entry 0 (plug-in %1) kept unchanged: no such plug-in")
+                           .arg(QLatin1String(kTestGuid))});
     wrapper->Save(*qor());
     settings->Save();
 
@@ -254,6 +253,20 @@ TEST_F(EncoderPluginsTest, EntriesOfKindsNotBuiltYetAreKeptAsTheyWere)
     const ConfigDocPtr saved =
         reread.GetSection("Qor")->GetSection("Encoders")->GetSection("Encoder0");
     EXPECT_EQ(saved->GetSectionText(), text);
+}
+
+TEST_F(EncoderPluginsTest, AStoredWmaEntryBecomesAnEncoderWithItsProfileName)
+{
+    const ConfigDocPtr encoders = qor()->GetSection(QStringLiteral("Encoders"));
+    encoders->WriteInteger(QStringLiteral("Count"), 1);
+    const ConfigDocPtr entry = encoders->GetSection(QStringLiteral("Encoder0"));
+    entry->WriteString(QStringLiteral("PluginGUID"), QLatin1String(kWmaGuid));
+    auto wrapper = start();
+    ASSERT_EQ(wrapper->Encoders().Count(), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(QLatin1String(wrapper->Encoders().GetItem(0)->GetPluginInfo().GUID),
+              QLatin1String(kWmaGuid));
+    EXPECT_TRUE(wrapper->Encoders().GetItem(0)->GetFormat().startsWith(QStringLiteral("WMA9: ")))
+        << wrapper->Encoders().GetItem(0)->GetFormat().toStdString();
 }
 
 TEST_F(EncoderPluginsTest, StoredMp3AndMp3ProEntriesBecomeEncoders)
