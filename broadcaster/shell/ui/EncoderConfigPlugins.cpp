@@ -5,6 +5,7 @@
 #include "broadcaster/shell/ui/TfrmEncoder_mp3_PRO.h"
 #include "broadcaster/shell/ui/TfrmEncoder_mp3_plain.h"
 #include "broadcaster/shell/ui/TfrmEncoder_ogg.h"
+#include "broadcaster/shell/ui/TfrmEncoder_wma9.h"
 
 #include <functional>
 
@@ -41,7 +42,9 @@ std::vector<BuiltinPlugin> builtinEncoderConfigPlugins(const QString& programFol
             {&mp3ProEncoderInfo, configOf([programFolder] {
                  return std::make_unique<TfrmEncoder_mp3_PRO>(programFolder);
              })},
-            {&wmaEncoderInfo, {}},
+            {&wmaEncoderInfo, configOf([programFolder] {
+                 return std::make_unique<TfrmEncoder_wma9>(programFolder);
+             })},
             {&mp3EncoderInfo, configOf([] { return std::make_unique<TfrmEncoder_mp3_plain>(); })}};
 }
 
