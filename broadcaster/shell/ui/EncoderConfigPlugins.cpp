@@ -36,16 +36,15 @@ TBasePlugin::Maker configOf(TCustomConfig::FrameMaker makeFrame)
 
 std::vector<BuiltinPlugin> builtinEncoderConfigPlugins(const QString& programFolder)
 {
-    return {{&oggEncoderInfo, configOf([programFolder] {
-                 return std::make_unique<TfrmEncoder_ogg>(programFolder);
-             })},
-            {&mp3ProEncoderInfo, configOf([programFolder] {
-                 return std::make_unique<TfrmEncoder_mp3_PRO>(programFolder);
-             })},
-            {&wmaEncoderInfo, configOf([programFolder] {
-                 return std::make_unique<TfrmEncoder_wma9>(programFolder);
-             })},
-            {&mp3EncoderInfo, configOf([] { return std::make_unique<TfrmEncoder_mp3_plain>(); })}};
+    return {
+        {&oggEncoderInfo,
+         configOf([programFolder] { return std::make_unique<TfrmEncoder_ogg>(programFolder); })},
+        {&mp3ProEncoderInfo, configOf([programFolder] {
+             return std::make_unique<TfrmEncoder_mp3_PRO>(programFolder);
+         })},
+        {&wmaEncoderInfo,
+         configOf([programFolder] { return std::make_unique<TfrmEncoder_wma9>(programFolder); })},
+        {&mp3EncoderInfo, configOf([] { return std::make_unique<TfrmEncoder_mp3_plain>(); })}};
 }
 
 } // namespace kelvo

@@ -25,8 +25,7 @@ TfoEditStream::TfoEditStream(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_frmOKCancel1);
 }
 
-bool EditStream(QWidget* parent, WmProfileManager& manager, WmStreamConfig& stream,
-                int restriction)
+bool EditStream(QWidget* parent, WmProfileManager& manager, WmStreamConfig& stream, int restriction)
 {
     TfoEditStream dialog(parent);
     dialog.codecs().FillCodecs(manager, restriction);

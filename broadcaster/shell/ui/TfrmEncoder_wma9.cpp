@@ -201,8 +201,8 @@ QWidget* TfrmEncoder_wma9::buildStreamsPage()
 
     m_alStreamEdit = makeAction(m_lvStreams, "alStreamEdit", QStringLiteral("Edit"),
                                 QKeySequence(Qt::Key_Return));
-    m_alStreamAdd = makeAction(m_lvStreams, "alStreamAdd", QStringLiteral("Add"),
-                               QKeySequence(Qt::Key_Insert));
+    m_alStreamAdd =
+        makeAction(m_lvStreams, "alStreamAdd", QStringLiteral("Add"), QKeySequence(Qt::Key_Insert));
     m_alStreamRemove = makeAction(m_lvStreams, "alStreamRemove", QStringLiteral("Remove"),
                                   QKeySequence(Qt::Key_Delete));
     m_alStreamClear = makeAction(m_lvStreams, "alStreamClear", QStringLiteral("Clear"),
@@ -297,10 +297,9 @@ QWidget* TfrmEncoder_wma9::buildPushGroup(QWidget* parent)
     m_gPush->setObjectName(QStringLiteral("gPush"));
     m_ePush_Host = settingsEdit(m_gPush, "ePush_Host", kDefaultPushHost);
     m_ePush_Mount = settingsEdit(m_gPush, "ePush_Mount", QStringLiteral("live"));
-    m_ePush_AutoDestroy =
-        settingsCheck(m_gPush, "ePush_AutoDestroy",
-                      QStringLiteral("Automatically destroy publishing point after disconnect"),
-                      false);
+    m_ePush_AutoDestroy = settingsCheck(
+        m_gPush, "ePush_AutoDestroy",
+        QStringLiteral("Automatically destroy publishing point after disconnect"), false);
     m_ePush_AliasClone = settingsEdit(m_gPush, "ePush_AliasClone", QString());
     m_ePush_Username = settingsEdit(m_gPush, "ePush_Username", QStringLiteral("Administrator"));
     m_ePush_Password = passwordEdit(m_gPush, "ePush_Password", kDefaultPushPassword);
@@ -345,9 +344,9 @@ QWidget* TfrmEncoder_wma9::buildScriptingPage()
     m_gScripting->setObjectName(QStringLiteral("gScripting"));
     m_eBufferWindow = settingsSpin(m_gScripting, "eBufferWindow", 200, 10000, 3000);
     m_eBitrate = settingsSpin(m_gScripting, "eBitrate", 800, 20000, 1500);
-    m_eAllowCaption = settingsCheck(
-        m_gScripting, "eAllowCaption",
-        QStringLiteral("Allow automatic Captioning (Title streaming)"), true);
+    m_eAllowCaption =
+        settingsCheck(m_gScripting, "eAllowCaption",
+                      QStringLiteral("Allow automatic Captioning (Title streaming)"), true);
     m_eCaptionTemplate = settingsEdit(m_gScripting, "eCaptionTemplate", kDefaultCaptionTemplate);
     m_eAllowData = settingsCheck(
         m_gScripting, "eAllowData",
@@ -436,8 +435,7 @@ QWidget* TfrmEncoder_wma9::buildAboutPage()
     const QString lines[] = {
         QStringLiteral("Powered by Windows Media Technology. Supports advanced Windows Media 9 "
                        "functionality."),
-        QStringLiteral(
-            "Windows and Windows Media are registered trademarks of Microsoft.")};
+        QStringLiteral("Windows and Windows Media are registered trademarks of Microsoft.")};
     for (const QString& line : lines) {
         QLabel* label = settingsLabel(page, line);
         label->setWordWrap(true);
@@ -475,7 +473,8 @@ void TfrmEncoder_wma9::loadConverterKeys(IConfigDoc& converter)
 {
     loadCheck(m_eSaveStream, converter, QStringLiteral("MustArchiveStream"));
     loadText(m_eFilename, converter, QStringLiteral("ArchiveFile"));
-    const auto split = converter.ReadInteger(QStringLiteral("SplitType"), m_eSplitType->checkedId());
+    const auto split =
+        converter.ReadInteger(QStringLiteral("SplitType"), m_eSplitType->checkedId());
     if (QAbstractButton* option = m_eSplitType->button(int(split)))
         option->setChecked(true);
     loadCheck(m_eAllowScript, converter, QStringLiteral("Scripting"));
@@ -548,8 +547,7 @@ void TfrmEncoder_wma9::Load(IConfigDoc& section)
     m_multiBitrate = m_library.LoadProfile(*profile);
     RefreshProfiles();
     RefreshStreams();
-    m_eProfileType
-        ->button(WMIsMultiBitrateProfile(*m_current) ? MultiBitrate : SingleBitrate)
+    m_eProfileType->button(WMIsMultiBitrateProfile(*m_current) ? MultiBitrate : SingleBitrate)
         ->setChecked(true);
     m_pageControl1->setCurrentIndex(0);
     eProfileTypeClick();
@@ -721,9 +719,8 @@ void TfrmEncoder_wma9::alProfileEditExecute()
 void TfrmEncoder_wma9::alProfileRemoveExecute()
 {
     const int row = selectedProfile();
-    if (row < 0 ||
-        !askYes(this, QMessageBox::Information,
-                QStringLiteral("Are you sure you want to remove the selected profile?")))
+    if (row < 0 || !askYes(this, QMessageBox::Information,
+                           QStringLiteral("Are you sure you want to remove the selected profile?")))
         return;
     const QString fileName = m_profiles.at(std::size_t(row)).fileName;
     if (!fileName.isEmpty())

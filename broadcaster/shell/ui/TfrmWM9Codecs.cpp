@@ -93,9 +93,8 @@ WmStreamConfig TfrmWM9Codecs::GetSelectedFormat() const
     if (!codec || format < 0 || !m_codecInfo)
         WMCheck(wmhr::kInvalidArg, QStringLiteral("Unable to get codec format"));
     const int formatIndex = m_eFormats->itemData(format).toInt();
-    return WMCall(QStringLiteral("Unable to get codec format"), [&] {
-        return m_codecInfo->audioCodecFormat(codec->CodecIndex, formatIndex);
-    });
+    return WMCall(QStringLiteral("Unable to get codec format"),
+                  [&] { return m_codecInfo->audioCodecFormat(codec->CodecIndex, formatIndex); });
 }
 
 QString TfrmWM9Codecs::codecName() const

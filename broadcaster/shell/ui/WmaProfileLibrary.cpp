@@ -101,7 +101,8 @@ std::optional<WmaProfileRow> WmaProfileLibrary::AddProfileRow(const WmProfilePtr
     std::uint32_t bitrate = 0;
     for (const WmStreamConfig& stream : profile->streams) {
         if (stream.kind == WmMediaKind::Other)
-            WMCheck(wmhr::kFail, QStringLiteral("Error: profile contains unrecognized media type."));
+            WMCheck(wmhr::kFail,
+                    QStringLiteral("Error: profile contains unrecognized media type."));
         if (stream.kind == WmMediaKind::Audio)
             bitrate = stream.bitrate;
     }
@@ -153,8 +154,7 @@ void WmaProfileLibrary::CreateSystemProfiles(std::vector<WmaProfileRow>& rows)
                                       [&] { return profiles.loadSystemProfile(index); });
         const QString fileName =
             m_folder +
-            UniqueFileName(m_folder,
-                           SafeFileName(QString::asprintf("System%02d.prx", index + 1)));
+            UniqueFileName(m_folder, SafeFileName(QString::asprintf("System%02d.prx", index + 1)));
         if (auto row = AddProfileRow(profile, fileName, false))
             rows.push_back(std::move(*row));
         WMSaveProfileToFile(fileName, profiles, *profile);
