@@ -4,14 +4,14 @@
 
 namespace kelvo {
 
-template<class F>
-decltype(auto) WMCall(const QString& text, F&& call)
+template <class F> decltype(auto) WMCall(const QString& text, F&& call)
 {
     try {
         return call();
     } catch (const WmFailure& failure) {
-        WMCheck(failure.hr(), text);
-        throw; // WMCheck raises for every failure code
+        // The runtime stand-in says why; staff see that before the code.
+        WMCheck(failure.hr(), failure.text().isEmpty() ? text : text + ": " + failure.text());
+        throw; // a failure that is no failure code goes on as it came
     }
 }
 

@@ -18,7 +18,10 @@ enum class WmMediaKind
 };
 
 QString wmMajorTypeGuid(WmMediaKind kind); // "{73647561-0000-0010-8000-00AA00389B71}" for audio
-WmMediaKind wmMediaKindOf(const QString& majorTypeGuid);
+WmMediaKind wmMediaKindOf(const QString& majorTypeGuid); // case does not matter
+// The audio subtype of a wave format tag: "{00000161-0000-0010-8000-00AA00389B71}" for 0x161.
+QString wmAudioSubtypeGuid(std::uint16_t formatTag);
+QString wmNullGuid(); // "{00000000-0000-0000-0000-000000000000}"
 
 // The 18-byte wave format record plus its codec-specific bytes.
 struct WmWaveFormat

@@ -16,7 +16,8 @@ class WmCodecCatalogue;
 class WmProfileManager
 {
 public:
-    WmProfileManager();
+    WmProfileManager(); // over the process's shared codec catalogue
+    explicit WmProfileManager(std::shared_ptr<const WmCodecCatalogue> codecs);
     ~WmProfileManager();
 
     void setSystemProfileVersion(std::uint32_t version); // only 7.0 is known
