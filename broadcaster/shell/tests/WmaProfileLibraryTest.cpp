@@ -1,6 +1,7 @@
+#include "broadcaster/shell/ui/WmaProfileLibrary.h"
+
 #include "broadcaster/engine/WMUtils.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
-#include "broadcaster/shell/ui/WmaProfileLibrary.h"
 #include "platform/core/Error.h"
 #include "platform/winmedia/WmProfileManager.h"
 
@@ -197,8 +198,9 @@ TEST_F(WmaProfileLibraryTest, AnEmptyOrMissingProfileTextIsTheDefaultSystemProfi
     section->WriteString(QStringLiteral("Profile"), QString());
     EXPECT_EQ(*library.LoadProfile(*section), *defaultProfile());
     section->WriteString(QStringLiteral("Profile"), QStringLiteral("<nonsense"));
-    EXPECT_TRUE(failureOf([&] { library.LoadProfile(*section); })
-                    .startsWith(QLatin1String("Unable to load Profile from data (hr=$")));
+    const QString failure = failureOf([&] { library.LoadProfile(*section); });
+    EXPECT_TRUE(failure.startsWith(QLatin1String("Unable to load Profile from data")));
+    EXPECT_TRUE(failure.endsWith(QLatin1String("(hr=$c00d0bc6)"))) << failure.toStdString();
 }
 
 TEST(WmaStreamRow, ShowsTheStreamsFormatInTheUnitsOfItsColumns)

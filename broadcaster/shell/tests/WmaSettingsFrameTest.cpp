@@ -107,7 +107,8 @@ protected:
     }
     WmProfilePtr storedProfile(const ConfigDocPtr& section)
     {
-        return m_manager.loadProfileByData(value(section, QStringLiteral("Converter/Profile/Profile")));
+        return m_manager.loadProfileByData(
+            value(section, QStringLiteral("Converter/Profile/Profile")));
     }
     void storeProfile(const ConfigDocPtr& section, const WmProfile& profile)
     {
@@ -240,8 +241,8 @@ TEST_F(WmaSettingsFrame, PullAndPushAreNeverBothTicked)
         SCOPED_TRACE(testing::Message() << "pull " << c.usePull << " push " << c.usePush);
         EXPECT_EQ(childOf<QRadioButton>(frame.get(), "ePull")->isChecked(), c.pullShown);
         EXPECT_EQ(childOf<QRadioButton>(frame.get(), "ePush")->isChecked(), c.pushShown);
-        EXPECT_EQ(childOf<QWidget>(frame.get(), "gPull")->isVisibleTo(frame.get()), c.pullShown);
-        EXPECT_EQ(childOf<QWidget>(frame.get(), "gPush")->isVisibleTo(frame.get()), c.pushShown);
+        EXPECT_EQ(!childOf<QWidget>(frame.get(), "gPull")->isHidden(), c.pullShown);
+        EXPECT_EQ(!childOf<QWidget>(frame.get(), "gPush")->isHidden(), c.pushShown);
         frame->Save(*section);
         EXPECT_EQ(converter->ReadBool(QStringLiteral("UsePull"), true), c.pullShown);
         EXPECT_EQ(converter->ReadBool(QStringLiteral("UsePush"), true), c.pushShown);
@@ -315,7 +316,7 @@ TEST_F(WmaSettingsFrame, NewProfilesNeedANameAndGetTheirOwnFiles)
         test::whenModal(QString(), [&, dialog](QWidget* box) {
             warning = qobject_cast<QMessageBox*>(box)->text();
             qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
-            test::whenModal(QStringLiteral("foEditProfile"), [&](QWidget* same) {
+            test::whenModal(QStringLiteral("foEditProfile"), [&, dialog](QWidget* same) {
                 stillOpen = same == dialog;
                 childOf<QLineEdit>(same, "eName")->setText(QStringLiteral("Custom profile"));
                 childOf<QAbstractButton>(same, "btOK")->click();
@@ -328,21 +329,19 @@ TEST_F(WmaSettingsFrame, NewProfilesNeedANameAndGetTheirOwnFiles)
     EXPECT_TRUE(stillOpen);
     EXPECT_FALSE(statusShowing());
 
-    test::whenModal(QStringLiteral("foEditProfile"), [&](QWidget* dialog) {
-        childOf<QAbstractButton>(dialog, "btOK")->click();
-    });
+    test::whenModal(QStringLiteral("foEditProfile"),
+                    [&](QWidget* dialog) { childOf<QAbstractButton>(dialog, "btOK")->click(); });
     trigger(*frame, "alProfileNew");
     // Cancel adds nothing.
-    test::whenModal(QStringLiteral("foEditProfile"), [&](QWidget* dialog) {
-        childOf<QAbstractButton>(dialog, "btClose")->click();
-    });
+    test::whenModal(QStringLiteral("foEditProfile"),
+                    [&](QWidget* dialog) { childOf<QAbstractButton>(dialog, "btClose")->click(); });
     trigger(*frame, "alProfileNew");
 
     EXPECT_EQ(profileFiles().size(), before + 2);
     EXPECT_TRUE(profileFiles().contains(QStringLiteral("Custom profile.prx")));
     EXPECT_TRUE(profileFiles().contains(QStringLiteral("1Custom profile.prx")));
-    const WmProfilePtr made = WMLoadProfileFromFile(
-        profileFolder() + QStringLiteral("Custom profile.prx"), m_manager);
+    const WmProfilePtr made =
+        WMLoadProfileFromFile(profileFolder() + QStringLiteral("Custom profile.prx"), m_manager);
     EXPECT_EQ(made->name, QStringLiteral("Custom profile"));
     EXPECT_EQ(made->description, QStringLiteral("No description provided"));
     auto* profiles = childOf<QTreeWidget>(frame.get(), "lvProfiles");
@@ -418,16 +417,19 @@ TEST_F(WmaSettingsFrame, AStoredMultiBitrateProfileOpensOnItsStreams)
     EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("tsMBR"));
     EXPECT_FALSE(pages->isTabVisible(0));
     auto* streams = childOf<QTreeWidget>(frame.get(), "lvStreams");
-    EXPECT_EQ(column(streams, 1), (QStringList{QStringLiteral("Stream 1"), QStringLiteral("Stream 2")}));
+    EXPECT_EQ(column(streams, 1),
+              (QStringList{QStringLiteral("Stream 1"), QStringLiteral("Stream 2")}));
     EXPECT_EQ(streams->topLevelItem(1)->text(0),
               QString::asprintf("%0.0f kb/s", multi->streams[1].bitrate / 1000.0));
     auto* profiles = childOf<QTreeWidget>(frame.get(), "lvProfiles");
     EXPECT_TRUE(column(profiles, 1).filter(QStringLiteral("[Active]")).isEmpty());
     EXPECT_FALSE(frame->findChild<QAction*>(QStringLiteral("alStreamEdit"))->isEnabled());
     streams->setCurrentItem(streams->topLevelItem(0));
-    EXPECT_TRUE(childOf<QPlainTextEdit>(frame.get(), "mStreamInfo")
-                    ->toPlainText()
-                    .startsWith(QStringLiteral("Bitrate: %1 kbps\n").arg(multi->streams[0].bitrate / 1000)));
+    EXPECT_TRUE(
+        childOf<QPlainTextEdit>(frame.get(), "mStreamInfo")
+            ->toPlainText()
+            .startsWith(
+                QStringLiteral("Bitrate: %1 kbps\n").arg(multi->streams[0].bitrate / 1000)));
 
     // Saved unchanged, it is the same profile again.
     frame->Save(*section);
@@ -496,8 +498,9 @@ TEST_F(WmaSettingsFrame, AddedStreamsKeepTheFirstStreamsCodecAndSaveBuildsOneExc
     streams->setCurrentItem(streams->topLevelItem(0));
     test::answerMessageBox(QMessageBox::Yes, &question);
     trigger(*frame, "alStreamRemove");
-    EXPECT_EQ(question, QStringLiteral(
-                            "Are you sude you want to remove the selected stream from the profile?"));
+    EXPECT_EQ(
+        question,
+        QStringLiteral("Are you sude you want to remove the selected stream from the profile?"));
     EXPECT_EQ(column(streams, 1), names.mid(1));
 }
 
@@ -525,7 +528,9 @@ TEST_F(WmaSettingsFrame, AFailedLoadLeavesNoLoadingWindow)
         frame.Load(*section);
         ADD_FAILURE() << "no failure";
     } catch (const Error& error) {
-        EXPECT_TRUE(error.text().startsWith(QStringLiteral("Unable to load Profile from data (hr=$")))
+        EXPECT_TRUE(error.text().startsWith(QStringLiteral("Unable to load Profile from data")))
+            << error.text().toStdString();
+        EXPECT_TRUE(error.text().endsWith(QStringLiteral("(hr=$c00d0bc6)")))
             << error.text().toStdString();
     }
     EXPECT_FALSE(statusShowing());

@@ -106,7 +106,8 @@ std::optional<WmaProfileRow> WmaProfileLibrary::AddProfileRow(const WmProfilePtr
         if (stream.kind == WmMediaKind::Audio)
             bitrate = stream.bitrate;
     }
-    if (!WMIsSingleBitrateProfile(*profile))
+    if (!WMIsSingleBitrateProfile(*profile) ||
+        WMCountStreamsOfType(*profile, WmMediaKind::Video) > 0)
         return std::nullopt;
     WmaProfileRow row;
     row.profile = profile;
