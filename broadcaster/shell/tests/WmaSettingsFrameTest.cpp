@@ -494,6 +494,23 @@ TEST_F(WmaSettingsFrame, AddedStreamsKeepTheFirstStreamsCodecAndSaveBuildsOneExc
     EXPECT_EQ(saved->exclusions[0].streamNumbers, (std::vector<std::uint16_t>{1, 2}));
     EXPECT_TRUE(WMIsMultiBitrateProfile(*saved));
 
+    // Editing keeps the stream to its own codec and refills its row.
+    streams->setCurrentItem(streams->topLevelItem(1));
+    QString edited;
+    test::whenModal(QStringLiteral("foEditStream"), [&](QWidget* dialog) {
+        auto* codecs = childOf<QComboBox>(dialog, "eCodecs");
+        EXPECT_EQ(codecs->count(), 1);
+        auto* formats = childOf<QComboBox>(dialog, "eFormats");
+        EXPECT_EQ(QStringLiteral("%1 (%2)").arg(formats->currentText(), codecs->currentText()),
+                  names.at(1));
+        formats->setCurrentIndex((formats->currentIndex() + 1) % formats->count());
+        edited = QStringLiteral("%1 (%2)").arg(formats->currentText(), codecs->currentText());
+        childOf<QAbstractButton>(dialog, "btOK")->click();
+    });
+    trigger(*frame, "alStreamEdit");
+    EXPECT_EQ(streams->topLevelItem(1)->text(1), edited);
+    names[1] = edited;
+
     // Removing one takes its row with it.
     streams->setCurrentItem(streams->topLevelItem(0));
     test::answerMessageBox(QMessageBox::Yes, &question);
