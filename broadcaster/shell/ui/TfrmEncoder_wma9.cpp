@@ -37,9 +37,6 @@ constexpr int kLongestWait = 999999;
 const QString kConverter = QStringLiteral("Converter");
 const QString kProfile = QStringLiteral("Profile");
 const QString kDefaultCaptionTemplate = QStringLiteral("$combine$ ($mmss$)");
-const QString kDefaultDataTemplate = QStringLiteral(
-    "artist=#artist#&title=#title#&album=#album#&duration=#duration#&songtype=#songtype#&"
-    "overlay=#overlay#&buycd=#buycd#&website=#website#&mmss=#mmss#&picture=#picture#");
 const QString kDefaultPushHost = QStringLiteral("http://wms.example.org/");
 // Stored as the key's default and shown masked only.
 const QString kDefaultPushPassword = QStringLiteral("plumtree");
@@ -351,7 +348,7 @@ QWidget* TfrmEncoder_wma9::buildScriptingPage()
     m_eAllowData = settingsCheck(
         m_gScripting, "eAllowData",
         QStringLiteral("Allow automatic data streaming (Data for embedded player)"), true);
-    m_eDataTemplate = settingsEdit(m_gScripting, "eDataTemplate", kDefaultDataTemplate);
+    m_eDataTemplate = settingsEdit(m_gScripting, "eDataTemplate", defaultDataTemplate());
     auto* grid = new QGridLayout(m_gScripting);
     grid->addWidget(settingsLabel(m_gScripting, QStringLiteral("Buffer window")), 0, 0);
     grid->addWidget(m_eBufferWindow, 0, 1);
