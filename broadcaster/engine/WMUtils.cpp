@@ -34,11 +34,11 @@ WmProfilePtr WMLoadDefaultProfile(WmProfileManager& manager)
 WmStreamConfig WMGetDefaultAudioStream(WmProfileManager& manager)
 {
     const WmProfilePtr profile = WMLoadDefaultProfile(manager);
-    const WmStreamConfig* stream = WMFindAudioStream(*profile);
-    if (!stream)
-        WMCheck(wmhr::kUnexpected, QStringLiteral("Unable to find the audio stream of the default "
-                                                  "Profile"));
-    return *stream;
+    if (const WmStreamConfig* stream = WMFindAudioStream(*profile))
+        return *stream;
+    WMCheck(wmhr::kUnexpected, QStringLiteral("Unable to find the audio stream of the default "
+                                              "Profile"));
+    return {};
 }
 
 WmStreamConfig* WMFindStreamByType(WmProfile& profile, WmMediaKind kind)

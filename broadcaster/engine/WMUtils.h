@@ -14,7 +14,8 @@ namespace kelvo {
 
 // The operations on profiles, streams and audio codecs that the WMA
 // converter, its writer and its settings pages share. They keep no state.
-// Every runtime failure is raised as kelvo::Error "<text> (hr=$<hex>)".
+// Every runtime failure is raised as kelvo::Error "<text> (hr=$<hex>)", or
+// "<text>: <reason> (hr=$<hex>)" when the runtime says why.
 
 // One installed audio codec.
 struct TCodecInfo
@@ -30,7 +31,8 @@ using TCodecFormatList = std::vector<std::pair<QString, int>>;
 
 // Raises text + " (hr=$<lower-case hex>)" when hr is a failure.
 void WMCheck(std::uint32_t hr, const QString& text);
-// Runs a runtime call; a WmFailure it throws is raised through WMCheck with text.
+// Runs a runtime call; a WmFailure it throws is raised through WMCheck with
+// text and the failure's reason.
 template <class F> decltype(auto) WMCall(const QString& text, F&& call);
 
 WmProfilePtr WMLoadDefaultProfile(WmProfileManager& manager);

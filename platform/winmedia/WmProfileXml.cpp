@@ -46,6 +46,13 @@ QString xmlSafe(const QString& text)
     return safe;
 }
 
+// A media type without a subtype: audio's follows from its format tag.
+QString defaultSubType(const WmStreamConfig& stream)
+{
+    return stream.kind == WmMediaKind::Audio ? wmAudioSubtypeGuid(stream.wave.formatTag)
+                                             : wmNullGuid();
+}
+
 class ProfileReader
 {
 public:
@@ -204,6 +211,8 @@ private:
         }
         if (stream.kind == WmMediaKind::Audio && (!hasMediaType || !hasWave))
             fail(QStringLiteral("audio stream %1 has no wave format").arg(stream.streamNumber));
+        if (stream.subType.isEmpty())
+            stream.subType = defaultSubType(stream);
         return stream;
     }
 
@@ -308,8 +317,7 @@ QString writeWmProfileXml(const WmProfile& profile)
         out.writeStartElement(QStringLiteral("wmmediatype"));
         QString subType = xmlSafe(stream.subType);
         if (subType.isEmpty())
-            subType = stream.kind == WmMediaKind::Audio ? wmAudioSubtypeGuid(stream.wave.formatTag)
-                                                        : wmNullGuid();
+            subType = defaultSubType(stream);
         out.writeAttribute(QStringLiteral("subtype"), subType);
         out.writeAttribute(QStringLiteral("bfixedsizesamples"),
                            QString::number(stream.fixedSizeSamples ? 1 : 0));

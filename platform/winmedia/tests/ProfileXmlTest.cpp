@@ -120,6 +120,42 @@ TEST(WmProfileXml, NamesWithCharactersXmlCannotCarryAreSavedWithoutThem)
     EXPECT_EQ(again->name, QStringLiteral("Bell <&> \u00e9\U0001F3B5"));
 }
 
+TEST(WmProfileXml, LineBreaksAndTabsInTextsSurviveSaving)
+{
+    WmProfileManager manager;
+    WmProfilePtr profile = manager.loadSystemProfile(3);
+    profile->description = QStringLiteral("First line\r\nsecond\tline\n  indented ");
+    profile->streams[0].streamName = QStringLiteral(" spaced  name ");
+    EXPECT_EQ(*manager.loadProfileByData(manager.saveProfile(*profile)), *profile);
+}
+
+TEST(WmProfileXml, AnXmlDeclarationBeforeTheProfileIsAccepted)
+{
+    WmProfileManager manager;
+    const WmProfilePtr profile = manager.loadSystemProfile(1);
+    for (const char* declaration :
+         {"<?xml version=\"1.0\"?>\n", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n",
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?>"}) {
+        const QString xml = QString::fromLatin1(declaration) + manager.saveProfile(*profile);
+        EXPECT_EQ(*manager.loadProfileByData(xml), *profile) << declaration;
+    }
+}
+
+TEST(WmProfileXml, AStreamWithoutASubtypeHasTheOneItsTypeImplies)
+{
+    WmProfileManager manager;
+    const WmProfilePtr profile = manager.loadProfileByData(QStringLiteral(
+        "<profile><streamconfig majortype=\"{73636D64-0000-0010-8000-00AA00389B71}\" "
+        "streamnumber=\"2\"/><streamconfig majortype=\"{73647561-0000-0010-8000-00AA00389B71}\" "
+        "streamnumber=\"1\"><wmmediatype><waveformatex wFormatTag=\"352\" nChannels=\"1\" "
+        "nSamplesPerSec=\"22050\"/></wmmediatype></streamconfig></profile>"));
+    ASSERT_EQ(profile->streams.size(), 2u);
+    EXPECT_EQ(profile->streams[0].subType, wmNullGuid());
+    EXPECT_EQ(profile->streams[1].subType,
+              QStringLiteral("{00000160-0000-0010-8000-00AA00389B71}"));
+    EXPECT_EQ(*manager.loadProfileByData(manager.saveProfile(*profile)), *profile);
+}
+
 struct BadProfile
 {
     const char* what;
