@@ -396,6 +396,18 @@ TEST_F(WmaSettingsFrame, OKWithNoRowSelectedKeepsTheCurrentProfileAndAChosenRowR
     EXPECT_EQ(*storedProfile(section), *m_manager.loadSystemProfile(0));
 }
 
+TEST_F(WmaSettingsFrame, ShowingTheFrameSelectsTheFirstProfileRow)
+{
+    auto frame = openFrame(emptySection());
+    auto* profiles = childOf<QTreeWidget>(frame.get(), "lvProfiles");
+    profiles->clearSelection();
+    EXPECT_FALSE(frame->findChild<QAction*>(QStringLiteral("alProfileEdit"))->isEnabled());
+    EXPECT_TRUE(childOf<QPlainTextEdit>(frame.get(), "mDescription")->toPlainText().isEmpty());
+    frame->show();
+    EXPECT_TRUE(profiles->topLevelItem(0)->isSelected());
+    EXPECT_TRUE(frame->findChild<QAction*>(QStringLiteral("alProfileEdit"))->isEnabled());
+}
+
 TEST_F(WmaSettingsFrame, AStoredMultiBitrateProfileOpensOnItsStreams)
 {
     ASSERT_GE(m_manager.audioCodecFormatCount(0), 2);
