@@ -260,21 +260,18 @@ TEST_F(EncodersWindowTest, EveryKindIsConfiguredThroughItsPagesAndReadBackFromTh
             ->setText(QStringLiteral("/pro.mp3"));
     });
     action("alNew")->trigger();
-    // The Windows Media kind is listed but has no page in this version.
-    QString refusal;
-    onModal(QStringLiteral("foPluginList"), [&refusal](QWidget* chooser) {
-        childOf<QTreeWidget>(chooser, "tvList")
-            ->findItems(QStringLiteral("WMA (v9 advanced)"), Qt::MatchExactly)
-            .first()
-            ->setCheckState(0, Qt::Checked);
-        test::onMessageBox([&refusal](QMessageBox* box) {
-            refusal = box->text();
-            box->accept();
-        });
-        childOf<QPushButton>(chooser, "btOK")->click();
-    });
+    // The Windows Media kind opens its own pages; cancelled, it adds nothing.
+    QString wmaCaption;
+    chooseAndConfigure(
+        QStringLiteral("WMA (v9 advanced)"),
+        [&wmaCaption](QWidget* dialog) {
+            wmaCaption = dialog->windowTitle();
+            EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("lvProfiles")), nullptr);
+        },
+        "btClose");
     action("alNew")->trigger();
-    EXPECT_TRUE(refusal.contains(QLatin1String("not available"))) << refusal.toStdString();
+    EXPECT_EQ(wmaCaption,
+              QStringLiteral("WMA9 (Windows Media Audio) Encoder & Streamer configuration"));
     ASSERT_EQ(encoders().Count(), 2);
     EXPECT_EQ(rows()->topLevelItem(1)->text(0), QStringLiteral("2"));
 

@@ -5,6 +5,7 @@
 #include "broadcaster/shell/ui/TfrmEncoder_mp3_PRO.h"
 #include "broadcaster/shell/ui/TfrmEncoder_mp3_plain.h"
 #include "broadcaster/shell/ui/TfrmEncoder_ogg.h"
+#include "broadcaster/shell/ui/TfrmEncoder_wma9.h"
 
 #include <functional>
 
@@ -35,14 +36,15 @@ TBasePlugin::Maker configOf(TCustomConfig::FrameMaker makeFrame)
 
 std::vector<BuiltinPlugin> builtinEncoderConfigPlugins(const QString& programFolder)
 {
-    return {{&oggEncoderInfo, configOf([programFolder] {
-                 return std::make_unique<TfrmEncoder_ogg>(programFolder);
-             })},
-            {&mp3ProEncoderInfo, configOf([programFolder] {
-                 return std::make_unique<TfrmEncoder_mp3_PRO>(programFolder);
-             })},
-            {&wmaEncoderInfo, {}},
-            {&mp3EncoderInfo, configOf([] { return std::make_unique<TfrmEncoder_mp3_plain>(); })}};
+    return {
+        {&oggEncoderInfo,
+         configOf([programFolder] { return std::make_unique<TfrmEncoder_ogg>(programFolder); })},
+        {&mp3ProEncoderInfo, configOf([programFolder] {
+             return std::make_unique<TfrmEncoder_mp3_PRO>(programFolder);
+         })},
+        {&wmaEncoderInfo,
+         configOf([programFolder] { return std::make_unique<TfrmEncoder_wma9>(programFolder); })},
+        {&mp3EncoderInfo, configOf([] { return std::make_unique<TfrmEncoder_mp3_plain>(); })}};
 }
 
 } // namespace kelvo

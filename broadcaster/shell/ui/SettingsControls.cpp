@@ -70,6 +70,13 @@ QLabel* settingsLabel(QWidget* parent, const QString& caption, const char* name)
     return label;
 }
 
+QString defaultDataTemplate()
+{
+    return QStringLiteral(
+        "artist=#artist#&title=#title#&album=#album#&duration=#duration#&songtype=#songtype#&"
+        "overlay=#overlay#&buycd=#buycd#&website=#website#&mmss=#mmss#&picture=#picture#");
+}
+
 void loadText(QLineEdit* edit, const IConfigDoc& section, const QString& key)
 {
     edit->setText(section.ReadString(key, edit->text()));

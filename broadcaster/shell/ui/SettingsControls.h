@@ -24,6 +24,9 @@ QComboBox* settingsList(QWidget* parent, const char* name, const QStringList& it
 QComboBox* genreList(QWidget* parent, const char* name, const QString& text);
 QLabel* settingsLabel(QWidget* parent, const QString& caption, const char* name = nullptr);
 
+// The song data template the encoder kinds with a data script start with.
+QString defaultDataTemplate();
+
 void loadText(QLineEdit* edit, const IConfigDoc& section, const QString& key);
 void loadText(QComboBox* editableList, const IConfigDoc& section, const QString& key);
 void loadCheck(QCheckBox* box, const IConfigDoc& section, const QString& key);

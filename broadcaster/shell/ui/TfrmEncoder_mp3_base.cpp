@@ -25,9 +25,6 @@
 namespace kelvo {
 namespace {
 
-const QString kDefaultDataTemplate = QStringLiteral(
-    "artist=#artist#&title=#title#&album=#album#&duration=#duration#&songtype=#songtype#&"
-    "overlay=#overlay#&buycd=#buycd#&website=#website#&mmss=#mmss#&picture=#picture#");
 const QString kSeparator = QStringLiteral("-----------------------");
 const QString kNoServerText = QStringLiteral(
     "With this option selected, the data will not be streamed to any streaming server. This is "
@@ -116,7 +113,7 @@ QWidget* TfrmEncoder_mp3_base::buildScripting()
 {
     m_gScripting = new QGroupBox(QStringLiteral("Scripting"), this);
     m_gScripting->setObjectName(QStringLiteral("gScripting"));
-    m_eDataTemplate = settingsEdit(m_gScripting, "eDataTemplate", kDefaultDataTemplate);
+    m_eDataTemplate = settingsEdit(m_gScripting, "eDataTemplate", defaultDataTemplate());
     m_eAllowData = new QRadioButton(QStringLiteral("Automatic data streaming"), m_gScripting);
     m_eAllowData->setObjectName(QStringLiteral("eAllowData"));
     m_eEmbedID3v2 = new QRadioButton(QStringLiteral("Automatic embedded ID3v2 tags"), m_gScripting);
