@@ -112,4 +112,11 @@ QString ExpandArchiveName(const QString& templ, int splitType, const QDateTime& 
     }
 }
 
+void MakeArchiveFolderFor(const QString& fileName, const QString& archiveFolder)
+{
+    const QString folder = QFileInfo(fileName).absolutePath() + QLatin1Char('/');
+    if (folder.startsWith(QDir(archiveFolder).absolutePath() + QLatin1Char('/')))
+        QDir().mkpath(folder);
+}
+
 } // namespace kelvo

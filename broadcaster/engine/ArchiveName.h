@@ -17,4 +17,8 @@ QString ExpandArchiveName(const QString& templ, int splitType, const QDateTime& 
 // The date-time patterns of a template filled in; no folder, no numbering.
 QString FormatArchiveTemplate(const QString& templ, const QDateTime& now);
 
+// Makes the folder of an archive file when it lies in the archive folder,
+// which is ours to make; a folder the user named elsewhere must exist.
+void MakeArchiveFolderFor(const QString& fileName, const QString& archiveFolder);
+
 } // namespace kelvo

@@ -178,6 +178,7 @@ void TConverter_wma9::DoOpen()
     if (m_mustArchiveStream) {
         m_curFilename =
             ExpandArchiveName(m_archiveFile, m_splitType, m_clock.wallTime(), m_archiveFolder);
+        MakeArchiveFolderFor(m_curFilename, m_archiveFolder);
         writer.ArchiveFile = m_curFilename;
     } else {
         writer.ArchiveFile.clear();

@@ -28,10 +28,7 @@ void TFileSink::Open()
 {
     Close();
     const QString name = GetFileName();
-    // The archive folder is ours to make; a folder the user named must exist.
-    const QString folder = QFileInfo(name).absolutePath() + QLatin1Char('/');
-    if (folder.startsWith(QDir(m_archiveFolder).absolutePath() + QLatin1Char('/')))
-        QDir().mkpath(folder);
+    MakeArchiveFolderFor(name, m_archiveFolder);
     m_file.setFileName(name);
     const bool resume = m_splitType == kResumePerSession && QFileInfo::exists(name);
     const QIODevice::OpenMode mode = resume ? QIODevice::ReadWrite | QIODevice::Append

@@ -20,7 +20,8 @@ template <class F> decltype(auto) callHR(const QString& text, F&& call)
     try {
         return call();
     } catch (const WmFailure& failure) {
-        CheckHR(failure.hr(), text);
+        // The stand-in says why; staff see that before the code.
+        CheckHR(failure.hr(), failure.text().isEmpty() ? text : text + ": " + failure.text());
         throw;
     }
 }

@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -178,6 +179,25 @@ TEST_F(WmaEncoderTest, AMinuteOfCaptureBecomesAWmaFileWithCaptionsAndData)
         EXPECT_EQ(test::bytesOfHexDump(packet[QLatin1String("data")].toString()),
                   ScriptCommandSample(expected[i].type, expected[i].command));
     }
+}
+
+// A new station's archive folder does not exist yet; the Ogg and MP3
+// archives make it, and so does this one.
+TEST_F(WmaEncoderTest, TheArchiveFolderIsMadeOnTheFirstStart)
+{
+    ASSERT_TRUE(QDir(m_archive).removeRecursively());
+    const ConfigDocPtr converter = converterSection();
+    converter->WriteBool(QStringLiteral("MustArchiveStream"), true);
+    converter->WriteString(QStringLiteral("ArchiveFile"), QStringLiteral("stream.wma"));
+    converter->WriteInteger(QStringLiteral("SplitType"), 1);
+    m_encoder->Load(*m_section);
+    m_encoder->Start(DefaultPCMFormat);
+    encodeTone(20);
+    EXPECT_EQ(m_encoder->GetStatus(), QStringLiteral("Encoding"))
+        << m_encoder->GetStatusText().toStdString();
+    m_encoder->Stop();
+    EXPECT_TRUE(m_log.isEmpty()) << m_log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(QFileInfo(m_archive + QStringLiteral("/stream.wma")).size(), 0);
 }
 
 TEST_F(WmaEncoderTest, WithoutScriptingCaptionsAndDataAreDropped)
