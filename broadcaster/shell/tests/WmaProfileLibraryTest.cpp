@@ -17,8 +17,9 @@ namespace {
 class WmaProfileLibraryTest : public ::testing::Test
 {
 protected:
-    QString programFolder() const { return m_root.path() + QLatin1Char('/'); }
-    QString profileFolder() const { return programFolder() + QStringLiteral("WMProfiles/"); }
+    // As the program gives it: no separator at the end.
+    QString programFolder() const { return m_root.path(); }
+    QString profileFolder() const { return programFolder() + QStringLiteral("/WMProfiles/"); }
     QStringList profileFiles() const
     {
         return QDir(profileFolder()).entryList({QStringLiteral("*.prx")}, QDir::Files, QDir::Name);

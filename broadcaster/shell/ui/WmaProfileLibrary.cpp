@@ -54,7 +54,7 @@ QString WmaStreamRow::details() const
 }
 
 WmaProfileLibrary::WmaProfileLibrary(const QString& programFolder)
-    : m_folder(programFolder + QStringLiteral("WMProfiles/"))
+    : m_folder(QDir(programFolder).filePath(QStringLiteral("WMProfiles")) + QLatin1Char('/'))
 {
     QDir().mkpath(m_folder);
 }

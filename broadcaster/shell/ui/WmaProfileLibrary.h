@@ -48,7 +48,7 @@ struct WmaStreamRow
 class WmaProfileLibrary
 {
 public:
-    // Creates "<programFolder>WMProfiles/" when missing.
+    // Creates "<programFolder>/WMProfiles/" when missing.
     explicit WmaProfileLibrary(const QString& programFolder);
     ~WmaProfileLibrary();
 
