@@ -1,6 +1,7 @@
 #include "platform/winmedia/WmNetworkServer.h"
 
 #include "platform/winmedia/MmshFraming.h"
+#include "platform/winmedia/WakeEvent.h"
 #include "platform/winmedia/WmResult.h"
 
 #include <cerrno>
@@ -31,18 +32,6 @@ constexpr std::size_t kMaxRefusing = 16;
 QString errnoText(int code)
 {
     return QString::fromStdString(std::generic_category().message(code));
-}
-
-void signalEvent(int fd)
-{
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(fd, &one, sizeof one);
-}
-
-void drainEvent(int fd)
-{
-    std::uint64_t count = 0;
-    [[maybe_unused]] const auto got = ::read(fd, &count, sizeof count);
 }
 
 QByteArray httpAnswer(const char* status, const char* contentType)

@@ -2,6 +2,7 @@
 
 #include "platform/core/PercentEncoding.h"
 #include "platform/winmedia/MmshFraming.h"
+#include "platform/winmedia/WakeEvent.h"
 #include "platform/winmedia/WmResult.h"
 
 #include <QList>
@@ -35,18 +36,6 @@ std::int64_t nowMs()
 int msUntil(std::int64_t deadlineMs)
 {
     return static_cast<int>(std::clamp<std::int64_t>(deadlineMs - nowMs(), 0, 1000 * 1000));
-}
-
-void signalEvent(int fd)
-{
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(fd, &one, sizeof one);
-}
-
-void drainEvent(int fd)
-{
-    std::uint64_t count = 0;
-    [[maybe_unused]] const auto got = ::read(fd, &count, sizeof count);
 }
 
 void closeFd(int& fd)
