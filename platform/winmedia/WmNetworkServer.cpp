@@ -82,8 +82,6 @@ std::uint16_t WmNetworkServer::open(std::uint16_t port)
 {
     if (isOpen())
         throw WmFailure(wmhr::kUnexpected, QStringLiteral("The network output is already open"));
-    const QString failure = QStringLiteral("Network sink failed to open port no %1: ").arg(port);
-
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_PASSIVE | AI_NUMERICHOST | AI_NUMERICSERV;
@@ -94,9 +92,8 @@ std::uint16_t WmNetworkServer::open(std::uint16_t port)
     const int looked = ::getaddrinfo(host.isEmpty() ? nullptr : host.constData(),
                                      service.constData(), &hints, &found);
     if (looked != 0 || found == nullptr)
-        throw WmFailure(
-            wmhr::kPortInUse,
-            failure + QStringLiteral("%1 is not an address of this computer").arg(m_bindAddress));
+        throw WmFailure(wmhr::kPortInUse,
+                        QStringLiteral("%1 is not an address of this computer").arg(m_bindAddress));
 
     const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     int error = fd < 0 ? errno : 0;
@@ -112,7 +109,7 @@ std::uint16_t WmNetworkServer::open(std::uint16_t port)
     if (error != 0) {
         if (fd >= 0)
             ::close(fd);
-        throw WmFailure(wmhr::kPortInUse, failure + errnoText(error));
+        throw WmFailure(wmhr::kPortInUse, errnoText(error));
     }
 
     sockaddr_storage bound{};
@@ -129,7 +126,7 @@ std::uint16_t WmNetworkServer::open(std::uint16_t port)
         error = errno;
         ::close(fd);
         close();
-        throw WmFailure(wmhr::kPortInUse, failure + errnoText(error));
+        throw WmFailure(wmhr::kPortInUse, errnoText(error));
     }
     m_listenFd = fd;
     m_thread = std::thread([this] { run(); });

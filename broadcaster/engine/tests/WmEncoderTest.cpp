@@ -171,17 +171,19 @@ TEST_F(WmEncoderTest, AnOpenThatFailsHalfWayReleasesThePortAndTheWriter)
         const char* cause;
         std::function<void(TWMEncoder&)> spoil;
         const char* error;
+        const char* hr;
     } cases[] = {
         {"an archive in a missing folder",
          [this](TWMEncoder& w) { w.ArchiveFile = m_folder + QStringLiteral("/missing/take.wma"); },
-         "BeginWriting on IWMWriter failed (hr=$"},
+         "BeginWriting on IWMWriter failed: Cannot create the archive file", "(hr=$80004005)"},
         {"a profile no codec can make",
          [this](TWMEncoder& w) {
              WmProfilePtr profile = WMLoadDefaultProfile(m_manager);
              WMFindAudioStream(*profile)->wave.formatTag = 0x162;
              w.Profile = profile;
          },
-         "Could not set profile on IWMWriter (hr=$c00d0bc2)"},
+         "Could not set profile on IWMWriter: WMA Pro, 44.1 kHz, stereo, 64 kbit/s cannot be made",
+         "(hr=$c00d0bc2)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cause);
@@ -196,6 +198,7 @@ TEST_F(WmEncoderTest, AnOpenThatFailsHalfWayReleasesThePortAndTheWriter)
             FAIL() << "no exception";
         } catch (const Error& e) {
             EXPECT_TRUE(e.text().startsWith(QLatin1String(c.error))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().endsWith(QLatin1String(c.hr))) << e.text().toStdString();
         }
         EXPECT_FALSE(writer.Active());
         EXPECT_FALSE(writer.IsOpen());
@@ -224,8 +227,10 @@ TEST_F(WmEncoderTest, APortInUseIsNamed)
         writer.Open(DefaultPCMFormat);
         FAIL() << "no exception";
     } catch (const Error& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("Network sink failed to open port no %1 (hr=$c00d0044)")
-                                .arg(taken.port()));
+        EXPECT_EQ(e.text(),
+                  QStringLiteral("Network sink failed to open port no %1: Address already "
+                                 "in use (hr=$c00d0044)")
+                      .arg(taken.port()));
     }
     EXPECT_FALSE(writer.IsOpen());
 }

@@ -260,15 +260,15 @@ TEST_F(WmaEncoderPushTest, AFailureAfterTheServerAnsweredReleasesEveryOutput)
     converter->WriteString(QStringLiteral("Pull_Address"), QStringLiteral("127.0.0.1"));
     converter->WriteInteger(QStringLiteral("Pull_Port"), port);
     converter->WriteBool(QStringLiteral("MustArchiveStream"), true);
-    converter->WriteString(QStringLiteral("ArchiveFile"),
-                           test::suiteRoot() + QStringLiteral("/missing/take.wma"));
+    // A folder that cannot be made: its parent is a file.
+    converter->WriteString(QStringLiteral("ArchiveFile"), QStringLiteral("/dev/null/take.wma"));
     converter->WriteInteger(QStringLiteral("SplitType"), 1);
     pusher.encoder->Load(*pusher.section);
     pusher.encoder->Start(DefaultPCMFormat);
     ASSERT_TRUE(pusher.encodeUntil([&] { return !pusher.writer().Connecting(); }));
     EXPECT_EQ(pusher.encoder->GetStatus(), QStringLiteral("Error"));
     EXPECT_TRUE(pusher.encoder->GetStatusText().startsWith(
-        QLatin1String("BeginWriting on IWMWriter failed (hr=$")))
+        QLatin1String("BeginWriting on IWMWriter failed: Cannot create the archive file")))
         << pusher.encoder->GetStatusText().toStdString();
     EXPECT_FALSE(pusher.writer().IsOpen());
 

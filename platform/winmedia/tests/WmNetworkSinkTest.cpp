@@ -351,7 +351,8 @@ TEST_F(WmNetworkSinkTest, APortInUseFailsTheOpenAndLeavesNothingBound)
         FAIL() << "opened a port in use";
     } catch (const WmFailure& failure) {
         EXPECT_EQ(failure.hr(), wmhr::kPortInUse);
-        EXPECT_TRUE(failure.text().contains(QString::number(busyPort))) << failure.what();
+        // The writer names the port; the sink says why.
+        EXPECT_EQ(failure.text(), QStringLiteral("Address already in use"));
     }
 
     // The same sink opens the port once it is free, and gives it back on close.
