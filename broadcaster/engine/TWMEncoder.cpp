@@ -65,6 +65,10 @@ QString FormatHR(std::uint32_t hr, const QString& text)
     default:
         break;
     }
+    // "Push error." and a reason make one sentence, not "Push error.. Access denied".
+    const qsizetype doubled = result.indexOf(QLatin1String(".."), text.size() - 1);
+    if (text.endsWith(QLatin1Char('.')) && doubled == text.size() - 1)
+        result.remove(doubled, 1);
     return result + QStringLiteral(" (hr=$%1)").arg(hr, 0, 16);
 }
 

@@ -22,6 +22,8 @@ namespace kelvo {
 
 namespace {
 
+constexpr int kEndGraceMs = 1000;
+
 // Packets queued while the session is set up or the server is slow; beyond
 // it the oldest go, and a session that is already streaming has failed.
 constexpr qsizetype kQueueLimit = 4 * 1024 * 1024;
@@ -367,8 +369,10 @@ std::uint32_t WmPushConnection::stream(int fd, Outcome& outcome)
             std::lock_guard lock(m_mutex);
             if (m_overflowed)
                 return wmhr::kFail; // the server takes the stream slower than it comes
+            // The end is offered briefly: whoever ends the session waits for
+            // this, and a server that does not take it is simply left.
             if (m_ending && endDeadline < 0)
-                endDeadline = nowMs() + m_answerMs;
+                endDeadline = nowMs() + std::min(m_answerMs, kEndGraceMs);
             // Packets wait for the header; they mean nothing without it.
             if (!headerSent && !m_header.isEmpty()) {
                 out += chunked(mmsh::headerChunk(m_header));

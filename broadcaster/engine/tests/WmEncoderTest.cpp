@@ -23,7 +23,9 @@ TEST(WmEncoderTextTest, ResultTextsNameTheReasonsAnOperatorCanActOn)
         const char* expected;
     } cases[] = {
         {0x80070005, "Push error", "Push error. Access denied (hr=$80070005)"},
-        {0x80072EE6, "Push error.", "Push error.. Invalid connection arguments. (hr=$80072ee6)"},
+        // A text that ends its sentence is not given a second full stop.
+        {0x80072EE6, "Push error.", "Push error. Invalid connection arguments. (hr=$80072ee6)"},
+        {0xC00D0035, "Push error.", "Push error. Unable to connect to server. (hr=$c00d0035)"},
         {0xC00D0035, "Push error", "Push error. Unable to connect to server. (hr=$c00d0035)"},
         {0xC00D151A, "Push error",
          "Push error. Template publishing point is invalid. (hr=$c00d151a)"},

@@ -195,7 +195,7 @@ TEST_F(WmaEncoderPushTest, AnAddressTheSinkCannotUseFailsTheOpenAtOnce)
     EXPECT_EQ(pusher.writer().PushResult(), 0x80072EE6u);
     EXPECT_EQ(pusher.encoder->GetStatus(), QStringLiteral("Error"));
     EXPECT_EQ(pusher.encoder->GetStatusText(),
-              QStringLiteral("Push error.. Invalid connection arguments. (hr=$80072ee6)"));
+              QStringLiteral("Push error. Invalid connection arguments. (hr=$80072ee6)"));
     pusher.encoder->Stop();
 }
 

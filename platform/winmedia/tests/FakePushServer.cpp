@@ -185,8 +185,12 @@ void FakePushServer::serve(int fd)
             m_streamEnded = ended;
         }
         // Answered only once all is noted, so the sink's end means the test can look.
-        if (ended)
+        if (ended && m_options.answerTheEnd)
             writeAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        if (ended && !m_options.answerTheEnd) {
+            QByteArray ignored;
+            readSome(fd, ignored, Clock::now() + kPatience, m_stop); // holds the line open
+        }
         return;
     }
     writeAll(fd, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");

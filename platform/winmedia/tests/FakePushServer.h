@@ -23,6 +23,7 @@ public:
         int setupStatus = 204;     // the answer to a set-up with a good login
         int closeAfterChunks = -1; // hang up after this many stream chunks
         bool holdAccepts = false;  // accept nobody until releaseAccepts()
+        bool answerTheEnd = true;  // false: the stream's end is never answered
     };
     struct Request
     {

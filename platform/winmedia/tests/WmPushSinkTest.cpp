@@ -153,6 +153,30 @@ TEST(WmPushSinkTest, ReportsOpenedOnlyAfterTheServerAnsweredAndSendsWhatCameBefo
     EXPECT_EQ(all.back().status, kWmStatusClosed);
 }
 
+// Stopping an encoder ends its session on the main thread: a server that
+// never answers the end must not hold the studio's broadcaster up.
+TEST(WmPushSinkTest, AServerThatNeverAnswersTheEndDoesNotHoldEndSessionUp)
+{
+    FakePushServer server({.answerTheEnd = false});
+    WmPushSink sink;
+    sink.SetTimeouts(10000, 120000);
+    Reports reports;
+    reports.advise(sink);
+    sink.Connect(pointAt(server.port()), QString(), false);
+    sink.OnHeader(QByteArray("ASF header bytes"));
+    Reports::Status outcome{};
+    ASSERT_TRUE(eventually([&] { return reports.outcome(outcome); }));
+    ASSERT_EQ(outcome.status, kWmStatusOpened);
+    sink.OnDataUnit(packet(0), 0);
+    sink.OnEndWriting();
+
+    const auto started = std::chrono::steady_clock::now();
+    sink.EndSession();
+    // Far below the two-minute answer limit set above; not a speed measure.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+    EXPECT_TRUE(eventually([&] { return server.streamEnded(); }));
+}
+
 TEST(WmPushSinkTest, AskedForALoginItRetriesOnceWithIt)
 {
     struct Case
