@@ -3,6 +3,7 @@
 #include "broadcaster/streaming/tests/LoopbackPeer.h"
 #include "platform/winmedia/WmResult.h"
 #include "platform/winmedia/tests/AsfTestStream.h"
+#include "testsupport/Eventually.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -25,18 +26,7 @@ using test::closeFd;
 using test::connectTo;
 using test::writeAll;
 
-// Waits, bounded, until the condition holds.
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using test::eventually;
 
 // A listener of our own: sends one request and reads until the server
 // closes, on a thread of its own.

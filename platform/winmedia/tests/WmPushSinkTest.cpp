@@ -4,6 +4,7 @@
 #include "platform/core/PercentEncoding.h"
 #include "platform/winmedia/WmResult.h"
 #include "platform/winmedia/tests/FakePushServer.h"
+#include "testsupport/Eventually.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -17,17 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakePushServer;
 
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using test::eventually;
 
 // What the sink reported, in order, and what it was asked.
 struct Reports
