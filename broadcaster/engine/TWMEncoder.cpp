@@ -33,6 +33,17 @@ QString messageOf(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
+// One step of a close: runs on whatever failed before it, keeping the first failure.
+template <class F> void runStep(QString& failure, const QString& text, const F& call)
+{
+    try {
+        callHR(text, call);
+    } catch (const std::exception& e) {
+        if (failure.isEmpty())
+            failure = messageOf(e);
+    }
+}
+
 QByteArray utf16Bytes(const QString& text)
 {
     QByteArray bytes;
@@ -383,35 +394,31 @@ void TWMEncoder::Close()
 
 void TWMEncoder::releasePush()
 {
-    if (!m_pushSink)
-        return;
-    try {
+    endPush();
+}
+
+QString TWMEncoder::endPush()
+{
+    QString failure;
+    if (m_pushSink) {
         if (m_writer && m_pushAdded)
-            m_writer->RemoveSink(m_pushSink);
-    } catch (const std::exception&) {
-    }
-    try {
-        m_pushSink->EndSession();
-    } catch (const std::exception&) {
-    }
-    try {
-        m_pushSink->Unadvise();
-    } catch (const std::exception&) {
+            runStep(failure, QStringLiteral("Could not remove the PushSink"),
+                    [this] { m_writer->RemoveSink(m_pushSink); });
+        runStep(failure, QStringLiteral("Could not EndSession PushSink"),
+                [this] { m_pushSink->EndSession(); });
+        runStep(failure, QStringLiteral("Unable to unadvise PushSink  callback"),
+                [this] { m_pushSink->Unadvise(); });
     }
     m_pushSink.reset();
     m_pushAdded = false;
+    return failure;
 }
 
 QString TWMEncoder::teardown()
 {
     QString failure;
     const auto step = [&failure](const QString& text, const auto& call) {
-        try {
-            callHR(text, call);
-        } catch (const std::exception& e) {
-            if (failure.isEmpty())
-                failure = messageOf(e);
-        }
+        runStep(failure, text, call);
     };
     m_connecting = false;
     if (m_writer && m_writer->IsWriting()) {
@@ -426,17 +433,10 @@ QString TWMEncoder::teardown()
         step(QStringLiteral("Could not close on IWMWriterNetworkSink"),
              [this] { m_networkSink->Close(); });
     }
-    if (m_pushSink) {
-        if (m_writer && m_pushAdded)
-            step(QStringLiteral("Could not remove the PushSink"),
-                 [this] { m_writer->RemoveSink(m_pushSink); });
-        step(QStringLiteral("Could not EndSession PushSink"), [this] { m_pushSink->EndSession(); });
-        step(QStringLiteral("Unable to unadvise PushSink  callback"),
-             [this] { m_pushSink->Unadvise(); });
-    }
+    const QString pushFailure = endPush();
+    if (failure.isEmpty())
+        failure = pushFailure;
     m_networkSink.reset();
-    m_pushSink.reset();
-    m_pushAdded = false;
     m_writer.reset();
     m_active = false;
     return failure;

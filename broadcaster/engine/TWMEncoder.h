@@ -128,6 +128,8 @@ private:
     QString teardown();
     void release() { teardown(); }
     void releasePush();
+    // Ends the push session and drops the sink; the first failure, or empty.
+    QString endPush();
 
     Clock& m_clock;
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
