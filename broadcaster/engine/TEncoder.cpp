@@ -208,21 +208,33 @@ void TEncoder::UpdateStatus()
     }
 }
 
+bool TEncoder::TickAutoStart(const TPCMFormat& startFormat)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (IsActive())
+        return false;
+    if (!m_autoStart || m_stoppedByUser || --m_countdown > 0)
+        return true;
+    StartLogged(startFormat);
+    return true;
+}
+
+void TEncoder::StartLogged(const TPCMFormat& startFormat)
+{
+    try {
+        Start(startFormat);
+    } catch (const std::exception& e) {
+        // Start reset the countdown before it failed, so the next
+        // attempt comes after the reconnect time.
+        Log(QStringLiteral("Unable to start encoder: %1").arg(QString::fromUtf8(e.what())), 0);
+    }
+}
+
 void TEncoder::TickSchedule(const TPCMFormat& startFormat)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (!IsActive()) {
-        if (!m_autoStart || m_stoppedByUser || --m_countdown > 0)
-            return;
-        try {
-            Start(startFormat);
-        } catch (const std::exception& e) {
-            // Start reset the countdown before it failed, so the next
-            // attempt comes after the reconnect time.
-            Log(QStringLiteral("Unable to start encoder: %1").arg(QString::fromUtf8(e.what())), 0);
-        }
+    if (TickAutoStart(startFormat))
         return;
-    }
     if (!m_autoReconnect || !m_streamer || m_streamer->GetState() != Streamer::kDisconnected)
         return;
     if (--m_countdown > 0)

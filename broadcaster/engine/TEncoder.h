@@ -58,6 +58,11 @@ protected:
     // stop starts with startFormat when its countdown runs out; a lost
     // server is reconnected the same way.
     void TickSchedule(const TPCMFormat& startFormat);
+    // The auto-start part of a tick: true while the encoder is inactive
+    // (the tick is then spent on it).
+    bool TickAutoStart(const TPCMFormat& startFormat);
+    // Start, with a failure logged instead of raised.
+    void StartLogged(const TPCMFormat& startFormat);
     // The automatic start and reconnection settings, read and written in
     // place among the concrete encoder's own.
     void LoadSchedule(IConfigDoc& section);

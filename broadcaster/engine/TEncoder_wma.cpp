@@ -2,8 +2,6 @@
 
 #include "broadcaster/model/SongTemplates.h"
 
-#include <exception>
-
 namespace kelvo {
 namespace {
 
@@ -91,22 +89,11 @@ void TEncoder_wma::TimerTick()
     Guard guard(m_lock);
     if (!m_converter)
         return;
-    const auto start = [this] {
-        try {
-            Start(m_startFormat);
-        } catch (const std::exception& e) {
-            Log(QStringLiteral("Unable to start encoder: %1").arg(QString::fromUtf8(e.what())), 0);
-        }
-    };
-    if (!IsActive() && m_autoStart && !m_stoppedByUser) {
-        if (--m_countdown <= 0)
-            start();
-    } else if (IsActive() && m_autoReconnect && !converter().GetLastError().isEmpty()) {
-        if (--m_countdown <= 0) {
-            Stop();
-            start();
-            m_countdown = m_autoReconnectTime;
-        }
+    if (!TickAutoStart(m_startFormat) && m_autoReconnect && !converter().GetLastError().isEmpty() &&
+        --m_countdown <= 0) {
+        Stop();
+        StartLogged(m_startFormat);
+        m_countdown = m_autoReconnectTime;
     }
     // Last, so an error it brings to light counts from the next tick on.
     converter().Poll();
