@@ -1,5 +1,6 @@
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/shell/tests/ModalSteps.h"
+#include "broadcaster/shell/tests/SettingsValues.h"
 #include "broadcaster/shell/ui/TfrmEncoder_mp3_PRO.h"
 #include "broadcaster/shell/ui/TfrmEncoder_mp3_plain.h"
 #include "broadcaster/shell/ui/TfrmEncoder_ogg.h"
@@ -26,23 +27,8 @@ using test::childOf;
 
 const QString kDrivers = QStringLiteral(KELVO_DRIVER_FOLDER);
 
-ConfigDocPtr emptySection()
-{
-    return std::make_shared<TConfigDoc_XML>(QString())->GetSection(QStringLiteral("Encoder0"));
-}
-
-QString value(const ConfigDocPtr& section, const QString& path)
-{
-    ConfigDocPtr at = section;
-    QStringList parts = path.split(QLatin1Char('/'));
-    const QString key = parts.takeLast();
-    for (const QString& part : parts) {
-        if (!at->HasSection(part))
-            return QStringLiteral("<no section %1>").arg(part);
-        at = at->GetSection(part);
-    }
-    return at->ReadString(key, QStringLiteral("<missing>"));
-}
+using test::emptySection;
+using test::value;
 
 int splitOptions(QWidget& frame)
 {

@@ -1,6 +1,7 @@
 #include "broadcaster/engine/WMUtils.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/shell/tests/ModalSteps.h"
+#include "broadcaster/shell/tests/SettingsValues.h"
 #include "broadcaster/shell/ui/TfrmEncoder_wma9.h"
 #include "platform/core/Error.h"
 #include "platform/winmedia/WmProfileManager.h"
@@ -25,23 +26,8 @@ namespace {
 
 using test::childOf;
 
-ConfigDocPtr emptySection()
-{
-    return std::make_shared<TConfigDoc_XML>(QString())->GetSection(QStringLiteral("Encoder0"));
-}
-
-QString value(const ConfigDocPtr& section, const QString& path)
-{
-    ConfigDocPtr at = section;
-    QStringList parts = path.split(QLatin1Char('/'));
-    const QString key = parts.takeLast();
-    for (const QString& part : parts) {
-        if (!at->HasSection(part))
-            return QStringLiteral("<no section %1>").arg(part);
-        at = at->GetSection(part);
-    }
-    return at->ReadString(key, QStringLiteral("<missing>"));
-}
+using test::emptySection;
+using test::value;
 
 QStringList column(QTreeWidget* list, int index)
 {
