@@ -508,7 +508,7 @@ void TCartForm::refresh()
     for (int d = 1; d <= DjEngine::kDecks; ++d) {
         const QSignalBlocker blocker(m_deckSliders[std::size_t(d - 1)]);
         m_deckSliders[std::size_t(d - 1)]->setValue(engine.deck(d).slider);
-        m_deckNumbers[std::size_t(d - 1)]->setValue(engine.deck(d).shownVolume);
+        m_deckNumbers[std::size_t(d - 1)]->setValue(engine.deck(d).slider / 10);
         showVisible(m_speakers[std::size_t(d - 1)],
                     engine.displays().speakerOn[std::size_t(d - 1)]);
     }
