@@ -12,6 +12,7 @@
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -126,6 +127,27 @@ TEST_F(CartFormGui, EachDeckShowsTheLevelItsSliderAndPlayerHave)
     fx.engine->functionKey(1);
     tick(7);
     oneTruth("fading in");
+}
+
+TEST(CartFormTypes, TheTypeListIsSortedIgnoringCase)
+{
+    DjFixture fx(library());
+    linefile::write(QDir(fx.dataFolder()).filePath("Types.ini"),
+                    {"rock", "Music", "jingle", "Commercial"});
+    fx.prepare();
+    LibraryFilter filter(*fx.data->MPDATA(), fx.dialogs);
+    ScriptedDialogs prompter;
+    TCartForm form(TCartForm::Parts{*fx.engine, *fx.startup, *fx.data, filter, prompter, fx.dialogs,
+                                    fx.clock, PositionsFile(fx.root)});
+    form.show();
+    form.FormActivate();
+    auto* types = form.findChild<QComboBox*>("ComboType");
+    ASSERT_NE(types, nullptr);
+    QStringList shown;
+    for (int i = 0; i < types->count(); ++i)
+        shown << types->itemText(i);
+    EXPECT_EQ(shown, (QStringList{"All", "Commercial", "jingle", "Music", "rock"}));
+    EXPECT_EQ(types->currentText(), "All");
 }
 
 TEST_F(CartFormGui, LetterButtonsSearchAndResetFilterTheGrid)

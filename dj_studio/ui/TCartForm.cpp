@@ -465,7 +465,7 @@ void TCartForm::FormActivate()
         QStringList types = readItemTypes(typesFile, kDesignTypes);
         if (!types.contains(QLatin1String(LibraryFilter::kAllTypes)))
             types << QString::fromLatin1(LibraryFilter::kAllTypes);
-        types.sort();
+        types = sortItemTypes(types);
         const QSignalBlocker blocker(m_types);
         m_types->clear();
         m_types->addItems(types);
