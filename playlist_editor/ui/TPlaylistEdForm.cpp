@@ -153,9 +153,8 @@ void TPlaylistEdForm::fitGridColumns(const QStringList& itemTypes)
     // Times, end types, fade lengths and every item type shown whole;
     // ARTIST and TITLE share the rest of the width beside the vertical
     // scroll bar.
-    constexpr int kPadding = 12;
+    constexpr int kPadding = 8;
     const QFontMetrics cells = m_grid->fontMetrics();
-    const QFontMetrics heads = m_grid->horizontalHeader()->fontMetrics();
     const auto widest = [&](const QStringList& texts) {
         int width = 0;
         for (const QString& text : texts)
@@ -173,8 +172,8 @@ void TPlaylistEdForm::fitGridColumns(const QStringList& itemTypes)
                             time, length};
     int fixed = 0;
     for (int c = 2; c < m_model->columnCount(); ++c) {
-        const QString head = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        const int width = std::max(contents[c], heads.horizontalAdvance(head)) + kPadding;
+        const int width =
+            std::max(contents[c] + kPadding, m_grid->horizontalHeader()->sectionSizeHint(c));
         m_grid->setColumnWidth(c, width);
         fixed += width;
     }
