@@ -66,7 +66,7 @@ public:
         bool operator==(const Sliders&) const = default;
     };
 
-    // How far a long job goes on before the window gets its turn.
+    // How far a fill or an import has come, for the progress bar.
     struct Progress
     {
         int value = 0;

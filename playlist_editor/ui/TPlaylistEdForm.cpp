@@ -85,8 +85,8 @@ TPlaylistEdForm::TPlaylistEdForm(PlaylistEditorEngine& engine, AutofillSetup& au
         m_engine.TimerBlinkTimer();
         refresh();
     });
-    // A zero timer runs once the events waiting before it, paints among
-    // them, are done.
+    // Each slice is started from the event loop, so the window system's
+    // events and the operator's keys are handled between slices.
     m_timerJob->setSingleShot(true);
     m_timerJob->setInterval(0);
     connect(m_timerJob, &QTimer::timeout, this, [this] {
