@@ -1,5 +1,6 @@
 #include "broadcaster/shell/ui/TfoBaseKelvoSkin.h"
 
+#include "broadcaster/shell/ui/WindowPlacement.h"
 #include "platform/core/Error.h"
 
 #include <QMouseEvent>
@@ -35,12 +36,25 @@ void TfoBaseKelvoSkin::LoadPosition(IniFile& ini)
 
 void TfoBaseKelvoSkin::RestorePosition()
 {
+    bool kept = false;
     // An unreadable file leaves the designed place.
     try {
         IniFile ini(m_guiIniPath);
+        kept = ini.hasKey(objectName(), QStringLiteral("Left")) &&
+               ini.hasKey(objectName(), QStringLiteral("Top"));
         LoadPosition(ini);
     } catch (const Error&) {
     }
+    const QRect area = availableArea(*this);
+    if (area.isEmpty())
+        return;
+    // Borderless: the frame is the window itself.
+    if (!kept && m_owner)
+        move(placeBeside(size(), m_owner->frameGeometry(), area));
+    else if (!kept)
+        move(area.center() - rect().center());
+    // A place kept from a larger screen, or lost off its edge, comes back.
+    move(keptInside(QRect(pos(), size()), area));
 }
 
 void TfoBaseKelvoSkin::StorePosition()
