@@ -1,3 +1,4 @@
+#include "broadcaster/streaming/tests/HttpTestServer.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/IniFile.h"
 #include "testsupport/PrivateSessionBus.h"
@@ -262,6 +263,44 @@ TEST(SendrixProgram, AnEncoderEntryThatCannotLoadLeavesTheOthersRunning)
         node.print(entry, "", pugi::format_raw);
     EXPECT_EQ(QString::fromStdString(entry.str()), badEntry);
     EXPECT_EQ(savedValue(root.filePath("sendrix.xml"), "/CONFIG/Qor/Encoders/Count"), "2");
+}
+
+// The Live365 API's address is a setting: pointed at a loopback fake, the
+// Live365 encoder asks it, and the addresses stay in the settings file.
+TEST(SendrixProgram, TheLive365ApiIsWhereTheSettingsSay)
+{
+    test::HttpTestServer api([](const QByteArray&) {
+        return QByteArray("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<Live365_API_Response>"
+                          "<Code>401</Code><Reason>Not this member</Reason>"
+                          "</Live365_API_Response>");
+    });
+    QTemporaryDir root;
+    const QString address = QStringLiteral("http://127.0.0.1:%1").arg(api.port());
+    writeFileAtomically(
+        root.filePath(QStringLiteral("sendrix.xml")),
+        ("<CONFIG><Qor><Services><Live365Api>" + address +
+         "</Live365Api></Services><Encoders><Count>1</Count><Encoder0>"
+         "<PluginGUID>{BCD4936B-F79E-44CB-8EFA-84A319D3F3A6}</PluginGUID>"
+         "<ServerType>1</ServerType><AutoStart>-1</AutoStart><AutoStartTime>1</AutoStartTime>"
+         "<Streamer1><username>member7</username></Streamer1></Encoder0></Encoders></Qor>"
+         "</CONFIG>")
+            .toUtf8());
+    test::PrivateSessionBus bus;
+    QProcess sendrix;
+    startSendrix(sendrix, bus, root, root.path());
+    const auto asked = [&] {
+        for (const QByteArray& request : api.requests())
+            if (request.startsWith("GET /cgi-bin/api_live.cgi?member_name=member7&"))
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 400 && !asked(); ++i)
+        QThread::msleep(50);
+    EXPECT_TRUE(asked()) << readWholeFile(root.filePath("sendrix.log")).constData();
+    terminateSendrix(sendrix);
+    const QString config = root.filePath(QStringLiteral("sendrix.xml"));
+    EXPECT_EQ(savedValue(config, "/CONFIG/Qor/Services/Live365Api"), address);
+    EXPECT_EQ(savedValue(config, "/CONFIG/Qor/Services/Directory"), "http://www.tunefold.example");
 }
 
 // The bus starts Sendrix with its own environment: no suite root, another

@@ -48,11 +48,12 @@ void TfoBaseKelvoSkin::RestorePosition()
     const QRect area = availableArea(*this);
     if (area.isEmpty())
         return;
-    // Borderless: the frame is the window itself.
+    // Borderless: the frame is the window itself. A window of its own
+    // starts near the top left, leaving room beside it for those it opens.
     if (!kept && m_owner)
         move(placeBeside(size(), m_owner->frameGeometry(), area));
     else if (!kept)
-        move(area.center() - rect().center());
+        move(area.topLeft() + QPoint(kFirstMargin, kFirstMargin));
     // A place kept from a larger screen, or lost off its edge, comes back.
     move(keptInside(QRect(pos(), size()), area));
 }

@@ -16,11 +16,13 @@ class TfoBaseKelvoSkin : public QWidget
     Q_OBJECT
 public:
     static constexpr int kTitleBarHeight = 45;
+    // From the screen's top left corner, where a window first opens.
+    static constexpr int kFirstMargin = 8;
 
     TfoBaseKelvoSkin(const QString& formName, QString guiIniPath, QWidget* parent = nullptr);
 
-    // The place kept for the window, else beside its owner (or in the middle
-    // of the screen without one); on the screen either way.
+    // The place kept for the window, else beside its owner (or near the top
+    // left of the screen without one); on the screen either way.
     void RestorePosition();
     void StorePosition();
     // The window this one opens beside when it has no place of its own yet.

@@ -83,8 +83,19 @@ QPoint placeBeside(QSize frame, const QRect& owner, const QRect& area)
         if (area.contains(candidate))
             return candidate.topLeft();
     }
-    // Nowhere free of the owner: as far right of it as the area allows.
-    return keptInside(candidates[0], area);
+    // Nowhere free of the owner: where the least of it is covered.
+    QPoint best;
+    qint64 leastCovered = -1;
+    for (const QRect& candidate : candidates) {
+        const QRect inside(keptInside(candidate, area), frame);
+        const QRect covered = inside.intersected(owner);
+        const qint64 coveredArea = qint64(covered.width()) * covered.height();
+        if (leastCovered < 0 || coveredArea < leastCovered) {
+            leastCovered = coveredArea;
+            best = inside.topLeft();
+        }
+    }
+    return best;
 }
 
 QPoint keptInside(const QRect& frame, const QRect& area)

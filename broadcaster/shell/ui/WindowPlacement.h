@@ -10,7 +10,8 @@ namespace kelvo {
 
 // Where a window whose frame has that size goes beside its owner's frame:
 // to its right, else to its left, else below, else above; top edges (or
-// left edges) aligned, and always within the area.
+// left edges) aligned, and always within the area. Where none fits, the
+// place of those that covers the least of the owner.
 QPoint placeBeside(QSize frame, const QRect& owner, const QRect& area);
 
 // Where a frame goes to lie within the area, moved as little as it can; one
