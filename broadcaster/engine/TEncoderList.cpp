@@ -213,8 +213,11 @@ IEncoderPtr TEncoderList::CreateEncoder(const QString& guid, QString& reason)
 void TEncoderList::StartAll(const TPCMFormat& format)
 {
     Guard guard(m_lock);
-    for (const Entry& entry : m_encoders)
-        entry.encoder->Start(format);
+    // An entry whose settings were refused cannot start; the others do.
+    for (const Entry& entry : m_encoders) {
+        if (!entry.unloaded)
+            entry.encoder->Start(format);
+    }
 }
 
 void TEncoderList::StopAll()

@@ -1,6 +1,7 @@
 #include "broadcaster/engine/UnloadedEncoder.h"
 
 #include "broadcaster/model/IConfigDoc.h"
+#include "platform/core/Error.h"
 
 namespace kelvo {
 
@@ -53,6 +54,11 @@ void UnloadedEncoder::SetIndex(int index)
 {
     Guard guard(m_lock);
     m_index = index;
+}
+
+void UnloadedEncoder::Start(const TPCMFormat&)
+{
+    throw Error(GetStatusText());
 }
 
 void UnloadedEncoder::Load(IConfigDoc& section)

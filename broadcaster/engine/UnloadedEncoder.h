@@ -37,8 +37,8 @@ public:
     void SongChange(ISongInfo&) override {}
     void WriteScript(const QString&, const QString&) override {}
     void Encode(const std::uint8_t*, std::int32_t) override {}
-    // Stays idle: the status tells why, and the others start on.
-    void Start(const TPCMFormat&) override {}
+    // Never starts: throws the reason (the list's Start all passes it by).
+    void Start(const TPCMFormat& format) override;
     void Stop() override {}
     void Lock() override { m_lock.lock(); }
     void Unlock() override { m_lock.unlock(); }

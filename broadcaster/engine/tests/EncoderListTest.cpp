@@ -340,6 +340,7 @@ TEST_F(EncoderListTest, AnEntryWhoseSettingsAreRefusedIsADisabledRowKeptAsItWas)
 
     list.StartAll(DefaultPCMFormat);
     EXPECT_FALSE(disabled->IsActive());
+    EXPECT_THROW(disabled->Start(DefaultPCMFormat), Error) << "a start by hand says why";
     auto good = std::dynamic_pointer_cast<RecordingEncoder>(list.GetItem(1));
     ASSERT_TRUE(good);
     EXPECT_TRUE(good->IsActive());
