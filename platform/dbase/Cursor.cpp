@@ -6,12 +6,14 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <bit>
+#include <exception>
 #include <sys/stat.h>
 
 namespace kelvo::dbase {
 
 Cursor::Cursor(Session& session, QString alias, QString tableName)
-    : m_session(session), m_alias(std::move(alias)), m_tableName(std::move(tableName))
+    : m_session(session), m_uncaughtAtStart(std::uncaught_exceptions()),
+      m_alias(std::move(alias)), m_tableName(std::move(tableName))
 {
 }
 
@@ -136,8 +138,24 @@ void Cursor::requireOpen() const
 
 void Cursor::postPending()
 {
-    if (m_state == State::Edit || m_state == State::Insert)
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    // An exception on its way out left the row as far as it got: never store that.
+    if (std::uncaught_exceptions() > m_uncaughtAtStart)
+        cancel();
+    else
         post();
+}
+
+template <typename F> void Cursor::changeRow(F&& change)
+{
+    edit();
+    try {
+        change();
+    } catch (...) {
+        cancel();
+        throw;
+    }
 }
 
 void Cursor::rebuildPredicate()
@@ -459,8 +477,13 @@ void Cursor::setFieldText(const QString& name, const QString& text)
 
 void Cursor::setFieldText(int field, const QString& text)
 {
-    edit();
-    m_table->putFieldText(m_buffer, field, text);
+    changeRow([&] { m_table->putFieldText(m_buffer, field, text); });
+}
+
+void Cursor::checkFieldText(int field, const QString& text) const
+{
+    requireOpen();
+    m_table->checkFieldText(field, text);
 }
 
 QByteArray Cursor::fieldBytes(const QString& name) const
@@ -475,8 +498,7 @@ void Cursor::setFieldBytes(const QString& name, const QByteArray& bytes)
 {
     requireOpen();
     const int field = m_table->requireField(name);
-    edit();
-    m_table->putFieldBytes(m_buffer, field, bytes);
+    changeRow([&] { m_table->putFieldBytes(m_buffer, field, bytes); });
 }
 
 QByteArray Cursor::blobBytes(const QString& name) const
@@ -491,8 +513,7 @@ void Cursor::setBlobBytes(const QString& name, const QByteArray& bytes)
 {
     requireOpen();
     const int field = m_table->requireField(name);
-    edit();
-    m_table->putBlobBytes(m_buffer, field, bytes);
+    changeRow([&] { m_table->putBlobBytes(m_buffer, field, bytes); });
 }
 
 void Cursor::edit()

@@ -220,12 +220,62 @@ TEST_F(CursorTest, EditPostAndCancel)
     c.cancel();
     EXPECT_EQ(c.fieldText("TITLE"), "Peaches");
 
-    c.setFieldText("TITLE", QString(40, 'x')); // enters edit mode by itself
+    c.setFieldText("TITLE", QString(30, 'x')); // enters edit mode by itself
     EXPECT_EQ(c.state(), Cursor::State::Edit);
     c.post();
-    EXPECT_EQ(c.fieldText("TITLE"), QString(30, 'x')) << "cut to the field width";
     c.reopen();
     EXPECT_EQ(c.fieldText("TITLE"), QString(30, 'x'));
+}
+
+TEST_F(CursorTest, ARefusedValueCancelsItsRowAndNothingHalfWrittenIsStored)
+{
+    Cursor c(data.session, "KELVODATA", "LyoDat.dbf");
+    c.open();
+    // Too long for TITLE: refused, never cut; the edit it was part of goes too.
+    c.setFieldText("ARTIST", "Changed");
+    EXPECT_THROW(c.setFieldText("TITLE", QString(31, 'x')), Error);
+    EXPECT_EQ(c.state(), Cursor::State::Browse);
+    c.next();
+    c.append();
+    c.setFieldText("ARTIST", "Half");
+    EXPECT_THROW(c.setFieldText("TITLE", QString(40, 'y')), Error);
+    c.close();
+    c.open();
+    EXPECT_EQ(c.fieldText("ARTIST"), "Zappa");
+    EXPECT_EQ(c.fieldText("TITLE"), "Peaches");
+    EXPECT_EQ(c.recordCount(), 7u);
+}
+
+TEST_F(CursorTest, ACursorLeftByAnExceptionDropsItsPendingRow)
+{
+    // A failure between the fields of a row, met by the cursor's owner and
+    // passed on: the cursor goes with the unwinding and must not post.
+    const auto halfFilled = [&](bool newRow) {
+        Cursor c(data.session, "KELVODATA", "LyoDat.dbf");
+        c.open();
+        if (newRow)
+            c.append();
+        c.setFieldText("ARTIST", "Half");
+        throw Error(QStringLiteral("The source failed at its third row."));
+    };
+    for (const bool newRow : {true, false}) {
+        SCOPED_TRACE(newRow ? "new row" : "edited row");
+        EXPECT_THROW(halfFilled(newRow), Error);
+        Cursor check(data.session, "KELVODATA", "LyoDat.dbf");
+        check.open();
+        EXPECT_EQ(check.recordCount(), 7u);
+        EXPECT_EQ(test::visitForward(check).count("Half"), 0);
+    }
+    // Outside of any failure a destroyed cursor still posts its row.
+    {
+        Cursor c(data.session, "KELVODATA", "LyoDat.dbf");
+        c.open();
+        c.append();
+        c.setFieldText("ARTIST", "Whole");
+    }
+    Cursor check(data.session, "KELVODATA", "LyoDat.dbf");
+    check.open();
+    EXPECT_EQ(check.recordCount(), 8u);
 }
 
 TEST_F(CursorTest, MovingPostsAPendingEdit)
