@@ -12,8 +12,8 @@
 namespace kelvo::dbase {
 
 Cursor::Cursor(Session& session, QString alias, QString tableName)
-    : m_session(session), m_uncaughtAtStart(std::uncaught_exceptions()),
-      m_alias(std::move(alias)), m_tableName(std::move(tableName))
+    : m_session(session), m_uncaughtAtStart(std::uncaught_exceptions()), m_alias(std::move(alias)),
+      m_tableName(std::move(tableName))
 {
 }
 

@@ -1,7 +1,8 @@
+#include "platform/dbase/FieldValue.h"
+
 #include "TestTables.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/CodePage.h"
-#include "platform/dbase/FieldValue.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,8 @@ TEST(FieldValueTest, ValuesAreStoredInTheirFieldsFormOrRefused)
         {artist, "eleven char", nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 into %2").arg(QString::fromUtf8(c.text), c.field.name)
+        SCOPED_TRACE(QStringLiteral("%1 into %2")
+                         .arg(QString::fromUtf8(c.text), c.field.name)
                          .toStdString());
         try {
             const QByteArray cell = fieldCell(c.field, QString::fromUtf8(c.text),
