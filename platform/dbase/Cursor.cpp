@@ -140,22 +140,26 @@ void Cursor::postPending()
 {
     if (m_state != State::Edit && m_state != State::Insert)
         return;
-    // An exception on its way out left the row as far as it got: never store that.
-    if (std::uncaught_exceptions() > m_uncaughtAtStart)
+    // An exception on its way out left the row as far as it got, and a row
+    // with a refused value is not the row meant: never store either.
+    if (std::uncaught_exceptions() > m_uncaughtAtStart || !m_refused.empty())
         cancel();
     else
         post();
 }
 
-template <typename F> void Cursor::changeRow(F&& change)
+template <typename F> void Cursor::changeRow(int field, F&& change)
 {
     edit();
     try {
         change();
     } catch (...) {
-        cancel();
+        // The row stays pending, so later changes still go to it and not to
+        // a stored row, but it is stored only once the field is set anew.
+        m_refused.insert(field);
         throw;
     }
+    m_refused.erase(field);
 }
 
 void Cursor::rebuildPredicate()
@@ -477,7 +481,7 @@ void Cursor::setFieldText(const QString& name, const QString& text)
 
 void Cursor::setFieldText(int field, const QString& text)
 {
-    changeRow([&] { m_table->putFieldText(m_buffer, field, text); });
+    changeRow(field, [&] { m_table->putFieldText(m_buffer, field, text); });
 }
 
 void Cursor::checkFieldText(int field, const QString& text) const
@@ -498,7 +502,7 @@ void Cursor::setFieldBytes(const QString& name, const QByteArray& bytes)
 {
     requireOpen();
     const int field = m_table->requireField(name);
-    changeRow([&] { m_table->putFieldBytes(m_buffer, field, bytes); });
+    changeRow(field, [&] { m_table->putFieldBytes(m_buffer, field, bytes); });
 }
 
 QByteArray Cursor::blobBytes(const QString& name) const
@@ -513,7 +517,7 @@ void Cursor::setBlobBytes(const QString& name, const QByteArray& bytes)
 {
     requireOpen();
     const int field = m_table->requireField(name);
-    changeRow([&] { m_table->putBlobBytes(m_buffer, field, bytes); });
+    changeRow(field, [&] { m_table->putBlobBytes(m_buffer, field, bytes); });
 }
 
 void Cursor::edit()
@@ -550,6 +554,12 @@ void Cursor::insert()
 void Cursor::post()
 {
     requireOpen();
+    if (!m_refused.empty() && (m_state == State::Edit || m_state == State::Insert)) {
+        const QString field = m_table->fields()[std::size_t(*m_refused.begin())].name;
+        cancel();
+        throw Error(QStringLiteral("The row was not stored in %1: the value for %2 was refused.")
+                        .arg(m_table->fileName(), field));
+    }
     if (m_state == State::Edit) {
         m_table->writeRecord(m_recno, m_buffer);
     } else if (m_state == State::Insert) {
@@ -563,6 +573,7 @@ void Cursor::post()
     m_rowVersion = m_table->changeCount();
     m_state = State::Browse;
     m_buffer.clear();
+    m_refused.clear();
     m_bof = m_eof = false;
 }
 
@@ -571,6 +582,7 @@ void Cursor::cancel()
     if (m_state == State::Edit || m_state == State::Insert)
         m_state = State::Browse;
     m_buffer.clear();
+    m_refused.clear();
 }
 
 void Cursor::deleteRecord()

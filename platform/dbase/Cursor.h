@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace kelvo::dbase {
@@ -120,8 +121,9 @@ public:
     QString fieldText(int field) const;
     // Puts the row into edit mode first when it is not in edit or insert mode
     // (on an empty view that starts a new row, as the engine did). A value
-    // the field cannot hold (Table::putFieldText) throws and cancels the
-    // pending row: a row with a refused value is never stored half-filled.
+    // the field cannot hold (Table::putFieldText) throws and changes nothing;
+    // the row stays pending but is not stored until that field is set anew:
+    // post() refuses it and cancels it, a move or a close cancels it.
     void setFieldText(const QString& name, const QString& text);
     void setFieldText(int field, const QString& text);
     // Throws as setFieldText() would, and changes nothing.
@@ -177,8 +179,8 @@ private:
     };
 
     void requireOpen() const;
-    // Runs a change of the pending row; a failure cancels the row.
-    template <typename F> void changeRow(F&& change);
+    // Runs a change of a field of the pending row; a failure marks the field refused.
+    template <typename F> void changeRow(int field, F&& change);
     bool fileStillInPlace() const;
     void postPending();
     void rebuildPredicate();
@@ -230,6 +232,8 @@ private:
     mutable std::uint64_t m_rowVersion = 0;
     State m_state = State::Inactive;
     QByteArray m_buffer;
+    // Fields of the pending row whose last change was refused.
+    std::set<int> m_refused;
 };
 
 } // namespace kelvo::dbase

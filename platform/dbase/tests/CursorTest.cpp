@@ -227,23 +227,42 @@ TEST_F(CursorTest, EditPostAndCancel)
     EXPECT_EQ(c.fieldText("TITLE"), QString(30, 'x'));
 }
 
-TEST_F(CursorTest, ARefusedValueCancelsItsRowAndNothingHalfWrittenIsStored)
+TEST_F(CursorTest, ARowWithARefusedValueIsNeverStored)
 {
     Cursor c(data.session, "KELVODATA", "LyoDat.dbf");
     c.open();
-    // Too long for TITLE: refused, never cut; the edit it was part of goes too.
+    // Too long for TITLE: refused, never cut. Changes after it still go to
+    // that row, not to a stored one, and a move drops the row.
     c.setFieldText("ARTIST", "Changed");
     EXPECT_THROW(c.setFieldText("TITLE", QString(31, 'x')), Error);
-    EXPECT_EQ(c.state(), Cursor::State::Browse);
+    EXPECT_EQ(c.fieldText("TITLE"), "Peaches");
+    c.setFieldText("TYPE", "Jingle");
     c.next();
+    EXPECT_EQ(c.state(), Cursor::State::Browse);
+    // A new row: posting it says why it was not stored.
     c.append();
     c.setFieldText("ARTIST", "Half");
     EXPECT_THROW(c.setFieldText("TITLE", QString(40, 'y')), Error);
+    try {
+        c.post();
+        ADD_FAILURE() << "a row with a refused value was posted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.text(),
+                  "The row was not stored in LyoDat.dbf: the value for TITLE was refused.");
+    }
+    EXPECT_EQ(c.state(), Cursor::State::Browse);
+    // The same field set anew makes the row whole again.
+    c.append();
+    EXPECT_THROW(c.setFieldText("TITLE", QString(40, 'y')), Error);
+    c.setFieldText("TITLE", "Fixed");
+    c.setFieldText("ARTIST", "Whole");
     c.close();
     c.open();
     EXPECT_EQ(c.fieldText("ARTIST"), "Zappa");
-    EXPECT_EQ(c.fieldText("TITLE"), "Peaches");
-    EXPECT_EQ(c.recordCount(), 7u);
+    EXPECT_EQ(c.fieldText("TYPE"), "Music");
+    EXPECT_EQ(c.recordCount(), 8u);
+    EXPECT_EQ(test::visitForward(c).count("Half"), 0);
+    EXPECT_EQ(test::visitForward(c).count("Whole"), 1);
 }
 
 TEST_F(CursorTest, ACursorLeftByAnExceptionDropsItsPendingRow)
