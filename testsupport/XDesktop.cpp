@@ -62,25 +62,34 @@ bool underXvfb()
 
 void runUnderXvfb(const QString& filter)
 {
-    QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QString::fromLatin1(kUnderXvfb), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")),
-                {QStringLiteral("-a"), QStringLiteral("-s"),
-                 QStringLiteral("-screen 0 1280x1024x24"), QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=") + filter});
-    if (!child.waitForFinished(300000)) {
-        // xvfb-run's own children end with it.
-        child.terminate();
-        child.waitForFinished(5000);
-        ADD_FAILURE() << "the run under Xvfb did not end: " << child.readAll().toStdString();
-        return;
+    QString output;
+    int exitCode = -1;
+    // Two xvfb-run started at once may pick the same display: the loser's
+    // server fails to start, and a second try finds another.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(
+            QStandardPaths::findExecutable(QStringLiteral("xvfb-run")),
+            {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
+             QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + filter});
+        if (!child.waitForFinished(300000)) {
+            // xvfb-run's own children end with it.
+            child.terminate();
+            child.waitForFinished(5000);
+            ADD_FAILURE() << "the run under Xvfb did not end: " << child.readAll().toStdString();
+            return;
+        }
+        output = QString::fromLocal8Bit(child.readAll());
+        exitCode = child.exitCode();
+        if (!output.contains(QStringLiteral("Xvfb failed to start")))
+            break;
     }
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(exitCode, 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QRegularExpression(QStringLiteral("\\[  PASSED  \\] [1-9]"))))
         << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.toStdString();

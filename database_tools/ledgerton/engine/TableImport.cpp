@@ -29,8 +29,7 @@ QByteArray withoutPadding(QByteArray bytes)
 
 // Destination field index -> source field index.
 std::vector<std::pair<int, int>> pairsOf(const dbase::Table& destination,
-                                         const dbase::FieldDefs& source,
-                                         const QStringList& mapping)
+                                         const dbase::FieldDefs& source, const QStringList& mapping)
 {
     std::vector<std::pair<int, int>> pairs;
     if (mapping.isEmpty()) {
