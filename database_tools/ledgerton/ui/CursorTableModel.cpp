@@ -78,9 +78,13 @@ int CursorTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant CursorTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!m_rows || (role != Qt::DisplayRole && role != Qt::EditRole) || index.row() >= rowCount())
+    if (!m_rows || index.row() >= rowCount())
         return {};
     const dbase::FieldDef& field = m_cursor.table()->fields()[std::size_t(index.column())];
+    if (role == Qt::TextAlignmentRole && (field.type == 'N' || field.type == 'F'))
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
     const QString kind = kindOf(field.type);
     if (!kind.isEmpty())
         return kind;

@@ -213,8 +213,12 @@ void TMDIChild::showData()
     const int column = std::max(m_grid->currentIndex().column(), 0);
     m_model->reload();
     const int row = m_model->currentRow();
-    if (row >= 0)
+    if (row >= 0) {
         m_grid->setCurrentIndex(m_model->index(row, column));
+        // Once the rows are laid out anew: a new row after the last stays in sight.
+        QMetaObject::invokeMethod(
+            this, [this] { m_grid->scrollTo(m_grid->currentIndex()); }, Qt::QueuedConnection);
+    }
     m_filling = false;
     emit dataChanged();
 }
