@@ -29,7 +29,13 @@ AudioItem unresolvedImportRow(const ImportRecord& record)
     row.comment = row.informat = notAvailable;
     row.endType = QStringLiteral("C");
     row.fadeInSp = row.fadeOutSp = QStringLiteral("0");
-    return row;
+    // The row holds what its columns hold, as the engine cut it: YEAR keeps
+    // "Erro", a longer imported artist or title its first characters. The
+    // table refuses a text too long for its column.
+    auto values = row.values();
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i].truncate(kAudioItemWidths[i]);
+    return AudioItem::fromValues(values);
 }
 
 } // namespace
