@@ -39,7 +39,8 @@ void OnAirEngine::rememberOnAirRow(bool pastCueOut)
     if (!tableReady())
         return;
     try {
-        writeOnAirRow(onAirRowFile(), {table().recNo(), field("ARTIST"), field("TITLE"), pastCueOut});
+        writeOnAirRow(onAirRowFile(),
+                      {table().recNo(), field("ARTIST"), field("TITLE"), pastCueOut});
         m_onAirRowFailed = false;
     } catch (const std::exception& e) {
         // Told once while it keeps failing: every start would say it again.
@@ -57,7 +58,9 @@ void OnAirEngine::forgetOnAirRow()
 
 bool OnAirEngine::findOnAirRow(const OnAirRow& row)
 {
-    const auto holdsItem = [&] { return field("ARTIST") == row.artist && field("TITLE") == row.title; };
+    const auto holdsItem = [&] {
+        return field("ARTIST") == row.artist && field("TITLE") == row.title;
+    };
     try {
         table().gotoBookmark(dbase::Bookmark{row.recNo});
         if (holdsItem())

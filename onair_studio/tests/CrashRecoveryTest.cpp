@@ -212,7 +212,8 @@ TEST(StartUp, AnEmptyCurrentPlaylistFileIsMadeAnewAndTheStudioStarts)
     EXPECT_EQ(QFileInfo(current).size(),
               QFileInfo(QDir(studio.dataFolder).filePath(playlist::kEmptyPlaylist)).size());
     studio.engine().VrDemoButtonStartClick();
-    EXPECT_TRUE(studio.engine().message().endsWith("No playlist is loaded: use Load Playlist first."));
+    EXPECT_TRUE(
+        studio.engine().message().endsWith("No playlist is loaded: use Load Playlist first."));
     studio.engine().loadPlaylist(QDir(studio.root.folder()).filePath("playlists/Morning Show.dbf"));
     studio.engine().VrDemoButtonStartClick();
     ASSERT_TRUE(studio.tickUntil([&] { return studio.playingCount() == 1; }, 10));

@@ -1,3 +1,4 @@
+#include "onair_studio/tests/SendrixOnBus.h"
 #include "onair_studio/tests/StudioFixture.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/LineFile.h"
@@ -8,14 +9,12 @@
 #include "tools/demodata/TableFixtures.h"
 
 #include <QCoreApplication>
-#include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
-#include <csignal>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -74,9 +73,9 @@ TEST(CrashRestart, AStudioKilledAndStartedAgainIsOnAirAtItsItemAndTellsSendrix)
     environment.insert(kUnderXvfb, "1");
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfbRun, {"-a", "-s", "-screen 0 1280x1024x24",
-                          QCoreApplication::applicationFilePath(),
-                          "--gtest_filter=UnderXvfbAndOpenbox.*"});
+    child.start(xvfbRun,
+                {"-a", "-s", "-screen 0 1280x1024x24", QCoreApplication::applicationFilePath(),
+                 "--gtest_filter=UnderXvfbAndOpenbox.*"});
     if (!child.waitForFinished(300000)) {
         child.terminate();
         child.waitForFinished(5000);
@@ -147,10 +146,7 @@ TEST_F(UnderXvfbAndOpenbox, PlaylistStartKillAndRestartResumesAtTheItemOnAir)
     reg.start(KELVO_SENDRIX, {"/REGSERVER"});
     ASSERT_TRUE(reg.waitForFinished(20000));
     ASSERT_EQ(reg.exitCode(), 0);
-    QDBusConnection connection = bus.connect("watcher");
-    const auto sendrixOnBus = [&] {
-        return connection.interface()->isServiceRegistered("org.kelvo.Sendrix").value();
-    };
+    test::SendrixOnBus sendrix(bus.connect("watcher"));
 
     QProcessEnvironment environment = bus.clientEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");
@@ -174,13 +170,14 @@ TEST_F(UnderXvfbAndOpenbox, PlaylistStartKillAndRestartResumesAtTheItemOnAir)
     ASSERT_EQ(announced(list[0]), 1) << "Tessaly's first song never reached Sendrix";
     ASSERT_TRUE(pollFor([&] { return announced(list[1]) == 1; }, 30000));
     QThread::msleep(2000);
+    ASSERT_TRUE(QFileInfo::exists(root + "/SafeRecovery.ini")) << "START left no recovery file";
     EXPECT_EQ(linefile::read(root + "/SafeRecovery.ini"), (QStringList{"YES", "TRUE", "FALSE"}));
 
     // The studio dies mid-song, as a crash kills it.
     tessaly.kill();
     ASSERT_TRUE(tessaly.waitForFinished(10000));
     // Its reference gone, the Sendrix the bus started ends: the new studio starts it again.
-    pollFor([&] { return !sendrixOnBus(); }, 20000);
+    sendrix.waitUntilGone(20000);
     const int linesBefore = int(linefile::read(log).size());
 
     startTessaly(environment);
@@ -197,9 +194,6 @@ TEST_F(UnderXvfbAndOpenbox, PlaylistStartKillAndRestartResumesAtTheItemOnAir)
 
     tessaly.kill();
     tessaly.waitForFinished(10000);
-    const QDBusReply<uint> pid = connection.interface()->servicePid("org.kelvo.Sendrix");
-    if (!pollFor([&] { return !sendrixOnBus(); }, 20000) && pid.isValid())
-        ::kill(pid_t(pid.value()), SIGKILL);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "onair_studio/tests/SendrixOnBus.h"
 #include "onair_studio/tests/StudioFixture.h"
 #include "platform/core/LineFile.h"
 #include "studio_common/BroadcasterLink.h"
@@ -39,6 +40,7 @@ TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout
     ASSERT_EQ(reg.exitCode(), 0);
 
     QDBusConnection connection = bus.connect("tessaly");
+    test::SendrixOnBus sendrix(connection);
     QStringList errors;
     BroadcasterLink::Settings settings;
     settings.switchFile = root + "/Plugins.ini";
@@ -124,6 +126,7 @@ TEST(SendrixLink, ASendrixThatCannotStartIsToldOnceAndLinkedAtALaterSongStart)
     ASSERT_EQ(reg.exitCode(), 0);
 
     QDBusConnection connection = bus.connect("tessaly");
+    test::SendrixOnBus sendrix(connection);
     QStringList errors;
     BroadcasterLink::Settings settings;
     settings.switchFile = root + "/Plugins.ini";
@@ -173,15 +176,9 @@ TEST(SendrixLink, ASendrixThatCannotStartIsToldOnceAndLinkedAtALaterSongStart)
     EXPECT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
 
     // Released by the studio, the Sendrix the bus started ends by itself.
-    const QDBusReply<uint> pid =
-        connection.interface()->servicePid(QStringLiteral("org.kelvo.Sendrix"));
+    ASSERT_TRUE(sendrix.running());
     studio.engine().FormClose();
-    const bool ended = test::waitFor(
-        [&] { return !connection.interface()->isServiceRegistered("org.kelvo.Sendrix").value(); },
-        20000);
-    if (!ended && pid.isValid())
-        ::kill(pid_t(pid.value()), SIGKILL);
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(sendrix.waitUntilGone(20000));
 }
 
 } // namespace
