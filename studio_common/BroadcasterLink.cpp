@@ -34,7 +34,7 @@ void BroadcasterLink::link()
 {
     ++m_attempts;
     m_state = State::Linking;
-    // A new client: the one that failed may still hold the answer it was given.
+    // Each attempt has a client of its own: one whose creation failed is done with.
     m_api = m_settings.createApi();
     m_api->create([this](bool ok, const QString& error) {
         if (m_state != State::Linking)

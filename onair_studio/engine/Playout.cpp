@@ -267,6 +267,10 @@ void OnAirEngine::Mediplay()
         return;
     }
 
+    // A real player can fail between the displays tick's look at this deck
+    // and this start: its item is told as skipped before the deck is reused,
+    // while the deck still owns its row.
+    followStart(chosen);
     m_play.CurrentDeck = chosen;
     SetPlayerVolume(chosen, 0);
     m_slider.at(std::size_t(chosen - 1)) = 0;
@@ -278,9 +282,6 @@ void OnAirEngine::Mediplay()
     if (m_play.LiveBreakPending || m_play.HoldOn || m_play.EndReached)
         return;
 
-    // A real player can fail between the displays tick's look at this deck
-    // and this start: its item is told as skipped before the deck is reused.
-    followStart(chosen);
     DeckState& deck = D(chosen);
     MediaPlayer& p = player(chosen);
     deck.FadeIn = true;
