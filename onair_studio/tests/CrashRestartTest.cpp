@@ -1,6 +1,5 @@
 #include "onair_studio/tests/SendrixOnBus.h"
 #include "onair_studio/tests/StudioFixture.h"
-#include "platform/core/AtomicFile.h"
 #include "platform/core/LineFile.h"
 #include "studio_common/PlaylistTable.h"
 #include "testsupport/PrivateSessionBus.h"
@@ -11,7 +10,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
