@@ -150,8 +150,9 @@ TEST(SendrixLink, ASendrixThatCannotStartIsToldOnceAndLinkedAtALaterSongStart)
     };
     run(1);
     ASSERT_TRUE(test::waitFor([&] { return !errors.isEmpty(); }, 30000));
+    // Without a display Sendrix says so in its log and ends with 1.
     EXPECT_TRUE(errors[0].startsWith("The Internet broadcaster Sendrix could not be started: it "
-                                     "ended with signal 6 (Aborted). Song titles do not reach"))
+                                     "ended with exit code 1. Song titles do not reach"))
         << errors[0].toStdString();
     EXPECT_FALSE(link.broadcasterOn());
 
