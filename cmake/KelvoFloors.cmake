@@ -22,8 +22,10 @@ function(kelvo_floor_library prefix name out)
 endfunction()
 
 # The targets a target links, directly or through other targets of the
-# project; imported targets are not followed.
+# project; imported targets are not followed, and are listed too when
+# WITH_IMPORTED is given.
 function(kelvo_linked_targets target out)
+  cmake_parse_arguments(ARG "WITH_IMPORTED" "" "" ${ARGN})
   set(pending ${target})
   set(reached)
   while(pending)
@@ -37,6 +39,9 @@ function(kelvo_linked_targets target out)
       endif()
       get_target_property(imported ${item} IMPORTED)
       if(imported)
+        if(ARG_WITH_IMPORTED)
+          list(APPEND reached ${item})
+        endif()
         continue()
       endif()
       list(APPEND reached ${item})

@@ -60,7 +60,7 @@ bool underXvfb()
     return qgetenv(kUnderXvfb) == "1";
 }
 
-void runUnderXvfb(const QString& filter)
+void runUnderXvfb(const QString& filter, const QString& screen)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -73,10 +73,10 @@ void runUnderXvfb(const QString& filter)
         QProcess child;
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(
-            QStandardPaths::findExecutable(QStringLiteral("xvfb-run")),
-            {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-             QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + filter});
+        child.start(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")),
+                    {QStringLiteral("-a"), QStringLiteral("-s"),
+                     QStringLiteral("-screen 0 ") + screen, QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=") + filter});
         if (!child.waitForFinished(300000)) {
             // xvfb-run's own children end with it.
             child.terminate();

@@ -20,9 +20,10 @@ namespace kelvo::test {
 std::optional<QString> missingDesktopTools();
 // True inside the run under Xvfb.
 bool underXvfb();
-// Runs the tests matching filter in a run of this binary under Xvfb and
-// checks that it passed; failures are those of the calling test.
-void runUnderXvfb(const QString& filter);
+// Runs the tests matching filter in a run of this binary under Xvfb, on a
+// screen of the given size, and checks that it passed; failures are those of
+// the calling test.
+void runUnderXvfb(const QString& filter, const QString& screen = QStringLiteral("1280x1024x24"));
 
 // openbox on the display, managing windows from the constructor on; ended
 // with the object.

@@ -8,99 +8,35 @@
 #include "studio_common/TMP3Data.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/XDesktop.h"
 #include "tools/demodata/DemoSuite.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace kelvo {
 namespace {
 
-constexpr char kUnderXvfb[] = "KELVO_UNDER_XVFB";
-
-bool xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")), arguments);
-    return process.waitForFinished(10000) && process.exitCode() == 0;
-}
-
 // Runs the tests below in a process of their own under a private X server,
 // with Qt on X instead of the offscreen platform.
 TEST(RealXKeys, KeysTypedUnderAWindowManagerReachTheManager)
 {
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    for (const char* tool : {"xdotool", "openbox"}) {
-        if (xvfbRun.isEmpty() ||
-            QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << "xvfb-run, openbox or xdotool is not installed";
-    }
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QString::fromLatin1(kUnderXvfb), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfbRun,
-                {QStringLiteral("-a"), QStringLiteral("-s"),
-                 QStringLiteral("-screen 0 1280x1024x24"), QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=UnderXvfb.*")});
-    if (!child.waitForFinished(120000)) {
-        // xvfb-run's own children end with it.
-        child.terminate();
-        child.waitForFinished(5000);
-        FAIL() << "the run under Xvfb did not end: " << child.readAll().toStdString();
-    }
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    if (const auto missing = test::missingDesktopTools())
+        GTEST_SKIP() << missing->toStdString();
+    test::runUnderXvfb(QStringLiteral("UnderXvfb.*"));
 }
-
-// openbox on the X server of this process, for as long as it lives.
-class WindowManager
-{
-public:
-    WindowManager()
-    {
-        m_process.start(QStandardPaths::findExecutable(QStringLiteral("openbox")), {});
-        // It manages the screen once it answers for the active window.
-        m_running = m_process.waitForStarted(10000) &&
-                    QTest::qWaitFor(
-                        [] {
-                            QProcess probe;
-                            probe.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")),
-                                        {QStringLiteral("get_desktop")});
-                            return probe.waitForFinished(5000) && probe.exitCode() == 0;
-                        },
-                        10000);
-    }
-    ~WindowManager()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    bool running() const { return m_running; }
-
-private:
-    QProcess m_process;
-    bool m_running = false;
-};
 
 TEST(UnderXvfb, F4InTheTypeComboRunsGotoPosition)
 {
-    if (qgetenv(kUnderXvfb) != "1")
+    if (!test::underXvfb())
         GTEST_SKIP() << "runs under Xvfb, started by RealXKeys";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    WindowManager windowManager;
-    ASSERT_TRUE(windowManager.running()) << "openbox did not start";
+    test::WindowManager windowManager;
+    ASSERT_TRUE(windowManager.ready()) << "openbox did not start";
 
     ManualClock clock;
     demo::DemoSuite suite(test::suiteRoot(), clock);
@@ -126,13 +62,14 @@ TEST(UnderXvfb, F4InTheTypeComboRunsGotoPosition)
     ASSERT_NE(type, nullptr);
     // Relative to the window, wherever the window manager has put it.
     const QPoint at = type->lineEdit()->mapTo(&window, type->lineEdit()->rect().center());
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"),
-                         QString::number(window.winId()), QString::number(at.x()),
-                         QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(
+        test::xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"),
+                       QString::number(window.winId()), QString::number(at.x()),
+                       QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return type->hasFocus(); }, 10000))
         << "the click did not reach the type combo";
 
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("F4")}));
+    ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("F4")}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return player.playState() == PlayState::Playing; }, 10000))
         << "F4 did not start the player";
     EXPECT_EQ(player.url(), file);

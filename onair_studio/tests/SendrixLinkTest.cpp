@@ -27,33 +27,51 @@ int songChangesLogged(const QString& log)
     return int(linefile::read(log).filter("Song change: ").size());
 }
 
+void registerSendrix(const test::PrivateSessionBus& bus)
+{
+    QProcess reg;
+    reg.setProcessEnvironment(bus.clientEnvironment());
+    reg.start(KELVO_SENDRIX, {"/REGSERVER"});
+    ASSERT_TRUE(reg.waitForFinished(20000));
+    ASSERT_EQ(reg.exitCode(), 0);
+}
+
+// The link as Tessaly builds it; its error reports go to errors.
+BroadcasterLink::Settings linkSettings(const QString& root, QDBusConnection& connection,
+                                       QStringList& errors)
+{
+    BroadcasterLink::Settings settings;
+    settings.switchFile = root + "/Plugins.ini";
+    settings.switchLine = 19;
+    settings.sendrixProgram = KELVO_SENDRIX;
+    settings.createApi = [&connection] { return std::make_unique<DBusSendrixApi>(connection); };
+    settings.reportError = [&errors](const QString& text) { errors << text; };
+    return settings;
+}
+
+// Plugins.ini with Tessaly's switch (line 19) on.
+void switchSendrixOn(const QString& root)
+{
+    QStringList plugins(19, "FALSE");
+    plugins[18] = "TRUE";
+    linefile::write(root + "/Plugins.ini", plugins);
+}
+
 // Tessaly's engine with the real broadcaster link, the real sendrix started
 // by a private session bus, and simulated players.
 TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout)
 {
     const QString root = test::suiteRoot();
     test::PrivateSessionBus bus(test::activatedProgramEnvironment(root));
-    QProcess reg;
-    reg.setProcessEnvironment(bus.clientEnvironment());
-    reg.start(KELVO_SENDRIX, {"/REGSERVER"});
-    ASSERT_TRUE(reg.waitForFinished(20000));
-    ASSERT_EQ(reg.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(registerSendrix(bus));
 
     QDBusConnection connection = bus.connect("tessaly");
     test::SendrixOnBus sendrix(connection);
     QStringList errors;
-    BroadcasterLink::Settings settings;
-    settings.switchFile = root + "/Plugins.ini";
-    settings.switchLine = 19;
-    settings.sendrixProgram = KELVO_SENDRIX;
-    settings.createApi = [&] { return std::make_unique<DBusSendrixApi>(connection); };
-    settings.reportError = [&](const QString& text) { errors << text; };
-    BroadcasterLink link(settings);
+    BroadcasterLink link(linkSettings(root, connection, errors));
 
     test::Studio studio(&link);
-    QStringList plugins(19, "FALSE");
-    plugins[18] = "TRUE";
-    linefile::write(root + "/Plugins.ini", plugins);
+    switchSendrixOn(root);
     studio.writePlaylist({item("One", 5), item("Two", 5), item("Three", 5)});
     const QString again = studio.writeSavedPlaylist("Again", {item("Four", 5), item("Five", 5)});
     studio.activate();
@@ -107,7 +125,7 @@ TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout
 }
 
 // The bus starts Sendrix where it has no screen, as a session started
-// without one does: it aborts. The operator is told once, in words of the
+// without one does: it says so and ends. The operator is told once, in words of the
 // suite, and the studio links as a later song starts once Sendrix can run.
 TEST(SendrixLink, ASendrixThatCannotStartIsToldOnceAndLinkedAtALaterSongStart)
 {
@@ -119,27 +137,15 @@ TEST(SendrixLink, ASendrixThatCannotStartIsToldOnceAndLinkedAtALaterSongStart)
     busEnvironment.remove("DISPLAY");
     busEnvironment.remove("WAYLAND_DISPLAY");
     test::PrivateSessionBus bus(busEnvironment);
-    QProcess reg;
-    reg.setProcessEnvironment(bus.clientEnvironment());
-    reg.start(KELVO_SENDRIX, {"/REGSERVER"});
-    ASSERT_TRUE(reg.waitForFinished(20000));
-    ASSERT_EQ(reg.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(registerSendrix(bus));
 
     QDBusConnection connection = bus.connect("tessaly");
     test::SendrixOnBus sendrix(connection);
     QStringList errors;
-    BroadcasterLink::Settings settings;
-    settings.switchFile = root + "/Plugins.ini";
-    settings.switchLine = 19;
-    settings.sendrixProgram = KELVO_SENDRIX;
-    settings.createApi = [&] { return std::make_unique<DBusSendrixApi>(connection); };
-    settings.reportError = [&](const QString& text) { errors << text; };
-    BroadcasterLink link(settings);
+    BroadcasterLink link(linkSettings(root, connection, errors));
 
     test::Studio studio(&link);
-    QStringList plugins(19, "FALSE");
-    plugins[18] = "TRUE";
-    linefile::write(root + "/Plugins.ini", plugins);
+    switchSendrixOn(root);
     studio.writePlaylist({item("One", 5), item("Two", 5), item("Three", 5)});
     studio.activate();
     const auto run = [&](int ticks) {

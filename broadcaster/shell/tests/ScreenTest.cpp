@@ -12,50 +12,29 @@
 #include "broadcaster/streaming/RelayInstanceIds.h"
 #include "broadcaster/streaming/RelayServices.h"
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/XDesktop.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QMap>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTest>
-#include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace kelvo {
 namespace {
 
-constexpr char kUnderXvfb[] = "KELVO_UNDER_XVFB";
-
 // Runs the UnderXvfb tests in a process of their own on a private X server
-// with a window manager, Qt on X instead of the offscreen platform.
+// with a window manager, Qt on X instead of the offscreen platform. The
+// screen is small, so windows placed off it show.
 TEST(RealScreen, SendrixWindowsUnderAWindowManager)
 {
-    const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
-    if (xvfbRun.isEmpty() || QStandardPaths::findExecutable("openbox").isEmpty() ||
-        QStandardPaths::findExecutable("xprop").isEmpty())
-        GTEST_SKIP() << "xvfb-run, openbox or xprop is not installed";
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert(kUnderXvfb, "1");
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    // The window manager runs beside the tests, on the same display.
-    child.start(xvfbRun, {"-a", "-s", "-screen 0 1024x768x24", "sh", "-c",
-                          "openbox >/dev/null 2>&1 & exec \"$0\" --gtest_filter='UnderXvfb.*'",
-                          QCoreApplication::applicationFilePath()});
-    if (!child.waitForFinished(300000)) {
-        child.terminate();
-        child.waitForFinished(5000);
-        FAIL() << "the run under Xvfb did not end: " << child.readAll().toStdString();
-    }
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests")) << output.toStdString();
+    if (const auto missing = test::missingDesktopTools())
+        GTEST_SKIP() << missing->toStdString();
+    test::runUnderXvfb(QStringLiteral("UnderXvfb.*"), QStringLiteral("1024x768x24"));
 }
 
 class UnderXvfb : public ::testing::Test
@@ -63,23 +42,18 @@ class UnderXvfb : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (qgetenv(kUnderXvfb) != "1")
+        if (!test::underXvfb())
             return;
-        // The window manager announces itself on the root window.
-        for (int i = 0; i < 200; ++i) {
-            QProcess xprop;
-            xprop.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
-            xprop.waitForFinished(5000);
-            if (xprop.readAll().contains("window id"))
-                return;
-            QThread::msleep(50);
-        }
-        ADD_FAILURE() << "no window manager came up";
+        windowManager = std::make_unique<test::WindowManager>();
+        if (!windowManager->ready())
+            ADD_FAILURE() << "no window manager came up";
     }
+
+    static void TearDownTestSuite() { windowManager.reset(); }
 
     void SetUp() override
     {
-        if (qgetenv(kUnderXvfb) != "1")
+        if (!test::underXvfb())
             GTEST_SKIP() << "runs under Xvfb, started by RealScreen";
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
         area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -101,6 +75,7 @@ protected:
         return QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }, 5000);
     }
 
+    static inline std::unique_ptr<test::WindowManager> windowManager;
     QRect area;
 };
 

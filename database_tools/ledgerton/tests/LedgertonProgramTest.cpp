@@ -198,18 +198,11 @@ TEST(LedgertonProgramTest, ExportedDbaseTableReadsTheSameInDbfread)
     auto browser = f.browse(QStringLiteral("b.dbf"));
     const QString out =
         browser->exportTo(f.path(QStringLiteral("out.dbf")), ExportType::DBase, std::nullopt);
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import json, sys, dbfread\n"
-                            "print(json.dumps([[r['ARTIST'], r['TITLE']] for r in "
-                            "dbfread.DBF(sys.argv[1])]))\n"),
-             out});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_EQ(QJsonDocument::fromJson(p.readAllStandardOutput()).array(),
-              QJsonArray({QJsonArray({QStringLiteral("Café"), QStringLiteral("one")}),
-                          QJsonArray({QStringLiteral("Beck"), QStringLiteral("two")})}));
+    QJsonArray pairs;
+    for (const QJsonValue& row : dbfreadRows(out))
+        pairs.append(QJsonArray({row[QStringLiteral("ARTIST")], row[QStringLiteral("TITLE")]}));
+    EXPECT_EQ(pairs, QJsonArray({QJsonArray({QStringLiteral("Café"), QStringLiteral("one")}),
+                                 QJsonArray({QStringLiteral("Beck"), QStringLiteral("two")})}));
 }
 
 } // namespace
