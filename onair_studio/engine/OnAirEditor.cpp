@@ -8,6 +8,7 @@
 #include "studio_common/TimeText.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -393,7 +394,7 @@ void OnAirEditor::placeBeforeTrailer()
 void OnAirEditor::finishChange()
 {
     m_positioning = false;
-    m_s.engine.RelocateOnAirRow(m_onAirRecord);
+    m_s.engine.RelocateOnAirRow(std::exchange(m_onAirRecord, 0));
 }
 
 void OnAirEditor::exchangeWithAbove(int position)
@@ -402,23 +403,31 @@ void OnAirEditor::exchangeWithAbove(int position)
         return;
     const AudioItem lower = itemAt(position);
     const AudioItem upper = itemAt(position - 1);
-    // Rows alike in title, time and cue-out count as the same item.
+    const std::uint32_t upperRecord = recordAt(position - 1);
+    const std::uint32_t lowerRecord = recordAt(position);
+    // Rows alike in title, time and cue-out count as the same item: they
+    // stay, and the upper one climbs on in the lower one's stead. When that
+    // is the row on air, the lower one stands for it from now on, so what
+    // played before it is not played again.
     if (lower.title == upper.title && lower.time == upper.time &&
-        lower.fadeOutPos == upper.fadeOutPos)
+        lower.fadeOutPos == upper.fadeOutPos) {
+        if (m_onAirRecord != 0 && m_onAirRecord == upperRecord)
+            m_onAirRecord = lowerRecord;
         return;
+    }
     gotoPosition(position - 1);
-    const std::uint32_t upperRecord = m_s.cursor.recNo();
     m_s.cursor.edit();
     writeAudioItem(m_s.cursor, lower);
     m_s.cursor.post();
     gotoPosition(position);
-    const std::uint32_t lowerRecord = m_s.cursor.recNo();
     m_s.cursor.edit();
     writeAudioItem(m_s.cursor, upper);
     m_s.cursor.post();
-    // The item on air went down with the upper row's content.
+    // The item on air goes where its content went.
     if (m_onAirRecord != 0 && m_onAirRecord == upperRecord)
         m_onAirRecord = lowerRecord;
+    else if (m_onAirRecord != 0 && m_onAirRecord == lowerRecord)
+        m_onAirRecord = upperRecord;
 }
 
 void OnAirEditor::MoveRowUp()

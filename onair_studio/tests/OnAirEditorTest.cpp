@@ -435,6 +435,22 @@ TEST_F(OnAirEdit, ARepeatedItemIsNotTakenForTheRowOnAir)
     playUntilOnAir("C");
 }
 
+// Rows alike in title, time and cue-out are not exchanged: the new row stops
+// below the alike row on air, which climbs on in its stead. The row below
+// then stands for the item on air, so nothing before it plays again.
+TEST_F(OnAirEdit, AnItemAlikeTheOneOnAirInsertedAboveItReplaysNothing)
+{
+    startPlaying();
+    playUntilOnAir("C");
+    insert("C", 0);
+    EXPECT_EQ(stored(), listOf({"A", "C", "B", "C", "D", "E"}));
+    EXPECT_EQ(studio.engine().field("TITLE"), "C");
+    editor->VrDemoButtonOnAirClick();
+    EXPECT_EQ(editor->selectedPosition(), 3);
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().field("TITLE") != "C"; }, 600));
+    EXPECT_EQ(studio.engine().field("TITLE"), "D");
+}
+
 TEST_F(OnAirEdit, AListWithoutTrailerOpensOnItsLastRowOnAir)
 {
     // Nothing follows the on-air row: the search from the end finds no pair

@@ -108,7 +108,8 @@ TEST(FileSafetyTest, OnlyRegularFilesAreOpened)
                 readWholeFile(fifo);
                 ADD_FAILURE() << "a FIFO read as a file";
             } catch (const Error& e) {
-                EXPECT_TRUE(e.text().endsWith(": it is not a regular file.")) << e.text().toStdString();
+                EXPECT_TRUE(e.text().endsWith(": it is not a regular file."))
+                    << e.text().toStdString();
             }
         },
         setFree);
@@ -119,15 +120,14 @@ TEST(FileSafetyTest, OnlyRegularFilesAreOpened)
 
 TEST(FileSafetyTest, NetworkFileSystemsAreKnownByTheirType)
 {
-    const std::vector<std::pair<unsigned long, bool>> cases = {
-        {0x6969, true},       // NFS
-        {0xFF534D42, true},   // CIFS
-        {0xFE534D42, true},   // SMB2
-        {0x517B, true},       // SMB
-        {0xEF53, false},      // ext4
-        {0x01021994, false},  // tmpfs
-        {0x58465342, false},  // XFS
-        {0x9123683E, false}}; // Btrfs
+    const std::vector<std::pair<unsigned long, bool>> cases = {{0x6969, true},       // NFS
+                                                               {0xFF534D42, true},   // CIFS
+                                                               {0xFE534D42, true},   // SMB2
+                                                               {0x517B, true},       // SMB
+                                                               {0xEF53, false},      // ext4
+                                                               {0x01021994, false},  // tmpfs
+                                                               {0x58465342, false},  // XFS
+                                                               {0x9123683E, false}}; // Btrfs
     for (const auto& [type, network] : cases)
         EXPECT_EQ(isNetworkFileSystemType(type), network) << std::hex << type;
     DataFolder data;
