@@ -221,7 +221,9 @@ void CartEngine::writePlayLog(const std::function<void()>& write)
 {
     try {
         write();
-        m_playLogFailing = false;
+        // Told again only after the log took every waiting row.
+        if (m_playLog.waiting() == 0)
+            m_playLogFailing = false;
     } catch (const Error& error) {
         // The cart plays on and is announced; the operator hears of the log
         // once, not at every start while it keeps failing.

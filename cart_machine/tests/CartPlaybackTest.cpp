@@ -320,6 +320,8 @@ TEST_F(CartPlayback, AStoppedProgramHoldingThePlayLogNeitherStallsTheTickNorLose
     // The wait ended at its deadline, on the studio's clock.
     EXPECT_LT(fx.clock.nowMs() - before, 10000);
     EXPECT_EQ(slot(2).colour, cartlook::kPlaying);
+    // The tick runs on, and tells nothing more while the log stays locked.
+    fx.tick(20);
     // The log is known to be stuck: the next start waits only briefly.
     before = fx.clock.nowMs();
     engine.leftPress(3);

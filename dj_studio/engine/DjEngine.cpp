@@ -285,7 +285,9 @@ void DjEngine::writePlayLog(const std::function<void()>& write)
 {
     try {
         write();
-        m_playLogFailing = false;
+        // Told again only after the log took every waiting row.
+        if (m_playLog.waiting() == 0)
+            m_playLogFailing = false;
     } catch (const Error& error) {
         // The deck already plays: the start goes on and the operator hears of it after.
         if (!m_playLogFailing)
