@@ -9,8 +9,8 @@
 #include <string>
 
 // The search form's keystrokes on the library, each with what the operator
-// then sees: the counter and the first screen of the grid. Reset on a library
-// no other program changed.
+// then sees: the counter and the first screen of the grid. Reset and a new
+// showing of the form on a library no other program changed.
 namespace {
 
 // The rows the grid shows without scrolling.
@@ -94,6 +94,8 @@ void registerKeystrokes(std::uint32_t rows)
              e.searchClicked();
          }},
         {"BM_ResetUnchanged", [](SearchEngine& e) { e.resetClicked(); }},
+        // Each showing reads what other programs changed: nothing here.
+        {"BM_ShowUnchanged", [](SearchEngine& e) { e.activate(); }},
     };
     for (const auto& [name, press] : keys)
         benchmark::RegisterBenchmark((name + "/" + std::to_string(rows)).c_str(), keystroke, rows,

@@ -1,6 +1,5 @@
 #include "studio_common/PlayLogTable.h"
 
-#include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
 
 #include <QDateTime>
@@ -39,18 +38,6 @@ PlayLogRow playLogRowAt(const QDateTime& now)
     row.year = now.toString(QStringLiteral("yyyy"));
     row.ctime = now.time().toString(QStringLiteral("HH:mm:ss"));
     return row;
-}
-
-void writePlayLogRow(dbase::Cursor& log, const PlayLogRow& row)
-{
-    try {
-        appendPlayLogRow(log, row);
-        log.reopen();
-    } catch (const Error&) {
-        if (log.isOpen() && log.state() != dbase::Cursor::State::Browse)
-            log.cancel();
-        throw;
-    }
 }
 
 } // namespace kelvo

@@ -40,8 +40,4 @@ void appendPlayLogRow(dbase::Cursor& cursor, const PlayLogRow& row);
 // A row for an item started at `now`: its date and time of day filled in.
 PlayLogRow playLogRowAt(const QDateTime& now);
 
-// Appends the row and reopens the log, so that its readers see it. When the
-// write fails the half-written row is dropped and the error goes on.
-void writePlayLogRow(dbase::Cursor& log, const PlayLogRow& row);
-
 } // namespace kelvo

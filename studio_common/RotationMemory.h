@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -28,7 +30,9 @@ public:
     RotationMemory();
 
     // Reads up to kBytes (a shorter file fills only its own length); a
-    // missing file is created at once from the all-zero memory.
+    // missing file is created at once from the all-zero memory. Only 1 means
+    // played: any other byte is read as free, so the file is saved back
+    // holding only 0 and 1.
     void load(const QString& path);
     void save(const QString& path) const;
 
@@ -39,32 +43,44 @@ public:
 
     // Chooses a record of a pool of poolSize records for list and takes it:
     // its played flag set, its artist remembered as the newest of the last
-    // 30. Records whose artist is among those are held back (blocked) for
-    // this pick; when every record is played or held back the oldest
-    // remembered artist is forgotten and the holds lifted, and once every
-    // record has played the list starts afresh: no title repeats before. artistOf(n) gives the
-    // ARTIST of record n (and may move the library there). An empty artist is never counted as
-    // recent. Lists above 100 keep their flags for the run only; records
-    // beyond 5000 are never drawn. Returns 0 for an empty pool.
+    // 30. A record whose artist is among those is held back (blocked) until
+    // the list resets. The list resets when every record is played or held
+    // back: the holds are lifted, the played flags too once every record has
+    // played (no title repeats before), and when only artists recent now hold
+    // records back, the list forgets the oldest of them. Forgetting is the
+    // list's own: another list (a type whose titles all share one artist)
+    // never frees the artists this one keeps apart. artistOf(n) gives the
+    // ARTIST of record n (and may move the library there). An empty artist is
+    // never counted as recent. Lists above 100 keep their flags for the run
+    // only; records beyond 5000 are never drawn. Returns 0 for an empty pool.
     int pick(int list, int poolSize, const std::function<QString(int record)>& artistOf,
              Random& random);
 
     // Artist separation off: nothing counts as recent.
     void forgetRecentArtists();
-    const std::array<QString, kRecentArtists>& recentArtists() const { return m_recent; }
+    // The artists of the last 30 picks, oldest first.
+    std::array<QString, kRecentArtists> recentArtists() const;
 
 private:
     struct Flags
     {
         std::uint8_t* used;
         std::uint8_t* blocked;
+        // Who holds each held-back record back, and the picks (by number)
+        // whose artists this list has forgotten.
+        QHash<int, QString>* heldBy;
+        QSet<std::uint64_t>* forgotten;
+    };
+    struct Recent
+    {
+        QString artist;
+        std::uint64_t pick = 0;
     };
     Flags flags(int list);
     int choose(const Flags& f, int pool, Random& random) const;
-    bool isRecent(const QString& artist) const;
-    // Every record played or held back: forgets the oldest remembered
-    // artist and lifts the holds; the played flags too once all have played.
-    // Returns the records still played.
+    bool isRecent(const Flags& f, const QString& artist) const;
+    void hold(const Flags& f, int record, const QString& artist);
+    // Every record played or held back. Returns the records still played.
     int reset(const Flags& f, int pool);
 
     std::vector<std::uint8_t> m_bytes;
@@ -72,7 +88,11 @@ private:
     // Lists beyond the file's extent: never saved.
     std::vector<std::uint8_t> m_spareUsed;
     std::vector<std::uint8_t> m_spareBlocked;
-    std::array<QString, kRecentArtists> m_recent;
+    // One per list, the last for the lists beyond the file's extent.
+    std::vector<QHash<int, QString>> m_heldBy;
+    std::vector<QSet<std::uint64_t>> m_forgotten;
+    std::array<Recent, kRecentArtists> m_recent;
+    std::uint64_t m_picks = 0;
 };
 
 } // namespace kelvo

@@ -46,7 +46,7 @@ QString playedCaption(const CartEngine::Slot& slot, double duration)
 CartEngine::CartEngine(Clock& clock, MediaPlayerFactory& players, LinkFactory linkFactory,
                        Prompter& prompter, Notifier& notifier)
     : m_clock(clock), m_linkFactory(std::move(linkFactory)), m_prompter(prompter),
-      m_notifier(notifier), m_guard(notifier)
+      m_notifier(notifier), m_playLog(clock), m_guard(notifier)
 {
     for (auto& player : m_media)
         player = players.createPlayer();
@@ -66,7 +66,7 @@ StudioStartup::Outcome CartEngine::activate(StudioStartup& startup, dbase::Curso
     m_dataFolder = startup.dataFolder();
     m_paths = startup.paths();
     m_playLogEnabled = startup.playLogPresent();
-    m_playLog = m_playLogEnabled ? playLog : nullptr;
+    m_playLog.setLog(m_playLogEnabled ? playLog : nullptr);
     m_activated = true;
     m_connectPending = true;
     loadDefaults();
@@ -206,7 +206,7 @@ void CartEngine::dropStart(int p)
 
 void CartEngine::appendPlayLog(const CurrentItem& item)
 {
-    if (!m_playLog)
+    if (!m_playLog.enabled())
         return;
     PlayLogRow row = playLogRowAt(m_clock.wallTime());
     row.artist = item.artist;
@@ -214,9 +214,16 @@ void CartEngine::appendPlayLog(const CurrentItem& item)
     row.time = item.time;
     row.type = item.type;
     row.comment = item.comment;
+    writePlayLog([&] { m_playLog.write(row); });
+}
+
+void CartEngine::writePlayLog(const std::function<void()>& write)
+{
     try {
-        writePlayLogRow(*m_playLog, row);
-        m_playLogFailing = false;
+        write();
+        // Told again only after the log took every waiting row.
+        if (m_playLog.waiting() == 0)
+            m_playLogFailing = false;
     } catch (const Error& error) {
         // The cart plays on and is announced; the operator hears of the log
         // once, not at every start while it keeps failing.
@@ -250,6 +257,8 @@ void CartEngine::tick()
                 m_link->connectBroadcaster();
         }
         m_fileButtonsEnabled = !anyPlayerBusy();
+        if (m_playLog.waiting() > 0)
+            writePlayLog([&] { m_playLog.retry(); });
         for (int p = 1; p <= kPlayers; ++p)
             settleStart(p);
         for (int p = 1; p <= kPlayers; ++p) {

@@ -3,6 +3,7 @@
 #include "cart_machine/engine/CartSetFile.h"
 #include "cart_machine/engine/FadeSpeed.h"
 #include "library_search/engine/CartSlotFill.h"
+#include "studio_common/PlayLogWriter.h"
 #include "studio_common/StudioStartup.h"
 #include "studio_common/SuitePathsFile.h"
 #include "studio_common/TickGuard.h"
@@ -180,6 +181,8 @@ private:
     void dropStart(int player);
     void fadeOthers(int player);
     void appendPlayLog(const CurrentItem& item);
+    // Runs a write of the play log; a failure is told once while it lasts.
+    void writePlayLog(const std::function<void()>& write);
     void reportSkip(const QString& fileName, const QString& reason);
 
     void fadeStep(int player);
@@ -199,7 +202,7 @@ private:
     Notifier& m_notifier;
     std::array<std::unique_ptr<MediaPlayer>, kPlayers> m_media;
     std::unique_ptr<IBroadcasterLink> m_link;
-    dbase::Cursor* m_playLog = nullptr;
+    PlayLogWriter m_playLog;
 
     bool m_activated = false;
     bool m_connectPending = false;

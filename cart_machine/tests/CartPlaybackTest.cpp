@@ -1,9 +1,12 @@
 #include "cart_machine/tests/CartFixture.h"
 #include "platform/core/LineFile.h"
+#include "studio_common/PlayLogWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace kelvo::test {
@@ -293,6 +296,46 @@ TEST_F(CartPlayback, AFailingPlayLogIsReportedOnceWhileTheCartsPlayAndAreAnnounc
     // Once the disk has room again the log goes on.
     engine.leftPress(4);
     EXPECT_EQ(fx.playLogRows(), QStringList{"Hill Pharmacy|Open Sundays|00:01:00|Jingle|Cart"});
+}
+
+// Another program stopped (or cut off from the file server) while it held
+// the play log's lock: carts start, play and are announced as ever, the tick
+// runs on, the operator is told once, and the starts reach the log in order
+// once it is free.
+TEST_F(CartPlayback, AStoppedProgramHoldingThePlayLogNeitherStallsTheTickNorLosesStarts)
+{
+    fillAll();
+    CartEngine& engine = *fx.engine;
+    QProcess holder;
+    holder.start(QStringLiteral(KELVO_DBASE_APPENDER),
+                 {QDir(fx.dataFolder()).filePath("Analyzer.dbf"), "Holder", "0", "stop"});
+    ASSERT_TRUE(holder.waitForReadyRead(30000));
+    ASSERT_EQ(holder.readLine().trimmed(), "locked");
+
+    fx.dialogs.expectNotice("The play log could not be written: The table Analyzer.dbf is locked "
+                            "by another program, which may have stopped or lost the file "
+                            "server. The starts are kept and written to the log once it is free.");
+    std::int64_t before = fx.clock.nowMs();
+    engine.leftPress(2);
+    // The wait ended at its deadline, on the studio's clock.
+    EXPECT_LT(fx.clock.nowMs() - before, 10000);
+    EXPECT_EQ(slot(2).colour, cartlook::kPlaying);
+    // The tick runs on, and tells nothing more while the log stays locked.
+    fx.tick(20);
+    // The log is known to be stuck: the next start waits only briefly.
+    before = fx.clock.nowMs();
+    engine.leftPress(3);
+    EXPECT_LT(fx.clock.nowMs() - before, 1000);
+    EXPECT_EQ(slot(3).colour, cartlook::kPlaying);
+    fx.tick(50);
+    EXPECT_EQ(fx.songChanges.size(), 2);
+
+    ::kill(holder.processId(), SIGKILL);
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    fx.clock.advance(PlayLogWriter::kRetryMs);
+    fx.tick();
+    EXPECT_EQ(fx.playLogRows(), QStringList({"Corner Bakery|Fresh Bread|00:01:00|Jingle|Cart",
+                                             "City Garage|Winter Tyres|00:01:00|Jingle|Cart"}));
 }
 
 TEST(CartLink, TheSwitchLineFollowsThePlayLog)

@@ -50,7 +50,8 @@ bool ended(MediaPlayer& player)
 
 DjEngine::DjEngine(Clock& clock, MediaPlayerFactory& players, LinkFactory linkFactory,
                    Notifier& notifier)
-    : m_clock(clock), m_linkFactory(std::move(linkFactory)), m_notifier(notifier), m_guard(notifier)
+    : m_clock(clock), m_linkFactory(std::move(linkFactory)), m_notifier(notifier),
+      m_guard(notifier), m_playLog(clock)
 {
     for (auto& player : m_players)
         player = players.createPlayer();
@@ -73,7 +74,7 @@ StudioStartup::Outcome DjEngine::activate(StudioStartup& startup, dbase::Cursor*
     m_paths = startup.paths();
     m_playLogEnabled = startup.playLogPresent();
     m_library = library;
-    m_playLog = m_playLogEnabled ? playLog : nullptr;
+    m_playLog.setLog(m_playLogEnabled ? playLog : nullptr);
     loadDefaults();
     m_connectRequested = true;
     // Each player starts at the level its slider shows, so the slider, the
@@ -268,7 +269,7 @@ void DjEngine::reportSkip(const QString& fileName, const QString& reason)
 
 void DjEngine::appendPlayLog(const CurrentItem& item)
 {
-    if (!m_playLog)
+    if (!m_playLog.enabled())
         return;
     PlayLogRow row = playLogRowAt(m_clock.wallTime());
     row.artist = item.artist;
@@ -276,11 +277,21 @@ void DjEngine::appendPlayLog(const CurrentItem& item)
     row.time = item.time;
     row.type = item.type;
     row.comment = item.comment;
+    writePlayLog([&] { m_playLog.write(row); });
+}
+
+void DjEngine::writePlayLog(const std::function<void()>& write)
+{
     try {
-        writePlayLogRow(*m_playLog, row);
+        write();
+        // Told again only after the log took every waiting row.
+        if (m_playLog.waiting() == 0)
+            m_playLogFailing = false;
     } catch (const Error& error) {
         // The deck already plays: the start goes on and the operator hears of it after.
-        m_pendingReports << error.text();
+        if (!m_playLogFailing)
+            m_pendingReports << error.text();
+        m_playLogFailing = true;
     }
 }
 
@@ -327,6 +338,8 @@ void DjEngine::tick()
             m_displays.speakerOn[std::size_t(deck - 1)] = deckPlays(deck);
         m_displays.playlistButtonsEnabled = !anyPlayerPlays();
 
+        if (m_playLog.waiting() > 0)
+            writePlayLog([&] { m_playLog.retry(); });
         tickStarts();
         if (m_lastStartedDeck != 0 && deckPlays(m_lastStartedDeck))
             tickCueDisplay();

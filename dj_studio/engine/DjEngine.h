@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dj_studio/engine/DjSettingsFile.h"
+#include "studio_common/PlayLogWriter.h"
 #include "studio_common/StudioStartup.h"
 #include "studio_common/SuitePathsFile.h"
 #include "studio_common/TickGuard.h"
@@ -205,6 +206,7 @@ private:
     void fadeSlot(int slot);
     void operatorStart(int slot);
     void reportPending();
+    void writePlayLog(const std::function<void()>& write);
     void applyRead(const DjSlots& cart);
     DjSlots currentSlots() const;
     QString defaultsPath() const;
@@ -216,7 +218,9 @@ private:
     std::array<std::unique_ptr<MediaPlayer>, kDecks + 1> m_players;
     std::unique_ptr<IBroadcasterLink> m_link;
     dbase::Cursor* m_library = nullptr;
-    dbase::Cursor* m_playLog = nullptr;
+    PlayLogWriter m_playLog;
+    // A failing play log is told once while it lasts.
+    bool m_playLogFailing = false;
 
     bool m_activated = false;
     bool m_connectRequested = false;

@@ -30,6 +30,15 @@ LibraryFilter::LibraryFilter(dbase::Cursor& library, Notifier& notifier)
 
 template <typename Change> void LibraryFilter::apply(Change change)
 {
+    // Each new look at the list shows the rows other programs added or
+    // changed since; only those are read. A table that cannot be read now
+    // is reported and filtered as it was read last.
+    try {
+        if (m_library.isOpen())
+            m_library.refresh();
+    } catch (const Error& error) {
+        m_notifier.error(error.text());
+    }
     try {
         change();
     } catch (const Error& error) {

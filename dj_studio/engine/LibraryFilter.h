@@ -12,6 +12,7 @@ class Cursor;
 // The DJ studio's filter over its library grid: letter buttons (artist or
 // title, optionally within the chosen type), the text search, the type
 // list and "Reset && Refresh", all acting on the library cursor itself.
+// Every action first reads the rows other programs added or changed.
 class LibraryFilter
 {
 public:

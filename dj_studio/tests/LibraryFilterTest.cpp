@@ -4,7 +4,9 @@
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Filter.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace kelvo::test {
 namespace {
@@ -95,6 +97,48 @@ TEST(DjLibraryFilter, FilterTextsAndCountsStepByStep)
         EXPECT_EQ(library.filter().text(), step.filterText);
         EXPECT_EQ(library.filtered(), step.filtered);
         EXPECT_EQ(visibleRows(library), step.rows);
+    }
+    EXPECT_TRUE(fx.dialogs.errors.isEmpty());
+}
+
+// Another program (its own session: its own table, file description and
+// locks) adds a title while Quillon runs: the next letter, search or type
+// shows it without "Reset && Refresh".
+TEST(DjLibraryFilter, EachActionShowsWhatAnotherProgramAddedMeanwhile)
+{
+    DjFixture fx({typed("Bob Beat", "Sunrise", "Music"), typed("Ann Arbor", "Bells", "Jingle")});
+    fx.start();
+    dbase::Cursor& library = *fx.data->MPDATA();
+    LibraryFilter filter(library, fx.dialogs);
+    filter.typeChanged("Music");
+    ASSERT_EQ(visibleRows(library), 1);
+
+    struct Action
+    {
+        const char* name;
+        std::function<void()> act;
+        int rows; // with the titles added so far
+    };
+    const std::vector<Action> actions = {
+        {"letter",
+         [&] { filter.letter(QLatin1Char('B'), LibraryFilter::LetterField::Artist, "All"); }, 2},
+        {"search", [&] { filter.search("Brand"); }, 2},
+        {"type", [&] { filter.typeChanged("Music"); }, 4},
+    };
+    int added = 0;
+    for (const auto& [name, act, rows] : actions) {
+        SCOPED_TRACE(name);
+        dbase::Session other(dbase::AliasStore::inSuiteRoot(fx.root.folder()), fx.clock);
+        dbase::Cursor theirs(other, "KELVODATA", "LyoDat.dbf");
+        theirs.open();
+        theirs.append();
+        theirs.setFieldText("ARTIST", QStringLiteral("Brand New %1").arg(++added));
+        theirs.setFieldText("TITLE", "Imported");
+        theirs.setFieldText("TYPE", "Music");
+        theirs.post();
+        theirs.close();
+        act();
+        EXPECT_EQ(visibleRows(library), rows);
     }
     EXPECT_TRUE(fx.dialogs.errors.isEmpty());
 }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <optional>
 
 namespace kelvo {
 namespace {
@@ -31,12 +32,25 @@ SearchEngine::SearchEngine(const SearchSettings& settings, dbase::Cursor& librar
 void SearchEngine::activate()
 {
     m_searchField = SearchField::Artist;
+    // What other programs (the library manager, the database utility) added
+    // or changed since the last showing: only those rows are read. When the
+    // table cannot be read now the form shows the rows it had and says why.
+    std::optional<Error> unread;
+    if (m_library.isOpen()) {
+        try {
+            m_library.refresh();
+        } catch (const Error& error) {
+            unread = error;
+        }
+    }
     const QString folder = m_dataFolder ? m_dataFolder() : QString();
     if (!folder.isEmpty()) {
         const QString path = QDir(folder).filePath(QString::fromLatin1(library::kTypesFileName));
         m_typeList = sortItemTypes(readItemTypes(path, m_typeList));
     }
     updateRecordCount();
+    if (unread)
+        throw *unread;
 }
 
 void SearchEngine::letterClicked(QChar letter)

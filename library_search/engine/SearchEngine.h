@@ -35,8 +35,9 @@ public:
     const SearchSettings& settings() const { return m_settings; }
     dbase::Cursor& library() const { return m_library; }
 
-    // The form became the program's active window: Artist on, the type list
-    // from the data folder's Types.ini (when there is one), the counter.
+    // The form became the program's active window: the library's rows as
+    // other programs left them, Artist on, the type list from the data
+    // folder's Types.ini (when there is one), the counter.
     void activate();
 
     void letterClicked(QChar letter);

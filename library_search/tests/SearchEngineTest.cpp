@@ -179,6 +179,35 @@ TEST_F(SearchEngineTest, ResetReopensTheLibraryAndSeesRowsAnotherProcessAppended
     EXPECT_EQ(engine->currentItem().artist, "Another Program") << "the first row in ARTIST order";
 }
 
+// Another program (the library manager importing files) adds rows while the
+// studio runs: the form's next showing has them, filter and row kept,
+// without "Reset && Refresh".
+TEST_F(SearchEngineTest, EachShowingHasTheRowsAnotherProcessAppendedMeanwhile)
+{
+    engine->activate();
+    const int before = engine->counter();
+    engine->letterClicked(QLatin1Char('A'));
+    const int filtered = engine->counter();
+    ASSERT_GT(filtered, 0);
+    const std::uint32_t current = lib.library->recNo();
+
+    QProcess appender;
+    appender.start(QStringLiteral(KELVO_DBASE_APPENDER),
+                   {lib.tablePath(), QStringLiteral("Another Program"), QStringLiteral("2")});
+    ASSERT_TRUE(appender.waitForFinished(30000));
+    ASSERT_EQ(appender.exitCode(), 0) << appender.readAllStandardError().toStdString();
+
+    // The appender's rows, titled "0" and "1", pass the letter filter.
+    engine->activate();
+    EXPECT_EQ(engine->counter(), filtered + 2);
+    EXPECT_EQ(lib.library->recNo(), current);
+    EXPECT_TRUE(lib.library->filtered());
+    EXPECT_TRUE(titles().contains("0"));
+    EXPECT_TRUE(titles().contains("1"));
+    engine->typeTextChanged("All");
+    EXPECT_EQ(engine->counter(), before + 2);
+}
+
 // The counter and the grid come from one pass over the library; the grid reads
 // a row's texts only when it shows the row; a Reset reads what changed.
 TEST_F(SearchEngineTest, AKeystrokeReadsTheLibraryOnceAndAResetOnlyWhatChanged)

@@ -187,9 +187,7 @@ TEST_F(SearchFormTest, AnUnreadableTypesIniIsReportedOnceAndTheFormGoesOn)
     const QString types = QDir(lib.dataFolder()).filePath("Types.ini");
     QFile::remove(types);
     ASSERT_TRUE(QDir().mkpath(types));
-    QFile probe(types);
-    ASSERT_FALSE(probe.open(QIODevice::ReadOnly));
-    dialogs.expectError(QStringLiteral("Cannot open %1: %2").arg(types, probe.errorString()));
+    dialogs.expectError(QStringLiteral("Cannot open %1: it is a folder.").arg(types));
     open(StudioProgram::Shelfmark);
     EXPECT_TRUE(dialogs.allUsed());
     click("VrDemoButtonA");

@@ -2,11 +2,13 @@
 
 #include "onair_studio/engine/OnAirEngine.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/Errors.h"
 #include "studio_common/PlaylistTable.h"
 #include "studio_common/Prompter.h"
 #include "studio_common/TimeText.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -164,10 +166,30 @@ bool OnAirEditor::isMarker(const AudioItem& row) const
     return kind == PlaylistRowKind::EndMarker || kind == PlaylistRowKind::CreatedMarker;
 }
 
-bool OnAirEditor::isOnAir(const AudioItem& row) const
+std::uint32_t OnAirEditor::onAirRecord() const
 {
-    return m_s.onAir.isOpen() && !m_s.onAir.isEmpty() &&
-           sameArtistAndTitle(row, onAirArtist(), onAirTitle());
+    if (!open() || !m_s.onAir.isOpen() || m_s.onAir.isEmpty() ||
+        m_s.cursor.table() != m_s.onAir.table())
+        return 0;
+    return m_s.onAir.recNo();
+}
+
+std::uint32_t OnAirEditor::recordAt(int position) const
+{
+    const dbase::Bookmark here = m_s.cursor.bookmark();
+    gotoPosition(position);
+    const std::uint32_t record = m_s.cursor.recNo();
+    m_s.cursor.gotoBookmark(here);
+    return record;
+}
+
+bool OnAirEditor::isOnAir(int position) const
+{
+    if (!m_s.onAir.isOpen() || m_s.onAir.isEmpty())
+        return false;
+    if (const std::uint32_t record = onAirRecord())
+        return recordAt(position) == record;
+    return sameArtistAndTitle(itemAt(position), onAirArtist(), onAirTitle());
 }
 
 void OnAirEditor::selectRow(int position)
@@ -198,6 +220,15 @@ void OnAirEditor::LocateOnAirRow()
     if (!onRow())
         return;
     m_positioning = true;
+    if (const std::uint32_t record = onAirRecord()) {
+        try {
+            m_s.cursor.gotoBookmark({record});
+            m_positioning = false;
+            return;
+        } catch (const NotFound&) {
+            // Gone since: looked for by its content.
+        }
+    }
     const QString artist0 = onAirArtist();
     const QString title0 = onAirTitle();
     QString artist1 = artist0;
@@ -233,6 +264,7 @@ void OnAirEditor::LocateOnAirRow()
 void OnAirEditor::rememberNeighbours()
 {
     m_row1 = RowKey::of(selected());
+    m_row1Record = onRow() ? m_s.cursor.recNo() : 0;
     m_s.cursor.next();
     DBEditArtistChange();
     m_row2 = RowKey::of(selected());
@@ -295,6 +327,7 @@ void OnAirEditor::appendRow(const AudioItem& item)
     m_s.cursor.post();
     // Inserted after the last item: its place is known at once.
     if (m_row1.artist == m_row2.artist && m_row1.title == m_row2.title) {
+        m_onAirRecord = onAirRecord();
         placeBeforeTrailer();
         finishChange();
     }
@@ -302,12 +335,14 @@ void OnAirEditor::appendRow(const AudioItem& item)
 
 void OnAirEditor::placeNewRow()
 {
+    m_onAirRecord = onAirRecord();
     const std::vector<AudioItem> all = rows();
     const int last = int(all.size()) - 1;
     // The rows above the new one keep their places while it climbs: the
-    // place is found first, by the remembered neighbours, within the table.
-    int target = -1;
-    for (int n = last; n >= 2; --n) {
+    // place is found first, after the selected row's record; by the
+    // remembered neighbours' content only when that row is gone.
+    int target = placeAfterRow1();
+    for (int n = last; target < 0 && n >= 2; --n) {
         if (RowKey::of(all[std::size_t(n - 1)]) == m_row2 &&
             RowKey::of(all[std::size_t(n - 2)]) == m_row1) {
             target = n - 1;
@@ -326,6 +361,24 @@ void OnAirEditor::placeNewRow()
     finishChange();
 }
 
+int OnAirEditor::placeAfterRow1() const
+{
+    if (m_row1Record == 0)
+        return -1;
+    const dbase::Bookmark here = m_s.cursor.bookmark();
+    int found = -1;
+    int position = 0;
+    for (m_s.cursor.first(); !m_s.cursor.eof(); m_s.cursor.next(), ++position) {
+        if (m_s.cursor.recNo() == m_row1Record) {
+            if (RowKey::of(readAudioItem(m_s.cursor)) == m_row1)
+                found = position + 1;
+            break;
+        }
+    }
+    m_s.cursor.gotoBookmark(here);
+    return found;
+}
+
 void OnAirEditor::placeBeforeTrailer()
 {
     const std::vector<AudioItem> all = rows();
@@ -341,7 +394,7 @@ void OnAirEditor::placeBeforeTrailer()
 void OnAirEditor::finishChange()
 {
     m_positioning = false;
-    m_s.engine.RelocateOnAirRow();
+    m_s.engine.RelocateOnAirRow(std::exchange(m_onAirRecord, 0));
 }
 
 void OnAirEditor::exchangeWithAbove(int position)
@@ -350,10 +403,18 @@ void OnAirEditor::exchangeWithAbove(int position)
         return;
     const AudioItem lower = itemAt(position);
     const AudioItem upper = itemAt(position - 1);
-    // Rows alike in title, time and cue-out count as the same item.
+    const std::uint32_t upperRecord = recordAt(position - 1);
+    const std::uint32_t lowerRecord = recordAt(position);
+    // Rows alike in title, time and cue-out count as the same item: they
+    // stay, and the upper one climbs on in the lower one's stead. When that
+    // is the row on air, the lower one stands for it from now on, so what
+    // played before it is not played again.
     if (lower.title == upper.title && lower.time == upper.time &&
-        lower.fadeOutPos == upper.fadeOutPos)
+        lower.fadeOutPos == upper.fadeOutPos) {
+        if (m_onAirRecord != 0 && m_onAirRecord == upperRecord)
+            m_onAirRecord = lowerRecord;
         return;
+    }
     gotoPosition(position - 1);
     m_s.cursor.edit();
     writeAudioItem(m_s.cursor, lower);
@@ -362,6 +423,11 @@ void OnAirEditor::exchangeWithAbove(int position)
     m_s.cursor.edit();
     writeAudioItem(m_s.cursor, upper);
     m_s.cursor.post();
+    // The item on air goes where its content went.
+    if (m_onAirRecord != 0 && m_onAirRecord == upperRecord)
+        m_onAirRecord = lowerRecord;
+    else if (m_onAirRecord != 0 && m_onAirRecord == lowerRecord)
+        m_onAirRecord = upperRecord;
 }
 
 void OnAirEditor::MoveRowUp()
@@ -393,19 +459,20 @@ void OnAirEditor::VrDemoRemoveClick()
         if (m_positioning || !onRow())
             return;
         const AudioItem row = selected();
-        if (isMarker(row) || isOnAir(row))
+        if (isMarker(row) || isOnAir(selectedPosition()))
             return;
         const dbase::Bookmark chosen = m_s.cursor.bookmark();
         if (!m_s.prompter.confirm())
             return;
         // Playout went on during the question: the row may have come on air.
         m_s.cursor.gotoBookmark(chosen);
-        if (readAudioItem(m_s.cursor) != row || isOnAir(row))
+        if (readAudioItem(m_s.cursor) != row || isOnAir(selectedPosition()))
             return;
+        const std::uint32_t onAir = onAirRecord();
         m_s.cursor.deleteRecord();
         m_s.cursor.refresh();
         DBEditArtistChange();
-        m_s.engine.RelocateOnAirRow();
+        m_s.engine.RelocateOnAirRow(onAir);
     });
 }
 
@@ -415,11 +482,11 @@ void OnAirEditor::VrDemoButtonMUpClick()
         const int position = selectedPosition();
         if (m_positioning || position < 1)
             return;
-        const AudioItem row = selected();
-        if (isMarker(row) || isOnAir(row) || isOnAir(itemAt(position - 1)))
+        if (isMarker(selected()) || isOnAir(position) || isOnAir(position - 1))
             return;
+        const std::uint32_t onAir = onAirRecord();
         MoveRowUp();
-        m_s.engine.RelocateOnAirRow();
+        m_s.engine.RelocateOnAirRow(onAir);
     });
 }
 
@@ -429,12 +496,12 @@ void OnAirEditor::VrDemoMDownClick()
         const int position = selectedPosition();
         if (m_positioning || position < 0 || position + 1 >= rowCount())
             return;
-        const AudioItem row = selected();
-        const AudioItem below = itemAt(position + 1);
-        if (isMarker(row) || isMarker(below) || isOnAir(row) || isOnAir(below))
+        if (isMarker(selected()) || isMarker(itemAt(position + 1)) || isOnAir(position) ||
+            isOnAir(position + 1))
             return;
+        const std::uint32_t onAir = onAirRecord();
         MoveRowDown();
-        m_s.engine.RelocateOnAirRow();
+        m_s.engine.RelocateOnAirRow(onAir);
     });
 }
 

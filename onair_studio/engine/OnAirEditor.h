@@ -4,6 +4,7 @@
 #include "studio_common/TickGuard.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -20,9 +21,11 @@ class Cursor;
 // The current-playlist editor without its widgets: it inserts library items
 // and live breaks, removes rows and moves them up or down in the playlist on
 // air, through a cursor of its own, while the studio plays on. Rows are told
-// apart by their content; the table adds rows only at its end, so a new row
-// is brought into place by exchanging neighbouring rows. After each change
-// the studio finds its on-air row again.
+// apart by their record (a list often holds the same item twice); their
+// content serves only when the table was rewritten meanwhile. The table adds
+// rows only at its end, so a new row is brought into place by exchanging
+// neighbouring rows, and the editor follows the item on air through those
+// exchanges. After each change the studio finds its on-air row again.
 class OnAirEditor
 {
 public:
@@ -102,6 +105,11 @@ private:
     };
 
     void LocateOnAirRow();
+    // The record of the main window's row on air when the editor's cursor
+    // shares its table; 0 otherwise.
+    std::uint32_t onAirRecord() const;
+    // The record at a position of the editor's view.
+    std::uint32_t recordAt(int position) const;
     void MoveRowUp();
     void MoveRowDown();
     // Runs the marker guard after a move the operator made.
@@ -119,7 +127,11 @@ private:
     void gotoPosition(int position) const;
     int rowCount() const;
     bool isMarker(const AudioItem& row) const;
-    bool isOnAir(const AudioItem& row) const;
+    // The row at that position is the one on air.
+    bool isOnAir(int position) const;
+    // Where the row that follows the remembered row 1 goes; -1 when row 1 is
+    // no longer where it was.
+    int placeAfterRow1() const;
     void finishChange();
 
     // Runs an action of the operator or of the tracker tick: a failure is
@@ -133,6 +145,9 @@ private:
     bool m_positioning = false;
     RowKey m_row1;
     RowKey m_row2;
+    std::uint32_t m_row1Record = 0;
+    // The item on air during a change: its record moves with the exchanges.
+    std::uint32_t m_onAirRecord = 0;
     QString m_tracker = QStringLiteral("00:00:00");
     QString m_toCue = QStringLiteral("00:00:00");
     int m_liveBreakSteps = kLiveBreakDefault;

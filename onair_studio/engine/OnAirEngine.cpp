@@ -1,6 +1,7 @@
 #include "onair_studio/engine/OnAirEngine.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/Error.h"
 #include "platform/core/SuiteRoot.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/DbfHeader.h"
@@ -68,8 +69,13 @@ StudioStartup::Outcome OnAirEngine::FormActivate()
         if (!typesFile.isEmpty())
             m_itemTypes = readItemTypes(typesFile, {});
         m_settings = readOnAirSettings(folder);
-        m_rotation.load(
-            dbase::entryPathIgnoringCase(folder, QString::fromLatin1(kRotationFileName)));
+        try {
+            m_rotation.load(
+                dbase::entryPathIgnoringCase(folder, QString::fromLatin1(kRotationFileName)));
+        } catch (const Error& e) {
+            // Shuffle play goes on with what was read: the studio must start.
+            m_s.notifier.error(e.text());
+        }
         m_gridCursor =
             std::make_unique<dbase::Cursor>(m_s.session, QString::fromLatin1(library::kAlias),
                                             QString::fromLatin1(playlist::kCurrentPlaylist));

@@ -194,8 +194,11 @@ public:
     std::unique_ptr<OnAirEditor> makeEditor(OnAirEditor::ItemChooser chooseItem);
     // The editor holds the playlist from an insert until the new row is placed.
     void setEditorPlacing(bool on) { m_play.PlaylistBusy = on; }
-    // After an editor change: the on-air row found again by its content.
-    void RelocateOnAirRow();
+    // After an editor change: the on-air row found again. onAirRecord is
+    // where the editor's exchanges left the item on air (0: where the cursor
+    // stands); only when that row no longer holds it (the table was
+    // rewritten) is it looked for by its ARTIST and TITLE.
+    void RelocateOnAirRow(std::uint32_t onAirRecord = 0);
 
 private:
     // A current playlist too short to be a table (a crash or a full disk
@@ -230,7 +233,7 @@ private:
     // A new list is in place: nothing plays, held or waits, the fades are manual.
     void resetPlayState();
     // False when the row was not found and the cursor went back where it stood.
-    bool relocate();
+    bool relocate(std::uint32_t onAirRecord);
     void startAirTimes();
     std::vector<AirRow> rowsFromCursor(int count) const;
     AirRow airRowAtGridCursor() const;

@@ -330,6 +330,11 @@ void OnAirEngine::AdvancePlaylist()
         m_play.EndReached = true;
         m_mediplayRetry = false;
     }
+    // The top-up also waits for every fade-out to end (the operations tick):
+    // an item with a fade-out of 0 s plays on to its end meanwhile, and short
+    // items after it would run the endless list out. Each advance asks too.
+    if (m_play.ShuffleMode && m_play.PlayoutRunning && !m_play.EndReached)
+        m_shuffle.requestTopUp();
     m_air.advance(rowsFromCursor(6), nowSeconds());
     const int position = positionOf(table().recNo());
     gridVisit(std::min<int>(position + 5, int(table().recordCount()) - 1));

@@ -12,7 +12,7 @@ std::unique_ptr<OnAirEditor> OnAirEngine::makeEditor(OnAirEditor::ItemChooser ch
                               m_s.prompter, m_s.notifier, std::move(chooseItem)});
 }
 
-void OnAirEngine::RelocateOnAirRow()
+void OnAirEngine::RelocateOnAirRow(std::uint32_t onAirRecord)
 {
     m_play.PlaylistBusy = true;
     guarded([&] {
@@ -23,7 +23,7 @@ void OnAirEngine::RelocateOnAirRow()
         const QString workCueOut = m_workCueOut;
         const QString workFadeInSp = m_workFadeInSp;
         const std::uint32_t before = table().recNo();
-        const bool found = relocate();
+        const bool found = relocate(onAirRecord != 0 ? onAirRecord : before);
         if (table().isEmpty())
             return;
         m_onAirArtist = field("ARTIST");
@@ -42,7 +42,7 @@ void OnAirEngine::RelocateOnAirRow()
     m_play.PlaylistBusy = false;
 }
 
-bool OnAirEngine::relocate()
+bool OnAirEngine::relocate(std::uint32_t onAirRecord)
 {
     const QString artist = m_onAirArtist;
     const QString title = m_onAirTitle;
@@ -58,6 +58,15 @@ bool OnAirEngine::relocate()
     table().refresh();
     if (table().isEmpty())
         return false;
+    // Rows are known by their record: the same item may stand in the list
+    // more than once, and only the record tells the one on air.
+    try {
+        table().gotoBookmark({onAirRecord});
+        if (field("ARTIST") == artist && field("TITLE") == title)
+            return true;
+    } catch (const NotFound&) {
+        // Removed or rewritten: found by its content below.
+    }
     goBack();
     // An insert above the on-air row pushes it one row down: it is at the
     // bookmark or just below.

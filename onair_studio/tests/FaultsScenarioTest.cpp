@@ -5,11 +5,18 @@
 #include "testsupport/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <fcntl.h>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace kelvo {
 namespace {
@@ -380,6 +387,37 @@ TEST(PlayoutFaults, AListCutShortIsReportedOnceAtStartUpAndAtLoadAndPlaysItsWhol
     studio.engine().VrDemoButtonStartClick();
     ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().flags().EndReached; }, 300));
     EXPECT_EQ(studio.link.songs.size(), 5);
+}
+
+// A FIFO in place of rotation.dat would hold the start-up in open() for
+// ever: the studio says what is wrong and plays. (Should the open block, a
+// writer sets it free after a while and the test fails instead of hanging.)
+TEST(StartUp, ARotationMemoryThatIsNoRegularFileIsToldAndTheStudioPlays)
+{
+    Studio studio;
+    studio.writePlaylist({item("A", 5), item("B", 5)});
+    const QString fifo = QDir(studio.dataFolder).filePath("rotation.dat");
+    QFile::remove(fifo);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    std::promise<void> started;
+    std::thread watchdog([&, done = started.get_future()] {
+        if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready)
+            return;
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    studio.dialogs.expectError(
+        QStringLiteral("Cannot open %1: it is not a regular file.").arg(fifo));
+    studio.activate();
+    started.set_value();
+    watchdog.join();
+    studio.dialogs.verifyAllUsed();
+    EXPECT_TRUE(studio.engine().started());
+    studio.engine().VrDemoButtonStartClick();
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().flags().EndReached; }, 300));
+    EXPECT_EQ(studio.link.songs.size(), 2);
+    QFile::remove(fifo);
 }
 
 TEST(EmptyPlaylist, EveryOperationIsHarmlessAndLoadPlaylistFillsTheListForStart)

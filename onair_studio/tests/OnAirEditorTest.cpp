@@ -401,6 +401,56 @@ TEST_F(OnAirEdit, TheEditorOpensOnTheOnAirRowAndFollowsTheStudiosDisplays)
     EXPECT_NE(editor->tracker(), "00:00:00");
 }
 
+// An hour of autofill from a small library repeats its items: rows are known
+// by their record, so the editor finds, inserts after and guards the row on
+// air, not the same item further down the list.
+TEST_F(OnAirEdit, ARepeatedItemIsNotTakenForTheRowOnAir)
+{
+    studio.writePlaylist({item("A", 20), item("B", 20), item("C", 20), item("A", 20), item("B", 20),
+                          item("C", 20), item("D", 20)});
+    studio.activate();
+    studio.engine().VrDemoButtonStartClick();
+    playUntilOnAir("B");
+    openEditor();
+    EXPECT_EQ(editor->selectedPosition(), 1);
+    editor->selectRow(5);
+    editor->VrDemoButtonOnAirClick();
+    EXPECT_EQ(editor->selectedPosition(), 1);
+
+    insert("N", 1);
+    EXPECT_EQ(stored(), listOf({"A", "B", "N", "C", "A", "B", "C", "D"}));
+    EXPECT_EQ(editor->selectedPosition(), 2);
+    EXPECT_EQ(studio.engine().field("TITLE"), "B");
+    editor->VrDemoButtonOnAirClick();
+    EXPECT_EQ(editor->selectedPosition(), 1);
+
+    // The later B is an item like any other: it may go.
+    studio.dialogs.answerConfirm(true);
+    editor->selectRow(5);
+    editor->VrDemoRemoveClick();
+    studio.dialogs.verifyAllUsed();
+    EXPECT_EQ(stored(), listOf({"A", "B", "N", "C", "A", "C", "D"}));
+    EXPECT_EQ(studio.engine().field("TITLE"), "B");
+    playUntilOnAir("N");
+    playUntilOnAir("C");
+}
+
+// Rows alike in title, time and cue-out are not exchanged: the new row stops
+// below the alike row on air, which climbs on in its stead. The row below
+// then stands for the item on air, so nothing before it plays again.
+TEST_F(OnAirEdit, AnItemAlikeTheOneOnAirInsertedAboveItReplaysNothing)
+{
+    startPlaying();
+    playUntilOnAir("C");
+    insert("C", 0);
+    EXPECT_EQ(stored(), listOf({"A", "C", "B", "C", "D", "E"}));
+    EXPECT_EQ(studio.engine().field("TITLE"), "C");
+    editor->VrDemoButtonOnAirClick();
+    EXPECT_EQ(editor->selectedPosition(), 3);
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().field("TITLE") != "C"; }, 600));
+    EXPECT_EQ(studio.engine().field("TITLE"), "D");
+}
+
 TEST_F(OnAirEdit, AListWithoutTrailerOpensOnItsLastRowOnAir)
 {
     // Nothing follows the on-air row: the search from the end finds no pair

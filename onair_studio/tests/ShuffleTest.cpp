@@ -217,6 +217,36 @@ TEST_F(Shuffle, NothingToPickLeavesTheTrailerAloneAndSaysWhy)
     EXPECT_FALSE(engine().flags().PlaylistBusy);
 }
 
+// An item whose fade-out takes 0 s plays on at its volume to the end of its
+// file after its cue-out; no deck plays alone meanwhile. The short items that
+// follow it still keep the endless list seven items ahead.
+TEST_F(Shuffle, ShortItemsUnderALongFadeOutDoNotRunTheListOut)
+{
+    std::vector<Row> rows = titles("Jingle", 8);
+    for (Row& row : rows) {
+        row.item.time = "00:00:03";
+        row.fileSeconds = 3;
+    }
+    for (const char* name : {"Long One", "Long Two"}) {
+        Row music = titled(name, "Music", QStringLiteral("%1 Singer").arg(name), 90);
+        music.item.fadeOutPos = "00:00:05";
+        rows.push_back(music);
+    }
+    studio.writeLibrary(rows);
+    studio.activate();
+    QStringList rotation = {"Music"};
+    for (int i = 0; i < 12; ++i)
+        rotation << "Jingle";
+    startShuffle(rotation);
+    engine().VrDemoButtonStartClick();
+    // Seventy seconds: the long item's file and about twenty jingles.
+    for (int t = 0; t < 700; ++t) {
+        studio.tick();
+        ASSERT_FALSE(engine().flags().EndReached) << "after " << t << " ticks";
+    }
+    EXPECT_GT(studio.link.songs.size(), 15);
+}
+
 TEST_F(Shuffle, NoTitleRepeatsBeforeTheStepsPoolIsUsedUp)
 {
     Picker picker(studio, {"Music"});

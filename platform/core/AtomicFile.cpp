@@ -18,6 +18,26 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// Only a regular file: the open of a FIFO would wait for a writer that may
+// never come (hence O_NONBLOCK), a folder or a device is no settings file.
+int openForReading(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(QStringLiteral("Cannot open %1: %2").arg(path, systemError()));
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const QString why = S_ISDIR(st.st_mode) ? QStringLiteral("it is a folder")
+                                                : QStringLiteral("it is not a regular file");
+        ::close(fd);
+        throw Error(QStringLiteral("Cannot open %1: %2.").arg(path, why));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 } // namespace
 
 AtomicFile::AtomicFile(QString path, unsigned mode) : m_path(std::move(path))
@@ -79,10 +99,29 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, unsigned 
 
 QByteArray readWholeFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
-    return file.readAll();
+    const int fd = openForReading(path);
+    QByteArray bytes;
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) == 0)
+        bytes.reserve(qsizetype(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const QString why = systemError();
+            ::close(fd);
+            throw Error(QStringLiteral("Cannot read %1: %2").arg(path, why));
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    return bytes;
 }
 
 } // namespace kelvo

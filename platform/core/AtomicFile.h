@@ -29,7 +29,8 @@ private:
 // The common case: the whole content at once.
 void writeFileAtomically(const QString& path, const QByteArray& bytes, unsigned mode = 0644);
 
-// Reads a whole file; throws kelvo::Error when it cannot be read.
+// Reads a whole file; throws kelvo::Error when it cannot be read or is no
+// regular file (a FIFO, a device or a folder in its place).
 QByteArray readWholeFile(const QString& path);
 
 } // namespace kelvo

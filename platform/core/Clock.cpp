@@ -16,13 +16,13 @@ QDateTime SystemClock::wallTime() const
     return QDateTime::currentDateTime();
 }
 
-void SystemClock::sleepFor(std::int64_t ms)
+void SystemClock::sleepFor(std::int64_t ms) const
 {
     if (ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void SystemClock::waitUntil(std::int64_t deadlineMs)
+void SystemClock::waitUntil(std::int64_t deadlineMs) const
 {
     sleepFor(deadlineMs - nowMs());
 }
@@ -41,19 +41,24 @@ QDateTime ManualClock::wallTime() const
     return m_wallAtZero.addMSecs(m_nowMs);
 }
 
-void ManualClock::sleepFor(std::int64_t ms)
+void ManualClock::sleepFor(std::int64_t ms) const
 {
     if (ms > 0)
-        advance(ms);
+        step(ms);
 }
 
-void ManualClock::waitUntil(std::int64_t deadlineMs)
+void ManualClock::waitUntil(std::int64_t deadlineMs) const
 {
     std::unique_lock lock(m_mutex);
     m_advanced.wait(lock, [&] { return m_nowMs >= deadlineMs; });
 }
 
 void ManualClock::advance(std::int64_t ms)
+{
+    step(ms);
+}
+
+void ManualClock::step(std::int64_t ms) const
 {
     {
         std::lock_guard lock(m_mutex);

@@ -16,9 +16,11 @@ public:
     // Monotonic milliseconds since an arbitrary origin.
     virtual std::int64_t nowMs() const = 0;
     virtual QDateTime wallTime() const = 0;
-    virtual void sleepFor(std::int64_t ms) = 0;
+    // Waiting reads the clock without changing it for its holder, so code that
+    // was handed a const clock (a table's lock wait) may wait on it too.
+    virtual void sleepFor(std::int64_t ms) const = 0;
     // Blocks until nowMs() >= deadlineMs.
-    virtual void waitUntil(std::int64_t deadlineMs) = 0;
+    virtual void waitUntil(std::int64_t deadlineMs) const = 0;
 };
 
 class SystemClock final : public Clock
@@ -26,8 +28,8 @@ class SystemClock final : public Clock
 public:
     std::int64_t nowMs() const override;
     QDateTime wallTime() const override;
-    void sleepFor(std::int64_t ms) override;
-    void waitUntil(std::int64_t deadlineMs) override;
+    void sleepFor(std::int64_t ms) const override;
+    void waitUntil(std::int64_t deadlineMs) const override;
 };
 
 // Time moves only when a test advances it or code sleeps on it.
@@ -38,16 +40,19 @@ public:
 
     std::int64_t nowMs() const override;
     QDateTime wallTime() const override;
-    void sleepFor(std::int64_t ms) override;
-    void waitUntil(std::int64_t deadlineMs) override;
+    void sleepFor(std::int64_t ms) const override;
+    void waitUntil(std::int64_t deadlineMs) const override;
 
     void advance(std::int64_t ms);
     void setWallTime(const QDateTime& wall);
 
 private:
+    // A sleep advances the time itself.
+    void step(std::int64_t ms) const;
+
     mutable std::mutex m_mutex;
-    std::condition_variable m_advanced;
-    std::int64_t m_nowMs = 0;
+    mutable std::condition_variable m_advanced;
+    mutable std::int64_t m_nowMs = 0;
     QDateTime m_wallAtZero;
 };
 

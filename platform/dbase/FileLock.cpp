@@ -1,13 +1,20 @@
 #include "platform/dbase/FileLock.h"
 
-#include "platform/core/Error.h"
+#include "platform/core/Clock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <utility>
 
 namespace kelvo::dbase {
 namespace {
+
+// The first polls come soon (an append of another program ends within
+// milliseconds), later ones spaced out.
+constexpr std::int64_t kFirstPollMs = 2;
+constexpr std::int64_t kLongestPollMs = 50;
 
 struct flock describe(short type, off_t start, off_t length)
 {
@@ -27,6 +34,11 @@ short typeOf(LockKind kind)
     return kind == LockKind::Shared ? F_RDLCK : F_WRLCK;
 }
 
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 } // namespace
 
 bool tryLockRange(int fd, LockKind kind, off_t start, off_t length)
@@ -37,38 +49,62 @@ bool tryLockRange(int fd, LockKind kind, off_t start, off_t length)
             continue;
         if (errno == EAGAIN || errno == EACCES)
             return false;
-        throw Error(QStringLiteral("Cannot lock a table: %1")
-                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        throw Error(QStringLiteral("Cannot lock a table: %1").arg(systemError()));
     }
     return true;
 }
 
-void lockRange(int fd, LockKind kind, off_t start, off_t length)
+void lockRange(int fd, LockKind kind, off_t start, off_t length, const LockWait& wait)
 {
-    struct flock fl = describe(typeOf(kind), start, length);
-    while (::fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
-        if (errno == EINTR)
-            continue;
-        throw Error(QStringLiteral("Cannot lock a table: %1")
-                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    // Polled rather than F_OFD_SETLKW: a blocking wait has no deadline, and
+    // the deadline runs on the program's clock.
+    const std::int64_t deadline = wait.clock.nowMs() + wait.waitMs;
+    std::int64_t poll = kFirstPollMs;
+    while (!tryLockRange(fd, kind, start, length)) {
+        const std::int64_t left = deadline - wait.clock.nowMs();
+        if (left <= 0)
+            throw TableLocked(QStringLiteral("The table %1 is locked by another program, which "
+                                             "may have stopped or lost the file server.")
+                                  .arg(wait.tableName));
+        wait.clock.sleepFor(std::min(poll, left));
+        poll = std::min(poll * 2, kLongestPollMs);
     }
 }
 
 void unlockRange(int fd, off_t start, off_t length)
 {
     struct flock fl = describe(F_UNLCK, start, length);
-    ::fcntl(fd, F_OFD_SETLK, &fl);
+    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        if (errno == EINTR)
+            continue;
+        throw Error(QStringLiteral("Cannot unlock a table: %1").arg(systemError()));
+    }
 }
 
-ScopedRangeLock::ScopedRangeLock(int fd, LockKind kind, off_t start, off_t length)
+ScopedRangeLock::ScopedRangeLock(int fd, LockKind kind, off_t start, off_t length,
+                                 const LockWait& wait)
     : m_fd(fd), m_start(start), m_length(length)
 {
-    lockRange(fd, kind, start, length);
+    lockRange(fd, kind, start, length, wait);
 }
 
 ScopedRangeLock::~ScopedRangeLock()
 {
-    unlockRange(m_fd, m_start, m_length);
+    if (m_fd >= 0) {
+        struct flock fl = describe(F_UNLCK, m_start, m_length);
+        ::fcntl(m_fd, F_OFD_SETLK, &fl);
+    }
+}
+
+ScopedRangeLock::ScopedRangeLock(ScopedRangeLock&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_start(other.m_start), m_length(other.m_length)
+{
+}
+
+void ScopedRangeLock::release()
+{
+    if (m_fd >= 0)
+        unlockRange(std::exchange(m_fd, -1), m_start, m_length);
 }
 
 } // namespace kelvo::dbase

@@ -1,6 +1,14 @@
 #pragma once
 
+#include "platform/dbase/Errors.h"
+
+#include <QString>
+#include <cstdint>
 #include <sys/types.h>
+
+namespace kelvo {
+class Clock;
+}
 
 namespace kelvo::dbase {
 
@@ -13,26 +21,55 @@ constexpr off_t kUsageLockOffset = 0x7FFFFFF0;
 // Serialises appends and header updates between processes.
 constexpr off_t kAppendLockOffset = 0x7FFFFFF1;
 
+// How long a table operation waits for a lock another program holds. Appends
+// and row writes hold it for milliseconds; a longer hold is a stopped program
+// or a host cut off from the file server (which keeps its locks for the
+// server's lease time), and waiting on would freeze the studio's ticks.
+constexpr std::int64_t kLockWaitMs = 5000;
+
 enum class LockKind
 {
     Shared,
     Exclusive
 };
 
+// The lock did not come within its wait: nothing was read or written.
+class TableLocked : public Error
+{
+public:
+    using Error::Error;
+};
+
+// What a waiting lock needs: the clock its deadline runs on, how long it may
+// wait, and the table's name for the message when it gives up.
+struct LockWait
+{
+    const Clock& clock;
+    std::int64_t waitMs;
+    QString tableName;
+};
+
 // Returns false when another open file description holds a conflicting lock.
 bool tryLockRange(int fd, LockKind kind, off_t start, off_t length);
-// Waits for the lock; throws kelvo::Error on a system failure.
-void lockRange(int fd, LockKind kind, off_t start, off_t length);
+// Waits for the lock, polling, until the wait's time has passed on its clock;
+// throws TableLocked then, and kelvo::Error on a system failure.
+void lockRange(int fd, LockKind kind, off_t start, off_t length, const LockWait& wait);
+// Throws kelvo::Error when the system refuses (over NFS: the lock was lost).
 void unlockRange(int fd, off_t start, off_t length);
 
-// Holds a waiting lock for one scope.
+// Holds a waiting lock for one scope. release() lets go and reports a
+// failure; the destructor lets go silently (a failure is under way then).
 class ScopedRangeLock
 {
 public:
-    ScopedRangeLock(int fd, LockKind kind, off_t start, off_t length);
+    ScopedRangeLock(int fd, LockKind kind, off_t start, off_t length, const LockWait& wait);
     ~ScopedRangeLock();
+    ScopedRangeLock(ScopedRangeLock&& other) noexcept;
     ScopedRangeLock(const ScopedRangeLock&) = delete;
     ScopedRangeLock& operator=(const ScopedRangeLock&) = delete;
+    ScopedRangeLock& operator=(ScopedRangeLock&&) = delete;
+
+    void release();
 
 private:
     int m_fd;

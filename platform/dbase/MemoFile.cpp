@@ -3,6 +3,7 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/dbase/FileLock.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 namespace kelvo::dbase {
@@ -28,8 +29,8 @@ QByteArray le32Bytes(std::uint32_t v)
 
 } // namespace
 
-MemoFile::MemoFile(const QString& path, bool dbase4, bool writable)
-    : m_file(path, writable), m_dbase4(dbase4)
+MemoFile::MemoFile(const QString& path, bool dbase4, bool writable, const Clock& clock)
+    : m_file(path, writable), m_clock(clock), m_dbase4(dbase4)
 {
     const QByteArray header = m_file.read(0, kDefaultBlockSize);
     if (m_dbase4 && header.size() >= 22) {
@@ -70,7 +71,8 @@ QByteArray MemoFile::read(std::uint32_t block) const
 
 std::uint32_t MemoFile::append(const QByteArray& bytes)
 {
-    ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, kAppendLockOffset, 1);
+    ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, kAppendLockOffset, 1,
+                         {m_clock, kLockWaitMs, QFileInfo(m_file.path()).fileName()});
     std::uint32_t next = le32(m_file.read(0, 4), 0);
     const std::uint32_t byFileSize = std::uint32_t((m_file.size() + m_blockSize - 1) / m_blockSize);
     next = std::max({next, byFileSize, std::uint32_t(1)});
@@ -85,6 +87,8 @@ std::uint32_t MemoFile::append(const QByteArray& bytes)
     block.append(QByteArray(padded - block.size(), '\0'));
     m_file.write(off_t(next) * m_blockSize, block);
     m_file.write(0, le32Bytes(next + std::uint32_t(padded / m_blockSize)));
+    m_file.flushIfNetwork();
+    lock.release();
     return next;
 }
 

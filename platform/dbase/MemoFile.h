@@ -6,6 +6,10 @@
 #include <QString>
 #include <cstdint>
 
+namespace kelvo {
+class Clock;
+}
+
 namespace kelvo::dbase {
 
 // The .dbt beside a table with memo fields. dBASE III blocks hold the text up
@@ -13,7 +17,8 @@ namespace kelvo::dbase {
 class MemoFile
 {
 public:
-    MemoFile(const QString& path, bool dbase4, bool writable);
+    // clock: what waits for another program's append run on.
+    MemoFile(const QString& path, bool dbase4, bool writable, const Clock& clock);
 
     // The stored bytes of the memo starting at block; empty for block 0.
     QByteArray read(std::uint32_t block) const;
@@ -24,6 +29,7 @@ public:
 
 private:
     PosixFile m_file;
+    const Clock& m_clock;
     bool m_dbase4 = false;
     int m_blockSize = 512;
 };

@@ -8,16 +8,53 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
 namespace kelvo::dbase {
 
+bool isNetworkFileSystemType(unsigned long type)
+{
+    switch (type) {
+    case 0x6969:     // NFS
+    case 0x517B:     // SMB
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+    case 0x00C36400: // Ceph
+    case 0x5346414F: // AFS
+        return true;
+    default:
+        return false;
+    }
+}
+
 PosixFile::PosixFile(const QString& path, bool writable) : m_path(path)
 {
-    m_fd = ::open(QFile::encodeName(path).constData(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // Without O_NONBLOCK the open of a FIFO waits for a writer that may never come.
+    m_fd = ::open(QFile::encodeName(path).constData(),
+                  (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0)
         fail(QStringLiteral("open"));
+    struct stat st
+    {
+    };
+    if (::fstat(m_fd, &st) != 0) {
+        const int error = errno;
+        ::close(std::exchange(m_fd, -1));
+        errno = error;
+        fail(QStringLiteral("open"));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(std::exchange(m_fd, -1));
+        throw Error(QStringLiteral("Cannot open %1: it is not a regular file.")
+                        .arg(QFileInfo(m_path).fileName()));
+    }
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+    struct statfs fs
+    {
+    };
+    m_network = ::fstatfs(m_fd, &fs) == 0 && isNetworkFileSystemType((unsigned long)fs.f_type);
 }
 
 PosixFile::~PosixFile()
@@ -27,7 +64,8 @@ PosixFile::~PosixFile()
 }
 
 PosixFile::PosixFile(PosixFile&& other) noexcept
-    : m_path(std::move(other.m_path)), m_fd(std::exchange(other.m_fd, -1))
+    : m_path(std::move(other.m_path)), m_fd(std::exchange(other.m_fd, -1)),
+      m_network(other.m_network)
 {
 }
 
@@ -38,8 +76,25 @@ PosixFile& PosixFile::operator=(PosixFile&& other) noexcept
             ::close(m_fd);
         m_path = std::move(other.m_path);
         m_fd = std::exchange(other.m_fd, -1);
+        m_network = other.m_network;
     }
     return *this;
+}
+
+void PosixFile::flushIfNetwork()
+{
+    if (m_network && ::fdatasync(m_fd) != 0)
+        fail(QStringLiteral("write"));
+}
+
+void PosixFile::close()
+{
+    if (m_fd < 0)
+        return;
+    // The descriptor is gone whatever close() says (EINTR included on Linux).
+    const int result = ::close(std::exchange(m_fd, -1));
+    if (result != 0 && errno != EINTR)
+        fail(QStringLiteral("write"));
 }
 
 off_t PosixFile::size() const

@@ -12,6 +12,8 @@ class PosixFile
 {
 public:
     PosixFile() = default;
+    // Only a regular file is opened: a FIFO, a device or a folder in a
+    // table's place is refused at once instead of blocking or failing later.
     PosixFile(const QString& path, bool writable);
     ~PosixFile();
     PosixFile(PosixFile&& other) noexcept;
@@ -34,11 +36,27 @@ public:
         write(offset, bytes.constData(), bytes.size());
     }
 
+    // On a network file system (NFS, SMB) the server may refuse written
+    // pages only when they are flushed, and a lock lost in a network cut is
+    // found only then too: writers flush before they let go of their lock,
+    // so a failure reaches them instead of vanishing with the cached pages.
+    bool onNetworkFileSystem() const { return m_network; }
+    // fdatasync() where the file lies on a network file system; throws when
+    // the data did not reach the server.
+    void flushIfNetwork();
+    // Closes the file and throws when the system reports that written data
+    // was lost; the destructor closes without telling.
+    void close();
+
 private:
     [[noreturn]] void fail(const QString& what) const;
 
     QString m_path;
     int m_fd = -1;
+    bool m_network = false;
 };
+
+// Whether a file system type (statfs's f_type) is one reached over the network.
+bool isNetworkFileSystemType(unsigned long type);
 
 } // namespace kelvo::dbase

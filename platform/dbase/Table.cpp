@@ -27,6 +27,11 @@ QByteArray trimTrailing(QByteArray bytes)
     return bytes;
 }
 
+// After a lock wait ran out, later waits are short until the lock is had
+// again: the other program is still stuck, and every tick that touches the
+// table would otherwise stall for the whole wait.
+constexpr std::int64_t kStalledLockWaitMs = 200;
+
 QString memoPathFor(const QString& tablePath)
 {
     const QFileInfo info(tablePath);
@@ -63,9 +68,37 @@ Table::Table(const QString& path, OpenMode mode, const Clock& clock)
     m_device = st.st_dev;
     m_inode = st.st_ino;
     // One lock for both, so the index is judged against the header it goes with.
-    ScopedRangeLock lock(m_file.fd(), LockKind::Shared, kAppendLockOffset, 1);
+    ScopedRangeLock lock = appendLock(LockKind::Shared);
     reloadUnlocked();
     loadIndex();
+    lock.release();
+}
+
+ScopedRangeLock Table::appendLock(LockKind kind)
+{
+    try {
+        ScopedRangeLock lock(
+            m_file.fd(), kind, kAppendLockOffset, 1,
+            {m_clock, m_lockStalled ? kStalledLockWaitMs : kLockWaitMs, fileName()});
+        m_lockStalled = false;
+        return lock;
+    } catch (const TableLocked&) {
+        m_lockStalled = true;
+        throw;
+    }
+}
+
+void Table::flushWrites()
+{
+    try {
+        m_file.flushIfNetwork();
+    } catch (const Error&) {
+        // Whether the server kept what was written is unknown: read it again.
+        m_loaded = false;
+        m_orders.clear();
+        m_liveRows.reset();
+        throw;
+    }
 }
 
 Table::~Table()
@@ -215,7 +248,7 @@ MemoFile& Table::memo() const
 {
     if (!m_memo)
         m_memo = std::make_unique<MemoFile>(memoPathFor(m_path), m_header.usesDbase4Memo(),
-                                            QFileInfo(m_path).isWritable());
+                                            QFileInfo(m_path).isWritable(), m_clock);
     return *m_memo;
 }
 
@@ -270,7 +303,7 @@ void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
     requireWritable();
     if (record.size() != m_header.recordLength)
         throw Error(QStringLiteral("Row %1 of %2 does not exist.").arg(recno).arg(fileName()));
-    ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, kAppendLockOffset, 1);
+    ScopedRangeLock lock = appendLock(LockKind::Exclusive);
     // Changes of others first: the change counter must not skip theirs.
     reloadUnlocked();
     requireRow(recno);
@@ -291,7 +324,14 @@ void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
     stampDate(stamped, today());
     if (moves)
         stampChange(stamped, recno);
-    writeHeaderBytes(stamped);
+    try {
+        writeHeaderBytes(stamped);
+    } catch (const Error&) {
+        for (auto& [field, order] : m_orders)
+            order.clear();
+        throw;
+    }
+    flushWrites();
     m_changeCounter = readChangeCount(stamped);
     if (moves)
         for (auto& [field, order] : m_orders)
@@ -302,6 +342,7 @@ void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
         m_indexDirty = true;
     ++m_changeCount;
     rememberSignature();
+    lock.release();
 }
 
 std::uint32_t Table::appendRecord(const QByteArray& record)
@@ -309,16 +350,20 @@ std::uint32_t Table::appendRecord(const QByteArray& record)
     requireWritable();
     if (record.size() != m_header.recordLength)
         throw Error(QStringLiteral("A row does not fit the table %1.").arg(fileName()));
-    ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, kAppendLockOffset, 1);
+    ScopedRangeLock lock = appendLock(LockKind::Exclusive);
     // Another process may have appended since we read the file: continue after its rows.
     reloadUnlocked();
     const std::uint32_t count = recordCount();
     m_file.write(m_header.headerLength + off_t(count) * m_header.recordLength,
                  record + QByteArray(1, kEndOfFile));
-    stampRecordCount(m_header.bytes, count + 1);
-    stampDate(m_header.bytes, today());
-    m_file.write(kOffsetDate, m_header.bytes.constData() + kOffsetDate,
+    // The count only once the row is written, in memory only once all is.
+    QByteArray stamped = m_header.bytes;
+    stampRecordCount(stamped, count + 1);
+    stampDate(stamped, today());
+    m_file.write(kOffsetDate, stamped.constData() + kOffsetDate,
                  kOffsetRecordCount + 4 - kOffsetDate);
+    flushWrites();
+    m_header.bytes = stamped;
     m_header.recordCount = count + 1;
     m_store.setRowCount(count + 1);
     const bool live = record.at(0) != kDeletedFlag;
@@ -329,6 +374,7 @@ std::uint32_t Table::appendRecord(const QByteArray& record)
     m_damageReport.clear();
     ++m_changeCount;
     rememberSignature();
+    lock.release();
     return count + 1;
 }
 
@@ -342,8 +388,9 @@ void Table::setDeleted(std::uint32_t recno, bool deleted)
 
 void Table::reload()
 {
-    ScopedRangeLock lock(m_file.fd(), LockKind::Shared, kAppendLockOffset, 1);
+    ScopedRangeLock lock = appendLock(LockKind::Shared);
     reloadUnlocked();
+    lock.release();
 }
 
 bool Table::changedSince(const QByteArray& prefix) const

@@ -3,6 +3,7 @@
 #include "platform/core/Clock.h"
 #include "platform/dbase/CodePage.h"
 #include "platform/dbase/DbfHeader.h"
+#include "platform/dbase/FileLock.h"
 #include "platform/dbase/KeyOrder.h"
 #include "platform/dbase/MemoFile.h"
 #include "platform/dbase/PosixFile.h"
@@ -113,6 +114,10 @@ public:
     void putBlobBytes(QByteArray& record, int field, const QByteArray& bytes);
     QByteArray blankRecord() const;
 
+    // Writes wait for other programs' appends and edits at most kLockWaitMs
+    // (then TableLocked, with nothing written) and check every step: on a
+    // network file system the data is flushed before the lock is let go, so
+    // a write the server refused is reported here, not lost later.
     void writeRecord(std::uint32_t recno, const QByteArray& record);
     // Appends at the true end of the file as other processes left it; returns the new row's number.
     std::uint32_t appendRecord(const QByteArray& record);
@@ -174,6 +179,11 @@ private:
                                   std::vector<MdxKeyList>& keys) const;
     void writeHeaderBytes(const QByteArray& stamped);
     void reloadUnlocked();
+    // The lock that serialises appends and header updates between programs.
+    ScopedRangeLock appendLock(LockKind kind);
+    // Flushes written data where the file system needs it before the lock
+    // goes; when that fails the rows are read again from the file.
+    void flushWrites();
     bool changedSince(const QByteArray& prefix) const;
     void resetRows(std::uint32_t count);
     void catchUp(const QByteArray& prefix, std::uint32_t count);
@@ -200,6 +210,8 @@ private:
     QString m_damageReport;
     mutable std::unique_ptr<MemoFile> m_memo;
     std::uint64_t m_changeCount = 0;
+    // A lock wait ran out and the lock was not had since: waits are short.
+    bool m_lockStalled = false;
     off_t m_signatureSize = -1;
     std::int64_t m_signatureMtimeNs = -1;
 

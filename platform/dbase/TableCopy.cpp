@@ -1,6 +1,7 @@
 #include "platform/dbase/TableCopy.h"
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/Clock.h"
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/FileLock.h"
 #include "platform/dbase/FileNames.h"
@@ -14,9 +15,14 @@ namespace {
 QByteArray readLocked(const QString& path)
 {
     PosixFile file(path, false);
-    // Appends of other programs finish before the copy reads, so no half row is copied.
-    ScopedRangeLock lock(file.fd(), LockKind::Shared, kAppendLockOffset, 1);
-    return file.read(0, file.size());
+    // Appends of other programs finish before the copy reads, so no half row
+    // is copied. The wait runs in real time: a copy is an operator's action.
+    const SystemClock clock;
+    ScopedRangeLock lock(file.fd(), LockKind::Shared, kAppendLockOffset, 1,
+                         {clock, kLockWaitMs, QFileInfo(path).fileName()});
+    QByteArray bytes = file.read(0, file.size());
+    lock.release();
+    return bytes;
 }
 
 QString companion(const QString& tablePath, const QString& extension)

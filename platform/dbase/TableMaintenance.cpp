@@ -323,9 +323,10 @@ void Table::saveIndex()
         st.st_ino != m_inode)
         return;
     // Appends of other programs wait meanwhile, so the index holds every row the file holds.
-    ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, kAppendLockOffset, 1);
+    ScopedRangeLock lock = appendLock(LockKind::Exclusive);
     reloadUnlocked();
     writeIndexOfRows();
+    lock.release();
 }
 
 std::vector<MdxKeyList> Table::indexKeys(std::uint32_t& live) const

@@ -1,22 +1,40 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/FileLock.h"
+#include "platform/dbase/PosixFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 // Appends rows to a table as another program would:
-// kelvo_dbase_appender <table path> <label> <count> [hold]
+// kelvo_dbase_appender <table path> <label> <count> [hold | stop]
 // With "hold" it then says "open" and keeps the table open until its input closes.
+// With "stop" it takes the table's append lock as an append does, says
+// "locked" and stops itself (SIGSTOP) holding it, as an appender stopped or
+// cut off from the file server in the middle of an append.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4 && !(args.size() == 5 && args[4] == QLatin1String("hold")))
+    const bool hold = args.size() == 5 && args[4] == QLatin1String("hold");
+    const bool stop = args.size() == 5 && args[4] == QLatin1String("stop");
+    if (args.size() != 4 && !hold && !stop)
         return 2;
+    if (stop) {
+        const kelvo::dbase::PosixFile file(args[1], true);
+        if (!kelvo::dbase::tryLockRange(file.fd(), kelvo::dbase::LockKind::Exclusive,
+                                        kelvo::dbase::kAppendLockOffset, 1))
+            return 1;
+        std::printf("locked\n");
+        std::fflush(stdout);
+        for (;;)
+            ::raise(SIGSTOP);
+    }
     kelvo::SystemClock clock;
     kelvo::dbase::Session session(
         kelvo::dbase::AliasStore(QFileInfo(args[1]).absolutePath() + "/aliases.ini"), clock);
@@ -30,7 +48,7 @@ int main(int argc, char** argv)
             cursor.setFieldText("TITLE", QString::number(i));
             cursor.post();
         }
-        if (args.size() == 5) {
+        if (hold) {
             std::printf("open\n");
             std::fflush(stdout);
             std::string line;

@@ -1,0 +1,49 @@
+#include "studio_common/PlayLogWriter.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/Error.h"
+#include "platform/dbase/Cursor.h"
+#include "platform/dbase/FileLock.h"
+
+namespace kelvo {
+
+void PlayLogWriter::write(const PlayLogRow& row)
+{
+    if (!m_log)
+        return;
+    m_waiting.push_back(row);
+    flush();
+}
+
+void PlayLogWriter::retry()
+{
+    if (!m_log || m_waiting.empty() || m_clock.nowMs() < m_nextRetryMs)
+        return;
+    flush();
+}
+
+void PlayLogWriter::flush()
+{
+    while (!m_waiting.empty()) {
+        try {
+            appendPlayLogRow(*m_log, m_waiting.front());
+        } catch (const Error& error) {
+            // The half-written row goes; the row itself waits only for a lock.
+            if (m_log->isOpen() && m_log->state() != dbase::Cursor::State::Browse)
+                m_log->cancel();
+            if (dynamic_cast<const dbase::TableLocked*>(&error)) {
+                m_nextRetryMs = m_clock.nowMs() + kRetryMs;
+                throw Error(error.text() +
+                            QStringLiteral(" The starts are kept and written to the log once it "
+                                           "is free."));
+            }
+            m_waiting.pop_front();
+            throw;
+        }
+        m_waiting.pop_front();
+    }
+    // Its readers see the new rows.
+    m_log->reopen();
+}
+
+} // namespace kelvo
