@@ -27,8 +27,8 @@ int fixedLength(FieldType type)
 
 bool isBlob(FieldType type)
 {
-    return type == FieldType::Memo || type == FieldType::FormattedMemo ||
-           type == FieldType::Blob || type == FieldType::Ole || type == FieldType::Graphic;
+    return type == FieldType::Memo || type == FieldType::FormattedMemo || type == FieldType::Blob ||
+           type == FieldType::Ole || type == FieldType::Graphic;
 }
 
 bool isKnown(unsigned char type)

@@ -4,13 +4,13 @@
 #include "platform/dbase/CodePage.h"
 #include "platform/paradox/BlobFile.h"
 #include "platform/paradox/PxDocument.h"
+#include "platform/paradox/PxLib.h"
 #include "platform/paradox/StoredValue.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include "platform/paradox/PxLib.h"
 
 namespace kelvo::paradox {
 namespace {
@@ -47,11 +47,12 @@ void checkHeader(const QString& path)
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("The table %1 cannot be opened: %2")
-                        .arg(name, file.errorString()));
+        throw Error(
+            QStringLiteral("The table %1 cannot be opened: %2").arg(name, file.errorString()));
     const QByteArray head = file.read(0x78);
     const auto refuse = [&](const QString& why) {
-        throw Error(QStringLiteral("%1 is not a Paradox table that can be read: %2").arg(name, why));
+        throw Error(
+            QStringLiteral("%1 is not a Paradox table that can be read: %2").arg(name, why));
     };
     if (head.size() < 0x78)
         refuse(QStringLiteral("the file is too short."));
@@ -134,8 +135,7 @@ Row ParadoxTable::row(int index) const
 {
     QByteArray record(m_recordSize, '\0');
     m_doc->clearError();
-    if (index < 0 || index >= m_rowCount ||
-        !PX_get_record(m_doc->get(), index, record.data()))
+    if (index < 0 || index >= m_rowCount || !PX_get_record(m_doc->get(), index, record.data()))
         throw Error(QStringLiteral("Row %1 of %2 cannot be read: %3")
                         .arg(index + 1)
                         .arg(QFileInfo(m_path).fileName(), m_doc->lastError()));
@@ -145,7 +145,8 @@ Row ParadoxTable::row(int index) const
     Row row;
     row.reserve(m_fields.size());
     for (std::size_t f = 0; f < m_fields.size(); ++f)
-        row.push_back(stored::decode(record.constData() + m_offsets[f], m_fields[f], *m_text, blobs));
+        row.push_back(
+            stored::decode(record.constData() + m_offsets[f], m_fields[f], *m_text, blobs));
     return row;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/dbase/CodePage.h"
 #include "platform/paradox/ParadoxTable.h"
 #include "platform/paradox/PxDocument.h"
+#include "platform/paradox/PxLib.h"
 #include "platform/paradox/StoredValue.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 #include <QTime>
 #include <cmath>
 #include <cstring>
-#include "platform/paradox/PxLib.h"
 #include <unistd.h>
 
 namespace kelvo::paradox {
@@ -153,7 +153,8 @@ ParadoxWriter::ParadoxWriter(const QString& path, Fields fields)
                             .arg(typeName(field.type), field.name));
         if (const int fixed = fixedLength(field.type))
             field.length = fixed;
-        const bool sizeOk = field.type == FieldType::Alpha ? field.length >= 1 && field.length <= 255
+        const bool sizeOk = field.type == FieldType::Alpha
+                                ? field.length >= 1 && field.length <= 255
                             : isBlob(field.type) ? field.length >= 11 && field.length <= 250
                                                  : true;
         if (!sizeOk)
@@ -172,7 +173,8 @@ ParadoxWriter::ParadoxWriter(const QString& path, Fields fields)
         doc->malloc(doc, m_fields.size() * sizeof(pxfield_t), "fields of a new table"));
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         const QByteArray name = encodeText(m_fields[i].name, m_fields[i]);
-        list[i].px_fname = static_cast<char*>(doc->malloc(doc, std::size_t(name.size()) + 1, "name"));
+        list[i].px_fname =
+            static_cast<char*>(doc->malloc(doc, std::size_t(name.size()) + 1, "name"));
         std::memcpy(list[i].px_fname, name.constData(), std::size_t(name.size()) + 1);
         list[i].px_ftype = char(m_fields[i].type);
         list[i].px_flen = m_fields[i].length;
@@ -244,26 +246,30 @@ void ParadoxWriter::commit()
         QFile file(temp);
         if (file.exists() && (!file.open(QIODevice::ReadWrite) || ::fsync(file.handle()) != 0)) {
             discard();
-            throw Error(QStringLiteral("Cannot create file %1: %2").arg(m_path, file.errorString()));
+            throw Error(
+                QStringLiteral("Cannot create file %1: %2").arg(m_path, file.errorString()));
         }
     }
     const QFileInfo target(m_path);
     const QString oldBlob = blobFileOf(m_path);
     const QString blobPath =
-        oldBlob.isEmpty() ? target.absoluteDir().filePath(target.completeBaseName() + QStringLiteral(".MB"))
-                          : oldBlob;
+        oldBlob.isEmpty()
+            ? target.absoluteDir().filePath(target.completeBaseName() + QStringLiteral(".MB"))
+            : oldBlob;
     // No two renames happen at once: a crash between them leaves a table
     // beside the other one's memo file, whose values then fail the reader's
     // size and block checks with a message instead of showing wrong text.
     if (m_hasBlobs && ::rename(QFile::encodeName(m_tempBlobPath).constData(),
                                QFile::encodeName(blobPath).constData()) != 0) {
         discard();
-        throw Error(QStringLiteral("Cannot create file %1: %2").arg(blobPath, qt_error_string(errno)));
+        throw Error(
+            QStringLiteral("Cannot create file %1: %2").arg(blobPath, qt_error_string(errno)));
     }
-    if (::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_path).constData()) !=
-        0) {
+    if (::rename(QFile::encodeName(m_tempPath).constData(),
+                 QFile::encodeName(m_path).constData()) != 0) {
         discard();
-        throw Error(QStringLiteral("Cannot create file %1: %2").arg(m_path, qt_error_string(errno)));
+        throw Error(
+            QStringLiteral("Cannot create file %1: %2").arg(m_path, qt_error_string(errno)));
     }
     m_committed = true;
     if (!m_hasBlobs && !oldBlob.isEmpty())

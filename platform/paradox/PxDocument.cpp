@@ -1,7 +1,6 @@
 #include "platform/paradox/PxDocument.h"
 
 #include "platform/core/Error.h"
-
 #include "platform/paradox/PxLib.h"
 
 namespace kelvo::paradox {

@@ -110,11 +110,11 @@ QVariant decode(const char* data, const Field& field, const dbase::CodePage& cod
         if (size == 0)
             return {};
         // A graphic's size counts 8 bytes of its own before the picture.
-        const quint32 dataSize = field.type == FieldType::Graphic ? size - std::min(size, 8u) : size;
+        const quint32 dataSize =
+            field.type == FieldType::Graphic ? size - std::min(size, 8u) : size;
         // Short values live in the record itself.
-        const QByteArray bytes = dataSize <= quint32(leader)
-                                     ? QByteArray(data, int(dataSize))
-                                     : blobs(pointer, size, field.type);
+        const QByteArray bytes = dataSize <= quint32(leader) ? QByteArray(data, int(dataSize))
+                                                             : blobs(pointer, size, field.type);
         if (field.type == FieldType::Memo || field.type == FieldType::FormattedMemo)
             return codePage.decode(bytes);
         return bytes;

@@ -1,5 +1,7 @@
-#include "platform/core/Error.h"
 #include "platform/paradox/ParadoxTable.h"
+
+#include "platform/core/Error.h"
+#include "platform/paradox/PxLib.h"
 #include "platform/paradox/tests/PxlibTables.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -7,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
-#include "platform/paradox/PxLib.h"
 
 namespace kelvo::paradox {
 namespace {
@@ -25,9 +26,9 @@ long day(int y, int m, int d)
 }
 
 const std::vector<test::PxColumn> kEveryType = {
-    {"ARTIST", pxfAlpha, 30},  {"BORN", pxfDate, 4},         {"PLAYS", pxfShort, 2},
-    {"TOTAL", pxfLong, 4},     {"PRICE", pxfCurrency, 8},    {"RATING", pxfNumber, 8},
-    {"ACTIVE", pxfLogical, 1}, {"NOTES", pxfMemoBLOb, 20},  {"AIRED", pxfTime, 4},
+    {"ARTIST", pxfAlpha, 30},   {"BORN", pxfDate, 4},       {"PLAYS", pxfShort, 2},
+    {"TOTAL", pxfLong, 4},      {"PRICE", pxfCurrency, 8},  {"RATING", pxfNumber, 8},
+    {"ACTIVE", pxfLogical, 1},  {"NOTES", pxfMemoBLOb, 20}, {"AIRED", pxfTime, 4},
     {"STAMP", pxfTimestamp, 8}, {"ID", pxfAutoInc, 4}};
 
 TEST(ParadoxTableTest, ReadsEveryTypeAsPxlibWroteIt)
@@ -36,17 +37,25 @@ TEST(ParadoxTableTest, ReadsEveryTypeAsPxlibWroteIt)
     const QByteArray longMemo = QByteArray("A memo that does not fit its record. ").repeated(8);
     const QByteArray hugeMemo = QByteArray(5000, 'x');
     const double stampMs = (double(day(2024, 3, 15)) * 86400.0 + 8 * 3600 + 30 * 60) * 1000.0;
-    test::makeTable(path, kEveryType,
-                    {{PxValue::text("Caf\xe9 Noir"), PxValue::number(day(2024, 3, 15)),
-                      PxValue::number(-7), PxValue::number(100000), PxValue::real(12.5),
-                      PxValue::real(-3.25), PxValue::number(1), PxValue::text("Short"),
-                      PxValue::number((13 * 3600 + 45 * 60 + 10) * 1000 + 250),
-                      PxValue::real(stampMs), PxValue::number(41)},
-                     {PxValue::text("Second"), {}, PxValue::number(32767), PxValue::number(-5),
-                      {}, PxValue::real(0.5), PxValue::number(0), PxValue::text(longMemo), {}, {},
-                      PxValue::number(42)},
-                     {{}, {}, {}, {}, {}, {}, {}, PxValue::text(hugeMemo), {}, {}, PxValue::number(43)},
-                     {{}, {}, {}, {}, {}, {}, {}, {}, {}, {}, PxValue::number(44)}});
+    test::makeTable(
+        path, kEveryType,
+        {{PxValue::text("Caf\xe9 Noir"), PxValue::number(day(2024, 3, 15)), PxValue::number(-7),
+          PxValue::number(100000), PxValue::real(12.5), PxValue::real(-3.25), PxValue::number(1),
+          PxValue::text("Short"), PxValue::number((13 * 3600 + 45 * 60 + 10) * 1000 + 250),
+          PxValue::real(stampMs), PxValue::number(41)},
+         {PxValue::text("Second"),
+          {},
+          PxValue::number(32767),
+          PxValue::number(-5),
+          {},
+          PxValue::real(0.5),
+          PxValue::number(0),
+          PxValue::text(longMemo),
+          {},
+          {},
+          PxValue::number(42)},
+         {{}, {}, {}, {}, {}, {}, {}, PxValue::text(hugeMemo), {}, {}, PxValue::number(43)},
+         {{}, {}, {}, {}, {}, {}, {}, {}, {}, {}, PxValue::number(44)}});
 
     const ParadoxTable table(path);
     ASSERT_EQ(table.fields().size(), kEveryType.size());
@@ -136,8 +145,8 @@ TEST(ParadoxTableTest, FamilyFilesAreFoundWithoutRegardToCase)
 {
     const QString path = pathOf("Songs.db");
     test::makeTable(path, {{"NAME", pxfAlpha, 10}}, {});
-    for (const char* name : {"SONGS.PX", "songs.x02", "Songs.Y02", "SONGS.VAL", "SONGS.TXT",
-                             "OTHER.PX", "songs.mb"})
+    for (const char* name :
+         {"SONGS.PX", "songs.x02", "Songs.Y02", "SONGS.VAL", "SONGS.TXT", "OTHER.PX", "songs.mb"})
         kelvo::test::writeFile(pathOf(QString::fromLatin1(name)), "x");
     QStringList found;
     for (const QString& file : indexFilesOf(path))

@@ -1,6 +1,8 @@
+#include "platform/paradox/ParadoxWriter.h"
+
 #include "platform/core/Error.h"
 #include "platform/paradox/ParadoxTable.h"
-#include "platform/paradox/ParadoxWriter.h"
+#include "platform/paradox/PxLib.h"
 #include "platform/paradox/tests/PxlibTables.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -8,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
-#include "platform/paradox/PxLib.h"
 
 namespace kelvo::paradox {
 namespace {
@@ -33,19 +34,20 @@ const Fields kFields = {{"ARTIST", FieldType::Alpha, 12},  {"BORN", FieldType::D
 TEST(ParadoxWriterTest, AWrittenTableReadsBackInPxlibAndHere)
 {
     const QString path = pathOf("OUT.DB");
-    const QString longMemo = QStringLiteral("Ünïcode in Windows-1252, long enough for the .MB file. ")
-                                 .repeated(5);
+    const QString longMemo =
+        QStringLiteral("Ünïcode in Windows-1252, long enough for the .MB file. ").repeated(5);
     {
         ParadoxWriter writer(path, kFields);
-        writer.append({QStringLiteral("Café"), QDate(1999, 12, 31), -12, 2000000000, 9.99,
-                       -0.125, true, QStringLiteral("short"), QTime(23, 59, 58), QDateTime(QDate(2024, 2, 29), QTime(12, 0, 1))});
+        writer.append({QStringLiteral("Café"), QDate(1999, 12, 31), -12, 2000000000, 9.99, -0.125,
+                       true, QStringLiteral("short"), QTime(23, 59, 58),
+                       QDateTime(QDate(2024, 2, 29), QTime(12, 0, 1))});
         writer.append({QStringLiteral("Second"), QVariant(), QVariant(), QVariant(), QVariant(),
                        QVariant(), false, longMemo, QVariant(), QVariant()});
         writer.commit();
     }
     EXPECT_EQ(test::fieldNamesWithPxlib(path),
-              QStringList({"ARTIST", "BORN", "PLAYS", "TOTAL", "PRICE", "RATING", "ACTIVE",
-                           "NOTES", "AIRED", "STAMP"}));
+              QStringList({"ARTIST", "BORN", "PLAYS", "TOTAL", "PRICE", "RATING", "ACTIVE", "NOTES",
+                           "AIRED", "STAMP"}));
     const auto byPxlib = test::readWithPxlib(path);
     ASSERT_EQ(byPxlib.size(), 2u);
     EXPECT_EQ(byPxlib[0].mid(0, 2),
@@ -57,7 +59,8 @@ TEST(ParadoxWriterTest, AWrittenTableReadsBackInPxlibAndHere)
     ASSERT_EQ(table.rowCount(), 2);
     const Row first = table.row(0);
     EXPECT_EQ(first, (Row{QStringLiteral("Café"), QDate(1999, 12, 31), -12, 2000000000, 9.99,
-                          -0.125, true, QStringLiteral("short"), QTime(23, 59, 58), QDateTime(QDate(2024, 2, 29), QTime(12, 0, 1))}));
+                          -0.125, true, QStringLiteral("short"), QTime(23, 59, 58),
+                          QDateTime(QDate(2024, 2, 29), QTime(12, 0, 1))}));
     const Row second = table.row(1);
     EXPECT_EQ(second[7], QVariant(longMemo));
     EXPECT_FALSE(second[1].isValid());
@@ -66,8 +69,10 @@ TEST(ParadoxWriterTest, AWrittenTableReadsBackInPxlibAndHere)
 
 TEST(ParadoxWriterTest, AValueThatDoesNotFitIsRefusedByNameAndNothingOfItsRowIsWritten)
 {
-    const Fields fields = {{"NAME", FieldType::Alpha, 5}, {"PLAYS", FieldType::Short, 0},
-                           {"RATING", FieldType::Number, 0}, {"BORN", FieldType::Date, 0}};
+    const Fields fields = {{"NAME", FieldType::Alpha, 5},
+                           {"PLAYS", FieldType::Short, 0},
+                           {"RATING", FieldType::Number, 0},
+                           {"BORN", FieldType::Date, 0}};
     const std::pair<Row, const char*> refused[] = {
         {{QStringLiteral("toolong"), 1, 1.0, QVariant()}, "NAME"},
         {{QStringLiteral("名前"), 1, 1.0, QVariant()}, "NAME"},
@@ -104,7 +109,8 @@ TEST(ParadoxWriterTest, WithoutCommitTheOldTableStaysAndNoTemporaryFileIsLeft)
     test::makeTable(path, {{"NAME", pxfAlpha, 10}}, {{test::PxValue::text("old")}});
     const QByteArray before = bytesOf(path);
     {
-        ParadoxWriter writer(path, {{"NAME", FieldType::Alpha, 10}, {"NOTES", FieldType::Memo, 11}});
+        ParadoxWriter writer(path,
+                             {{"NAME", FieldType::Alpha, 10}, {"NOTES", FieldType::Memo, 11}});
         writer.append({QStringLiteral("new"), QStringLiteral("memo")});
     }
     EXPECT_EQ(bytesOf(path), before);

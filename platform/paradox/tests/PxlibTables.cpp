@@ -1,12 +1,12 @@
 #include "platform/paradox/tests/PxlibTables.h"
 
 #include "platform/core/Cp1252.h"
+#include "platform/paradox/PxLib.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
 #include <gtest/gtest.h>
-#include "platform/paradox/PxLib.h"
 
 namespace kelvo::paradox::test {
 namespace {
@@ -33,7 +33,8 @@ void makeTable(const QString& path, const std::vector<PxColumn>& columns,
                              pxfFileTypNonIndexDB),
               0);
     if (blobs) {
-        const QString mb = QFileInfo(path).path() + "/" + QFileInfo(path).completeBaseName() + ".MB";
+        const QString mb =
+            QFileInfo(path).path() + "/" + QFileInfo(path).completeBaseName() + ".MB";
         ASSERT_EQ(PX_set_blob_file(doc, QFile::encodeName(mb).constData()), 0);
     }
     for (const auto& row : rows) {
@@ -94,8 +95,9 @@ std::vector<QStringList> readWithPxlib(const QString& path)
             default:
                 // pxlib reads a null long, date or time as the lowest long
                 // integer on 64-bit machines.
-                row << (values[f]->value.lval == -2147483648L ? QStringLiteral("NULL")
-                                                               : QString::number(values[f]->value.lval));
+                row << (values[f]->value.lval == -2147483648L
+                            ? QStringLiteral("NULL")
+                            : QString::number(values[f]->value.lval));
             }
         }
         rows.push_back(row);
