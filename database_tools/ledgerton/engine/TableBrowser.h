@@ -11,6 +11,7 @@
 namespace kelvo {
 
 class CursorRegistry;
+class ParadoxWorkingCopy;
 namespace dbase {
 class Cursor;
 class Session;
@@ -40,7 +41,15 @@ public:
     bool isMissing(const QString& table) const { return m_missing.contains(table); }
 
     // Opens a table of the list in the window (closing the one before).
+    // A Paradox table is opened through a working copy (see
+    // ParadoxWorkingCopy), so the window's cursor works on it as on any.
     void openTable(const QString& table);
+    // Writes the edits made to an open Paradox table back to its file;
+    // nothing for a dBASE table. Throws kelvo::Error when they cannot be
+    // stored; the window then shows the file as it is.
+    void storeEdits();
+    // Why the open table is shown read-only; empty when it may be changed.
+    QString readOnlyReason() const;
     const QString& selectedTable() const { return m_selected; }
     dbase::Cursor& table1() { return *m_table1; }
     // Tells the owner that another window's pack or reindex moved the rows.
@@ -65,6 +74,12 @@ public:
 
 private:
     QString tablePath() const;
+    // The file the window shows: the Paradox table rather than its working copy.
+    QString sourcePath() const;
+    // Points the cursor at the working copy made after a failed store.
+    void followWorkingCopy();
+    // Closes the open table, storing a Paradox table's edits.
+    void closeTable();
     // Runs an operation that needs the table to itself, then reopens it.
     template <typename F> void maintain(F&& operation);
 
@@ -75,6 +90,7 @@ private:
     QSet<QString> m_missing;
     QString m_selected;
     std::unique_ptr<dbase::Cursor> m_table1;
+    std::unique_ptr<ParadoxWorkingCopy> m_paradox;
     std::function<void()> m_reopened;
 };
 

@@ -1,5 +1,6 @@
 #include "database_tools/ledgerton/engine/TableTransfer.h"
 
+#include "database_tools/ledgerton/engine/ParadoxRows.h"
 #include "database_tools/ledgerton/engine/TextTable.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
@@ -14,13 +15,6 @@ namespace {
 bool isBlob(char type)
 {
     return type == 'B' || type == 'G';
-}
-
-[[noreturn]] void refuseParadox(const QString& path)
-{
-    throw Error(QStringLiteral("Paradox tables are not supported: %1 cannot be read or written "
-                               "here. Use a dBASE or ASCII table.")
-                    .arg(QFileInfo(path).fileName()));
 }
 
 std::vector<QVariant> currentRow(const dbase::Cursor& cursor)
@@ -125,7 +119,7 @@ QString exportRows(dbase::Session& session, const RowSet& rows, const QString& p
                    ExportType type)
 {
     if (type == ExportType::Paradox)
-        refuseParadox(path);
+        return paradoxrows::write(path, rows);
     if (type == ExportType::Ascii) {
         RowSet text;
         std::vector<std::size_t> kept;
@@ -162,7 +156,7 @@ RowSet readSourceTable(dbase::Session& session, const QString& path, int limit)
         throw Error(QStringLiteral("File %1 does not exist").arg(path));
     const std::optional<ExportType> type = typeOfFile(path);
     if (type == ExportType::Paradox)
-        refuseParadox(path);
+        return paradoxrows::read(path, limit);
     if (type == ExportType::Ascii)
         return texttable::read(path, limit);
     dbase::Cursor source(session, QString(), path);

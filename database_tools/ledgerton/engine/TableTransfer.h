@@ -51,11 +51,10 @@ RowSet readRows(dbase::Cursor& source, std::optional<int> count);
 
 // Writes a new table of the type (replacing a file of that name) and
 // returns the path written. ASCII keeps only the fields a text table holds.
-// Paradox is refused: no library for it here.
 QString exportRows(dbase::Session& session, const RowSet& rows, const QString& path,
                    ExportType type);
 
-// The rows of a dBASE or text table, up to limit (0: all).
+// The rows of a dBASE, Paradox or text table, up to limit (0: all).
 RowSet readSourceTable(dbase::Session& session, const QString& path, int limit = 0);
 
 // One row per source field, its destination the field of the same name

@@ -165,18 +165,11 @@ TEST(TableTransferTest, UpdateModesMatchOnTheDestinationsIndex)
                  Error);
 }
 
-TEST(TableTransferTest, ParadoxAndMissingSourcesAreRefusedClearly)
+TEST(TableTransferTest, AMissingSourceIsRefusedClearly)
 {
     test::LedgertonFixture f;
     f.makeTable(QStringLiteral("songs.dbf"), kFields, numberedRows(2));
     auto browser = f.browse(QStringLiteral("songs.dbf"));
-    try {
-        browser->exportTo(f.path(QStringLiteral("out.db")), ExportType::Paradox, std::nullopt);
-        ADD_FAILURE() << "a Paradox export was written";
-    } catch (const Error& e) {
-        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Paradox tables are not supported")));
-    }
-    EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("out.db"))));
     try {
         browser->importFrom(f.path(QStringLiteral("gone.dbf")), ImportMode::Append, 0, {});
         ADD_FAILURE() << "a missing source was read";
