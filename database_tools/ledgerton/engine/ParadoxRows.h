@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database_tools/ledgerton/engine/Progress.h"
 #include "database_tools/ledgerton/engine/RowSet.h"
 #include "platform/paradox/ParadoxField.h"
 
@@ -27,9 +28,6 @@ QVariant dbaseValue(const QVariant& value, const paradox::Field& from);
 // is null. Throws kelvo::Error naming the field for text the type cannot
 // read ("abc" for a number, "20241340" for a date).
 QVariant paradoxValue(const QVariant& value, const paradox::Field& to);
-
-// Reports rows done out of all, for the progress bar.
-using Progress = std::function<void(qint64 done, qint64 total)>;
 
 // The rows of a Paradox table as dBASE rows, up to limit (0: all).
 RowSet read(const QString& path, int limit = 0, const Progress& progress = {});

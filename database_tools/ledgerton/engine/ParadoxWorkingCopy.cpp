@@ -32,8 +32,10 @@ bool writable(paradox::FieldType type)
 
 } // namespace
 
-ParadoxWorkingCopy::ParadoxWorkingCopy(dbase::Session& session, const QString& path)
-    : m_session(session), m_path(path), m_folder(QDir::temp().filePath(QStringLiteral("ledgerton-XXXXXX")))
+ParadoxWorkingCopy::ParadoxWorkingCopy(dbase::Session& session, const QString& path,
+                                       Progress progress)
+    : m_session(session), m_path(path), m_progress(std::move(progress)),
+      m_folder(QDir::temp().filePath(QStringLiteral("ledgerton-XXXXXX")))
 {
     if (!m_folder.isValid())
         throw Error(QStringLiteral("No working folder for %1: %2")
@@ -45,7 +47,9 @@ ParadoxWorkingCopy::~ParadoxWorkingCopy() = default;
 
 ParadoxWorkingCopy::Signature ParadoxWorkingCopy::signatureNow() const
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(m_path).constData(), &info) != 0)
         return {};
     return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
@@ -64,8 +68,8 @@ void ParadoxWorkingCopy::load()
                                     "here, so it is shown but not changed.")
                          .arg(name);
     else if (table.isEncrypted())
-        m_readOnly = QStringLiteral("%1 is protected by a password: it is shown but not changed.")
-                         .arg(name);
+        m_readOnly =
+            QStringLiteral("%1 is protected by a password: it is shown but not changed.").arg(name);
     else if (!paradox::indexFilesOf(m_path).isEmpty())
         m_readOnly = QStringLiteral("%1 has index or validity files that cannot be kept here, "
                                     "so it is shown but not changed.")
@@ -109,6 +113,8 @@ void ParadoxWorkingCopy::load()
             copy.post();
             m_original.push_back(std::move(row));
             m_placed.push_back(placed);
+            if (m_progress)
+                m_progress(r + 1, table.rowCount());
         }
     }
     m_table = m_session.openTable(m_workingPath, dbase::OpenMode::Shared);
@@ -195,6 +201,8 @@ std::vector<paradox::Row> ParadoxWorkingCopy::write()
             throw Error(QStringLiteral("row %1: %2").arg(shown).arg(e.text()));
         }
         stored[recno - 1] = std::move(row);
+        if (m_progress)
+            m_progress(recno, table.recordCount());
     }
     writer.commit();
     return stored;

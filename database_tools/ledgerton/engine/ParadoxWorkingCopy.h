@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database_tools/ledgerton/engine/Progress.h"
 #include "platform/paradox/ParadoxField.h"
 
 #include <QString>
@@ -26,7 +27,8 @@ class ParadoxWorkingCopy
 {
 public:
     // Reads the table; throws kelvo::Error naming it when it cannot be read.
-    ParadoxWorkingCopy(dbase::Session& session, const QString& path);
+    // progress hears of every row read or written.
+    ParadoxWorkingCopy(dbase::Session& session, const QString& path, Progress progress = {});
     ~ParadoxWorkingCopy();
     ParadoxWorkingCopy(const ParadoxWorkingCopy&) = delete;
     ParadoxWorkingCopy& operator=(const ParadoxWorkingCopy&) = delete;
@@ -64,6 +66,7 @@ private:
 
     dbase::Session& m_session;
     QString m_path;
+    Progress m_progress;
     QTemporaryDir m_folder;
     int m_generation = 0;
     QString m_workingPath;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database_tools/ledgerton/engine/Progress.h"
+
 #include <QString>
 
 namespace kelvo {
@@ -16,6 +18,6 @@ class Session;
 // field stops the walk with an error, and rows posted before stay changed.
 // An empty search text matches nothing. Returns the number of fields changed.
 int searchAndReplace(dbase::Session& session, const QString& tablePath, const QString& search,
-                     const QString& replacement);
+                     const QString& replacement, const Progress& progress = {});
 
 } // namespace kelvo

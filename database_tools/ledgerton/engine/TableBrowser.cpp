@@ -81,7 +81,7 @@ void TableBrowser::openTable(const QString& table)
     const QString path = QDir(m_session.aliases().folder(m_database)).filePath(table);
     try {
         if (QFileInfo(table).suffix().compare(QLatin1String("db"), Qt::CaseInsensitive) == 0) {
-            m_paradox = std::make_unique<ParadoxWorkingCopy>(m_session, path);
+            m_paradox = std::make_unique<ParadoxWorkingCopy>(m_session, path, m_progress);
             m_table1->setTableName(m_paradox->workingPath());
         } else {
             m_table1->setTableName(path);
@@ -167,7 +167,8 @@ int TableBrowser::searchAndReplace(const QString& search, const QString& replace
     if (!m_table1->isOpen())
         throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
     const dbase::Bookmark at = m_table1->bookmark();
-    const int changed = kelvo::searchAndReplace(m_session, tablePath(), search, replacement);
+    const int changed =
+        kelvo::searchAndReplace(m_session, tablePath(), search, replacement, m_progress);
     m_table1->refresh();
     if (at.isValid())
         m_table1->gotoBookmark(at);
@@ -234,7 +235,8 @@ QString TableBrowser::exportTo(const QString& path, ExportType type, std::option
     if (m_table1->state() != dbase::Cursor::State::Browse)
         m_table1->post();
     storeEdits();
-    return transfer::exportRows(m_session, transfer::readRows(*m_table1, firstCount), path, type);
+    return transfer::exportRows(m_session, transfer::readRows(*m_table1, firstCount), path, type,
+                                m_progress);
 }
 
 int TableBrowser::importFrom(const QString& sourcePath, ImportMode mode, int count,
@@ -252,7 +254,8 @@ int TableBrowser::importFrom(const QString& sourcePath, ImportMode mode, int cou
         key = table.indexTags().front().name;
     if (!key.isEmpty())
         key = table.fields()[std::size_t(table.indexTagField(key))].name;
-    const int written = transfer::importRows(m_session, tablePath(), key, rows, mode, mapping);
+    const int written =
+        transfer::importRows(m_session, tablePath(), key, rows, mode, mapping, m_progress);
     m_table1->refresh();
     storeEdits();
     return written;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database_tools/ledgerton/engine/Progress.h"
 #include "database_tools/ledgerton/engine/TableTransfer.h"
 
 #include <QSet>
@@ -54,6 +55,9 @@ public:
     dbase::Cursor& table1() { return *m_table1; }
     // Tells the owner that another window's pack or reindex moved the rows.
     void setReopenedHandler(std::function<void()> handler);
+    // Hears how far the long operations (reading a Paradox table, search
+    // and replace, export, import) have come.
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
 
     // "<Default>" and the tags of the open table.
     QStringList indexNames() const;
@@ -92,6 +96,7 @@ private:
     std::unique_ptr<dbase::Cursor> m_table1;
     std::unique_ptr<ParadoxWorkingCopy> m_paradox;
     std::function<void()> m_reopened;
+    Progress m_progress;
 };
 
 } // namespace kelvo

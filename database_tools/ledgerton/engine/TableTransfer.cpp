@@ -116,10 +116,10 @@ RowSet readRows(dbase::Cursor& source, std::optional<int> count)
 }
 
 QString exportRows(dbase::Session& session, const RowSet& rows, const QString& path,
-                   ExportType type)
+                   ExportType type, const Progress& progress)
 {
     if (type == ExportType::Paradox)
-        return paradoxrows::write(path, rows);
+        return paradoxrows::write(path, rows, progress);
     if (type == ExportType::Ascii) {
         RowSet text;
         std::vector<std::size_t> kept;
@@ -146,6 +146,8 @@ QString exportRows(dbase::Session& session, const RowSet& rows, const QString& p
         for (int f = 0; f < int(rows.fields.size()); ++f)
             putValue(out, f, row[std::size_t(f)]);
         out.post();
+        if (progress)
+            progress(out.recordCount(), qint64(rows.rows.size()));
     }
     return path;
 }
@@ -188,7 +190,8 @@ QStringList mappingList(const std::vector<MappingRow>& rows)
 }
 
 int importRows(dbase::Session& session, const QString& destinationPath, const QString& keyField,
-               const RowSet& rows, ImportMode mode, const QStringList& mapping)
+               const RowSet& rows, ImportMode mode, const QStringList& mapping,
+               const Progress& progress)
 {
     dbase::Cursor out(session, QString(), destinationPath);
     out.open();
@@ -208,6 +211,8 @@ int importRows(dbase::Session& session, const QString& destinationPath, const QS
     }
     int written = 0;
     for (const auto& row : rows.rows) {
+        if (progress)
+            progress(qint64(&row - rows.rows.data()) + 1, qint64(rows.rows.size()));
         const auto match =
             keySource < 0 ? existing.end() : existing.find(row[std::size_t(keySource)].toString());
         if (match != existing.end()) {

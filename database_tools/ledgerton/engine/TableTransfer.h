@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database_tools/ledgerton/engine/Progress.h"
 #include "database_tools/ledgerton/engine/RowSet.h"
 
 #include <QString>
@@ -52,7 +53,7 @@ RowSet readRows(dbase::Cursor& source, std::optional<int> count);
 // Writes a new table of the type (replacing a file of that name) and
 // returns the path written. ASCII keeps only the fields a text table holds.
 QString exportRows(dbase::Session& session, const RowSet& rows, const QString& path,
-                   ExportType type);
+                   ExportType type, const Progress& progress = {});
 
 // The rows of a dBASE, Paradox or text table, up to limit (0: all).
 RowSet readSourceTable(dbase::Session& session, const QString& path, int limit = 0);
@@ -69,7 +70,8 @@ QStringList mappingList(const std::vector<MappingRow>& rows);
 // of the destination (an error when there is none). Returns the rows
 // written; rows written before an error stay.
 int importRows(dbase::Session& session, const QString& destinationPath, const QString& keyField,
-               const RowSet& rows, ImportMode mode, const QStringList& mapping);
+               const RowSet& rows, ImportMode mode, const QStringList& mapping,
+               const Progress& progress = {});
 
 } // namespace transfer
 } // namespace kelvo

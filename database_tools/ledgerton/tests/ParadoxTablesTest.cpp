@@ -37,12 +37,22 @@ void makeSongs(const QString& path)
          {"LENGTH", pxfTime, 4},
          {"NOTES", pxfMemoBLOb, 20}},
         {{PxValue::text("Caf\xe9 Noir"), PxValue::text("Morning"), PxValue::number(3),
-          PxValue::real(1.23456789), PxValue::number(day(2024, 3, 15)),
-          PxValue::number(183250), PxValue::text(QByteArray("Long memo text. ").repeated(10))},
-         {PxValue::text("Abba"), PxValue::text("Waterloo"), PxValue::number(-1),
-          PxValue::real(0.5), {}, {}, {}},
-         {PxValue::text("Eno"), PxValue::text("Music for Airports"), {}, {},
-          PxValue::number(day(1978, 1, 1)), PxValue::number(1000), PxValue::text("short")}});
+          PxValue::real(1.23456789), PxValue::number(day(2024, 3, 15)), PxValue::number(183250),
+          PxValue::text(QByteArray("Long memo text. ").repeated(10))},
+         {PxValue::text("Abba"),
+          PxValue::text("Waterloo"),
+          PxValue::number(-1),
+          PxValue::real(0.5),
+          {},
+          {},
+          {}},
+         {PxValue::text("Eno"),
+          PxValue::text("Music for Airports"),
+          {},
+          {},
+          PxValue::number(day(1978, 1, 1)),
+          PxValue::number(1000),
+          PxValue::text("short")}});
 }
 
 QByteArray bytesOf(const QString& path)
@@ -71,9 +81,12 @@ TEST(ParadoxTablesTest, APxlibTableIsListedOpenedAndBrowsedWithItsMemosAndDates)
     makeSongs(f.path("SONGS.DB"));
     f.makeTable("lyodat.dbf", {{"ARTIST", 'C', 30, 0}}, {{"x"}});
     TableBrowser browser(f.session(), f.registry());
+    std::vector<std::pair<qint64, qint64>> progress;
+    browser.setProgress([&](qint64 done, qint64 total) { progress.emplace_back(done, total); });
     browser.setDatabase("KELVODATA");
     EXPECT_EQ(browser.tableNames(), (QStringList{"lyodat.dbf", "SONGS.DB"}));
     browser.openTable("SONGS.DB");
+    EXPECT_EQ(progress, (std::vector<std::pair<qint64, qint64>>{{1, 3}, {2, 3}, {3, 3}}));
     dbase::Cursor& data = browser.table1();
     ASSERT_EQ(data.recordCount(), 3u);
     EXPECT_EQ(data.fieldDefs()[3], (dbase::FieldDef{"RATING", 'N', 20, 4}));
@@ -97,8 +110,9 @@ TEST(ParadoxTablesTest, APxlibTableExportedToDbaseAndBackKeepsItsRows)
     EXPECT_EQ(dbfreadRows(f.path("songs.dbf")),
               (QStringList{"Café Noir|Morning|3|1.2346|2024-03-15|00:03:03|" +
                                QString("Long memo text. ").repeated(10),
-                           "Abba|Waterloo|-1|0.5|||", "Eno|Music for Airports||"
-                                                       "|1978-01-01|00:00:01|short"}));
+                           "Abba|Waterloo|-1|0.5|||",
+                           "Eno|Music for Airports||"
+                           "|1978-01-01|00:00:01|short"}));
 
     auto back = f.browse("songs.dbf");
     back->exportTo(f.path("BACK.DB"), ExportType::Paradox, std::nullopt);
@@ -259,7 +273,8 @@ TEST(ParadoxTablesTest, ATableWithFieldsTheWriterCannotMakeExportsToParadoxNever
         browser->exportTo(f.path("COVERS.DB"), ExportType::Paradox, std::nullopt);
         ADD_FAILURE() << "exported binary data to Paradox";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.text().contains("The field COVER holds binary data")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("The field COVER holds binary data"))
+            << e.text().toStdString();
     }
     EXPECT_FALSE(QFile::exists(f.path("COVERS.DB")));
 }

@@ -8,6 +8,7 @@
 #include "platform/dbase/Cursor.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -47,6 +48,7 @@ TMDIChild::TMDIChild(dbase::Session& session, CursorRegistry& registry, QSetting
     m_grid->setObjectName(QStringLiteral("rxDBGrid2"));
     m_grid->setModel(m_model);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_editTriggers = int(m_grid->editTriggers());
 
     auto* right = new QWidget(m_splitter);
     auto* indexRow = new QHBoxLayout;
@@ -195,6 +197,10 @@ void TMDIChild::openTableAt(int row)
     });
     fillTableList();
     fillIndexList();
+    // A table that cannot be changed is shown read-only.
+    m_grid->setEditTriggers(m_browser->readOnlyReason().isEmpty()
+                                ? QAbstractItemView::EditTriggers(m_editTriggers)
+                                : QAbstractItemView::NoEditTriggers);
     showData();
     if (opened)
         reportDamage();
@@ -202,6 +208,8 @@ void TMDIChild::openTableAt(int row)
 
 void TMDIChild::showData()
 {
+    // Whatever changed the rows, a Paradox table's file gets the change now.
+    run([&] { m_browser->storeEdits(); });
     m_filling = true;
     m_model->reload();
     const int row = m_model->currentRow();
@@ -209,6 +217,17 @@ void TMDIChild::showData()
         m_grid->setCurrentIndex(m_model->index(row, std::max(m_grid->currentIndex().column(), 0)));
     m_filling = false;
     emit dataChanged();
+}
+
+void TMDIChild::closeEvent(QCloseEvent* event)
+{
+    dbase::Cursor& data = m_browser->table1();
+    run([&] {
+        if (data.isOpen() && data.state() != dbase::Cursor::State::Browse)
+            data.post();
+        m_browser->storeEdits();
+    });
+    QWidget::closeEvent(event);
 }
 
 void TMDIChild::searchAndReplace(const QString& search, const QString& replacement)
