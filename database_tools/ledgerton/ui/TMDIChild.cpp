@@ -313,7 +313,7 @@ void TMDIChild::editCell(const QModelIndex& index)
         m_model->moveCursorTo(index.row());
         const dbase::FieldDef& field = data.fieldDefs()[std::size_t(index.column())];
         if (field.type == 'M') {
-            TStrEditDlg editor(data, field.name, this);
+            TStrEditDlg editor(data, field.name, this, &m_settings);
             if (editor.exec() == QDialog::Accepted)
                 data.post();
         } else if (field.type == 'G') {
