@@ -11,16 +11,30 @@ namespace {
 // Groups whose text is not part of the document.
 const QSet<QString>& skippedDestinations()
 {
-    static const QSet<QString> names = {
-        QStringLiteral("fonttbl"),    QStringLiteral("colortbl"),   QStringLiteral("stylesheet"),
-        QStringLiteral("info"),       QStringLiteral("pict"),       QStringLiteral("object"),
-        QStringLiteral("header"),     QStringLiteral("footer"),     QStringLiteral("headerl"),
-        QStringLiteral("headerr"),    QStringLiteral("footerl"),    QStringLiteral("footerr"),
-        QStringLiteral("fldinst"),    QStringLiteral("listtable"),  QStringLiteral("filetbl"),
-        QStringLiteral("revtbl"),     QStringLiteral("rsidtbl"),    QStringLiteral("generator"),
-        QStringLiteral("listoverridetable"), QStringLiteral("themedata"),
-        QStringLiteral("latentstyles"), QStringLiteral("datastore"),
-        QStringLiteral("xmlnstbl"),   QStringLiteral("mmathPr")};
+    static const QSet<QString> names = {QStringLiteral("fonttbl"),
+                                        QStringLiteral("colortbl"),
+                                        QStringLiteral("stylesheet"),
+                                        QStringLiteral("info"),
+                                        QStringLiteral("pict"),
+                                        QStringLiteral("object"),
+                                        QStringLiteral("header"),
+                                        QStringLiteral("footer"),
+                                        QStringLiteral("headerl"),
+                                        QStringLiteral("headerr"),
+                                        QStringLiteral("footerl"),
+                                        QStringLiteral("footerr"),
+                                        QStringLiteral("fldinst"),
+                                        QStringLiteral("listtable"),
+                                        QStringLiteral("filetbl"),
+                                        QStringLiteral("revtbl"),
+                                        QStringLiteral("rsidtbl"),
+                                        QStringLiteral("generator"),
+                                        QStringLiteral("listoverridetable"),
+                                        QStringLiteral("themedata"),
+                                        QStringLiteral("latentstyles"),
+                                        QStringLiteral("datastore"),
+                                        QStringLiteral("xmlnstbl"),
+                                        QStringLiteral("mmathPr")};
     return names;
 }
 

@@ -123,13 +123,15 @@ TEST(MainWindowFrameTest, TheMainWindowOpensOnTheScreenWhereverItWasLeft)
     }
     w.show();
     const QRect screen = w.window->screen()->availableGeometry();
-    EXPECT_TRUE(screen.contains(w.window->frameGeometry()))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.contains(w.window->frameGeometry()); }))
         << w.window->frameGeometry().x() << "," << w.window->frameGeometry().y() << " "
         << w.window->frameGeometry().width() << "x" << w.window->frameGeometry().height();
 
     MainWindow fresh;
     fresh.show();
-    EXPECT_TRUE(fresh.window->screen()->availableGeometry().contains(fresh.window->frameGeometry()));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return fresh.window->screen()->availableGeometry().contains(fresh.window->frameGeometry());
+    }));
 }
 
 TEST(MainWindowFrameTest, TheWindowsCarryTheSuitesIcon)

@@ -15,8 +15,9 @@
 namespace kelvo {
 namespace {
 
-const QString kRtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 Caf\\'e9 "
-                                    "\\b Noir\\b0\\par live}");
+const QString kRtf =
+    QStringLiteral("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 Caf\\'e9 "
+                   "\\b Noir\\b0\\par live}");
 
 struct Memo
 {

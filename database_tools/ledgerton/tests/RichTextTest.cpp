@@ -22,8 +22,8 @@ TEST(RichTextTest, AWordProcessorsMemoReadsAsItsTextAndStyles)
     EXPECT_EQ(document[0], (RichParagraph{{QStringLiteral("Café ")},
                                           {QStringLiteral("Noir"), true},
                                           {QStringLiteral(" {live}")}}));
-    EXPECT_EQ(document[1], (RichParagraph{{QStringLiteral("Name"), false, true},
-                                          {QStringLiteral(":\t名前")}}));
+    EXPECT_EQ(document[1],
+              (RichParagraph{{QStringLiteral("Name"), false, true}, {QStringLiteral(":\t名前")}}));
     EXPECT_EQ(richtext::plainText(document), QStringLiteral("Café Noir {live}\nName:\t名前"));
     EXPECT_TRUE(richtext::hasStyle(document));
     EXPECT_TRUE(richtext::isRtf(QString::fromLatin1(kWordPad)));

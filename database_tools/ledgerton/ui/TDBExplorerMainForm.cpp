@@ -330,6 +330,11 @@ void TDBExplorerMainForm::keepOnScreen()
 
 bool TDBExplorerMainForm::event(QEvent* event)
 {
+    // A window manager's frame is known once it activated the window.
+    if (event->type() == QEvent::WindowActivate && !m_placed) {
+        m_placed = true;
+        QTimer::singleShot(0, this, &TDBExplorerMainForm::keepOnScreen);
+    }
     // Menu hints go to the status line; the status bar's own message would hide its panels.
     if (event->type() == QEvent::StatusTip) {
         m_statusLine->setText(static_cast<QStatusTipEvent*>(event)->tip());

@@ -82,6 +82,7 @@ private:
     std::vector<QAction*> m_tools;
     std::vector<QAction*> m_windowItems;
     bool m_activated = false;
+    bool m_placed = false;
 };
 
 } // namespace kelvo
