@@ -76,6 +76,12 @@ paradox::Field paradoxField(const dbase::FieldDef& field)
     case 'D':
         return {field.name, FieldType::Date, 4, 0};
     case 'N':
+        // Whole numbers stay whole numbers when they fit an integer type.
+        if (field.decimals == 0 && field.length <= 4)
+            return {field.name, FieldType::Short, 2, 0};
+        if (field.decimals == 0 && field.length <= 9)
+            return {field.name, FieldType::Long, 4, 0};
+        return {field.name, FieldType::Number, 8, 0};
     case 'F':
         return {field.name, FieldType::Number, 8, 0};
     case 'L':

@@ -16,7 +16,8 @@ namespace kelvo::paradoxrows {
 // Timestamp as "dd/mm/yyyy hh:mm:ss" in character fields.
 dbase::FieldDef dbaseField(const paradox::Field& field);
 // How a dBASE field is written to a Paradox table: character as Alpha,
-// date as Date, numbers as Number, logical as Logical, memo as Memo.
+// date as Date, whole numbers of up to 4 digits as Short and of up to 9 as
+// Long Integer, other numbers as Number, logical as Logical, memo as Memo.
 // Throws kelvo::Error for binary and OLE fields, which the Paradox tables
 // written here cannot hold.
 paradox::Field paradoxField(const dbase::FieldDef& field);

@@ -120,14 +120,16 @@ TEST(ParadoxTablesTest, APxlibTableExportedToDbaseAndBackKeepsItsRows)
     const auto roundTrip = paradox::test::readWithPxlib(f.path("BACK.DB"));
     ASSERT_EQ(roundTrip.size(), 3u);
     for (std::size_t r = 0; r < 3; ++r) {
-        // Artist, title and date come back as they were; the numbers are
-        // Number fields now, the time of day text.
+        // Artist, title and date come back as they were; the short integer
+        // a long one, the time of day text.
         EXPECT_EQ(roundTrip[r].mid(0, 2), original[r].mid(0, 2));
         EXPECT_EQ(roundTrip[r][4], original[r][4]);
     }
     EXPECT_EQ(roundTrip[0][2], "3");
     EXPECT_EQ(roundTrip[1][3], "0.5");
     const paradox::ParadoxTable table(f.path("BACK.DB"));
+    EXPECT_EQ(table.fields()[2], (paradox::Field{"PLAYS", paradox::FieldType::Long, 4, 0}));
+    EXPECT_EQ(table.fields()[3], (paradox::Field{"RATING", paradox::FieldType::Number, 8, 0}));
     EXPECT_EQ(table.row(0)[6], QVariant(QString("Long memo text. ").repeated(10)));
     EXPECT_EQ(table.row(0)[5], QVariant("00:03:03"));
 }
@@ -262,6 +264,41 @@ TEST(ParadoxTablesTest, SearchReplaceImportAndPackWorkOnAParadoxTable)
                                 {"TITLE=TITLE", "ARTIST=ARTIST"}),
               3);
     EXPECT_EQ(f.rowsOf("plain.dbf").front(), (QStringList{"Fireloo", "Abba"}));
+}
+
+TEST(ParadoxTablesTest, StoredTextIsReadByTheParadoxTypeOrRefusedByName)
+{
+    using paradox::FieldType;
+    const auto field = [](FieldType type) { return paradox::Field{"F", type, 8, 0}; };
+    const std::pair<QVariant, QVariant> read[] = {
+        {paradoxrows::paradoxValue("20240229", field(FieldType::Date)), QDate(2024, 2, 29)},
+        {paradoxrows::paradoxValue(" -12 ", field(FieldType::Long)), -12LL},
+        {paradoxrows::paradoxValue("12.5000", field(FieldType::Number)), 12.5},
+        {paradoxrows::paradoxValue("T", field(FieldType::Logical)), true},
+        {paradoxrows::paradoxValue("23:59:58", field(FieldType::Time)), QTime(23, 59, 58)},
+        {paradoxrows::paradoxValue("", field(FieldType::Number)), QVariant()},
+    };
+    for (const auto& [value, expected] : read)
+        EXPECT_EQ(value, expected);
+    const std::pair<const char*, FieldType> refused[] = {
+        {"abc", FieldType::Number},
+        {"1e400", FieldType::Number},
+        {"1234567890123456", FieldType::Number},
+        {"12.5", FieldType::Long},
+        {"notadate", FieldType::Date},
+        {"20241340", FieldType::Date},
+        {"m", FieldType::Logical},
+        {"25:00:00", FieldType::Time},
+    };
+    for (const auto& [text, type] : refused) {
+        try {
+            paradoxrows::paradoxValue(QString::fromLatin1(text), field(type));
+            ADD_FAILURE() << text << " was read";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.text().contains("does not fit the")) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains("field F")) << e.text().toStdString();
+        }
+    }
 }
 
 TEST(ParadoxTablesTest, ATableWithFieldsTheWriterCannotMakeExportsToParadoxNever)

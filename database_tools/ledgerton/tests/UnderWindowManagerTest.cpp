@@ -5,8 +5,8 @@
 #include "platform/paradox/PxLib.h"
 #include "platform/paradox/tests/PxlibTables.h"
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -64,18 +64,22 @@ TEST(UnderWindowManager, AParadoxTableOpensExportsAndTheFrameHintsAndIconAreRigh
         GTEST_SKIP() << "runs under Xvfb and openbox, started by LedgertonWindowManager";
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     ASSERT_TRUE(QTest::qWaitFor(
-        [] { return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
+        [] {
+            return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+        },
         15000))
         << "no window manager came up";
 
     test::LedgertonFixture fixture;
     using paradox::test::PxValue;
-    paradox::test::makeTable(fixture.path("SONGS.DB"), {{"ARTIST", pxfAlpha, 30}, {"PLAYS", pxfShort, 2}},
+    paradox::test::makeTable(fixture.path("SONGS.DB"),
+                             {{"ARTIST", pxfAlpha, 30}, {"PLAYS", pxfShort, 2}},
                              {{PxValue::text("Abba"), PxValue::number(3)},
                               {PxValue::text("Caf\xe9 Noir"), PxValue::number(7)}});
     QTemporaryDir dir;
     QSettings settings(dir.filePath("ledgerton.ini"), QSettings::IniFormat);
-    TDBExplorerMainForm window(fixture.session(), fixture.registry(), settings, [] { return true; });
+    TDBExplorerMainForm window(fixture.session(), fixture.registry(), settings,
+                               [] { return true; });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.activeChild() != nullptr; }));
@@ -83,7 +87,8 @@ TEST(UnderWindowManager, AParadoxTableOpensExportsAndTheFrameHintsAndIconAreRigh
     // The window manager's frame included, the window lies on the 800 x 600 screen.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return window.screen()->availableGeometry().contains(window.frameGeometry());
-    })) << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+    })) << window.frameGeometry().width()
+        << "x" << window.frameGeometry().height();
     EXPECT_GT(window.frameGeometry().height(), window.geometry().height());
 
     // The frame gets the suite's icon from the window, not the manager's default.
