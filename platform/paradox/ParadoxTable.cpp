@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace kelvo::paradox {
 namespace {
@@ -70,8 +71,33 @@ void checkHeader(const QString& path)
     if (recordSize == 0 || fieldCount == 0 || fieldCount > 255 || headerSize < 0x78 ||
         recordSize > quint32(blockKb) * 1024 - 6)
         refuse(QStringLiteral("its header is damaged."));
-    if (qint64(headerSize) + qint64(fileBlocks) * blockKb * 1024 > file.size())
+    // The library decrypts with whatever key the header holds and then
+    // follows garbage: a table with a password is refused before it reads.
+    // Tables of version 4 and later keep the key in their second header and
+    // a fixed pattern in the first; the library decrypts with either.
+    const quint32 firstKey = le16(head, 0x25) | le16(head, 0x27) << 16;
+    const quint32 secondKey = le16(head, 0x5C) | le16(head, 0x5E) << 16;
+    const bool laterVersion = quint8(head[0x39]) >= 5;
+    if ((laterVersion && (secondKey != 0 || (firstKey != 0 && firstKey != 0xFF00FF00u))) ||
+        (!laterVersion && firstKey != 0))
+        refuse(QStringLiteral("it is protected by a password."));
+    const qint64 blockSize = qint64(blockKb) * 1024;
+    if (qint64(headerSize) + qint64(fileBlocks) * blockSize > file.size())
         refuse(QStringLiteral("the file is shorter than its header says."));
+    // The library follows the chain of data blocks without a bound: a chain
+    // that loops or leaves the file would hold it for ever.
+    QSet<quint32> visited;
+    for (quint32 block = le16(head, 0x0E); block != 0;) {
+        if (block > fileBlocks || visited.contains(block))
+            refuse(QStringLiteral("its chain of data blocks is damaged."));
+        visited.insert(block);
+        file.seek(headerSize + qint64(block - 1) * blockSize);
+        const QByteArray blockHead = file.read(6);
+        const qint16 lastOffset = qint16(le16(blockHead, 4));
+        if (blockHead.size() < 6 || lastOffset >= blockSize - 6 || lastOffset < -qint16(recordSize))
+            refuse(QStringLiteral("its chain of data blocks is damaged."));
+        block = le16(blockHead, 0);
+    }
 }
 
 } // namespace
@@ -89,7 +115,6 @@ ParadoxTable::ParadoxTable(const QString& path) : m_path(path)
     m_codePage = head->px_doscodepage;
     m_text = &codePageNumbered(m_codePage);
     m_keyed = head->px_filetype == pxfFileTypIndexDB || head->px_primarykeyfields > 0;
-    m_encrypted = head->px_encryption != 0;
     m_recordSize = head->px_recordsize;
     m_rowCount = head->px_numrecords;
     int offset = 0;

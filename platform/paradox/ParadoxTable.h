@@ -16,8 +16,10 @@ class BlobFile;
 class PxDocument;
 
 // A Paradox table (.DB) opened for reading, with the .MB file beside it
-// for memo and binary values. Its header is checked before the library
-// reads it, so a damaged or foreign file gives a message, not a crash.
+// for memo and binary values. Its header and its chain of blocks are
+// checked before the library reads them, so a damaged or foreign file
+// gives a message, not a crash or a hang; tables protected by a password
+// are refused.
 class ParadoxTable
 {
 public:
@@ -32,7 +34,6 @@ public:
     int rowCount() const { return m_rowCount; }
     // A keyed table: its rows are kept in key order with a primary index.
     bool isKeyed() const { return m_keyed; }
-    bool isEncrypted() const { return m_encrypted; }
     // The DOS or Windows code page of its text.
     int codePage() const { return m_codePage; }
 
@@ -50,7 +51,6 @@ private:
     int m_recordSize = 0;
     int m_rowCount = 0;
     bool m_keyed = false;
-    bool m_encrypted = false;
     int m_codePage = 1252;
     const dbase::CodePage* m_text = nullptr;
     mutable std::unique_ptr<BlobFile> m_blobs;

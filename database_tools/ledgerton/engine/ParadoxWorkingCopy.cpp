@@ -67,9 +67,6 @@ void ParadoxWorkingCopy::load()
         m_readOnly = QStringLiteral("%1 is a keyed table: its primary index cannot be kept "
                                     "here, so it is shown but not changed.")
                          .arg(name);
-    else if (table.isEncrypted())
-        m_readOnly =
-            QStringLiteral("%1 is protected by a password: it is shown but not changed.").arg(name);
     else if (!paradox::indexFilesOf(m_path).isEmpty())
         m_readOnly = QStringLiteral("%1 has index or validity files that cannot be kept here, "
                                     "so it is shown but not changed.")

@@ -21,8 +21,8 @@ class Table;
 // navigator and tools work on as on any table; store() writes what changed
 // back to the Paradox file, whole, through temporary files. Values nobody
 // changed go back exactly as they were read (to the millisecond, every
-// decimal). Keyed, encrypted or indexed tables and tables with fields the
-// writer cannot make are shown but never written.
+// decimal). Keyed or indexed tables and tables with fields the writer
+// cannot make are shown but never written.
 class ParadoxWorkingCopy
 {
 public:

@@ -107,12 +107,21 @@ TEST(ParadoxTableTest, DamagedOrForeignFilesGiveAMessageNamingThem)
     QByteArray badRecordSize = whole;
     badRecordSize[0x00] = 0;
     badRecordSize[0x01] = 0;
+    // pxlib would follow these for ever: a block that names itself as the
+    // next one, and a key that makes it decrypt the blocks into garbage.
+    const int headerSize = quint8(whole[2]) | quint8(whole[3]) << 8;
+    QByteArray loop = whole;
+    loop[headerSize] = 1;
+    QByteArray key = whole;
+    key[0x26] = 9;
     const std::pair<const char*, QByteArray> cases[] = {
         {"EMPTY.DB", QByteArray()},
         {"NOISE.DB", noise},
         {"HALF.DB", whole.left(whole.size() / 2)},
         {"BLOCKS.DB", tooManyBlocks},
         {"RECORD.DB", badRecordSize},
+        {"LOOP.DB", loop},
+        {"KEY.DB", key},
     };
     for (const auto& [name, bytes] : cases) {
         const QString path = pathOf(QString::fromLatin1(name));
