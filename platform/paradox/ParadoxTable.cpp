@@ -68,6 +68,10 @@ void checkHeader(const QString& path)
     if (blockKb != 1 && blockKb != 2 && blockKb != 3 && blockKb != 4 && blockKb != 8 &&
         blockKb != 16 && blockKb != 32)
         refuse(QStringLiteral("its block size is not valid."));
+    // Versions 3.0 (3) to 7 (12); the library misreads the header of any other.
+    const quint8 version = quint8(head[0x39]);
+    if (version < 3 || version > 12)
+        refuse(QStringLiteral("its version is not one of Paradox 3 to 7."));
     if (recordSize == 0 || fieldCount == 0 || fieldCount > 255 || headerSize < 0x78 ||
         recordSize > quint32(blockKb) * 1024 - 6)
         refuse(QStringLiteral("its header is damaged."));
@@ -77,7 +81,7 @@ void checkHeader(const QString& path)
     // a fixed pattern in the first; the library decrypts with either.
     const quint32 firstKey = le16(head, 0x25) | le16(head, 0x27) << 16;
     const quint32 secondKey = le16(head, 0x5C) | le16(head, 0x5E) << 16;
-    const bool laterVersion = quint8(head[0x39]) >= 5;
+    const bool laterVersion = version >= 5;
     if ((laterVersion && (secondKey != 0 || (firstKey != 0 && firstKey != 0xFF00FF00u))) ||
         (!laterVersion && firstKey != 0))
         refuse(QStringLiteral("it is protected by a password."));
@@ -87,6 +91,7 @@ void checkHeader(const QString& path)
     // The library follows the chain of data blocks without a bound: a chain
     // that loops or leaves the file would hold it for ever.
     QSet<quint32> visited;
+    qint64 rowsInBlocks = 0;
     for (quint32 block = le16(head, 0x0E); block != 0;) {
         if (block > fileBlocks || visited.contains(block))
             refuse(QStringLiteral("its chain of data blocks is damaged."));
@@ -96,8 +101,14 @@ void checkHeader(const QString& path)
         const qint16 lastOffset = qint16(le16(blockHead, 4));
         if (blockHead.size() < 6 || lastOffset >= blockSize - 6 || lastOffset < -qint16(recordSize))
             refuse(QStringLiteral("its chain of data blocks is damaged."));
+        if (lastOffset >= 0)
+            rowsInBlocks += lastOffset / qint64(recordSize) + 1;
         block = le16(blockHead, 0);
     }
+    // It also looks for rows the header counts beyond the last block.
+    const quint32 rowCount = le16(head, 0x06) | le16(head, 0x08) << 16;
+    if (rowCount > rowsInBlocks)
+        refuse(QStringLiteral("it counts more rows than its blocks hold."));
 }
 
 } // namespace

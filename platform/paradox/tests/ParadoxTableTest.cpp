@@ -114,6 +114,10 @@ TEST(ParadoxTableTest, DamagedOrForeignFilesGiveAMessageNamingThem)
     loop[headerSize] = 1;
     QByteArray key = whole;
     key[0x26] = 9;
+    QByteArray moreRows = whole;
+    moreRows[0x06] = 3;
+    QByteArray version = whole;
+    version[0x39] = 13;
     const std::pair<const char*, QByteArray> cases[] = {
         {"EMPTY.DB", QByteArray()},
         {"NOISE.DB", noise},
@@ -122,6 +126,8 @@ TEST(ParadoxTableTest, DamagedOrForeignFilesGiveAMessageNamingThem)
         {"RECORD.DB", badRecordSize},
         {"LOOP.DB", loop},
         {"KEY.DB", key},
+        {"ROWS.DB", moreRows},
+        {"VERSION.DB", version},
     };
     for (const auto& [name, bytes] : cases) {
         const QString path = pathOf(QString::fromLatin1(name));
