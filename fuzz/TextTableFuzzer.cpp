@@ -17,9 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             scratch.remove(names[i]);
     }
     try {
-        const kelvo::RowSet rows = kelvo::texttable::read(scratch.path(names[1]));
-        for (const auto& row : rows.rows)
-            if (row.size() != rows.fields.size())
+        kelvo::texttable::Reader reader(scratch.path(names[1]));
+        std::vector<QVariant> row;
+        while (reader.next(row))
+            if (row.size() != reader.fields().size())
                 std::abort();
     } catch (const kelvo::Error&) {
         // A missing or unreadable schema is refused with a message.

@@ -59,7 +59,7 @@ int runRunorder(QApplication& app, TSplashForm* splash)
     SearchEngine search(searchSettings(StudioProgram::Runorder), *data.MPDATA(),
                         [&] { return enginePtr ? enginePtr->dataFolder() : QString(); });
     PlaylistEditorEngine engine(
-        {players, dialogs, dialogs, editorDialogs, root, session, data, search, random});
+        {players, dialogs, dialogs, editorDialogs, root, session, data, search, random, clock});
     enginePtr = &engine;
     AutofillSetup autofill(*data.MPDATA(), [&] { return engine.dataFolder(); });
 

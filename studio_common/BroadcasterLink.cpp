@@ -5,6 +5,7 @@
 #include "studio_common/TimeText.h"
 
 #include <QFileInfo>
+#include <utility>
 
 namespace kelvo {
 
@@ -23,37 +24,55 @@ bool BroadcasterLink::switchLineOn(const QString& switchFile, int line)
 
 void BroadcasterLink::connectBroadcaster()
 {
-    m_on = switchLineOn(m_settings.switchFile, m_settings.switchLine) &&
-           QFileInfo(m_settings.sendrixProgram).isFile();
-    if (!m_on)
-        return;
+    const bool wanted = switchLineOn(m_settings.switchFile, m_settings.switchLine) &&
+                        QFileInfo(m_settings.sendrixProgram).isFile();
+    if (wanted)
+        link();
+}
+
+void BroadcasterLink::link()
+{
+    ++m_attempts;
+    m_state = State::Linking;
+    // Each attempt has a client of its own: one whose creation failed is done with.
     m_api = m_settings.createApi();
-    // Song changes queue behind the creation and go out once it succeeded.
     m_api->create([this](bool ok, const QString& error) {
+        if (m_state != State::Linking)
+            return;
         if (!ok) {
             linkFailed(error);
             return;
         }
+        m_state = State::Linked;
         if (m_settings.linkChanged)
             m_settings.linkChanged(true);
+        for (const Announcement& announcement : std::exchange(m_waiting, {}))
+            send(announcement);
     });
 }
 
 void BroadcasterLink::linkFailed(const QString& error)
 {
-    if (!m_on)
+    m_state = State::Failed;
+    m_waiting.clear();
+    m_announced = m_confirmed;
+    // One notice a run: the studio goes on, and a box at every song would
+    // keep the operator from working.
+    if (m_failureReported)
         return;
-    m_on = false;
+    m_failureReported = true;
     if (m_settings.linkChanged)
         m_settings.linkChanged(false);
     if (m_settings.reportError)
-        m_settings.reportError(error);
+        m_settings.reportError(
+            error + QStringLiteral(" Song titles do not reach the broadcaster until the link is "
+                                   "made; it is tried again as the next songs start."));
 }
 
 void BroadcasterLink::sendSongChange(const QString& artist, const QString& title,
                                      const QString& type, const QString& durationText)
 {
-    if (!m_on || !m_api)
+    if (m_state == State::Off || !m_api)
         return;
     const Song song{artist, title, type};
     // A song already on its way counts as announced: a second start before
@@ -69,8 +88,23 @@ void BroadcasterLink::sendSongChange(const QString& artist, const QString& title
     info.setValue(QStringLiteral("album"), type);
     info.setValue(QStringLiteral("duration"), static_cast<qlonglong>(*seconds) * 1000);
     info.setValue(QStringLiteral("filename"), QStringLiteral("n/a"));
+    if (m_state == State::Failed) {
+        if (m_attempts >= kLinkAttempts)
+            return;
+        link();
+    }
+    const Announcement announcement{song, info.queryString()};
     m_announced = song;
-    m_api->songChange(info.queryString(), [this, song](bool ok, const QString&) {
+    if (m_state == State::Linked)
+        send(announcement);
+    else
+        m_waiting.push_back(announcement);
+}
+
+void BroadcasterLink::send(const Announcement& announcement)
+{
+    const Song song = announcement.song;
+    m_api->songChange(announcement.text, [this, song](bool ok, const QString&) {
         // Failures are swallowed; the next start of that song announces it again.
         if (ok)
             m_confirmed = song;
@@ -81,7 +115,7 @@ void BroadcasterLink::sendSongChange(const QString& artist, const QString& title
 
 void BroadcasterLink::showBroadcaster()
 {
-    if (!m_api)
+    if (m_state != State::Linked)
         return;
     m_api->setVisible(true, [this](bool ok, const QString& error) {
         if (!ok && m_settings.reportError)
@@ -94,7 +128,8 @@ void BroadcasterLink::release()
     if (m_api)
         m_api->release();
     m_api.reset();
-    m_on = false;
+    m_state = State::Off;
+    m_waiting.clear();
 }
 
 } // namespace kelvo

@@ -5,15 +5,21 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kelvo {
 
 // Decides once whether a studio links to the broadcaster (its line of the
 // switch file reads "TRUE" and the broadcaster's program lies beside the
 // studio's), then announces each song that differs from the last one sent.
+// A link that could not be made is tried again as a later song starts, a
+// bounded number of times; the operator is told of the first failure only.
 class BroadcasterLink final : public IBroadcasterLink
 {
 public:
+    // Attempts at the link in one run, the first one included.
+    static constexpr int kLinkAttempts = 10;
+
     struct Settings
     {
         QString switchFile;     // Plugins.ini in the suite root
@@ -31,7 +37,11 @@ public:
     void connectBroadcaster() override;
     void sendSongChange(const QString& artist, const QString& title, const QString& type,
                         const QString& durationText) override;
-    bool broadcasterOn() const override { return m_on; }
+    // Linked, or still trying to link.
+    bool broadcasterOn() const override
+    {
+        return m_state == State::Linking || m_state == State::Linked;
+    }
     void showBroadcaster() override;
     void release() override;
 
@@ -39,6 +49,14 @@ public:
     static bool switchLineOn(const QString& switchFile, int line);
 
 private:
+    enum class State
+    {
+        Off,     // not wanted, or released
+        Linking, // the automation object is being created
+        Linked,
+        Failed, // tried again as the next song starts, while attempts remain
+    };
+
     struct Song
     {
         QString artist;
@@ -47,11 +65,23 @@ private:
         bool operator==(const Song&) const = default;
     };
 
+    struct Announcement
+    {
+        Song song;
+        QString text;
+    };
+
+    void link();
     void linkFailed(const QString& error);
+    void send(const Announcement& announcement);
 
     Settings m_settings;
     std::unique_ptr<ISendrixApi> m_api;
-    bool m_on = false;
+    State m_state = State::Off;
+    int m_attempts = 0;
+    bool m_failureReported = false;
+    // Songs started while the link is being made: sent once it is.
+    std::vector<Announcement> m_waiting;
     // The song last handed to the broadcaster, counted from the moment the
     // call goes out; and the last one it confirmed, which a failed call
     // falls back to.

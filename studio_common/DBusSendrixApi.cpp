@@ -1,5 +1,8 @@
 #include "studio_common/DBusSendrixApi.h"
 
+#include <QRegularExpression>
+#include <cstring>
+
 namespace kelvo {
 namespace {
 
@@ -12,6 +15,33 @@ AutomationClient::Done adapt(ISendrixApi::Result done)
 }
 
 } // namespace
+
+QString sendrixLinkError(const QString& busError)
+{
+    const QString cannotStart =
+        QStringLiteral("The Internet broadcaster Sendrix could not be started: %1");
+    static const QRegularExpression signalled(QStringLiteral("received signal (\\d+)"));
+    static const QRegularExpression exited(QStringLiteral("exited with status (\\d+)"));
+    if (const auto m = signalled.match(busError); m.hasMatch()) {
+        const int number = m.captured(1).toInt();
+        return cannotStart.arg(QStringLiteral("it ended with signal %1 (%2).")
+                                   .arg(number)
+                                   .arg(QString::fromLocal8Bit(::strsignal(number))));
+    }
+    if (const auto m = exited.match(busError); m.hasMatch())
+        return cannotStart.arg(QStringLiteral("it ended with exit code %1.").arg(m.captured(1)));
+    if (busError.contains(QLatin1String("not provided by any .service files")))
+        return QStringLiteral("The Internet broadcaster Sendrix is not registered for this "
+                              "user: run \"sendrix /REGSERVER\" once.");
+    if (busError.contains(QLatin1String("Failed to execute program")))
+        return cannotStart.arg(QStringLiteral("its program could not be run."));
+    if (busError.contains(QLatin1String("timed out"), Qt::CaseInsensitive) ||
+        busError.contains(QLatin1String("Did not receive a reply")) ||
+        busError.contains(QLatin1String("no reply"), Qt::CaseInsensitive))
+        return QStringLiteral("The Internet broadcaster Sendrix did not answer.");
+    return QStringLiteral("The Internet broadcaster Sendrix could not be reached (%1).")
+        .arg(busError);
+}
 
 DBusSendrixApi::DBusSendrixApi(QDBusConnection bus)
     : m_client(std::move(bus), QStringLiteral("org.kelvo.Sendrix"), QStringLiteral("/SendrixCom"),
@@ -26,7 +56,7 @@ void DBusSendrixApi::create(Result done)
         [this, done = std::move(done)](bool ok, const QVariantList&, const QString& error) {
             m_holdsReference = ok;
             if (done)
-                done(ok, error);
+                done(ok, ok ? error : sendrixLinkError(error));
         });
 }
 

@@ -25,4 +25,8 @@ private:
     bool m_holdsReference = false;
 };
 
+// What the bus said when the broadcaster could not be reached or started,
+// in the words the studios show the operator.
+QString sendrixLinkError(const QString& busError);
+
 } // namespace kelvo

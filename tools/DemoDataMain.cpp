@@ -41,9 +41,20 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments();
+    const char* usage =
+        "usage: kelvo-demo-data <suite root> [--broadcast <icecast folder>]\n"
+        "Fills the suite root (created when missing) with a demo audio library, playlists and\n"
+        "settings. With --broadcast it also writes a private icecast2 configuration into the\n"
+        "icecast folder, points Sendrix at it and prints the listeners' address.\n";
+    if (args.size() == 2 &&
+        (args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h"))) {
+        out << usage;
+        return 0;
+    }
     const bool broadcast = args.size() == 4 && args[2] == QLatin1String("--broadcast");
-    if (args.size() != 2 && !broadcast) {
-        err << "usage: kelvo-demo-data <suite root> [--broadcast <icecast folder>]\n";
+    // A suite root is never named like an option: that is a mistyped call.
+    if ((args.size() != 2 && !broadcast) || args[1].startsWith(QLatin1Char('-'))) {
+        err << usage;
         return 2;
     }
     kelvo::SystemClock clock;

@@ -1,6 +1,6 @@
 #include "audio_manager/engine/AudioInfo.h"
 
-#include "platform/core/Error.h"
+#include "audio_manager/engine/RegularFile.h"
 
 #include <QFile>
 #include <cmath>
@@ -41,9 +41,8 @@ void AudioInfo::loadFromFile(const QString& path)
     clear();
     if (path.trimmed().isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    QFile file;
+    openRegularFile(file, path, QIODevice::ReadOnly);
     loadFromStream(file, file.size());
     m_fileSize = file.size();
 }
@@ -60,29 +59,41 @@ void AudioInfo::loadFromStream(QIODevice& device, qint64 size)
     const qint64 tagFrom = m_header.valid() ? m_firstFrame + m_header.frameLength() : 0;
     if (tagFrom < size && device.seek(start + tagFrom))
         m_tag.readFromStream(device, size - tagFrom);
-    // A duration is never guessed from a header that is not a frame.
-    if (!m_isVbr && m_header.valid() && m_header.bitrate() > 0) {
+    // Only an estimate, from the header as the search left it, valid or not:
+    // the player measures the real length, so a file whose frames this search
+    // misses still gets its chance. Negative when the last sync-like bytes
+    // tried held a forbidden bitrate; 0 only when no bitrate is known at all.
+    if (!m_isVbr && m_header.bitrate() != 0) {
         const qint64 audio = size - m_firstFrame - (m_tag.present() ? Id3v1Tag::kSize : 0);
-        m_durationMs =
-            std::max<qint64>(0, 1000 * (audio * 8 / (qint64(m_header.bitrate()) * 1000)));
+        m_durationMs = 1000 * (audio * 8 / (qint64(m_header.bitrate()) * 1000));
     }
 }
 
-// A leading ID3v2 tag declares its size; the frames begin after it.
+// Leading ID3v2 tags declare their sizes; the frames begin after the last
+// of them. Taggers that append rather than replace leave several, and a
+// picture in one of them holds bytes that look like frame headers.
 qint64 AudioInfo::skipId3v2(QIODevice& device, qint64 start, qint64 size) const
 {
-    const QByteArray head = readAt(device, start, kId3v2HeaderSize);
-    if (head.size() < kId3v2HeaderSize || !head.startsWith("ID3"))
-        return 0;
-    qint64 body = 0;
-    for (int i = 6; i < 10; ++i) {
-        const auto byte = static_cast<unsigned char>(head.at(i));
-        if (byte & 0x80)
-            return 0;
-        body = (body << 7) | byte;
+    qint64 at = 0;
+    while (at + kId3v2HeaderSize <= size) {
+        const QByteArray head = readAt(device, start + at, kId3v2HeaderSize);
+        if (head.size() < kId3v2HeaderSize || !head.startsWith("ID3"))
+            break;
+        qint64 body = 0;
+        for (int i = 6; i < 10; ++i) {
+            const auto byte = static_cast<unsigned char>(head.at(i));
+            if (byte & 0x80)
+                return at;
+            body = (body << 7) | byte;
+        }
+        const bool footer = (static_cast<unsigned char>(head.at(5)) & 0x10) != 0;
+        const qint64 end = at + kId3v2HeaderSize + body + (footer ? kId3v2HeaderSize : 0);
+        // A size running past the file is no tag to trust: search from here.
+        if (end > size)
+            break;
+        at = end;
     }
-    const bool footer = (static_cast<unsigned char>(head.at(5)) & 0x10) != 0;
-    return std::min(size, kId3v2HeaderSize + body + (footer ? kId3v2HeaderSize : 0));
+    return at;
 }
 
 void AudioInfo::findFirstFrame(QIODevice& device, qint64 start, qint64 from, qint64 size)

@@ -15,7 +15,7 @@ public:
     static constexpr qint64 kSearchLimit = 10240;
 
     void clear();
-    // Throws kelvo::Error when the file cannot be opened.
+    // Throws kelvo::Error when the file cannot be opened or is no regular file.
     void loadFromFile(const QString& path);
     // Analyses size bytes from the device's position.
     void loadFromStream(QIODevice& device, qint64 size);
@@ -26,7 +26,9 @@ public:
     // From the start of the region; -1 when none was found.
     qint64 firstFrame() const { return m_firstFrame; }
     bool isVbr() const { return m_isVbr; }
-    // Whole seconds times 1000; 0 when the file gives no usable header.
+    // An estimate in whole seconds times 1000, also from a header that did
+    // not prove to be a frame: 0 when no bitrate was found, negative when
+    // the last bytes tried held a forbidden one.
     qint64 durationMs() const { return m_durationMs; }
     qint64 fileSize() const { return m_fileSize; }
 

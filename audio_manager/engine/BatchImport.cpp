@@ -3,6 +3,7 @@
 #include "audio_manager/engine/AudioInfo.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Cp1252.h"
+#include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/media/MediaPlayer.h"
 #include "studio_common/LibraryTable.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -21,6 +23,11 @@ constexpr int kCueOutBefore = 10;
 constexpr int kNoCueOutUpTo = 60;
 constexpr char kDamaged[] = "This audio file is damaged or can't be used: ";
 constexpr char kTooLong[] = "This file name is longer than the library keeps (80 characters): ";
+constexpr char kNotStorable[] =
+    "This file name holds characters the library cannot keep (it keeps Windows-1252 only); "
+    "rename the file and insert it again: ";
+constexpr char kNotAFile[] = "This is a folder, a pipe or a broken link, not an audio file, and "
+                             "was skipped: ";
 const QString kNewFile = QStringLiteral("New File");
 const QString kZeroTime = QStringLiteral("00:00:00");
 
@@ -28,6 +35,25 @@ bool isMpegName(const QString& name)
 {
     return name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive) ||
            name.endsWith(QLatin1String(".mp2"), Qt::CaseInsensitive);
+}
+
+// Something of that name is there, be it only a link that leads nowhere.
+bool entryExists(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Stored texts are Windows-1252: a name that does not come back the same
+// would name another file, or none.
+bool storable(const QString& name)
+{
+    return cp1252::decode(cp1252::encode(name)) == name;
+}
+
+QString withReason(const QString& text, const QString& reason)
+{
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
 }
 
 bool usableFolder(const QString& folder)
@@ -48,11 +74,11 @@ BatchImport::BatchImport(dbase::Cursor& library, MediaPlayer& player, const Cloc
 void BatchImport::start(const QStringList& paths)
 {
     m_paths = paths;
-    m_damagedPending = false;
+    m_damagedNames.clear();
     m_measureDone = true;
     m_index = 0;
     m_last = int(paths.size()) - 1;
-    if (!paths.isEmpty() && !QFileInfo(paths.last()).isFile())
+    if (!paths.isEmpty() && !entryExists(paths.last()))
         --m_last;
     m_running = true;
 }
@@ -111,38 +137,71 @@ void BatchImport::finish()
     const int seconds = timeTextToSeconds(m_library.fieldText(QStringLiteral("TIME"))).value_or(0);
     m_gotoSeconds = seconds >= 20 ? seconds - 20 : 0;
     m_listener.importFinished(count);
-    if (m_damagedPending) {
-        m_damagedPending = false;
-        m_notifier.error(QString::fromLatin1(kDamaged) + m_damagedName);
+    // Every file refused this way is named, not only the last: none goes
+    // missing without a word.
+    if (!m_damagedNames.isEmpty()) {
+        QStringList lines;
+        for (const QString& name : std::exchange(m_damagedNames, {}))
+            lines << QString::fromLatin1(kDamaged) + name;
+        m_notifier.error(lines.join(QLatin1Char('\n')));
     }
 }
 
 void BatchImport::takeNext()
 {
     const QString path = m_paths.at(m_index);
+    // Counted before any box: the ticks that run underneath it take the
+    // next file, never this one again.
+    ++m_index;
+    if (!QFileInfo(path).isFile() && entryExists(path)) {
+        // Opening a pipe would wait for a writer; the others hold no audio.
+        m_notifier.error(QString::fromLatin1(kNotAFile) + path);
+        return;
+    }
     m_importName = relativeName(path);
     if (m_importName.isEmpty()) {
         m_running = false;
         m_measuring = false;
-        m_listener.pathFailure();
+        const bool last = m_index > m_last;
+        m_listener.pathFailure(path);
+        // The ticks under the notice did nothing: the import is over, and
+        // only after its last file does the window return to the whole view.
+        if (last)
+            m_finishRequest = true;
+    } else if (!storable(m_importName)) {
+        m_notifier.error(QString::fromLatin1(kNotStorable) + m_importName);
     } else if (cp1252::encode(m_importName).size() > kMpnameWidth) {
         // Cut to the field, the name would find no file.
         m_notifier.error(QString::fromLatin1(kTooLong) + m_importName);
     } else if (!itemExists(m_importName)) {
         addRow(path);
     }
-    ++m_index;
 }
 
 void BatchImport::addRow(const QString& path)
 {
+    m_player.setUrl(QString());
+    // Read before the row exists, so a file that cannot be read leaves none.
+    AudioInfo info;
+    const bool mpeg = isMpegName(m_importName);
+    if (mpeg) {
+        try {
+            info.loadFromFile(path);
+        } catch (const Error& error) {
+            m_notifier.error(
+                withReason(QString::fromLatin1(kDamaged) + m_importName, error.text()));
+            return;
+        }
+        if (info.durationMs() == 0) {
+            m_damagedNames << m_importName;
+            return;
+        }
+    }
     m_measureTicks = 0;
     m_measureDone = false;
-    m_player.setUrl(QString());
     m_measuring = true;
     m_library.insert();
-    if (!fillFromFile(path))
-        return;
+    fillFromTag(mpeg ? &info.tag() : nullptr);
     m_library.setFieldText(QStringLiteral("MPNAME"), m_importName);
     m_library.setFieldText(QStringLiteral("FADEINPOS"), kZeroTime);
     m_library.setFieldText(QStringLiteral("FADEINSP"), QStringLiteral("0"));
@@ -159,32 +218,20 @@ void BatchImport::addRow(const QString& path)
     m_player.play();
 }
 
-bool BatchImport::fillFromFile(const QString& path)
+void BatchImport::fillFromTag(const Id3v1Tag* tag)
 {
-    AudioInfo info;
-    const bool mpeg = isMpegName(m_importName);
-    if (mpeg)
-        info.loadFromFile(path);
-    if (mpeg && info.tag().present()) {
-        m_library.setFieldText(QStringLiteral("ARTIST"), info.tag().artist());
-        m_library.setFieldText(QStringLiteral("TITLE"), info.tag().title());
-        m_library.setFieldText(QStringLiteral("YEAR"), info.tag().year());
-        m_library.setFieldText(QStringLiteral("ALBUM"), info.tag().album());
-        m_library.setFieldText(QStringLiteral("COMMENT"), info.tag().comment());
-    } else {
-        for (const char* field : {"TITLE", "ARTIST", "ALBUM", "COMMENT"})
-            m_library.setFieldText(QString::fromLatin1(field), kNewFile);
-        m_library.setFieldText(QStringLiteral("YEAR"),
-                               QString::number(m_clock.wallTime().date().year()));
+    if (tag && tag->present()) {
+        m_library.setFieldText(QStringLiteral("ARTIST"), tag->artist());
+        m_library.setFieldText(QStringLiteral("TITLE"), tag->title());
+        m_library.setFieldText(QStringLiteral("YEAR"), tag->year());
+        m_library.setFieldText(QStringLiteral("ALBUM"), tag->album());
+        m_library.setFieldText(QStringLiteral("COMMENT"), tag->comment());
+        return;
     }
-    if (mpeg && info.durationMs() == 0) {
-        m_measureDone = true;
-        m_library.cancel();
-        m_damagedName = m_importName;
-        m_damagedPending = true;
-        return false;
-    }
-    return true;
+    for (const char* field : {"TITLE", "ARTIST", "ALBUM", "COMMENT"})
+        m_library.setFieldText(QString::fromLatin1(field), kNewFile);
+    m_library.setFieldText(QStringLiteral("YEAR"),
+                           QString::number(m_clock.wallTime().date().year()));
 }
 
 void BatchImport::measure()
@@ -202,7 +249,11 @@ void BatchImport::measure()
         m_measureDone = true;
         return;
     }
-    if (++m_measureTicks > kMaxMeasureTicks)
+    // A file the player has given up on waits no longer, and says why.
+    const QString error = m_player.lastError();
+    if (!error.isEmpty() && m_player.playState() == PlayState::Undefined)
+        reject(withReason(QString::fromLatin1(kDamaged) + m_importName, error));
+    else if (++m_measureTicks > kMaxMeasureTicks)
         reject(QString::fromLatin1(kDamaged) + m_importName);
 }
 

@@ -6,6 +6,7 @@
 namespace kelvo {
 
 class Clock;
+class Id3v1Tag;
 class MediaPlayer;
 class Notifier;
 namespace dbase {
@@ -27,8 +28,9 @@ public:
     {
     public:
         virtual ~Listener() = default;
-        // The file lies under none of the three audio folders: the import is over.
-        virtual void pathFailure() = 0;
+        // The file at path lies under none of the three audio folders: the
+        // import is over.
+        virtual void pathFailure(const QString& path) = 0;
         // A measurement changed the current row.
         virtual void rowsChanged() = 0;
         // The import ended; the view shows the imported type and holds count rows.
@@ -76,8 +78,8 @@ private:
     void finish();
     void takeNext();
     void addRow(const QString& path);
-    // The tag's texts or placeholders; false when the MPEG file is unusable.
-    bool fillFromFile(const QString& path);
+    // The tag's texts, or placeholders without a tag.
+    void fillFromTag(const Id3v1Tag* tag);
     void measure();
     void reject(const QString& text);
     // MPNAME of a path: the part after the first audio folder that is a
@@ -102,8 +104,8 @@ private:
     int m_measureTicks = 0;
     bool m_measuring = false;
     QString m_importName;
-    bool m_damagedPending = false;
-    QString m_damagedName;
+    // MPEG files refused for a duration of 0, named when the import ends.
+    QStringList m_damagedNames;
     bool m_finishRequest = false;
     bool m_dynamicMeasuring = false;
     int m_gotoSeconds = 0;

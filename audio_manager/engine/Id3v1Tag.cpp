@@ -1,5 +1,6 @@
 #include "audio_manager/engine/Id3v1Tag.h"
 
+#include "audio_manager/engine/RegularFile.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/Error.h"
@@ -33,6 +34,16 @@ void putText(QByteArray& block, int offset, int length, const QString& text)
 bool endsWithTag(const QByteArray& file)
 {
     return file.size() >= Id3v1Tag::kSize && file.right(Id3v1Tag::kSize).startsWith(kMarker);
+}
+
+QByteArray readRegularFile(const QString& path)
+{
+    QFile file;
+    openRegularFile(file, path, QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+    return bytes;
 }
 
 // The new file keeps the old one's permission bits.
@@ -104,9 +115,8 @@ void Id3v1Tag::readFromStream(QIODevice& device, qint64 available)
 
 void Id3v1Tag::readFromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    QFile file;
+    openRegularFile(file, path, QIODevice::ReadOnly);
     readFromStream(file, file.size());
 }
 
@@ -129,7 +139,7 @@ QByteArray Id3v1Tag::toBuffer() const
 
 void Id3v1Tag::writeToFile(const QString& path) const
 {
-    QByteArray file = readWholeFile(path);
+    QByteArray file = readRegularFile(path);
     if (endsWithTag(file))
         file.chop(kSize);
     writeFileAtomically(path, file + toBuffer(), modeOf(path));
@@ -137,7 +147,7 @@ void Id3v1Tag::writeToFile(const QString& path) const
 
 void Id3v1Tag::removeFromFile(const QString& path)
 {
-    QByteArray file = readWholeFile(path);
+    QByteArray file = readRegularFile(path);
     if (!endsWithTag(file))
         return;
     file.chop(kSize);

@@ -434,11 +434,11 @@ void ManagerEngine::writeTag()
     }
 }
 
-void ManagerEngine::pathFailure()
+void ManagerEngine::pathFailure(const QString& path)
 {
     notifyChanged();
     if (m_showPathFailure)
-        m_showPathFailure();
+        m_showPathFailure(path);
 }
 
 void ManagerEngine::rowsChanged()

@@ -35,7 +35,11 @@ public:
 
     // Called after each refresh the window must show (record, count, import).
     void setChanged(std::function<void()> changed) { m_changed = std::move(changed); }
-    void setPathFailure(std::function<void()> show) { m_showPathFailure = std::move(show); }
+    // Shows the path-failure notice for the file at path.
+    void setPathFailure(std::function<void(const QString&)> show)
+    {
+        m_showPathFailure = std::move(show);
+    }
 
     BatchImport& import() { return m_import; }
     dbase::Cursor& library() { return m_library; }
@@ -88,7 +92,7 @@ public:
     // "Write to MP3 Tag": the record's texts into the file's tag.
     void writeTag();
 
-    void pathFailure() override;
+    void pathFailure(const QString& path) override;
     void rowsChanged() override;
     void importFinished(int count) override;
 
@@ -107,7 +111,7 @@ private:
     Prompter& m_prompter;
     BatchImport m_import;
     std::function<void()> m_changed;
-    std::function<void()> m_showPathFailure;
+    std::function<void(const QString&)> m_showPathFailure;
     QString m_dataFolder;
     QStringList m_types;
     Marks m_marks;

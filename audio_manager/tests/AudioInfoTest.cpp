@@ -99,21 +99,55 @@ TEST(AudioInfoTest, LeadingId3v2TagIsSkippedBySize)
     EXPECT_EQ(info.durationMs(), 10000);
 }
 
-TEST(AudioInfoTest, NoUsableHeaderGivesNoDuration)
+TEST(AudioInfoTest, LeadingId3v2TagsOneAfterAnotherAreAllSkipped)
 {
-    const QByteArray freeFormat = QByteArray("\xFF\xFB\x00\x00", 4) + QByteArray(4000, '\0');
-    const QByteArray unconfirmed = kHeader128 + QByteArray(5000, '\0');
-    // Sync-like pairs that never decode: nothing found, no negative length.
-    QByteArray noFrame;
+    // The second tag's picture holds a header whose next frame is not one.
+    const QByteArray first = id3v2(200, "TIT2");
+    const QByteArray second = id3v2(3000, QByteArray(50, '\x11') + kHeader128 + "JPEG data");
+    const AudioInfo info = analyse(first + second + cbrFrames(160000));
+    EXPECT_TRUE(info.header().valid());
+    EXPECT_EQ(info.firstFrame(), first.size() + second.size());
+    EXPECT_EQ(info.durationMs(), 10000);
+    // A tag claiming to run past the end of the file is not trusted.
+    const QByteArray bogus = id3v2(1, {}).left(6) + QByteArray("\x7F\x7F\x7F\x7F", 4);
+    EXPECT_EQ(analyse(bogus + cbrFrames(16000)).firstFrame(), bogus.size());
+}
+
+TEST(AudioInfoTest, DurationIsEstimatedFromTheHeaderValidOrNot)
+{
+    QByteArray forbiddenBitrate;
     for (int i = 0; i < 3000; ++i)
-        noFrame += QByteArray("\xFF\xFB\xF0\x00", 4);
-    for (const QByteArray& bytes :
-         {freeFormat, unconfirmed, noFrame, QByteArray("\xFF\xFB"), QByteArray()}) {
-        const AudioInfo info = analyse(bytes);
-        EXPECT_EQ(info.durationMs(), 0) << bytes.size();
+        forbiddenBitrate += QByteArray("\xFF\xFB\xF0\x00", 4);
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        bool valid;
+        qint64 firstFrame;
+        qint64 durationMs;
+    };
+    const QList<Case> cases = {
+        // A first frame whose follower is no header: invalid, yet its
+        // bitrate estimates 500 004 bytes as 31 s.
+        {"unconfirmed", kHeader128 + QByteArray(500000, '\0'), false, 0, 31000},
+        {"short unconfirmed", kHeader128 + QByteArray(5000, '\0'), false, 0, 0},
+        {"free format", QByteArray("\xFF\xFB\x00\x00", 4) + QByteArray(4000, '\0'), true, 0, 0},
+        // No frame: the last pair tried had bitrate index 15 (-1 kbit/s)
+        // over the 12 001 bytes from position -1.
+        {"forbidden bitrate", forbiddenBitrate, false, -1, -96000},
+        // Frames only beyond the search limit and nothing sync-like before.
+        {"late frames", QByteArray(12000, '\0') + cbrFrames(16000), false, -1, 0},
+        {"text", QByteArray(20000, 'x'), false, -1, 0},
+        {"two bytes", QByteArray("\xFF\xFB"), false, -1, 0},
+        {"empty", QByteArray(), false, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AudioInfo info = analyse(c.bytes);
+        EXPECT_EQ(info.header().valid(), c.valid);
+        EXPECT_EQ(info.firstFrame(), c.firstFrame);
+        EXPECT_EQ(info.durationMs(), c.durationMs);
     }
-    EXPECT_FALSE(analyse(unconfirmed).header().valid());
-    EXPECT_EQ(analyse(noFrame).firstFrame(), -1);
 }
 
 TEST(AudioInfoTest, LameFilesConstantAndVariable)

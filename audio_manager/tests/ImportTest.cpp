@@ -4,16 +4,45 @@
 #include "platform/dbase/Cursor.h"
 #include "platform/media/GstMediaPlayer.h"
 #include "studio_common/LibraryTable.h"
-#include "testsupport/ScriptedDialogs.h"
+#include "studio_common/Notifier.h"
 #include "testsupport/TestEnvironment.h"
 #include "tools/demodata/TableFixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvo {
 namespace {
+
+// Takes the import's messages as the window's boxes do: the 10 ms pump
+// goes on underneath a box, so a few ticks run before it returns.
+class MessageBoxes final : public Notifier
+{
+public:
+    std::function<void()> tickUnderneath;
+    QStringList shown;
+
+    void connectionError() override { ADD_FAILURE() << "unexpected connection error"; }
+    void error(const QString& text) override
+    {
+        shown << text;
+        if (m_depth > 2 || !tickUnderneath)
+            return;
+        ++m_depth;
+        for (int i = 0; i < 3; ++i)
+            tickUnderneath();
+        --m_depth;
+    }
+
+private:
+    int m_depth = 0;
+};
 
 // The import on a real player: GStreamer measures each file as it plays.
 class ImportTest : public testing::Test, public BatchImport::Listener
@@ -37,7 +66,8 @@ protected:
             m_session, QString(), m_root.filePath(QStringLiteral("data/LyoDat.dbf")));
         m_library->setIndexName(QStringLiteral("ARTIST"));
         m_library->open();
-        m_import = std::make_unique<BatchImport>(*m_library, m_player, m_clock, m_dialogs, *this);
+        m_import = std::make_unique<BatchImport>(*m_library, m_player, m_clock, m_boxes, *this);
+        m_boxes.tickUnderneath = [this] { m_import->tick(); };
         m_import->setAudioFolders({audio(), QStringLiteral("none"), QString()});
         test::copyFixture(test::wavFixture(QStringLiteral("z.wav"), 3),
                           audio(QStringLiteral("z.wav")));
@@ -72,7 +102,7 @@ for row in table:
                             {m_root.filePath(QStringLiteral("data/LyoDat.dbf")), fields});
     }
 
-    void pathFailure() override { ++m_pathFailures; }
+    void pathFailure(const QString& path) override { m_pathFailures << path; }
     void rowsChanged() override {}
     void importFinished(int count) override
     {
@@ -85,10 +115,10 @@ for row in table:
     dbase::Session m_session;
     GstMediaPlayer m_player{
         qEnvironmentVariable("KELVO_AUDIO_SINK", QStringLiteral("fakesink sync=true"))};
-    test::ScriptedDialogs m_dialogs;
+    MessageBoxes m_boxes;
     std::unique_ptr<dbase::Cursor> m_library;
     std::unique_ptr<BatchImport> m_import;
-    int m_pathFailures = 0;
+    QStringList m_pathFailures;
     bool m_finished = false;
     int m_count = -1;
 };
@@ -133,7 +163,8 @@ TEST_F(ImportTest, TaggedUntaggedAndWaveRowsAsAnotherReaderSeesThem)
     const QString upper = test::copyFixture(y, audio(QStringLiteral("Y.MP3")));
     runImport({upper, x, w});
     EXPECT_EQ(rowsByDbfread(fields).toStdString(), expected.toStdString());
-    EXPECT_EQ(m_pathFailures, 0);
+    EXPECT_TRUE(m_pathFailures.isEmpty());
+    EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.join('|').toStdString();
 }
 
 TEST_F(ImportTest, FileBesideAnAudioFolderWithALikeNameIsAPathFailure)
@@ -145,9 +176,32 @@ TEST_F(ImportTest, FileBesideAnAudioFolderWithALikeNameIsAPathFailure)
                                               m_root.filePath(QStringLiteral("audio10/song.wav")));
     m_import->start({outside});
     m_import->tick();
-    EXPECT_EQ(m_pathFailures, 1);
+    EXPECT_EQ(m_pathFailures, QStringList{outside});
     EXPECT_FALSE(m_import->running());
     EXPECT_EQ(m_library->recordCount(), 1u);
+}
+
+TEST_F(ImportTest, PathFailureEndsTheImportAndFinishesItOnlyAfterTheLastFile)
+{
+    const QString inside = test::copyFixture(test::wavFixture(QStringLiteral("w.wav"), 4),
+                                             audio(QStringLiteral("in.wav")));
+    const QString outside = test::copyFixture(test::wavFixture(QStringLiteral("w.wav"), 4),
+                                              m_root.filePath(QStringLiteral("elsewhere/out.wav")));
+    // Not the last file: the import is over, the files after it are not taken.
+    m_import->start({outside, inside});
+    for (int i = 0; i < 20; ++i)
+        m_import->tick();
+    EXPECT_EQ(m_pathFailures, QStringList{outside});
+    EXPECT_FALSE(m_finished);
+    EXPECT_EQ(rowsByDbfread(QStringLiteral("MPNAME")), QStringLiteral("z.wav"));
+
+    // The last file: the finish step shows the imported type.
+    m_import->setNewType(QStringLiteral("Jingle"));
+    runImport({inside, outside});
+    EXPECT_EQ(m_pathFailures, (QStringList{outside, outside}));
+    EXPECT_TRUE(m_finished);
+    EXPECT_EQ(m_count, 1);
+    EXPECT_EQ(m_library->fieldText(QStringLiteral("MPNAME")), QStringLiteral("in.wav"));
 }
 
 TEST_F(ImportTest, NameLongerThanTheFieldIsRefusedAndTheNextFileTaken)
@@ -158,20 +212,117 @@ TEST_F(ImportTest, NameLongerThanTheFieldIsRefusedAndTheNextFileTaken)
         test::copyFixture(test::wavFixture(QStringLiteral("w.wav"), 4), audio(deep));
     const QString fine = test::copyFixture(test::wavFixture(QStringLiteral("w.wav"), 4),
                                            audio(QStringLiteral("fine.wav")));
-    QString stored = deep;
-    m_dialogs.expectError(QStringLiteral("This file name is longer than the library keeps (80 "
-                                         "characters): ") +
-                          stored.replace(QLatin1Char('/'), QLatin1Char('\\')));
     runImport({tooLong, fine});
+    QString stored = deep;
+    EXPECT_EQ(m_boxes.shown,
+              QStringList{QStringLiteral("This file name is longer than the library keeps (80 "
+                                         "characters): ") +
+                          stored.replace(QLatin1Char('/'), QLatin1Char('\\'))});
     EXPECT_EQ(rowsByDbfread(QStringLiteral("MPNAME")), QStringLiteral("z.wav\nfine.wav"));
 }
 
-TEST_F(ImportTest, DamagedMp3IsReportedAtTheEndAndGetsNoRow)
+TEST_F(ImportTest, Mp3sWithoutAnyBitrateAreAllNamedAtTheEndAndGetNoRow)
 {
     test::writeFile(audio(QStringLiteral("bad.mp3")), QByteArray(20000, 'x'));
-    m_dialogs.expectError(QStringLiteral("This audio file is damaged or can't be used: bad.mp3"));
-    runImport({audio(QStringLiteral("bad.mp3"))});
-    EXPECT_EQ(rowsByDbfread(QStringLiteral("MPNAME")), QStringLiteral("z.wav"));
+    test::writeFile(audio(QStringLiteral("worse.mp2")), QByteArray(300, '\0'));
+    const QString wav = test::copyFixture(test::wavFixture(QStringLiteral("w.wav"), 4),
+                                          audio(QStringLiteral("w.wav")));
+    runImport({audio(QStringLiteral("bad.mp3")), wav, audio(QStringLiteral("worse.mp2"))});
+    EXPECT_EQ(m_boxes.shown, QStringList{QStringLiteral(
+                                 "This audio file is damaged or can't be used: bad.mp3\n"
+                                 "This audio file is damaged or can't be used: worse.mp2")});
+    EXPECT_EQ(rowsByDbfread(QStringLiteral("MPNAME")), QStringLiteral("z.wav\nw.wav"));
+}
+
+// lame's file, a tag with a picture added by mutagen, and one more tag put
+// in front of both, as taggers that add rather than replace leave them.
+QString twoTagMp3(const QString& path)
+{
+    test::copyFixture(test::mp3Fixture(QStringLiteral("plain5.mp3"), 5,
+                                       {QStringLiteral("-b"), QStringLiteral("128")}),
+                      path);
+    test::python(QStringLiteral(R"(
+import random, sys
+from mutagen.id3 import ID3, APIC, TIT2
+tag = ID3()
+tag.add(TIT2(encoding=3, text='Second tag'))
+# A picture's bytes hold pairs that look like frame headers.
+rng = random.Random(7)
+tag.add(APIC(encoding=3, mime='image/jpeg', type=3, desc='cover',
+             data=bytes(rng.randrange(256) for _ in range(24000))))
+tag.save(sys.argv[1], v1=0)
+body = b'TIT2' + (7).to_bytes(4, 'big') + b'\0\0' + b'\0First!' + bytes(100)
+size = bytes((len(body) >> s) & 0x7F for s in (21, 14, 7, 0))
+audio = open(sys.argv[1], 'rb').read()
+open(sys.argv[1], 'wb').write(b'ID3\x03\0\0' + size + body + audio)
+)"),
+                 {path});
+    return path;
+}
+
+TEST_F(ImportTest, Mp3BehindTwoId3v2TagsIsImportedWithItsLength)
+{
+    const QString tagged = twoTagMp3(audio(QStringLiteral("two tags.mp3")));
+    EXPECT_EQ(test::python(QStringLiteral("import sys; data = open(sys.argv[1], 'rb').read(); "
+                                          "print(data[:3].decode(), data.count(b'ID3'))"),
+                           {tagged}),
+              QStringLiteral("ID3 2"));
+    runImport({tagged});
+    EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.join('|').toStdString();
+    EXPECT_EQ(rowsByDbfread(QStringLiteral("MPNAME,TIME,TITLE")),
+              QStringLiteral("z.wav|00:00:01|Changes\ntwo tags.mp3|00:00:05|New File"));
+}
+
+TEST_F(ImportTest, FileNoPlayerCanDecodeIsNamedWithTheReasonAndGetsNoRow)
+{
+    // Noise holds sync-like pairs: the estimate is not 0, so the player is
+    // asked, and it gives up on the file.
+    std::mt19937 noise(2031);
+    QByteArray bytes(40000, '\0');
+    for (char& byte : bytes)
+        byte = char(noise() & 0xFF);
+    test::writeFile(audio(QStringLiteral("noise.mp3")), bytes);
+    const QString wav = test::copyFixture(test::wavFixture(QStringLiteral("w.wav"), 4),
+                                          audio(QStringLiteral("after.wav")));
+    runImport({audio(QStringLiteral("noise.mp3")), wav});
+    ASSERT_EQ(m_boxes.shown.size(), 1);
+    const QStringList lines = m_boxes.shown.first().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << m_boxes.shown.first().toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("This audio file is damaged or can't be used: noise.mp3"));
+    EXPECT_FALSE(lines[1].trimmed().isEmpty());
+    EXPECT_EQ(rowsByDbfread(QStringLiteral("MPNAME")), QStringLiteral("z.wav\nafter.wav"));
+}
+
+TEST_F(ImportTest, EntriesThatAreNoFilesAndNamesTheLibraryCannotKeepAreSkipped)
+{
+    const QString pipe = audio(QStringLiteral("pipe.mp3"));
+    const QString folder = audio(QStringLiteral("folder.mp3"));
+    const QString loop = audio(QStringLiteral("loop.mp3"));
+    ASSERT_TRUE(QDir().mkpath(audio()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::symlink("loop.mp3", QFile::encodeName(loop).constData()), 0);
+    const QString mp3 = test::mp3Fixture(QStringLiteral("plain2.mp3"), 2,
+                                         {QStringLiteral("-b"), QStringLiteral("128")});
+    const QString foreign = test::copyFixture(mp3, audio(QStringLiteral("café_ünïcødé_名前.mp3")));
+    const QString accented = test::copyFixture(mp3, audio(QStringLiteral("café_ünïcødé.mp3")));
+    const QString wav = test::copyFixture(test::wavFixture(QStringLiteral("w.wav"), 4),
+                                          audio(QStringLiteral("w.wav")));
+    // The pipe is the last file too: nothing waits for a writer.
+    runImport({pipe, folder, foreign, loop, accented, wav, pipe});
+
+    const QString notAFile = QStringLiteral("This is a folder, a pipe or a broken link, not an "
+                                            "audio file, and was skipped: ");
+    EXPECT_EQ(m_boxes.shown,
+              (QStringList{notAFile + pipe, notAFile + folder,
+                           QStringLiteral("This file name holds characters the library cannot "
+                                          "keep (it keeps Windows-1252 only); rename the file "
+                                          "and insert it again: café_ünïcødé_名前.mp3"),
+                           notAFile + loop, notAFile + pipe}));
+    EXPECT_TRUE(m_pathFailures.isEmpty());
+    EXPECT_TRUE(m_finished);
+    EXPECT_EQ(rowsByDbfread(QStringLiteral("MPNAME,TIME")),
+              QStringLiteral("z.wav|00:00:01\ncafé_ünïcødé.mp3|00:00:02\nw.wav|00:00:04"));
 }
 
 TEST_F(ImportTest, DynamicItemIsMeasuredAgainWithNoCueOut)

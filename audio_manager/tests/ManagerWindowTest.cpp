@@ -15,17 +15,35 @@
 #include "tools/demodata/DemoSuite.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kelvo {
 namespace {
+
+// Pixels of the widget as drawn that are plainly red.
+int redPixels(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 160 && c.green() < 90 && c.blue() < 90;
+        }
+    }
+    return count;
+}
 
 // The real windows on the demo suite, with a simulated player.
 class ManagerWindowTest : public testing::Test
@@ -68,6 +86,30 @@ protected:
     std::unique_ptr<TManagerForm> m_form;
 };
 
+// The tag editor over a record whose file is an MP3 without a tag.
+class TagEditorWindowTest : public ManagerWindowTest
+{
+protected:
+    TagEditorWindowTest()
+    {
+        dbase::Cursor& library = *m_data.MPDATA();
+        m_mp3 = test::copyFixture(
+            test::mp3Fixture(QStringLiteral("plain.mp3"), 2,
+                             {QStringLiteral("-b"), QStringLiteral("128")}),
+            QDir(m_suite.audioFolders().value(0)).filePath(QStringLiteral("untagged.mp3")));
+        library.setFieldText(QStringLiteral("MPNAME"), QStringLiteral("untagged.mp3"));
+        library.post();
+        m_tagForm = std::make_unique<TMP3TagForm>(
+            library, [this] { return m_engine->currentFile(); }, m_dialogs, m_dialogs,
+            m_form.get());
+        m_tagForm->setCurrentFile(m_engine->currentFile());
+        m_tagForm->show();
+    }
+
+    QString m_mp3;
+    std::unique_ptr<TMP3TagForm> m_tagForm;
+};
+
 TEST_F(ManagerWindowTest, ShowsTheLibraryAndStepsThroughIt)
 {
     auto* grid = child<QTableView>(m_form.get(), "GridLibrary");
@@ -91,7 +133,7 @@ TEST_F(ManagerWindowTest, ImportShowsItsProgressAndThenTheImportedType)
     const QString wav = test::copyFixture(
         test::wavFixture(QStringLiteral("w.wav"), 4),
         QDir(m_suite.audioFolders().value(0)).filePath(QStringLiteral("new.wav")));
-    m_form->setTypeChooser([](const QStringList&) { return QStringLiteral("Jingle"); });
+    m_form->setTypeChooser([] { return QStringLiteral("Jingle"); });
     m_form->setFileChooser([wav](const QString&) { return QStringList{wav}; });
     child<QPushButton>(m_form.get(), "VrDemoButtonNew")->click();
     auto* progress = child<QProgressBar>(m_form.get(), "VrProgressBarFile");
@@ -113,28 +155,115 @@ TEST_F(ManagerWindowTest, ImportShowsItsProgressAndThenTheImportedType)
     EXPECT_TRUE(child<QPushButton>(m_form.get(), "VrDemoButtonExit")->isEnabled());
 }
 
-TEST_F(ManagerWindowTest, TagEditorExitOnAnUntaggedFileWritesTheDefaults)
+TEST_F(TagEditorWindowTest, ExitOnAnUntaggedFileWritesTheDefaults)
 {
-    dbase::Cursor& library = *m_data.MPDATA();
-    const QString mp3 = test::copyFixture(
-        test::mp3Fixture(QStringLiteral("plain.mp3"), 2,
-                         {QStringLiteral("-b"), QStringLiteral("128")}),
-        QDir(m_suite.audioFolders().value(0)).filePath(QStringLiteral("untagged.mp3")));
-    library.setFieldText(QStringLiteral("MPNAME"), QStringLiteral("untagged.mp3"));
-    library.post();
-    TMP3TagForm form(
-        library, [this] { return m_engine->currentFile(); }, m_dialogs, m_dialogs, m_form.get());
-    form.setCurrentFile(m_engine->currentFile());
-    form.show();
+    TMP3TagForm& form = *m_tagForm;
     EXPECT_EQ(child<QLabel>(&form, "LabelStatus")->text(), QStringLiteral("ID3v1 tag not found"));
     EXPECT_EQ(child<QLabel>(&form, "LabelVersion")->text(), QStringLiteral("MPEG 1.0 layer III"));
     child<QPushButton>(&form, "VrDemoButtonExit")->click();
     Id3v1Tag tag;
-    tag.readFromFile(mp3);
+    tag.readFromFile(m_mp3);
     EXPECT_EQ(tag.artist(), QStringLiteral("Not Set"));
     EXPECT_EQ(tag.year(), QStringLiteral("2002"));
     EXPECT_EQ(tag.genre(), 12);
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(TagEditorWindowTest, SaveButtonTurnsRedOnAnUnsavedEditAndSilverOnceSaved)
+{
+    auto* save = child<QPushButton>(m_tagForm.get(), "VrDemoButtonWriteTag");
+    EXPECT_EQ(redPixels(save), 0);
+    QTest::keyClicks(child<QLineEdit>(m_tagForm.get(), "MP3Artist"), QStringLiteral("Band"));
+    EXPECT_GT(redPixels(save), 20) << "the text of \"Save MP3 Tag\" is not drawn red";
+    save->click();
+    EXPECT_EQ(redPixels(save), 0);
+    Id3v1Tag tag;
+    tag.readFromFile(m_mp3);
+    EXPECT_EQ(tag.artist(), QStringLiteral("Band"));
+}
+
+TEST_F(TagEditorWindowTest, TypingInTheRecordEditsChangesTheRecord)
+{
+    dbase::Cursor& library = *m_data.MPDATA();
+    const auto retype = [this](const char* name, const QString& text) {
+        auto* edit = child<QLineEdit>(m_tagForm.get(), name);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    };
+    retype("DBEditArtist", QStringLiteral("Typed Artist"));
+    retype("DBEditYear", QStringLiteral("19845"));
+    retype("DBEditType", QStringLiteral("Jingle"));
+    // Stored by the move to the next record, as in the main window.
+    child<QPushButton>(m_tagForm.get(), "VrDemoButtonNext")->click();
+    library.prior();
+    EXPECT_EQ(library.fieldText(QStringLiteral("ARTIST")), QStringLiteral("Typed Artist"));
+    EXPECT_EQ(library.fieldText(QStringLiteral("YEAR")), QStringLiteral("1984"));
+    EXPECT_EQ(library.fieldText(QStringLiteral("TYPE")), QStringLiteral("Jingle"));
+    EXPECT_EQ(library.fieldText(QStringLiteral("MPNAME")), QStringLiteral("untagged.mp3"));
+}
+
+TEST_F(ManagerWindowTest, EmptyTypesFileGivesEmptyTypeLists)
+{
+    test::writeFile(QDir(m_startup->dataFolder()).filePath(QStringLiteral("Types.ini")), {});
+    m_form->FormActivate();
+    EXPECT_EQ(child<QComboBox>(m_form.get(), "DBComboBoxType")->count(), 0);
+    // The import's own type dialog, as the operator sees it.
+    int typesOffered = -1;
+    test::clickInModalLater(QStringLiteral("VrDemoButtonExit"), [&](QWidget* dialog) {
+        if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("ComboBoxTypes")))
+            typesOffered = types->count();
+    });
+    m_form->setFileChooser([](const QString&) { return QStringList(); });
+    child<QPushButton>(m_form.get(), "VrDemoButtonNew")->click();
+    EXPECT_EQ(typesOffered, 0);
+}
+
+TEST_F(ManagerWindowTest, TypeListShowsWholeTypeNames)
+{
+    // As the program starts: the window shows before its activation fills
+    // the type list.
+    m_form = std::make_unique<TManagerForm>(
+        TManagerForm::Parts{*m_engine, *m_startup, m_dialogs, m_dialogs, PositionsFile(m_root)});
+    m_form->show();
+    m_form->FormActivate();
+    auto* type = child<QComboBox>(m_form.get(), "DBComboBoxType");
+    const int row = type->findText(QStringLiteral("Commercial"));
+    ASSERT_GE(row, 0);
+    type->showPopup();
+    const QModelIndex index = type->model()->index(row, 0);
+    EXPECT_GE(type->view()->visualRect(index).width(),
+              type->view()->sizeHintForIndex(index).width());
+    type->hidePopup();
+    EXPECT_GE(type->lineEdit()->width(),
+              type->fontMetrics().horizontalAdvance(QStringLiteral("Commercial")));
+}
+
+TEST_F(ManagerWindowTest, PathFailureNamesTheFileAndTheFoldersAndTheImportFinishes)
+{
+    const QString outside =
+        test::copyFixture(test::wavFixture(QStringLiteral("w.wav"), 4),
+                          QDir(m_root.folder()).filePath(QStringLiteral("elsewhere/out.wav")));
+    m_form->setTypeChooser([] { return QStringLiteral("Jingle"); });
+    m_form->setFileChooser([outside](const QString&) { return QStringList{outside}; });
+    child<QPushButton>(m_form.get(), "VrDemoButtonNew")->click();
+    QString details;
+    test::clickInModalLater(QStringLiteral("VrDemoButtonOK"), [&](QWidget* dialog) {
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("PathFailForm"));
+        if (auto* memo = dialog->findChild<QPlainTextEdit*>(QStringLiteral("MemoDetails")))
+            details = memo->toPlainText();
+    });
+    m_form->TimerGetStatusTimer();
+    EXPECT_TRUE(details.startsWith(outside + QLatin1Char('\n'))) << details.toStdString();
+    for (const QString& folder : m_suite.audioFolders())
+        EXPECT_TRUE(details.contains(folder)) << folder.toStdString();
+    // The path failed on the last file: the window returns to the imported type.
+    for (int i = 0; i < 3; ++i)
+        m_form->TimerGetStatusTimer();
+    int jingles = 0;
+    for (const AudioItem& item : m_suite.libraryItems())
+        jingles += item.type == QLatin1String("Jingle");
+    EXPECT_EQ(child<QTableView>(m_form.get(), "GridLibrary")->model()->rowCount(), jingles);
+    EXPECT_EQ(child<QLCDNumber>(m_form.get(), "VrNumItem")->intValue(), jingles);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "audio_manager/ui/TLoadForm.h"
 
 #include "platform/ui/DemoButton.h"
+#include "studio_common/LibraryTable.h"
 #include "studio_common/ui/KelvoLogo.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace kelvo {
@@ -22,9 +25,10 @@ QHBoxLayout* centred(QWidget* widget)
 
 } // namespace
 
-TLoadForm::TLoadForm(QWidget* mainWindow)
+TLoadForm::TLoadForm(QWidget* mainWindow, const QString& typesFile)
     : StudioDialog(QStringLiteral("Kelvo - Load Files"), QSize(260, 190), QColor(0x2F2F2F),
-                   mainWindow)
+                   mainWindow),
+      m_typesFile(typesFile)
 {
     setObjectName(QStringLiteral("LoadForm"));
     auto* text = new QLabel(QStringLiteral("Please preselect the type of the\nnew files."), this);
@@ -48,11 +52,14 @@ TLoadForm::TLoadForm(QWidget* mainWindow)
     layout->addLayout(centred(ok));
 }
 
-void TLoadForm::setTypes(const QStringList& types)
+void TLoadForm::showEvent(QShowEvent* event)
 {
+    StudioDialog::showEvent(event);
+    if (!QFileInfo::exists(m_typesFile))
+        return;
     const QString text = m_types->currentText();
     m_types->clear();
-    m_types->addItems(types);
+    m_types->addItems(readItemTypes(m_typesFile, {}));
     m_types->setCurrentText(text);
 }
 
@@ -61,8 +68,9 @@ QString TLoadForm::typeText() const
     return m_types->currentText();
 }
 
-TPathFailForm::TPathFailForm(QWidget* mainWindow)
-    : StudioDialog(QStringLiteral("Kelvo - File Not Found"), QSize(280, 210), QColor(0x2F2F2F),
+TPathFailForm::TPathFailForm(QWidget* mainWindow, const QString& file,
+                             const QStringList& audioFolders)
+    : StudioDialog(QStringLiteral("Kelvo - File Not Found"), QSize(460, 360), QColor(0x2F2F2F),
                    mainWindow)
 {
     setObjectName(QStringLiteral("PathFailForm"));
@@ -75,13 +83,30 @@ TPathFailForm::TPathFailForm(QWidget* mainWindow)
                             this);
     text->setObjectName(QStringLiteral("LabelMessage"));
     text->setAlignment(Qt::AlignCenter);
+    // Which file, and where it should have been: the operator can tell a
+    // wrong folder in Kelvo.ini from a file put in the wrong place. Long
+    // paths wrap anywhere and can be copied.
+    QString details = file + QStringLiteral("\n\nAudio files must lie under one of the audio "
+                                            "folders of Kelvo.ini:");
+    for (int i = 0; i < 3; ++i) {
+        const QString folder = audioFolders.value(i).trimmed();
+        const bool set =
+            !folder.isEmpty() && folder.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0;
+        details +=
+            QStringLiteral("\n%1: %2").arg(i + 1).arg(set ? folder : QStringLiteral("(not set)"));
+    }
+    auto* where = new QPlainTextEdit(details, this);
+    where->setObjectName(QStringLiteral("MemoDetails"));
+    where->setReadOnly(true);
+    where->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     auto* ok = new DemoButton(QStringLiteral("VrDemoButtonOK"), QStringLiteral("OK"), this);
     ok->setDefault(true);
     connect(ok, &DemoButton::clicked, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(makeBrandHeader(this, true));
-    layout->addWidget(text, 1);
+    layout->addWidget(text);
+    layout->addWidget(where, 1);
     layout->addLayout(centred(ok));
 }
 

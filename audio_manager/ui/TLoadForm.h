@@ -2,6 +2,8 @@
 
 #include "studio_common/ui/StudioDialog.h"
 
+#include <QStringList>
+
 class QComboBox;
 
 namespace kelvo {
@@ -11,21 +13,27 @@ class TLoadForm final : public StudioDialog
 {
     Q_OBJECT
 public:
-    explicit TLoadForm(QWidget* mainWindow);
-    // At every showing: the types file's lines, when there is one.
-    void setTypes(const QStringList& types);
+    // typesFile: the item types file of the data folder.
+    TLoadForm(QWidget* mainWindow, const QString& typesFile);
     QString typeText() const;
 
+protected:
+    // At every showing the types file's lines, when it is there, replace
+    // the entries, also with none.
+    void showEvent(QShowEvent* event) override;
+
 private:
+    QString m_typesFile;
     QComboBox* m_types;
 };
 
-// Tells the operator that a file lies outside the audio folders.
+// Tells the operator that a file lies outside the audio folders, naming
+// the file and the folders it must lie under.
 class TPathFailForm final : public StudioDialog
 {
     Q_OBJECT
 public:
-    explicit TPathFailForm(QWidget* mainWindow);
+    TPathFailForm(QWidget* mainWindow, const QString& file, const QStringList& audioFolders);
 };
 
 } // namespace kelvo

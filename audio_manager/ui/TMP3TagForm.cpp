@@ -19,6 +19,8 @@ namespace {
 constexpr const char* kRecordFields[] = {"ARTIST", "TITLE", "ALBUM", "COMMENT", "YEAR", "TYPE"};
 constexpr const char* kRecordNames[] = {"DBEditArtist",  "DBEditTitle", "DBEditAlbum",
                                         "DBEditComment", "DBEditYear",  "DBEditType"};
+// The widths of those fields: an edit takes no more than its field keeps.
+constexpr int kRecordWidths[] = {30, 30, 30, 30, 4, 12};
 constexpr const char* kTagNames[] = {"MP3Artist", "MP3Title", "MP3Album", "MP3Comment", "MP3Year"};
 constexpr const char* kCaptions[] = {"Artist", "Title", "Album", "Comment", "Year", "Type"};
 constexpr const char* kButtonNames[] = {"Artist", "Title", "Album", "Comment", "Year"};
@@ -63,7 +65,12 @@ void TMP3TagForm::buildRecordColumn(QGridLayout* grid)
     for (int i = 0; i < 6; ++i) {
         grid->addWidget(new QLabel(QString::fromLatin1(kCaptions[i]), this), i + 1, 0);
         m_recordEdits << edit(QString::fromLatin1(kRecordNames[i]), this);
+        m_recordEdits.last()->setMaxLength(kRecordWidths[i]);
         grid->addWidget(m_recordEdits.last(), i + 1, 1);
+        // Bound to the record as the main window's edits are: what is typed
+        // goes into the current record, which the next save or move stores.
+        connect(m_recordEdits.last(), &QLineEdit::textEdited, this,
+                [this, i](const QString& text) { toRecord(kRecordFields[i], text); });
         if (i == 5)
             break;
         m_tagEdits << edit(QString::fromLatin1(kTagNames[i]), this);
@@ -123,6 +130,7 @@ void TMP3TagForm::buildButtons(QGridLayout* grid)
         return new DemoButton(QString::fromLatin1(name), QString::fromLatin1(text), this);
     };
     m_save = button("VrDemoButtonWriteTag", "Save MP3 Tag");
+    m_saveStyle = m_save->styleSheet();
     DemoButton* remove = button("VrDemoButtonRemove", "Remove MP3 Tag");
     DemoButton* toKelvo = button("VrDemoButtonToKelvo", "MP3 Tag > Kelvo");
     DemoButton* toMp3 = button("VrDemoButtonTOMP3", "MP3 Tag < Kelvo");
@@ -223,10 +231,22 @@ void TMP3TagForm::showRecord()
 
 void TMP3TagForm::setSaveColour(bool changed)
 {
-    QPalette p = m_save->palette();
-    p.setColor(QPalette::ButtonText, changed ? QColor(0xFF0000) : QColor(0xC0C0C0));
-    m_save->setPalette(p);
+    // The button's style sheet decides its text colour; the palette would
+    // not show.
+    const QColor colour = changed ? QColor(0xFF0000) : QColor(0xC0C0C0);
+    m_save->setStyleSheet(m_saveStyle +
+                          QStringLiteral("QPushButton:enabled { color: %1; }").arg(colour.name()));
     m_save->setProperty("tagChanged", changed);
+}
+
+void TMP3TagForm::toRecord(const char* field, const QString& text)
+{
+    try {
+        if (m_library.isOpen() && !m_library.isEmpty())
+            m_library.setFieldText(QString::fromLatin1(field), text);
+    } catch (const Error& error) {
+        m_notifier.error(error.text());
+    }
 }
 
 TagEditor::Texts TMP3TagForm::editedTexts() const

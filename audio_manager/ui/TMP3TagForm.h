@@ -46,6 +46,7 @@ private:
     void fillGenres();
     void showRecord();
     void setSaveColour(bool changed);
+    void toRecord(const char* field, const QString& text);
     void fromTag(const char* field, QLineEdit* edit);
     void moveRecord(bool forward);
     TagEditor::Texts editedTexts() const;
@@ -69,6 +70,7 @@ private:
     QLabel* m_flags;
     QLabel* m_duration;
     DemoButton* m_save;
+    QString m_saveStyle;
 };
 
 } // namespace kelvo

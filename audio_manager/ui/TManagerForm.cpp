@@ -18,6 +18,7 @@
 #include "studio_common/Notifier.h"
 #include "studio_common/StudioStartup.h"
 #include "studio_common/TimeText.h"
+#include "studio_common/ui/KeyPreview.h"
 #include "studio_common/ui/TSavedForm.h"
 #include "studio_common/ui/TSplashForm.h"
 
@@ -26,7 +27,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -41,6 +41,8 @@
 
 namespace kelvo {
 namespace {
+
+constexpr int kTypeWidth = 12;
 
 const char kFileFilter[] =
     "*.mp3 (*.mp3);;*.mp2 (*.mp2);;*.wav (*.wav);;*.wa (*.wa);;*.wma (*.wma);;*.asf (*.asf);;"
@@ -95,18 +97,16 @@ TManagerForm::TManagerForm(Parts parts, QWidget* parent)
         dialog.setOption(QFileDialog::ReadOnly, false);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
     };
-    m_chooseType = [this](const QStringList& types) {
-        TLoadForm form(this);
-        if (!types.isEmpty())
-            form.setTypes(types);
+    m_chooseType = [this] {
+        TLoadForm form(this, typesFile());
         form.exec();
         return form.typeText();
     };
     m_parts.engine.setChanged([this] { showMarks(); });
-    m_parts.engine.setPathFailure([this] {
+    m_parts.engine.setPathFailure([this](const QString& path) {
         m_fileProgress->hide();
         m_labelItems->hide();
-        TPathFailForm(this).exec();
+        TPathFailForm(this, path, m_parts.engine.import().audioFolders()).exec();
     });
     connect(m_timerTracker, &QTimer::timeout, this, &TManagerForm::TimerTrackerTimer);
     connect(m_timerGetStatus, &QTimer::timeout, this, &TManagerForm::TimerGetStatusTimer);
@@ -114,16 +114,20 @@ TManagerForm::TManagerForm(Parts parts, QWidget* parent)
     m_timerGetStatus->start(10);
     resize(980, 600);
     m_savedForm = new TSavedForm(this, QStringLiteral("AudioManager211"), m_parts.positions);
+    qApp->installEventFilter(this);
 }
 
-TManagerForm::~TManagerForm() = default;
+TManagerForm::~TManagerForm()
+{
+    qApp->removeEventFilter(this);
+}
 
 void TManagerForm::setFileChooser(std::function<QStringList(const QString&)> chooser)
 {
     m_chooseFiles = std::move(chooser);
 }
 
-void TManagerForm::setTypeChooser(std::function<QString(const QStringList&)> chooser)
+void TManagerForm::setTypeChooser(std::function<QString()> chooser)
 {
     m_chooseType = std::move(chooser);
 }
@@ -135,12 +139,20 @@ void TManagerForm::buildControls()
     m_album = makeEdit("DBEditAlbum", false, this);
     m_year = makeEdit("DBEditYear", false, this);
     m_comment = makeEdit("DBEditComment", false, this);
+    // An edit takes no more than its field keeps.
+    for (QLineEdit* edit : {m_artist, m_title, m_album, m_comment})
+        edit->setMaxLength(30);
+    m_year->setMaxLength(4);
     m_info = new QPlainTextEdit(this);
     m_info->setObjectName(QStringLiteral("DBMemoInfo"));
     m_info->setMaximumHeight(60);
     m_type = new QComboBox(this);
     m_type->setObjectName(QStringLiteral("DBComboBoxType"));
     m_type->setEditable(true);
+    // Wide enough for a whole type of the field's 12 characters, in the
+    // edit and in its list.
+    m_type->setMinimumContentsLength(kTypeWidth);
+    m_type->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_endType = new QComboBox(this);
     m_endType->setObjectName(QStringLiteral("DBComboBoxEType"));
     m_endType->addItems({QStringLiteral("F"), QStringLiteral("C")});
@@ -367,7 +379,6 @@ void TManagerForm::connectControls()
         if (!m_showing)
             editField("ENDTYPE", text);
     });
-    m_dynamicLamp->installEventFilter(this);
     connect(m_grid, &QTableView::clicked, this,
             [this](const QModelIndex& index) { gridRowChosen(index.row()); });
     const auto click = [this](const char* name, auto action) {
@@ -549,6 +560,10 @@ bool TManagerForm::eventFilter(QObject* watched, QEvent* event)
         run([this] { m_parts.engine.import().measureCurrent(); });
         return true;
     }
+    // The window's keys go no further than the window: F4 in the type
+    // combo is "Goto Position", not the combo's list.
+    if (isFirstKeyPress(this, watched, event) && FormKeyDown(static_cast<QKeyEvent*>(event)))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 
@@ -630,11 +645,7 @@ void TManagerForm::VrDemoButtonNewClick()
     ManagerEngine& engine = m_parts.engine;
     if (engine.playing())
         return;
-    const QString typesFile =
-        QDir(m_parts.startup.dataFolder()).filePath(QString::fromLatin1(library::kTypesFileName));
-    const QStringList types =
-        QFileInfo::exists(typesFile) ? readItemTypes(typesFile, {}) : QStringList();
-    engine.import().setNewType(m_chooseType(types));
+    engine.import().setNewType(m_chooseType());
     engine.stop();
     const QStringList files = m_chooseFiles(engine.import().audioFolders().value(0));
     if (files.isEmpty())
@@ -692,26 +703,33 @@ void TManagerForm::VrDemoRTypeClick()
     m_type->addItems(m_parts.engine.types());
 }
 
-void TManagerForm::keyPressEvent(QKeyEvent* event)
+bool TManagerForm::FormKeyDown(const QKeyEvent* key)
 {
     ManagerEngine& e = m_parts.engine;
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    const bool keypad = event->modifiers() & Qt::KeypadModifier;
-    const int key = event->key();
-    if (ctrl && (key == Qt::Key_Return || key == Qt::Key_Enter))
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    const bool keypad = key->modifiers() & Qt::KeypadModifier;
+    const int code = key->key();
+    if (ctrl && (code == Qt::Key_Return || code == Qt::Key_Enter))
         run([&] { e.start(); });
-    else if (ctrl && keypad && key == Qt::Key_0)
+    else if (ctrl && keypad && code == Qt::Key_0)
         run([&] { e.stop(); });
-    else if (key >= Qt::Key_F1 && key <= Qt::Key_F3)
-        run([&] { e.markAtTracker(key - Qt::Key_F1); });
-    else if (key == Qt::Key_F4)
+    else if (code >= Qt::Key_F1 && code <= Qt::Key_F3)
+        run([&] { e.markAtTracker(code - Qt::Key_F1); });
+    else if (code == Qt::Key_F4)
         run([&] { e.gotoPosition(); });
-    else if (key == Qt::Key_F5)
+    else if (code == Qt::Key_F5)
         run([&] { e.prior(); });
-    else if (key == Qt::Key_F6)
+    else if (code == Qt::Key_F6)
         run([&] { e.next(); });
     else
-        QWidget::keyPressEvent(event);
+        return false;
+    return true;
+}
+
+QString TManagerForm::typesFile() const
+{
+    return QDir(m_parts.startup.dataFolder())
+        .filePath(QString::fromLatin1(library::kTypesFileName));
 }
 
 void TManagerForm::closeEvent(QCloseEvent* event)

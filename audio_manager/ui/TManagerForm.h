@@ -57,12 +57,12 @@ public:
     // The import's file choice; tests replace the open dialog.
     void setFileChooser(std::function<QStringList(const QString& folder)> chooser);
     // The type dialog before the import; tests replace it.
-    void setTypeChooser(std::function<QString(const QStringList& types)> chooser);
+    void setTypeChooser(std::function<QString()> chooser);
 
 protected:
     bool event(QEvent* event) override;
+    // Also the key preview: the window sees every key before its controls.
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -86,6 +86,9 @@ private:
     void VrDemoButtonAddClick();
     void VrDemoRTypeClick();
     void run(const std::function<void()>& action);
+    // The window's own keys; true when the key was one of them.
+    bool FormKeyDown(const QKeyEvent* key);
+    QString typesFile() const;
 
     Parts m_parts;
     TSplashForm* m_splash = nullptr;
@@ -93,7 +96,7 @@ private:
     TMP3TagForm* m_tagForm = nullptr;
     TSavedForm* m_savedForm = nullptr;
     std::function<QStringList(const QString&)> m_chooseFiles;
-    std::function<QString(const QStringList&)> m_chooseType;
+    std::function<QString()> m_chooseType;
     bool m_firstActivation = true;
     bool m_showing = false;
     bool m_reloadAfterImport = false;

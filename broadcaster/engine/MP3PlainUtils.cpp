@@ -15,6 +15,8 @@ struct FormatRow
     std::initializer_list<int> rates;
 };
 
+// Mono and stereo only: the driver refuses every surround format ("No
+// surround sound"), so none is offered.
 QList<TMP3Format> buildFormats()
 {
     const FormatRow rows[] = {
@@ -30,7 +32,6 @@ QList<TMP3Format> buildFormats()
         {2, {80}, {22050, 32000, 44100}},
         {2, {96}, {32000, 44100}},
         {2, {112, 128, 160, 192, 224, 256, 320}, {32000, 44100, 48000}},
-        {6, {128, 160, 192, 224, 256, 320}, {44100, 48000}},
     };
     QList<TMP3Format> formats;
     for (const FormatRow& row : rows)

@@ -25,8 +25,8 @@ QString MP3ErrorText(int code);
 QString ChannelsToText(int channels);
 // "64kb/s, 44.1kHz, Stereo"
 QString MP3FormatToText(const TMP3Format& format);
-// The formats the driver supports: mono, stereo, then 5.1; bit rates
-// ascending, and for each the sample rates ascending.
+// The formats the driver supports: mono, then stereo; bit rates ascending,
+// and for each the sample rates ascending.
 const QList<TMP3Format>& GetMP3Formats();
 void SaveMP3Format(IConfigDoc& section, const TMP3Format& format);
 void LoadMP3Format(IConfigDoc& section, TMP3Format& format);

@@ -28,4 +28,30 @@ QList<TMP3ProConfig> GetMP3ProFormats(const QString& programFolder)
     return formats;
 }
 
+TMP3ProConfig ProducedMP3ProFormat(const TMP3ProDriverAPI& api, const TMP3ProConfig& asked)
+{
+    const Mp3ProHandle handle =
+        api.mp3PROencCreate(asked.SampleRate, asked.ChannelMode == 1 ? 1 : 2, 0);
+    if (!handle)
+        return asked;
+    TMP3ProConfig produced = asked;
+    if (api.mp3PROencSetOutputFormat(handle, &produced) != 0)
+        api.mp3PROencGetOutputFormat(handle, &produced);
+    else
+        produced = asked;
+    api.mp3PROencClose(handle);
+    return produced;
+}
+
+TMP3ProConfig ProducedMP3ProFormat(const QString& programFolder, const TMP3ProConfig& asked)
+{
+    Mp3DriverLibrary driver(programFolder, QStringLiteral("mp3prodriver.drv"));
+    const void* table = driver.load();
+    if (!table)
+        return asked;
+    TMP3ProDriverAPI api;
+    std::memcpy(&api, table, sizeof api);
+    return ProducedMP3ProFormat(api, asked);
+}
+
 } // namespace kelvo

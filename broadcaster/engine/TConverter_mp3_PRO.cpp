@@ -1,5 +1,6 @@
 #include "broadcaster/engine/TConverter_mp3_PRO.h"
 
+#include "broadcaster/engine/Mp3ProFormats.h"
 #include "broadcaster/engine/Mp3ProUtils.h"
 #include "broadcaster/engine/TBuffer.h"
 #include "broadcaster/engine/TPCMStream.h"
@@ -64,7 +65,12 @@ void TConverter_mp3_PRO::Load(IConfigDoc& section)
     Close();
     LoadMP3ProConfig(section, m_configured);
     m_quality = std::uint8_t(section.ReadInteger(QStringLiteral("Quality"), m_quality));
+    // The name says what the driver will make of it, before it runs too.
     m_actual = m_configured;
+    if (const void* table = m_driver.load()) {
+        std::memcpy(&m_api, table, sizeof m_api);
+        m_actual = ProducedMP3ProFormat(m_api, m_configured);
+    }
     updateName();
     if (wasOpen)
         Open(m_inputFormat);

@@ -137,9 +137,56 @@ bool TEncoderList::AddFromPlugin(const QString& guid, IConfigDoc& section)
     const IEncoderPtr encoder = CreateEncoder(guid, reason);
     if (!encoder)
         return false;
-    Add(encoder);
-    encoder->Load(section);
+    LoadNew(encoder, section);
     return true;
+}
+
+void TEncoderList::LoadNew(const IEncoderPtr& encoder, IConfigDoc& section)
+{
+    Add(encoder);
+    try {
+        encoder->Load(section);
+    } catch (...) {
+        // Half-loaded, it would run on whatever it had read so far.
+        Remove(encoder);
+        throw;
+    }
+}
+
+void TEncoderList::Reload(const IEncoderPtr& encoder, IConfigDoc& section)
+{
+    Guard guard(m_lock);
+    Entry* entry = FindEntry(encoder);
+    if (!entry || !entry->unloaded) {
+        encoder->Load(section);
+        return;
+    }
+    const QString settings = section.GetSectionText();
+    QString reason;
+    const IEncoderPtr made =
+        CreateEncoder(QString::fromLatin1(entry->unloaded->GetPluginInfo().GUID), reason);
+    try {
+        if (!made)
+            throw Error(reason);
+        made->SetLogger(m_logger);
+        made->SetIndex(int(entry - m_encoders.data()) + 1);
+        made->Load(section);
+    } catch (const std::exception& e) {
+        entry->unloaded->Refused(settings, QString::fromUtf8(e.what()));
+        throw;
+    }
+    entry->unloaded->SetLogger({});
+    entry->encoder = made;
+    entry->unloaded.reset();
+}
+
+TEncoderList::Entry* TEncoderList::FindEntry(const IEncoderPtr& encoder)
+{
+    for (Entry& entry : m_encoders) {
+        if (entry.encoder == encoder)
+            return &entry;
+    }
+    return nullptr;
 }
 
 IEncoderPtr TEncoderList::CreateEncoder(const QString& guid, QString& reason)
@@ -166,8 +213,11 @@ IEncoderPtr TEncoderList::CreateEncoder(const QString& guid, QString& reason)
 void TEncoderList::StartAll(const TPCMFormat& format)
 {
     Guard guard(m_lock);
-    for (const Entry& entry : m_encoders)
-        entry.encoder->Start(format);
+    // An entry whose settings were refused cannot start; the others do.
+    for (const Entry& entry : m_encoders) {
+        if (!entry.unloaded)
+            entry.encoder->Start(format);
+    }
 }
 
 void TEncoderList::StopAll()
@@ -281,6 +331,12 @@ void TEncoderList::Save(IConfigDoc& section)
         int n = 0;
         for (const Entry& entry : m_encoders) {
             const ConfigDocPtr sub = section.GetSection(entryName(n++));
+            if (entry.unloaded) {
+                // Its settings as they were read, under its present identity.
+                entry.unloaded->Save(*sub);
+                sub->WriteInteger(QStringLiteral("InstanceID"), sub->GetEditMode() ? entry.id : 0);
+                continue;
+            }
             sub->WriteString(QStringLiteral("PluginGUID"),
                              QString::fromLatin1(entry.encoder->GetPluginInfo().GUID));
             sub->WriteInteger(QStringLiteral("InstanceID"), sub->GetEditMode() ? entry.id : 0);
@@ -340,7 +396,14 @@ void TEncoderList::LoadEntry(IConfigDoc& entry, int n)
     }
     if (id > 0) {
         if (const IEncoderPtr encoder = FindByInstanceID(std::int32_t(id))) {
-            encoder->Load(entry);
+            try {
+                Reload(encoder, entry);
+            } catch (const std::exception& e) {
+                Log(QStringLiteral("Encoder entry %1 not reloaded: %2")
+                        .arg(n)
+                        .arg(QString::fromUtf8(e.what())),
+                    0);
+            }
             return;
         }
         for (KeptEntry& kept : m_kept) {
@@ -353,12 +416,29 @@ void TEncoderList::LoadEntry(IConfigDoc& entry, int n)
     const QString guid =
         entry.ReadString(QStringLiteral("PluginGUID"), QStringLiteral("Invalid GUID"));
     QString reason;
-    if (const IEncoderPtr encoder = CreateEncoder(guid, reason)) {
-        Add(encoder);
-        encoder->Load(entry);
+    const IEncoderPtr encoder = CreateEncoder(guid, reason);
+    if (!encoder) {
+        KeepEntry(entry, n, guid, reason);
         return;
     }
-    KeepEntry(entry, n, guid, reason);
+    // Read before loading: a load that fails may have added to the section.
+    const QString settings = entry.GetSectionText();
+    try {
+        LoadNew(encoder, entry);
+    } catch (const std::exception& e) {
+        // The other encoders run; this one stays as a row that says why.
+        reason = QString::fromUtf8(e.what());
+        auto unloaded =
+            std::make_shared<UnloadedEncoder>(encoder->GetPluginInfo(), settings, reason);
+        unloaded->SetLogger(m_logger);
+        m_encoders.push_back({unloaded, nextId(), unloaded});
+        unloaded->SetIndex(int(m_encoders.size()));
+        entry.SetSectionText(settings);
+        Log(QStringLiteral("Encoder entry %1 (%2) disabled, its settings kept as they are: %3")
+                .arg(n)
+                .arg(QString::fromLatin1(encoder->GetPluginInfo().Name), reason),
+            0);
+    }
 }
 
 void TEncoderList::KeepEntry(IConfigDoc& entry, int n, const QString& guid, const QString& reason)

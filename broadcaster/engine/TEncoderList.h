@@ -4,6 +4,7 @@
 #include "broadcaster/engine/IEncoder.h"
 #include "broadcaster/engine/TVUMeter.h"
 #include "broadcaster/engine/TfoSoundCapture.h"
+#include "broadcaster/engine/UnloadedEncoder.h"
 #include "broadcaster/plugins/IPluginList.h"
 #include "broadcaster/streaming/IStreamerFactory.h"
 
@@ -41,8 +42,13 @@ public:
     // Clears the encoders first.
     void SetPlugins(IPluginListPtr plugins);
     // Adds an encoder of the plug-in and loads it from the section; false
-    // when the plug-in is unknown or creates no encoder.
+    // when the plug-in is unknown or creates no encoder. Settings the
+    // encoder refuses add nothing and throw.
     bool AddFromPlugin(const QString& guid, IConfigDoc& section);
+    // An encoder of the list takes new settings. One whose stored settings
+    // could not be loaded is made anew from its plug-in with them and takes
+    // its place; when they are refused again it keeps them and this throws.
+    void Reload(const IEncoderPtr& encoder, IConfigDoc& section);
 
     void StartAll(const TPCMFormat& format);
     void StopAll();
@@ -79,6 +85,8 @@ private:
     {
         IEncoderPtr encoder;
         std::int32_t id;
+        // Set while the entry's settings could not be loaded.
+        std::shared_ptr<UnloadedEncoder> unloaded = {};
     };
     // An entry whose plug-in this program cannot create: kept as it was.
     struct KeptEntry
@@ -94,6 +102,10 @@ private:
     std::int32_t nextId();
     void LoadEntry(IConfigDoc& entry, int n);
     void KeepEntry(IConfigDoc& entry, int n, const QString& guid, const QString& reason);
+    // Loads a new encoder of the list; one that refuses its settings is
+    // taken out again and the reason thrown.
+    void LoadNew(const IEncoderPtr& encoder, IConfigDoc& section);
+    Entry* FindEntry(const IEncoderPtr& encoder);
 
     std::recursive_mutex m_lock;
     std::vector<Entry> m_encoders;

@@ -41,6 +41,9 @@ public:
     virtual ConfigDocPtr GetSection(const QString& name) = 0;
     // Whether a child section of that name exists; creates nothing.
     virtual bool HasSection(const QString& name) const = 0;
+    // Removes the child section of that name with all it holds; nothing
+    // when there is none. Sections of it held elsewhere must not be used.
+    virtual void RemoveSection(const QString& name) = 0;
 
     virtual void WriteString(const QString& name, const QString& value) = 0;
     virtual void WriteInteger(const QString& name, std::int64_t value) = 0;

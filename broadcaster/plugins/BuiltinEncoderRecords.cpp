@@ -40,8 +40,9 @@ constexpr PluginInfo kOggInfo{
 
 constexpr PluginInfo kMp3ProInfo{
     "mp3PRO",
+    // The driver has no mp3PRO encoder: the description says what comes out.
     "PCM->mp3PRO Encoder with ability to stream data to streaming server and archive stream to "
-    "file.\r\nThis version will use a fully licensed mp3PRO encoder to do the actual encoding.",
+    "file.\r\nThis version produces plain MP3 (MPEG Layer III): no mp3PRO encoder is installed.",
     0x0220, "{87D98916-4E41-4368-A71C-AFF10CA88F91}", &refuseMp3Pro};
 
 constexpr PluginInfo kWmaInfo{

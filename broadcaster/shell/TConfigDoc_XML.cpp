@@ -205,6 +205,12 @@ bool TConfigDoc_XML::HasSection(const QString& name) const
     return bool(child(name));
 }
 
+void TConfigDoc_XML::RemoveSection(const QString& name)
+{
+    if (const pugi::xml_node node = child(name))
+        m_section.remove_child(node);
+}
+
 std::optional<QString> TConfigDoc_XML::valueText(const QString& name) const
 {
     const pugi::xml_node node = child(name);

@@ -38,6 +38,7 @@ public:
     void SetSectionText(const QString& xml) override;
     ConfigDocPtr GetSection(const QString& name) override;
     bool HasSection(const QString& name) const override;
+    void RemoveSection(const QString& name) override;
 
     void WriteString(const QString& name, const QString& value) override;
     void WriteInteger(const QString& name, std::int64_t value) override;

@@ -8,11 +8,13 @@
 #include "broadcaster/shell/SendrixFiles.h"
 #include "broadcaster/shell/SendrixShell.h"
 #include "broadcaster/shell/SendrixStartMode.h"
+#include "broadcaster/shell/ServiceSettings.h"
 #include "broadcaster/shell/StartupTermination.h"
 #include "broadcaster/shell/TLogger.h"
 #include "broadcaster/shell/TRelays_wrapper.h"
 #include "broadcaster/shell/TSendrixCom.h"
 #include "broadcaster/shell/TerminationSignals.h"
+#include "broadcaster/shell/WindowSystem.h"
 #include "broadcaster/shell/ui/RelayConfigPlugins.h"
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
 #include "broadcaster/streaming/HttpWorker.h"
@@ -29,6 +31,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 
 using namespace kelvo;
 
@@ -38,11 +41,11 @@ constexpr int kMountListConnectMs = 3000;
 constexpr int kMountListTotalMs = 10000;
 
 // The session bus starts the program for its bus name from this file, as
-// class registration did.
-void registerServer()
+// class registration did, on the suite root it was registered from.
+void registerServer(const QString& suiteFolder)
 {
     writeServiceFile(QLatin1String(TSendrixCom::kBusName),
-                     programFolder() + QStringLiteral("/sendrix"), QStringLiteral("/AUTOMATION"));
+                     activationCommand(programFolder() + QStringLiteral("/sendrix"), suiteFolder));
 }
 
 QStringList argumentsOf(int argc, char** argv)
@@ -61,7 +64,7 @@ int registration(SendrixStartMode mode)
         return 0;
     }
     try {
-        registerServer();
+        registerServer(SuiteRoot::fromEnvironment().folder());
         return 0;
     } catch (const Error& e) {
         std::fprintf(stderr, "sendrix: %s\n", qPrintable(e.text()));
@@ -72,7 +75,8 @@ int registration(SendrixStartMode mode)
 // The window, the automation server and the signal watch around the event
 // loop; the shell outlives them.
 int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const SendrixFiles& files,
-          MainLoop& mainLoop, const RelayServices& relayPageServices)
+          MainLoop& mainLoop, const RelayServices& relayPageServices,
+          const QString& directoryAddress)
 {
     TfoKelvoSendrix window(shell, files.guiIni,
                            {programFolder() + QStringLiteral("/plugins"),
@@ -80,6 +84,7 @@ int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const S
     ConfigPageServices configPages;
     configPages.pluginFolder = programFolder() + QStringLiteral("/plugins");
     configPages.mainLoop = &mainLoop;
+    configPages.directoryAddress = directoryAddress;
     configPages.relayFrames = [&relayPageServices] {
         return builtinRelayConfigPlugins(relayPageServices);
     };
@@ -131,30 +136,39 @@ int run(QApplication& app, SendrixStartMode mode, const SendrixFiles& files,
     SendrixShell* shellRef = nullptr;
     const auto log = [&shellRef](const QString& text) { shellRef->Log(text); };
     HttpWorker http(mainLoop);
-    StreamerFactory streamers(clock, http);
     OggSerialNumbers oggSerials(Random::seededFromTime());
     HeartBeatTimers encoderTimers([&shellRef]() -> THeartBeat& { return shellRef->heartBeat(); });
-    const EncoderServices encoderServices{
-        clock,         streamers,       oggSerials,
-        encoderTimers, programFolder(), suiteFolder + QStringLiteral("/archive")};
     RelayInstanceIds relayIds;
     const RelayServices relayServices{
         http, mainLoop, relayIds, [](int channels, int sampleRate, double quality) {
             return VorbisNominalBitrate(channels, sampleRate, quality, programFolder());
         }};
     const QDateTime programStart = clock.wallTime();
+    // Made once the settings are open: they name the services' addresses.
+    ServiceSettings services;
+    std::optional<StreamerFactory> streamers;
+    std::optional<EncoderServices> encoderServices;
     SendrixShell shell(clock, mainLoop, files, [&] {
+        services = ServiceSettings::Load(*shellRef->configDocument()
+                                              ->GetSection(QStringLiteral("Qor"))
+                                              ->GetSection(QStringLiteral("Services")));
+        streamers.emplace(clock, http, services.live365Api);
+        encoderServices.emplace(EncoderServices{clock, *streamers, oggSerials, encoderTimers,
+                                                programFolder(),
+                                                suiteFolder + QStringLiteral("/archive")});
         SendrixSides sides;
         sides.relays = std::make_unique<TRelays_wrapper>(
             programFolder() + QStringLiteral("/plugins"), builtinRelayPlugins(relayServices),
-            std::make_unique<TTouch>(QString::fromLatin1(SendrixShell::kAppName),
-                                     QString::fromLatin1(SendrixShell::kVersion), clock, http,
-                                     TTouch::Directory{}, programStart),
+            std::make_unique<TTouch>(
+                QString::fromLatin1(SendrixShell::kAppName),
+                QString::fromLatin1(SendrixShell::kVersion), clock, http,
+                TTouch::Directory{services.directoryHost(), services.directoryHost()},
+                programStart),
             clock, log);
         sides.capture = std::make_unique<CaptureSide>(mainLoop, makeSource, log);
         sides.encoders = std::make_unique<EncoderSide>(std::make_unique<TEncoders_wrapper>(
-            programFolder() + QStringLiteral("/plugins"), builtinEncoderPlugins(encoderServices),
-            streamers, mainLoop, makeSource, log));
+            programFolder() + QStringLiteral("/plugins"), builtinEncoderPlugins(*encoderServices),
+            *streamers, mainLoop, makeSource, log));
         return sides;
     });
     shellRef = &shell;
@@ -167,11 +181,12 @@ int run(QApplication& app, SendrixStartMode mode, const SendrixFiles& files,
     HttpWorker mountListHttp(mainLoop, {kMountListConnectMs, kMountListTotalMs, 1024 * 1024});
     const RelayServices relayPageServices{mountListHttp, mainLoop, relayIds,
                                           relayServices.vorbisBitrate};
-    return serve(app, mode, shell, files, mainLoop, relayPageServices);
+    return serve(app, mode, shell, files, mainLoop, relayPageServices, services.directory);
 }
 
-// A start-up that cannot go on ends with one message, shown and logged.
-int startupFailed(const SendrixFiles& files, const QString& reason)
+// A start-up that cannot go on ends with one message, logged and, where a
+// window can be shown, shown.
+int startupFailed(const SendrixFiles& files, const QString& reason, bool canShow = true)
 {
     const QString text = QStringLiteral("Sendrix cannot start: %1").arg(reason);
     std::fprintf(stderr, "sendrix: %s\n", qPrintable(text));
@@ -181,7 +196,8 @@ int startupFailed(const SendrixFiles& files, const QString& reason)
                 QString::fromLatin1(SendrixShell::kVersion), clock, files.log)
             .Log(text);
     }
-    QMessageBox::critical(nullptr, QString::fromLatin1(TfoKelvoSendrix::kTitle), text);
+    if (canShow)
+        QMessageBox::critical(nullptr, QString::fromLatin1(TfoKelvoSendrix::kTitle), text);
     return 1;
 }
 
@@ -194,25 +210,33 @@ int main(int argc, char** argv)
     const SendrixStartMode mode = sendrixStartMode(argumentsOf(argc, argv));
     if (mode == SendrixStartMode::RegServer || mode == SendrixStartMode::UnregServer)
         return registration(mode);
+
+    SendrixFiles files;
+    QString suiteFolder;
+    QString noRoot;
     try {
-        registerServer();
+        suiteFolder = SuiteRoot::fromEnvironment().folder();
+        files = SendrixFiles::inFolder(suiteFolder);
+    } catch (const Error& e) {
+        noRoot = e.text();
+    }
+    try {
+        if (noRoot.isEmpty())
+            registerServer(suiteFolder);
     } catch (const Error&) {
         // A stand-alone start works without it.
     }
+    // Started by the bus outside a desktop session, say so instead of aborting.
+    const QString noScreen = missingWindowSystem(QProcessEnvironment::systemEnvironment());
+    if (!noScreen.isEmpty())
+        return startupFailed(files, noScreen, false);
 
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("sendrix"));
     app.setApplicationDisplayName(QString::fromLatin1(TfoKelvoSendrix::kTitle));
     app.setQuitOnLastWindowClosed(false);
-
-    SendrixFiles files;
-    QString suiteFolder;
-    try {
-        suiteFolder = SuiteRoot::fromEnvironment().folder();
-        files = SendrixFiles::inFolder(suiteFolder);
-    } catch (const Error& e) {
-        return startupFailed(files, e.text());
-    }
+    if (!noRoot.isEmpty())
+        return startupFailed(files, noRoot);
     try {
         return run(app, mode, files, suiteFolder, startupTermination);
     } catch (const std::exception& e) {

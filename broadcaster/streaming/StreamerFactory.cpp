@@ -1,5 +1,6 @@
 #include "broadcaster/streaming/StreamerFactory.h"
 
+#include "broadcaster/model/ServiceAddresses.h"
 #include "broadcaster/streaming/NullStreamer.h"
 #include "broadcaster/streaming/TStreamer_Icecast.h"
 #include "broadcaster/streaming/TStreamer_Live365.h"
@@ -10,8 +11,7 @@ namespace kelvo {
 
 StreamerFactory::StreamerFactory(Clock& clock, HttpWorker& http, QString live365Api)
     : m_clock(clock), m_http(http),
-      m_live365Api(live365Api.isEmpty() ? QLatin1String(TStreamer_Live365::kApiBase)
-                                        : std::move(live365Api))
+      m_live365Api(live365Api.isEmpty() ? kLive365ApiAddress : std::move(live365Api))
 {
 }
 

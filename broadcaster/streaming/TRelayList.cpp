@@ -26,16 +26,22 @@ void TRelayList::Clear()
 
 void TRelayList::AddFromPlugin(const QString& guid, IConfigDoc& section)
 {
-    IRelayPtr relay;
+    // A relay that cannot be made or that refuses its settings is left out;
+    // the others load on.
     try {
-        relay = m_maker ? m_maker(guid) : nullptr;
+        const IRelayPtr relay = m_maker ? m_maker(guid) : nullptr;
+        if (!relay)
+            return;
+        AddRelay(relay);
+        try {
+            relay->Load(section);
+        } catch (...) {
+            // Half-loaded, it would poll and be saved with what it had read.
+            Remove(relay);
+            throw;
+        }
     } catch (const std::exception&) {
-        return;
     }
-    if (!relay)
-        return;
-    AddRelay(relay);
-    relay->Load(section);
 }
 
 void TRelayList::AddRelay(const IRelayPtr& relay)
@@ -164,6 +170,11 @@ void TRelayList::Save(IConfigDoc& section)
     section.WriteBool(QStringLiteral("ShowOnGraph"), m_showOnGraph);
     section.WriteInteger(QStringLiteral("Color"), m_color);
     section.WriteInteger(QStringLiteral("Count"), Count());
+    // In edit mode nothing is cleared: the sections of relays no longer in
+    // the list go, or the next relay added there would take one over,
+    // identity and all.
+    for (int i = Count(); section.HasSection(QStringLiteral("Relay%1").arg(i)); ++i)
+        section.RemoveSection(QStringLiteral("Relay%1").arg(i));
     for (int i = 0; i < Count(); ++i) {
         const IRelayPtr& relay = m_relays[static_cast<std::size_t>(i)];
         const ConfigDocPtr sub = section.GetSection(QStringLiteral("Relay%1").arg(i));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "broadcaster/model/ServiceAddresses.h"
 #include "broadcaster/model/TPCMFormat.h"
 #include "broadcaster/streaming/TStreamer_baseMP3.h"
 
@@ -73,7 +74,7 @@ private:
     QString m_name = QStringLiteral("Unkown");
     QString m_description;
     QString m_genre = QStringLiteral("Unkown genre");
-    QString m_url = QStringLiteral("http://directory.kelvo.example/");
+    QString m_url = kDirectoryAddress;
     QString m_dumpFile;
     bool m_public = true;
     bool m_metadata = false;

@@ -17,7 +17,6 @@ class TStreamer_Live365 final : public TStreamer_shoutcast
 {
 public:
     // The service's address (scheme, host and port, without a trailing "/").
-    static constexpr const char* kApiBase = "http://www.live365.com";
 
     TStreamer_Live365(Clock& clock, HttpWorker& http, const QString& apiBase,
                       SocketFactory socketFactory = {});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "broadcaster/model/ServiceAddresses.h"
 #include "broadcaster/streaming/TStreamer_baseMP3.h"
 
 namespace kelvo {
@@ -48,7 +49,7 @@ private:
 
     QString m_name = QStringLiteral("Unkown");
     QString m_genre = QStringLiteral("Various");
-    QString m_url = QStringLiteral("http://directory.kelvo.example/");
+    QString m_url = kDirectoryAddress;
     QString m_aim;
     QString m_icq;
     QString m_irc = QStringLiteral("#tunefold");

@@ -76,8 +76,11 @@ StudioStartup::Outcome DjEngine::activate(StudioStartup& startup, dbase::Cursor*
     m_playLog = m_playLogEnabled ? playLog : nullptr;
     loadDefaults();
     m_connectRequested = true;
-    for (int player = 1; player <= kDecks + 1; ++player)
-        setPlayerVolume(player, kMaxLevel);
+    // Each player starts at the level its slider shows, so the slider, the
+    // VOL% display and the player tell one level.
+    for (int deck = 1; deck <= kDecks; ++deck)
+        setDeckLevel(deck, deckState(deck).slider);
+    setBedLevel(m_bedSlider);
     m_activated = true;
     reportPending();
     return outcome;
@@ -148,10 +151,6 @@ bool DjEngine::libraryHasRow() const
 void DjEngine::setPlayerVolume(int player, int level)
 {
     m_players.at(std::size_t(player - 1))->setVolume(level / 10);
-    if (player <= kDecks)
-        deckState(player).shownVolume = level / 10;
-    else
-        m_bedVolume = level / 10;
 }
 
 void DjEngine::setDeckLevel(int deck, int level)

@@ -43,10 +43,9 @@ public:
 
     struct Deck
     {
-        int level = 0;       // working level of the fade-out or duck ramp
-        int fadeSpeed = 0;   // seconds
-        int slider = 0;      // the audible level 0 ... 1000
-        int shownVolume = 0; // VOL% display
+        int level = 0;     // working level of the fade-out or duck ramp
+        int fadeSpeed = 0; // seconds
+        int slider = 0;    // the audible level 0 ... 1000; VOL% shows it divided by 10
         bool fadingOut = false;
         bool ducked = false;
         bool fadeInArmed = false;
@@ -131,7 +130,6 @@ public:
     const DjSettings& settings() const { return m_settings; }
     bool slotRotation() const { return m_slotRotation; }
     int bedSlider() const { return m_bedSlider; }
-    int bedVolumeShown() const { return m_bedVolume; }
     bool dropNowLit() const { return m_dropNowLed; }
     bool dropNextArmed() const { return m_dropNextArmed; }
     int currentSlot() const { return m_currentSlot; }
@@ -241,7 +239,6 @@ private:
     bool m_dropNextArmed = false;
     bool m_dropNowLed = false;
     int m_bedSlider = kMaxLevel;
-    int m_bedVolume = 0;
     int m_bedLevel = 0;
     bool m_bedFadingOut = false;
     bool m_bedRunning = false;

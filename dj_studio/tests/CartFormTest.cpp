@@ -12,6 +12,7 @@
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -101,6 +102,52 @@ TEST_F(CartFormGui, LoadsASlotFromTheGridStartsItWithF1AndShowsTheFadeIn)
     EXPECT_EQ(fx.engine->slot(1).look, SlotLook::Played);
     QTest::mouseClick(slot1, Qt::RightButton);
     EXPECT_EQ(slot1->text(), "Playlist Slot 1 Empty");
+}
+
+// At start and while a deck fades in, its slider, its VOL% display and its
+// player tell the same level.
+TEST_F(CartFormGui, EachDeckShowsTheLevelItsSliderAndPlayerHave)
+{
+    // A player that was never given a volume plays at 100.
+    const auto volume = [&](int player) {
+        const std::vector<int> given = fx.volumesAfter(player, -1);
+        return given.empty() ? 100 : given.back();
+    };
+    const auto oneTruth = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int d = 1; d <= DjEngine::kDecks; ++d) {
+            const int slider = child<QSlider>(QString("VrScrollBarPlayer%1").arg(d))->value();
+            EXPECT_EQ(child<LedNumber>(QString("VrNum%1").arg(d))->value(), slider / 10) << d;
+            EXPECT_EQ(volume(d), slider / 10) << d;
+        }
+        EXPECT_EQ(volume(4), child<QSlider>("VrSliderCart")->value() / 10);
+    };
+    oneTruth("at start");
+    fx.loadSlot(1, "Morning Light");
+    fx.engine->functionKey(1);
+    tick(7);
+    oneTruth("fading in");
+}
+
+TEST(CartFormTypes, TheTypeListIsSortedIgnoringCase)
+{
+    DjFixture fx(library());
+    linefile::write(QDir(fx.dataFolder()).filePath("Types.ini"),
+                    {"rock", "Music", "jingle", "Commercial"});
+    fx.prepare();
+    LibraryFilter filter(*fx.data->MPDATA(), fx.dialogs);
+    ScriptedDialogs prompter;
+    TCartForm form(TCartForm::Parts{*fx.engine, *fx.startup, *fx.data, filter, prompter, fx.dialogs,
+                                    fx.clock, PositionsFile(fx.root)});
+    form.show();
+    form.FormActivate();
+    auto* types = form.findChild<QComboBox*>("ComboType");
+    ASSERT_NE(types, nullptr);
+    QStringList shown;
+    for (int i = 0; i < types->count(); ++i)
+        shown << types->itemText(i);
+    EXPECT_EQ(shown, (QStringList{"All", "Commercial", "jingle", "Music", "rock"}));
+    EXPECT_EQ(types->currentText(), "All");
 }
 
 TEST_F(CartFormGui, LetterButtonsSearchAndResetFilterTheGrid)

@@ -465,7 +465,7 @@ void TCartForm::FormActivate()
         QStringList types = readItemTypes(typesFile, kDesignTypes);
         if (!types.contains(QLatin1String(LibraryFilter::kAllTypes)))
             types << QString::fromLatin1(LibraryFilter::kAllTypes);
-        types.sort();
+        types = sortItemTypes(types);
         const QSignalBlocker blocker(m_types);
         m_types->clear();
         m_types->addItems(types);
@@ -508,7 +508,7 @@ void TCartForm::refresh()
     for (int d = 1; d <= DjEngine::kDecks; ++d) {
         const QSignalBlocker blocker(m_deckSliders[std::size_t(d - 1)]);
         m_deckSliders[std::size_t(d - 1)]->setValue(engine.deck(d).slider);
-        m_deckNumbers[std::size_t(d - 1)]->setValue(engine.deck(d).shownVolume);
+        m_deckNumbers[std::size_t(d - 1)]->setValue(engine.deck(d).slider / 10);
         showVisible(m_speakers[std::size_t(d - 1)],
                     engine.displays().speakerOn[std::size_t(d - 1)]);
     }

@@ -34,9 +34,15 @@ struct DeckState
     // whenever the studio itself silences or fades the deck.
     bool OwnsRow = false;
     bool SeenBusy = false;
-    // Started and not yet heard: announced once the player plays, reported
-    // as skipped when the player gives up first.
+    // Started and not yet heard: announced once the player plays and its
+    // position has moved from where the item began (audio was decoded),
+    // reported as skipped when the player gives up first.
     std::optional<StartedItem> Starting;
+    double StartPosition = 0.0;
+    // Heard and still in its first seconds: a file that breaks off now, short
+    // of its cue-out, is reported as skipped too.
+    std::optional<StartedItem> Young;
+    double PlayedTo = 0.0;
 };
 
 } // namespace kelvo

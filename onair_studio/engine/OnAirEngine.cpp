@@ -3,12 +3,17 @@
 #include "platform/core/Clock.h"
 #include "platform/core/SuiteRoot.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/FileNames.h"
+#include "platform/dbase/Session.h"
+#include "platform/dbase/TableCopy.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/MediaPlayerFactory.h"
+#include "studio_common/DataFolderCheck.h"
 #include "studio_common/IBroadcasterLink.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/Notifier.h"
+#include "studio_common/PlaylistTable.h"
 #include "studio_common/Prompter.h"
 #include "studio_common/TMP3Data.h"
 #include "studio_common/TimeText.h"
@@ -43,8 +48,15 @@ StudioStartup::Outcome OnAirEngine::FormActivate()
     if (m_started)
         return StudioStartup::Outcome::Skipped;
     m_play.PlaylistBusy = true;
+    const bool renewed = renewEmptyCurrentPlaylist();
     if (m_startup.activate() == StudioStartup::Outcome::EndProgram)
         return StudioStartup::Outcome::EndProgram;
+    if (renewed)
+        m_s.notifier.notice(
+            QStringLiteral("The current playlist was an empty file, as a crash or a full disk "
+                           "leaves it while it is written, and was made anew from %1. Load a "
+                           "playlist to go on air.")
+                .arg(QString::fromLatin1(playlist::kEmptyPlaylist)));
     try {
         const QString folder = dataFolder();
         const QString shuffleFile =
@@ -76,17 +88,37 @@ StudioStartup::Outcome OnAirEngine::FormActivate()
 
         const Recovery recovery =
             readRecoveryFile(m_s.root.file(QString::fromLatin1(kRecoveryFileName)));
-        if (recovery.resume) {
-            m_play.PlaylistRecovery = recovery.playlistRecovery;
-            m_play.ShuffleMode = recovery.shuffleMode;
-            StartPlayout();
-        }
+        if (recovery.resume)
+            resumeAfterCrash(recovery);
         m_connectPending = true;
         m_started = true;
     } catch (const std::exception& e) {
         m_s.notifier.error(QString::fromUtf8(e.what()));
     }
     return StudioStartup::Outcome::Ready;
+}
+
+bool OnAirEngine::renewEmptyCurrentPlaylist()
+{
+    try {
+        m_s.session.aliases().reload();
+        const QString folder = dataFolderFromAlias(
+            m_s.session.aliases().parameterLines(QString::fromLatin1(library::kAlias)));
+        const QString current =
+            dbase::findEntryIgnoringCase(folder, QString::fromLatin1(playlist::kCurrentPlaylist));
+        const QString empty =
+            dbase::findEntryIgnoringCase(folder, QString::fromLatin1(playlist::kEmptyPlaylist));
+        // Too short for a table's header, the file holds no row to lose.
+        const QFileInfo info(current);
+        if (current.isEmpty() || empty.isEmpty() || !info.isFile() ||
+            info.size() >= dbase::kFilePrefixSize)
+            return false;
+        dbase::copyTableFile(empty, current);
+        return true;
+    } catch (const std::exception&) {
+        // The start-up's own check and open say what is wrong.
+        return false;
+    }
 }
 
 bool OnAirEngine::VrDemoButtonExitClick()
@@ -111,6 +143,7 @@ bool OnAirEngine::writeExitFiles()
         m_rotation.save(
             dbase::entryPathIgnoringCase(dataFolder(), QString::fromLatin1(kRotationFileName)));
         writeRecoveryFileNo(m_s.root.file(QString::fromLatin1(kRecoveryFileName)));
+        forgetOnAirRow();
         writeOnAirSettings(dataFolder(), m_settings);
     } catch (const std::exception& e) {
         // The studio stays on air rather than closing with its files half written.

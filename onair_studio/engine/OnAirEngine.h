@@ -198,6 +198,9 @@ public:
     void RelocateOnAirRow();
 
 private:
+    // A current playlist too short to be a table (a crash or a full disk
+    // while it was made) becomes an empty one; true when it was renewed.
+    bool renewEmptyCurrentPlaylist();
     // Ticks and clicks run their work through this: a failure is told once
     // per text and never leaves the engine.
     void guarded(const std::function<void()>& work) { m_guard.run(work); }
@@ -245,6 +248,17 @@ private:
     void tellSkipped(const StartedItem& item, const QString& why);
     bool writeExitFiles();
     void writeRecoveryFile();
+
+    // Crash recovery: playout that starts turns it on; the row of each item
+    // that starts is kept so that a restart resumes there.
+    void armCrashRecovery();
+    QString onAirRowFile() const;
+    void rememberOnAirRow(bool pastCueOut);
+    // A new list: nothing of the old one is on air.
+    void forgetOnAirRow();
+    // False when no row holds the item; the cursor is then on the first row.
+    bool findOnAirRow(const OnAirRow& row);
+    void resumeAfterCrash(const Recovery& recovery);
 
     // Shuffle play: a new list of seven picks and the trailer, and the
     // top-up that keeps seven items from the one on air.
@@ -308,6 +322,7 @@ private:
     bool m_dropNowLed = false;
     bool m_dropNextLed = false;
     bool m_mediplayRetry = false;
+    bool m_onAirRowFailed = false;
     int m_dynamicDeck = 0;
     std::uint32_t m_dynamicRecNo = 0;
     int m_gridTop = 0;

@@ -65,4 +65,32 @@ void writeRecoveryFileNo(const QString& path)
     linefile::write(path, {QStringLiteral("NO")});
 }
 
+namespace {
+
+const QString kOnAir = QStringLiteral("ON AIR");
+const QString kPastCueOut = QStringLiteral("PAST CUE-OUT");
+
+} // namespace
+
+std::optional<OnAirRow> readOnAirRow(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    const QStringList lines = linefile::read(path);
+    if (lines.size() < 4)
+        return std::nullopt;
+    bool ok = false;
+    const uint recNo = lines.at(0).toUInt(&ok);
+    const QString state = lines.at(3);
+    if (!ok || recNo == 0 || (state != kOnAir && state != kPastCueOut))
+        return std::nullopt;
+    return OnAirRow{recNo, lines.at(1), lines.at(2), state == kPastCueOut};
+}
+
+void writeOnAirRow(const QString& path, const OnAirRow& row)
+{
+    linefile::write(path, {QString::number(row.recNo), row.artist, row.title,
+                           row.pastCueOut ? kPastCueOut : kOnAir});
+}
+
 } // namespace kelvo

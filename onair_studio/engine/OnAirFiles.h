@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <optional>
 
 namespace kelvo {
 
@@ -16,6 +18,7 @@ struct OnAirSettings
 };
 
 inline constexpr const char* kRecoveryFileName = "SafeRecovery.ini";
+inline constexpr const char* kOnAirRowFileName = "SafeRecoveryRow.ini";
 inline constexpr const char* kRotationFileName = "rotation.dat";
 inline constexpr const char* kShuffleTypesFileName = "ShuffleTypes.ini";
 
@@ -39,5 +42,25 @@ struct Recovery
 Recovery readRecoveryFile(const QString& path);
 void writeRecoveryFileYes(const QString& path, bool playlistRecovery, bool shuffleMode);
 void writeRecoveryFileNo(const QString& path);
+
+// Beside the recovery file: the current-playlist row of the item that last
+// started, so a resumed studio goes on where it stood and never replays what
+// has aired. The record number finds the row; ARTIST and TITLE tell whether
+// it still holds that item. pastCueOut: the item had reached its cue-out
+// and the row after it was next.
+struct OnAirRow
+{
+    std::uint32_t recNo = 0;
+    QString artist;
+    QString title;
+    bool pastCueOut = false;
+
+    bool operator==(const OnAirRow&) const = default;
+};
+
+// Nothing for a missing file or one that does not read as written.
+std::optional<OnAirRow> readOnAirRow(const QString& path);
+// Atomically: a crash leaves the old row or the new one.
+void writeOnAirRow(const QString& path, const OnAirRow& row);
 
 } // namespace kelvo

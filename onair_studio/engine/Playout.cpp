@@ -10,6 +10,7 @@
 #include "studio_common/TimeText.h"
 
 #include <cmath>
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -17,6 +18,10 @@ namespace {
 const QString kZeroTime = QStringLiteral("00:00:00");
 // TO CUE while the player does not know the item's length yet.
 const QString kUnknownTime = QStringLiteral("--:--:--");
+// An item that breaks off within its first seconds is told; a file that ends
+// this close to its cue-out only rounded its length.
+constexpr double kYoungSeconds = 5.0;
+constexpr double kShortOfCueOutSeconds = 1.0;
 
 // Clears a busy flag however the work that set it ends.
 class FlagGuard
@@ -62,6 +67,7 @@ bool OnAirEngine::endedByItself(int deck) const
 void OnAirEngine::stopDeck(int deck)
 {
     D(deck).Starting.reset();
+    D(deck).Young.reset();
     player(deck).stop();
 }
 
@@ -97,24 +103,57 @@ StartedItem OnAirEngine::startedItem() const
 void OnAirEngine::followStart(int n)
 {
     DeckState& deck = D(n);
-    if (!deck.Starting)
+    if (!deck.Starting && !deck.Young)
         return;
     MediaPlayer& p = player(n);
     const PlayState state = p.playState();
     if (state == PlayState::Transitioning)
         return;
-    const StartedItem item = *deck.Starting;
-    deck.Starting.reset();
     if (state == PlayState::Playing) {
-        m_s.broadcaster.sendSongChange(item.artist, item.title, item.type, item.duration);
+        const double position = p.position();
+        if (deck.Starting) {
+            // A player can report playing before any audio came out of the file.
+            if (position <= deck.StartPosition)
+                return;
+            deck.Young = std::exchange(deck.Starting, std::nullopt);
+            deck.PlayedTo = position;
+            const StartedItem& item = *deck.Young;
+            m_s.broadcaster.sendSongChange(item.artist, item.title, item.type, item.duration);
+            return;
+        }
+        deck.PlayedTo = std::max(deck.PlayedTo, position);
+        if (deck.PlayedTo - deck.StartPosition >= kYoungSeconds)
+            deck.Young.reset();
         return;
     }
-    QString why = p.lastError();
-    if (why.isEmpty())
-        why = state == PlayState::Undefined
-                  ? QStringLiteral("the player could not open it.")
-                  : QStringLiteral("the player stopped before it played.");
-    tellSkipped(item, why);
+    const QString error = p.lastError();
+    if (deck.Starting) {
+        const StartedItem item = *std::exchange(deck.Starting, std::nullopt);
+        // A file over before any tick saw it play has ended all the same: the
+        // next row follows instead of silence.
+        deck.SeenBusy = true;
+        QString why = error;
+        if (why.isEmpty())
+            why = state == PlayState::Undefined
+                      ? QStringLiteral("the player could not open it.")
+                      : QStringLiteral("the player stopped before it played.");
+        tellSkipped(item, why);
+        return;
+    }
+    const StartedItem item = *std::exchange(deck.Young, std::nullopt);
+    // A deck the studio faded or silenced has ended as it was told to.
+    if (!deck.OwnsRow)
+        return;
+    const std::optional<int> cueOut = timeTextToSeconds(item.duration);
+    const bool brokeOff = cueOut && deck.PlayedTo < *cueOut - kShortOfCueOutSeconds;
+    if (error.isEmpty() && !brokeOff)
+        return;
+    tellSkipped(item, !error.isEmpty()
+                          ? error
+                          : QStringLiteral("the file broke off after %1 s, before its cue-out "
+                                           "at %2.")
+                                .arg(QString::number(deck.PlayedTo - deck.StartPosition, 'f', 1),
+                                     item.duration));
 }
 
 void OnAirEngine::TimerDisplaysTimer()
@@ -176,6 +215,7 @@ void OnAirEngine::followCurrentDeck()
                           : 0;
         const bool anyIdle = idle(1) || idle(2) || idle(3);
         if (m_toCue == kZeroTime && !m_play.EndReached && anyIdle && !m_play.HoldOn) {
+            rememberOnAirRow(true);
             AdvancePlaylist();
             Mediplay();
             m_play.ManualFade = false;
@@ -227,6 +267,10 @@ void OnAirEngine::Mediplay()
         return;
     }
 
+    // A real player can fail between the displays tick's look at this deck
+    // and this start: its item is told as skipped before the deck is reused,
+    // while the deck still owns its row.
+    followStart(chosen);
     m_play.CurrentDeck = chosen;
     SetPlayerVolume(chosen, 0);
     m_slider.at(std::size_t(chosen - 1)) = 0;
@@ -238,9 +282,6 @@ void OnAirEngine::Mediplay()
     if (m_play.LiveBreakPending || m_play.HoldOn || m_play.EndReached)
         return;
 
-    // A real player can fail between the displays tick's look at this deck
-    // and this start: its item is told as skipped before the deck is reused.
-    followStart(chosen);
     DeckState& deck = D(chosen);
     MediaPlayer& p = player(chosen);
     deck.FadeIn = true;
@@ -251,6 +292,7 @@ void OnAirEngine::Mediplay()
         p.setPosition(cueIn);
         deck.CueInPassed = false;
     }
+    deck.StartPosition = p.position();
     p.play();
     deck.OwnsRow = true;
     // The library's import default: an old item never plays on at full volume.
@@ -266,6 +308,8 @@ void OnAirEngine::Mediplay()
     }
     // Announced when the player plays, never for an item that did not.
     deck.Starting = startedItem();
+    deck.Young.reset();
+    rememberOnAirRow(false);
 }
 
 void OnAirEngine::AdvancePlaylist()
@@ -314,6 +358,7 @@ void OnAirEngine::VrDemoButtonStartClick()
 
 void OnAirEngine::StartPlayout()
 {
+    const bool wasRunning = m_play.PlayoutRunning;
     m_play.PlaylistBusy = false;
     // An empty list, or one of its trailer rows alone, has nothing to play.
     const PlaylistRowKind first = tableReady() ? rowKind() : PlaylistRowKind::EndMarker;
@@ -375,6 +420,8 @@ void OnAirEngine::StartPlayout()
     m_play.HoldOn = false;
     m_stopRed = false;
     m_startRed = false;
+    if (!wasRunning && m_play.PlayoutRunning)
+        armCrashRecovery();
 }
 
 void OnAirEngine::VrDemoButtonStopClick()
@@ -470,6 +517,7 @@ void OnAirEngine::loadPlaylist(const QString& path)
         return;
     }
     m_message.clear();
+    forgetOnAirRow();
     // A list cut short plays with its whole rows; the operator learns it once.
     if (!table().damageReport().isEmpty())
         m_s.notifier.notice(

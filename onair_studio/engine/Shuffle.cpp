@@ -1,5 +1,4 @@
 #include "onair_studio/engine/OnAirEngine.h"
-#include "platform/core/SuiteRoot.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/FileNames.h"
 #include "platform/dbase/TableCopy.h"
@@ -9,12 +8,6 @@
 #include "studio_common/TMP3Data.h"
 
 namespace kelvo {
-
-void OnAirEngine::writeRecoveryFile()
-{
-    writeRecoveryFileYes(m_s.root.file(QString::fromLatin1(kRecoveryFileName)),
-                         m_play.PlaylistRecovery, m_play.ShuffleMode);
-}
 
 void OnAirEngine::VrDemoButtonShuffleNowClick()
 {
@@ -61,6 +54,7 @@ bool OnAirEngine::ResetCurrentPlaylist()
     m_s.data.CPlaylistTableEd()->reopen();
     m_gridCursor->reopen();
     m_shuffle.list().reopen();
+    forgetOnAirRow();
     return true;
 }
 

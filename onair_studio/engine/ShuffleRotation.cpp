@@ -32,9 +32,7 @@ void ShuffleRotation::FormActivate(const QString& dataFolder)
         dbase::entryPathIgnoringCase(dataFolder, QString::fromLatin1(library::kTypesFileName));
     if (!QFileInfo::exists(file))
         return;
-    QStringList types = readItemTypes(file, m_types);
-    types.sort();
-    m_types = types;
+    m_types = sortItemTypes(readItemTypes(file, m_types));
 }
 
 QString ShuffleRotation::add(const QString& type)

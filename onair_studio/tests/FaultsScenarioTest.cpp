@@ -1,6 +1,7 @@
 #include "onair_studio/tests/StudioFixture.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/media/MediaPlayer.h"
+#include "studio_common/TimeText.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QDir>
@@ -228,6 +229,53 @@ TEST(PlayoutFaults, MissingAndDamagedFilesAreSkippedUnannouncedAndTheOperatorIsT
                 << told[1].toStdString();
             EXPECT_EQ(studio.engine().message(), told[1]);
         }
+}
+
+// A damaged file often plays for a moment: whether listeners are told of it
+// depends on whether any of it was heard; the operator is told either way.
+TEST(PlayoutFaults, AnItemThatBreaksOffInItsFirstSecondsIsToldAndTheNextFollows)
+{
+    struct Case
+    {
+        const char* what;
+        int time;
+        double fileSeconds;
+        bool announced;
+        QString told; // the end of the message line; empty: nothing told
+    };
+    const Case cases[] = {
+        {"heard for a moment", 20, 0.35, true,
+         "Skipped \"Damaged.mp3\" (Damaged Artist - Damaged): the file broke off after 0.3 s, "
+         "before its cue-out at 00:00:20."},
+        {"never heard", 20, 0.05, false,
+         "Skipped \"Damaged.mp3\" (Damaged Artist - Damaged): the player stopped before it "
+         "played."},
+        {"a length rounded up in its TIME", 5, 4.6, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Studio studio;
+        auto damaged = item("Damaged", c.time);
+        damaged.fileSeconds = c.fileSeconds;
+        studio.writePlaylist({damaged, item("B", 5)});
+        studio.activate();
+        studio.engine().VrDemoButtonStartClick();
+        ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().field("TITLE") == "B"; }, 100));
+        studio.tick(2);
+        EXPECT_EQ(studio.playingCount(), 1);
+        QStringList songs{"B Artist|B|Music|00:00:05"};
+        if (c.announced)
+            songs.prepend(
+                QStringLiteral("Damaged Artist|Damaged|Music|%1").arg(secondsToTimeText(c.time)));
+        EXPECT_EQ(studio.link.songs, songs);
+        if (c.told.isEmpty()) {
+            EXPECT_EQ(studio.engine().messages(), QStringList{});
+        } else {
+            ASSERT_EQ(studio.engine().messages().size(), 1);
+            EXPECT_TRUE(studio.engine().message().endsWith(c.told))
+                << studio.engine().message().toStdString();
+        }
+    }
 }
 
 TEST(PlayoutFaults, AFailedStartIsToldEvenWhenTheNextItemTakesItsDeckAtOnce)

@@ -1,6 +1,7 @@
 #include "onair_studio/engine/OnAirEngine.h"
 #include "onair_studio/tests/StudioFixture.h"
 #include "onair_studio/ui/TLyoMainform.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Random.h"
 #include "platform/core/SuiteRoot.h"
@@ -83,9 +84,10 @@ TEST(GstPlayout, TheDemoPlaylistPlaysFromStartThroughTwoSegues)
     window.close();
 }
 
-// Items a station really meets: one whose file is gone and one whose file is
-// no audio at all, before a good one, on the real players.
-TEST(GstPlayout, MissingAndDamagedFilesAreSkippedUnannouncedAndTheWindowSaysWhy)
+// Items a station really meets: one whose file is gone, one whose file is
+// no audio at all and one cut off after its first frames, before a good one,
+// on the real players.
+TEST(GstPlayout, MissingAndDamagedFilesAreSkippedAndTheWindowSaysWhy)
 {
     SystemClock clock;
     const SuiteRoot root(test::suiteRoot());
@@ -100,8 +102,16 @@ TEST(GstPlayout, MissingAndDamagedFilesAreSkippedUnannouncedAndTheWindowSaysWhy)
     damaged.mpname = "Music\\Broken.mp3";
     test::writeFile(QDir(suite.audioFolders()[0]).filePath("Music/Broken.mp3"),
                     QByteArray("this is no audio at all ").repeated(400));
+    // A copy broken off by a full disk: its first 5 % of an 8 s MP3.
+    AudioItem cut = items[0];
+    cut.title = "Cut";
+    cut.mpname = "Music\\Cut.mp3";
+    const QByteArray whole =
+        readWholeFile(QDir(suite.audioFolders()[0]).filePath("Music/Sunrise.mp3"));
+    test::writeFile(QDir(suite.audioFolders()[0]).filePath("Music/Cut.mp3"),
+                    whole.left(whole.size() / 20));
     demo::writeSavedPlaylist(QDir(suite.dataFolder()).filePath("CurrentPlaylist.dbf"),
-                             {missing, damaged, items[12]}, "Faults", "00:00:20", clock);
+                             {missing, damaged, cut, items[12]}, "Faults", "00:00:20", clock);
 
     GstStudio studio(root, clock);
     ASSERT_TRUE(QTest::qWaitFor([&] { return studio.engine.started(); }, 10000));
@@ -111,18 +121,23 @@ TEST(GstPlayout, MissingAndDamagedFilesAreSkippedUnannouncedAndTheWindowSaysWhy)
     TLyoMainform& window = studio.window;
 
     QTest::mouseClick(window.findChild<QPushButton*>("VrDemoButtonStart"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !link.songs.isEmpty(); }, 10000));
-    EXPECT_EQ(link.songs, QStringList{"Station|Top of the Hour|Jingle|00:00:03"});
+    const QString jingle = "Station|Top of the Hour|Jingle|00:00:03";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.songs.contains(jingle); }, 10000));
+    // The cut file may have been heard for a moment; nothing broken is announced.
+    EXPECT_EQ(link.songs.last(), jingle);
+    EXPECT_EQ(link.songs.filter("Broken").size() + link.songs.filter("Gone").size(), 0);
     EXPECT_EQ(engine.field("TITLE"), "Top of the Hour");
     const QStringList told = engine.messages();
-    ASSERT_EQ(told.size(), 2) << told.join('\n').toStdString();
+    ASSERT_EQ(told.size(), 3) << told.join('\n').toStdString();
     EXPECT_TRUE(told[0].contains("Skipped \"Music\\Gone.mp3\" (Aurora Lane - Gone): no audio "
                                  "folder holds the file."))
         << told[0].toStdString();
     EXPECT_TRUE(told[1].contains("Skipped \"Music\\Broken.mp3\" (Brass Harbour - Broken): "))
         << told[1].toStdString();
+    EXPECT_TRUE(told[2].contains("Skipped \"Music\\Cut.mp3\" (Aurora Lane - Cut): "))
+        << told[2].toStdString();
     window.refresh();
-    EXPECT_EQ(window.findChild<QLabel*>("PanelMessage")->text(), told[1]);
+    EXPECT_EQ(window.findChild<QLabel*>("PanelMessage")->text(), told[2]);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     dialogs.answerConfirm(true);
     window.close();

@@ -1,3 +1,4 @@
+#include "onair_studio/tests/SendrixOnBus.h"
 #include "onair_studio/tests/StudioFixture.h"
 #include "platform/core/LineFile.h"
 #include "studio_common/BroadcasterLink.h"
@@ -7,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDir>
 #include <QProcess>
 #include <csignal>
@@ -37,6 +40,7 @@ TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout
     ASSERT_EQ(reg.exitCode(), 0);
 
     QDBusConnection connection = bus.connect("tessaly");
+    test::SendrixOnBus sendrix(connection);
     QStringList errors;
     BroadcasterLink::Settings settings;
     settings.switchFile = root + "/Plugins.ini";
@@ -100,6 +104,81 @@ TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout
     EXPECT_EQ(songChangesLogged(log), 5);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     studio.engine().FormClose();
+}
+
+// The bus starts Sendrix where it has no screen, as a session started
+// without one does: it aborts. The operator is told once, in words of the
+// suite, and the studio links as a later song starts once Sendrix can run.
+TEST(SendrixLink, ASendrixThatCannotStartIsToldOnceAndLinkedAtALaterSongStart)
+{
+    const QString root = test::suiteRoot();
+    const QString log = root + "/sendrix.log";
+    QFile::remove(log);
+    QProcessEnvironment busEnvironment = test::activatedProgramEnvironment(root);
+    busEnvironment.insert("QT_QPA_PLATFORM", "xcb");
+    busEnvironment.remove("DISPLAY");
+    busEnvironment.remove("WAYLAND_DISPLAY");
+    test::PrivateSessionBus bus(busEnvironment);
+    QProcess reg;
+    reg.setProcessEnvironment(bus.clientEnvironment());
+    reg.start(KELVO_SENDRIX, {"/REGSERVER"});
+    ASSERT_TRUE(reg.waitForFinished(20000));
+    ASSERT_EQ(reg.exitCode(), 0);
+
+    QDBusConnection connection = bus.connect("tessaly");
+    test::SendrixOnBus sendrix(connection);
+    QStringList errors;
+    BroadcasterLink::Settings settings;
+    settings.switchFile = root + "/Plugins.ini";
+    settings.switchLine = 19;
+    settings.sendrixProgram = KELVO_SENDRIX;
+    settings.createApi = [&] { return std::make_unique<DBusSendrixApi>(connection); };
+    settings.reportError = [&](const QString& text) { errors << text; };
+    BroadcasterLink link(settings);
+
+    test::Studio studio(&link);
+    QStringList plugins(19, "FALSE");
+    plugins[18] = "TRUE";
+    linefile::write(root + "/Plugins.ini", plugins);
+    studio.writePlaylist({item("One", 5), item("Two", 5), item("Three", 5)});
+    studio.activate();
+    const auto run = [&](int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            studio.tick();
+            QCoreApplication::processEvents();
+        }
+    };
+    run(1);
+    ASSERT_TRUE(test::waitFor([&] { return !errors.isEmpty(); }, 30000));
+    EXPECT_TRUE(errors[0].startsWith("The Internet broadcaster Sendrix could not be started: it "
+                                     "ended with signal 6 (Aborted). Song titles do not reach"))
+        << errors[0].toStdString();
+    EXPECT_FALSE(link.broadcasterOn());
+
+    // One's start tries again, and fails as silently as it should.
+    studio.engine().VrDemoButtonStartClick();
+    run(2);
+    ASSERT_TRUE(link.broadcasterOn()) << "the link is tried again";
+    ASSERT_TRUE(test::waitFor([&] { return !link.broadcasterOn(); }, 30000));
+
+    // Sendrix gets a screen of its own kind; Two's start links and announces Two.
+    QDBusMessage update =
+        QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus", "UpdateActivationEnvironment");
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    update << QVariant::fromValue(QMap<QString, QString>{{"QT_QPA_PLATFORM", "offscreen"}});
+    ASSERT_EQ(connection.call(update).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().field("TITLE") == "Two"; }, 100));
+    run(3);
+    ASSERT_TRUE(test::waitFor([&] { return songChangesLogged(log) == 1; }, 30000));
+    EXPECT_TRUE(linefile::read(log).filter("Song change: ").at(0).contains("Two Artist - Two"));
+    EXPECT_TRUE(link.broadcasterOn());
+    EXPECT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+
+    // Released by the studio, the Sendrix the bus started ends by itself.
+    ASSERT_TRUE(sendrix.running());
+    studio.engine().FormClose();
+    EXPECT_TRUE(sendrix.waitUntilGone(20000));
 }
 
 } // namespace

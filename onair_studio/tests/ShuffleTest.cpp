@@ -444,6 +444,16 @@ TEST_F(Shuffle, TheOptionsAddOnlyTypesWithTwoTitlesAndKeepTheOrderInBounds)
     EXPECT_EQ(rotation.rotation().size(), 100);
 }
 
+TEST_F(Shuffle, TheOptionsListTheTypesSortedIgnoringCase)
+{
+    studio.writeLibrary(titles("Music", 2));
+    linefile::write(QDir(studio.dataFolder).filePath("Types.ini"), {"rock", "Jingle", "music"});
+    studio.activate();
+    ShuffleRotation& rotation = engine().shuffleRotation();
+    rotation.FormActivate(studio.dataFolder);
+    EXPECT_EQ(rotation.types(), QStringList({"Jingle", "music", "rock"}));
+}
+
 TEST(ShuffleTopUp, WaitsWhileThePlaylistIsBusyAndRunsOnce)
 {
     test::Studio studio;

@@ -57,21 +57,37 @@ Row liveBreak(const QString& length)
 }
 
 Studio::Studio(IBroadcasterLink* engineLink)
-    : clock(QDateTime(QDate(2026, 1, 5), QTime(10, 0, 0))), root(test::suiteRoot())
+    : clock(QDateTime(QDate(2026, 1, 5), QTime(10, 0, 0))), root(test::suiteRoot()),
+      m_link(engineLink ? engineLink : &link)
 {
     demo::DemoSuite suite(root.folder(), clock);
     buildDemoSuite(suite);
     dataFolder = suite.dataFolder();
     m_audioFolders = suite.audioFolders();
-    m_session =
-        std::make_unique<dbase::Session>(dbase::AliasStore::inSuiteRoot(root.folder()), clock);
-    m_data = std::make_unique<TMP3Data>(StudioProgram::Tessaly, *m_session);
-    m_engine = std::make_unique<OnAirEngine>(
-        OnAirEngine::Services{clock, players, engineLink ? *engineLink : link, dialogs, dialogs,
-                              root, *m_session, *m_data, random});
+    // Tests of one process share the suite root: no studio before this one crashed.
+    for (const char* name : {"SafeRecovery.ini", "SafeRecoveryRow.ini"})
+        QFile::remove(root.file(QString::fromLatin1(name)));
+    makeEngine();
 }
 
 Studio::~Studio() = default;
+
+void Studio::makeEngine()
+{
+    m_session =
+        std::make_unique<dbase::Session>(dbase::AliasStore::inSuiteRoot(root.folder()), clock);
+    m_data = std::make_unique<TMP3Data>(StudioProgram::Tessaly, *m_session);
+    m_engine = std::make_unique<OnAirEngine>(OnAirEngine::Services{
+        clock, players, *m_link, dialogs, dialogs, root, *m_session, *m_data, random});
+}
+
+void Studio::restart()
+{
+    m_engine.reset();
+    m_data.reset();
+    m_session.reset();
+    makeEngine();
+}
 
 QString Studio::audioFolder() const
 {

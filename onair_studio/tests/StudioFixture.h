@@ -85,6 +85,9 @@ public:
     // A saved playlist in the playlist folder.
     QString writeSavedPlaylist(const QString& name, const std::vector<Row>& rows);
     void activate();
+    // The studio ends as a crash ends it (nothing written, nothing closed by
+    // the studio itself) and a new one is made on the same files.
+    void restart();
     // 100 ms later, the three ticks in the given order (0 displays,
     // 1 operations, 2 fades).
     void tick(int count = 1, std::array<int, 3> order = {0, 1, 2});
@@ -115,10 +118,12 @@ public:
 
 private:
     void addFiles(const std::vector<Row>& rows);
+    void makeEngine();
 
     std::unique_ptr<dbase::Session> m_session;
     std::unique_ptr<TMP3Data> m_data;
     std::unique_ptr<OnAirEngine> m_engine;
+    IBroadcasterLink* m_link = nullptr;
     QStringList m_audioFolders;
     std::int64_t m_durationDelayMs = 0;
 };

@@ -34,11 +34,19 @@ QString serviceFilePath(const QString& busName)
 
 void writeServiceFile(const QString& busName, const QString& executable, const QString& argument)
 {
+    writeServiceFile(busName, QStringList{executable, argument});
+}
+
+void writeServiceFile(const QString& busName, const QStringList& command)
+{
     const QString path = serviceFilePath(busName);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw Error(QStringLiteral("Cannot create the folder of %1").arg(path));
-    const QString text = QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2 %3\n")
-                             .arg(busName, quoted(executable), quoted(argument));
+    QStringList words;
+    for (const QString& word : command)
+        words << quoted(word);
+    const QString text = QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\n")
+                             .arg(busName, words.join(QLatin1Char(' ')));
     writeFileAtomically(path, text.toUtf8());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kelvo {
 
@@ -9,6 +10,8 @@ namespace kelvo {
 QString serviceFilePath(const QString& busName);
 // Writes the file with an absolute Exec line; throws kelvo::Error.
 void writeServiceFile(const QString& busName, const QString& executable, const QString& argument);
+// The same with the whole command line, word by word.
+void writeServiceFile(const QString& busName, const QStringList& command);
 // Removes the file; a missing file is not an error.
 void removeServiceFile(const QString& busName);
 

@@ -6,12 +6,14 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <bit>
+#include <exception>
 #include <sys/stat.h>
 
 namespace kelvo::dbase {
 
 Cursor::Cursor(Session& session, QString alias, QString tableName)
-    : m_session(session), m_alias(std::move(alias)), m_tableName(std::move(tableName))
+    : m_session(session), m_uncaughtAtStart(std::uncaught_exceptions()), m_alias(std::move(alias)),
+      m_tableName(std::move(tableName))
 {
 }
 
@@ -136,8 +138,28 @@ void Cursor::requireOpen() const
 
 void Cursor::postPending()
 {
-    if (m_state == State::Edit || m_state == State::Insert)
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    // An exception on its way out left the row as far as it got, and a row
+    // with a refused value is not the row meant: never store either.
+    if (std::uncaught_exceptions() > m_uncaughtAtStart || !m_refused.empty())
+        cancel();
+    else
         post();
+}
+
+template <typename F> void Cursor::changeRow(int field, F&& change)
+{
+    edit();
+    try {
+        change();
+    } catch (...) {
+        // The row stays pending, so later changes still go to it and not to
+        // a stored row, but it is stored only once the field is set anew.
+        m_refused.insert(field);
+        throw;
+    }
+    m_refused.erase(field);
 }
 
 void Cursor::rebuildPredicate()
@@ -459,8 +481,13 @@ void Cursor::setFieldText(const QString& name, const QString& text)
 
 void Cursor::setFieldText(int field, const QString& text)
 {
-    edit();
-    m_table->putFieldText(m_buffer, field, text);
+    changeRow(field, [&] { m_table->putFieldText(m_buffer, field, text); });
+}
+
+void Cursor::checkFieldText(int field, const QString& text) const
+{
+    requireOpen();
+    m_table->checkFieldText(field, text);
 }
 
 QByteArray Cursor::fieldBytes(const QString& name) const
@@ -475,8 +502,7 @@ void Cursor::setFieldBytes(const QString& name, const QByteArray& bytes)
 {
     requireOpen();
     const int field = m_table->requireField(name);
-    edit();
-    m_table->putFieldBytes(m_buffer, field, bytes);
+    changeRow(field, [&] { m_table->putFieldBytes(m_buffer, field, bytes); });
 }
 
 QByteArray Cursor::blobBytes(const QString& name) const
@@ -491,8 +517,7 @@ void Cursor::setBlobBytes(const QString& name, const QByteArray& bytes)
 {
     requireOpen();
     const int field = m_table->requireField(name);
-    edit();
-    m_table->putBlobBytes(m_buffer, field, bytes);
+    changeRow(field, [&] { m_table->putBlobBytes(m_buffer, field, bytes); });
 }
 
 void Cursor::edit()
@@ -529,6 +554,12 @@ void Cursor::insert()
 void Cursor::post()
 {
     requireOpen();
+    if (!m_refused.empty() && (m_state == State::Edit || m_state == State::Insert)) {
+        const QString field = m_table->fields()[std::size_t(*m_refused.begin())].name;
+        cancel();
+        throw Error(QStringLiteral("The row was not stored in %1: the value for %2 was refused.")
+                        .arg(m_table->fileName(), field));
+    }
     if (m_state == State::Edit) {
         m_table->writeRecord(m_recno, m_buffer);
     } else if (m_state == State::Insert) {
@@ -542,6 +573,7 @@ void Cursor::post()
     m_rowVersion = m_table->changeCount();
     m_state = State::Browse;
     m_buffer.clear();
+    m_refused.clear();
     m_bof = m_eof = false;
 }
 
@@ -550,6 +582,7 @@ void Cursor::cancel()
     if (m_state == State::Edit || m_state == State::Insert)
         m_state = State::Browse;
     m_buffer.clear();
+    m_refused.clear();
 }
 
 void Cursor::deleteRecord()

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace kelvo::dbase {
@@ -37,6 +38,10 @@ struct Bookmark
 // after refresh(), a post of this process at once. Under a filter one pass
 // over the table finds every passing row; it is kept until the table or the
 // filter changes, and gives the count, the visible rows and the moves.
+//
+// A pending row is posted by a move or a close only in ordinary flow: while
+// an exception unwinds (a cursor destroyed or moved by a destructor on the
+// way) it is cancelled, so a row left half-filled by a failure is never stored.
 class Cursor
 {
 public:
@@ -115,9 +120,14 @@ public:
     QString fieldText(const QString& name) const;
     QString fieldText(int field) const;
     // Puts the row into edit mode first when it is not in edit or insert mode
-    // (on an empty view that starts a new row, as the engine did).
+    // (on an empty view that starts a new row, as the engine did). A value
+    // the field cannot hold (Table::putFieldText) throws and changes nothing;
+    // the row stays pending but is not stored until that field is set anew:
+    // post() refuses it and cancels it, a move or a close cancels it.
     void setFieldText(const QString& name, const QString& text);
     void setFieldText(int field, const QString& text);
+    // Throws as setFieldText() would, and changes nothing.
+    void checkFieldText(int field, const QString& text) const;
     QByteArray fieldBytes(const QString& name) const;
     void setFieldBytes(const QString& name, const QByteArray& bytes);
     // The .dbt contents of a memo, binary or OLE field.
@@ -169,6 +179,8 @@ private:
     };
 
     void requireOpen() const;
+    // Runs a change of a field of the pending row; a failure marks the field refused.
+    template <typename F> void changeRow(int field, F&& change);
     bool fileStillInPlace() const;
     void postPending();
     void rebuildPredicate();
@@ -194,6 +206,9 @@ private:
     static constexpr std::size_t npos = std::size_t(-1);
 
     Session& m_session;
+    // Exceptions already in flight when the cursor was made: more at a post
+    // means one is unwinding through its owner.
+    const int m_uncaughtAtStart;
     QString m_alias;
     QString m_tableName;
     QString m_indexName;
@@ -217,6 +232,8 @@ private:
     mutable std::uint64_t m_rowVersion = 0;
     State m_state = State::Inactive;
     QByteArray m_buffer;
+    // Fields of the pending row whose last change was refused.
+    std::set<int> m_refused;
 };
 
 } // namespace kelvo::dbase

@@ -2,6 +2,7 @@
 
 #include "platform/core/AtomicFile.h"
 #include "platform/dbase/Errors.h"
+#include "platform/dbase/FieldValue.h"
 #include "platform/dbase/FileLock.h"
 #include "platform/dbase/FileNames.h"
 #include "platform/dbase/IndexKey.h"
@@ -179,15 +180,6 @@ void Table::putFieldText(QByteArray& record, int field, const QString& text)
 {
     const FieldDef& f = m_header.fields[std::size_t(field)];
     switch (f.type) {
-    case 'N':
-    case 'F': {
-        const QByteArray digits = text.trimmed().toLatin1();
-        if (digits.size() > f.length)
-            throw Error(QStringLiteral("The value \"%1\" does not fit the field %2 of %3.")
-                            .arg(text, f.name, fileName()));
-        putFieldBytes(record, field, QByteArray(f.length - digits.size(), ' ') + digits);
-        return;
-    }
     case 'M': {
         if (text.isEmpty()) {
             putFieldBytes(record, field, {});
@@ -198,9 +190,20 @@ void Table::putFieldText(QByteArray& record, int field, const QString& text)
         putFieldBytes(record, field, QByteArray(f.length - block.size(), ' ') + block);
         return;
     }
-    default:
+    case 'B':
+    case 'G':
         putFieldBytes(record, field, m_codePage->encode(text));
+        return;
+    default:
+        putFieldBytes(record, field, fieldCell(f, text, *m_codePage, fileName()));
     }
+}
+
+void Table::checkFieldText(int field, const QString& text) const
+{
+    const FieldDef& f = m_header.fields[std::size_t(field)];
+    if (f.type != 'M' && f.type != 'B' && f.type != 'G')
+        fieldCell(f, text, *m_codePage, fileName());
 }
 
 QByteArray Table::blankRecord() const

@@ -101,10 +101,12 @@ public:
                               std::vector<std::uint64_t>& visible) const;
     bool isVisible(std::uint32_t recno, const RowPredicate* predicate) const;
 
-    // Stores text into a record buffer: character fields cut to the field's
-    // width in bytes, numbers right-aligned (too long is an error), memo text
-    // written to new .dbt blocks.
+    // Stores text into a record buffer, checked against the field's type
+    // (FieldValue.h): a value that does not fit throws and leaves the buffer
+    // as it was. Memo text is written to new .dbt blocks.
     void putFieldText(QByteArray& record, int field, const QString& text);
+    // Throws as putFieldText() would for a value that does not fit; stores nothing.
+    void checkFieldText(int field, const QString& text) const;
     void putFieldBytes(QByteArray& record, int field, const QByteArray& bytes) const;
     // Stores bytes in new .dbt blocks for a memo, binary or OLE field; empty
     // bytes leave the field naming no block.

@@ -19,6 +19,24 @@ void LevelBar::setValue(int value)
     update();
 }
 
+void LevelBar::setZones(int yellowFrom, int redFrom)
+{
+    m_yellowFrom = yellowFrom;
+    m_redFrom = std::max(redFrom, yellowFrom);
+    update();
+}
+
+QColor LevelBar::segmentColour(int segment) const
+{
+    // Twice the middle of the segment, in percent, against twice the bounds.
+    const int middle = (2 * segment + 1) * 100 / kSegments;
+    if (middle >= 2 * m_redFrom)
+        return QColor(0xFF2020);
+    if (middle >= 2 * m_yellowFrom)
+        return QColor(0xFFD000);
+    return QColor(0x00E000);
+}
+
 int LevelBar::litSegments() const
 {
     return (m_value * kSegments + m_maximum / 2) / m_maximum;
@@ -34,9 +52,7 @@ void LevelBar::paintEvent(QPaintEvent*)
     for (int i = 0; i < kSegments; ++i) {
         const int from = i * length / kSegments + 1;
         const int to = (i + 1) * length / kSegments - 1;
-        QColor colour = i >= kSegments * 9 / 10   ? QColor(0xFF2020)
-                        : i >= kSegments * 7 / 10 ? QColor(0xFFD000)
-                                                  : QColor(0x00E000);
+        QColor colour = segmentColour(i);
         if (i >= lit)
             colour = colour.darker(500);
         const QRect segment = horizontal ? QRect(from, 1, to - from, height() - 2)

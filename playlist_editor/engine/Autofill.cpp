@@ -9,30 +9,26 @@
 namespace kelvo {
 
 Autofill::Autofill(dbase::Cursor& library, dbase::Cursor& working, RotationMemory& memory,
-                   Random& random, QString typesFile)
+                   Random& random, QString typesFile, AutofillRequest request)
     : m_library(library), m_working(working), m_memory(memory), m_random(random),
-      m_typesFile(std::move(typesFile))
+      m_typesFile(std::move(typesFile)), m_request(std::move(request))
 {
 }
 
-void Autofill::run(AutofillRequest& request, PlaylistTime& time)
+bool Autofill::drawNext(PlaylistTime& time)
 {
-    m_step = 0;
-    const int target = request.hours * 3600;
-    int idleDraws = 0;
-    while (time.seconds() < target - 1) {
-        int added = 0;
-        try {
-            added = draw(request, time);
-        } catch (const Error&) {
-            // A bad record spoils one draw, not the fill.
-            m_library.setFiltered(false);
-        }
-        idleDraws = added > 0 ? 0 : idleDraws + 1;
-        if (idleDraws >= std::max<qsizetype>(1, request.rotation.size()))
-            break;
+    if (time.seconds() >= target() - 1)
+        return true;
+    int added = 0;
+    try {
+        added = draw(time);
+    } catch (const Error&) {
+        // A bad record spoils one draw, not the fill.
+        m_library.setFiltered(false);
     }
-    m_working.first();
+    m_idleDraws = added > 0 ? 0 : m_idleDraws + 1;
+    return m_idleDraws >= std::max<qsizetype>(1, m_request.rotation.size()) ||
+           time.seconds() >= target() - 1;
 }
 
 void Autofill::moveLibraryTo(int record)
@@ -41,8 +37,9 @@ void Autofill::moveLibraryTo(int record)
     m_library.moveBy(record - 1);
 }
 
-int Autofill::draw(AutofillRequest& request, PlaylistTime& time)
+int Autofill::draw(PlaylistTime& time)
 {
+    AutofillRequest& request = m_request;
     ++m_step;
     if (request.rotation.isEmpty())
         request.rotation = readItemTypes(m_typesFile, {});

@@ -25,21 +25,25 @@ struct AutofillRequest
 // Fills the (emptied) working playlist from the library: one draw per
 // rotation step, each a record of the step's type that the rotation memory
 // has not seen and whose artist is not among the last 30 drawn, until the
-// playlist's time reaches the hours asked for.
+// playlist's time reaches the hours asked for. A day's fill takes seconds,
+// so it runs in slices between which the window goes on painting.
 class Autofill
 {
 public:
     Autofill(dbase::Cursor& library, dbase::Cursor& working, RotationMemory& memory, Random& random,
-             QString typesFile);
+             QString typesFile, AutofillRequest request);
 
-    // Runs the whole fill; time holds the playlist's total. The rotation is
-    // filled from Types.ini when it is empty (the dialog shows that later).
-    // A whole turn of the rotation that adds no time ends the fill.
-    void run(AutofillRequest& request, PlaylistTime& time);
+    // The next draw; time holds the playlist's total. True when the fill
+    // has ended: the hours are reached, or a whole turn of the rotation
+    // added no time. The rotation is filled from Types.ini when it is empty.
+    bool drawNext(PlaylistTime& time);
+    // The seconds the fill aims at.
+    int target() const { return m_request.hours * 3600; }
+    const AutofillRequest& request() const { return m_request; }
 
 private:
     // One draw: at most one row at the end of the playlist; the time it added.
-    int draw(AutofillRequest& request, PlaylistTime& time);
+    int draw(PlaylistTime& time);
     void moveLibraryTo(int record);
 
     dbase::Cursor& m_library;
@@ -47,7 +51,9 @@ private:
     RotationMemory& m_memory;
     Random& m_random;
     QString m_typesFile;
+    AutofillRequest m_request;
     int m_step = 0;
+    int m_idleDraws = 0;
 };
 
 } // namespace kelvo

@@ -9,9 +9,13 @@
 
 namespace kelvo {
 
+QStringList AutofillSetup::builtInTypes()
+{
+    return {"Commercial", "Dynamic", "Jingle", "Music", "Promotion", "Report"};
+}
+
 AutofillSetup::AutofillSetup(dbase::Cursor& library, std::function<QString()> dataFolder)
-    : m_library(library), m_dataFolder(std::move(dataFolder)),
-      m_types({"Commercial", "Dynamic", "Jingle", "Music", "Promotion", "Report"})
+    : m_library(library), m_dataFolder(std::move(dataFolder)), m_types(builtInTypes())
 {
 }
 
@@ -22,9 +26,7 @@ QString AutofillSetup::dataFile(const char* name) const
 
 void AutofillSetup::FormActivate()
 {
-    QStringList types = readItemTypes(dataFile(library::kTypesFileName), m_types);
-    types.sort();
-    m_types = types;
+    m_types = sortItemTypes(readItemTypes(dataFile(library::kTypesFileName), m_types));
     const QString rotation = dataFile(kRotationFile);
     if (QFileInfo::exists(rotation))
         m_rotation = linefile::read(rotation);

@@ -19,6 +19,8 @@ class AutofillSetup
 {
 public:
     static constexpr char kRotationFile[] = "AutofillTypes.ini";
+    // The types offered when the data folder has no Types.ini.
+    static QStringList builtInTypes();
 
     AutofillSetup(dbase::Cursor& library, std::function<QString()> dataFolder);
 

@@ -1,4 +1,5 @@
 #include "library_search/engine/SearchEngine.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Errors.h"
@@ -28,14 +29,21 @@ AudioItem unresolvedImportRow(const ImportRecord& record)
     row.comment = row.informat = notAvailable;
     row.endType = QStringLiteral("C");
     row.fadeInSp = row.fadeOutSp = QStringLiteral("0");
-    return row;
+    // The row holds what its columns hold, as the engine cut it: YEAR keeps
+    // "Erro", a longer imported artist or title its first characters. The
+    // table refuses a text too long for its column.
+    auto values = row.values();
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i].truncate(kAudioItemWidths[i]);
+    return AudioItem::fromValues(values);
 }
 
 } // namespace
 
 bool PlaylistEditorEngine::jobPending() const
 {
-    return m_jobAutofill || m_jobPlace || m_jobImport || m_jobEvent || m_rehearsal.measuring();
+    return m_jobAutofill || m_jobPlace || m_jobImport || m_jobEvent || jobRunning() ||
+           m_rehearsal.measuring();
 }
 
 void PlaylistEditorEngine::TimerBlinkTimer()
@@ -65,8 +73,68 @@ void PlaylistEditorEngine::TimerBlinkTimer()
         m_jobEvent = false;
         guarded([&] { runEvent(); });
     }
-    m_busy = false;
+    m_busy = jobRunning();
     m_pumping = false;
+}
+
+void PlaylistEditorEngine::continueJob()
+{
+    // A question asked at the end of an import opens its own event loop.
+    if (!m_started || m_pumping || !jobRunning())
+        return;
+    m_pumping = true;
+    runJobSlice();
+    m_pumping = false;
+}
+
+std::optional<PlaylistEditorEngine::Progress> PlaylistEditorEngine::progress() const
+{
+    if (m_fill)
+        return Progress{m_time.seconds(), m_fill->target()};
+    if (m_importing)
+        return Progress{m_importNext, m_importing->recordCount()};
+    return std::nullopt;
+}
+
+void PlaylistEditorEngine::runJobSlice()
+{
+    guarded([&] {
+        try {
+            const std::int64_t deadline = m_s.clock.nowMs() + kSliceMs;
+            bool done = false;
+            for (int i = 0; i < kSliceSteps && !done && m_s.clock.nowMs() < deadline; ++i)
+                done = jobStep();
+            if (done && m_fill)
+                finishAutofill();
+            else if (done && m_importing)
+                finishImport();
+        } catch (...) {
+            m_fill.reset();
+            m_importing.reset();
+            throw;
+        }
+    });
+    m_busy = jobRunning();
+}
+
+bool PlaylistEditorEngine::jobStep()
+{
+    if (m_fill)
+        return m_fill->drawNext(m_time);
+    if (m_importNext >= m_importing->recordCount())
+        return true;
+    const ImportRecord record = m_importing->record(m_importNext++, true);
+    dbase::Cursor& lib = library();
+    lib.setCaseInsensitive(true);
+    lib.setFilter(dbase::Filter::both(
+        dbase::Filter::group(dbase::Filter::equals(QStringLiteral("ARTIST"), record.artist)),
+        dbase::Filter::group(dbase::Filter::equals(QStringLiteral("TITLE"), record.title)),
+        QStringLiteral("and")));
+    lib.setFiltered(true);
+    const AudioItem found = lib.isEmpty() ? AudioItem{} : readAudioItem(lib);
+    appendRow(!found.artist.isEmpty() && !found.title.isEmpty() ? found
+                                                                : unresolvedImportRow(record));
+    return m_importNext >= m_importing->recordCount();
 }
 
 void PlaylistEditorEngine::requestAutofill(AutofillRequest request)
@@ -82,11 +150,20 @@ void PlaylistEditorEngine::runAutofill()
     StartNewPlaylist();
     m_time.clear();
     m_busy = true;
-    Autofill fill(
+    m_fill = std::make_unique<Autofill>(
         library(), table(), m_rotation, m_s.random,
-        dbase::entryPathIgnoringCase(dataFolder(), QString::fromLatin1(library::kTypesFileName)));
-    fill.run(m_autofill, m_time);
+        dbase::entryPathIgnoringCase(dataFolder(), QString::fromLatin1(library::kTypesFileName)),
+        m_autofill);
+    runJobSlice();
+}
+
+void PlaylistEditorEngine::finishAutofill()
+{
+    // The rotation as the fill used it (taken from Types.ini when it was empty).
+    m_autofill = m_fill->request();
+    m_fill.reset();
     m_busy = false;
+    table().first();
     syncSlidersWithRow();
 }
 
@@ -133,21 +210,15 @@ void PlaylistEditorEngine::requestImport(const ImportStructure& structure, const
 
 void PlaylistEditorEngine::runImport()
 {
-    const ImportFile file(m_importFile, m_importStructure);
-    dbase::Cursor& lib = library();
+    m_importing = std::make_unique<ImportFile>(m_importFile, m_importStructure);
+    m_importNext = 0;
     m_busy = true;
-    for (int k = 0; k < file.recordCount(); ++k) {
-        const ImportRecord record = file.record(k, true);
-        lib.setCaseInsensitive(true);
-        lib.setFilter(dbase::Filter::both(
-            dbase::Filter::group(dbase::Filter::equals(QStringLiteral("ARTIST"), record.artist)),
-            dbase::Filter::group(dbase::Filter::equals(QStringLiteral("TITLE"), record.title)),
-            QStringLiteral("and")));
-        lib.setFiltered(true);
-        const AudioItem found = lib.isEmpty() ? AudioItem{} : readAudioItem(lib);
-        appendRow(!found.artist.isEmpty() && !found.title.isEmpty() ? found
-                                                                    : unresolvedImportRow(record));
-    }
+    runJobSlice();
+}
+
+void PlaylistEditorEngine::finishImport()
+{
+    m_importing.reset();
     m_busy = false;
     m_timeCaption = QStringLiteral("Full Time");
     m_time = fullTimeWalk(table());

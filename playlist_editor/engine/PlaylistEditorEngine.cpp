@@ -6,6 +6,7 @@
 #include "platform/core/SuiteRoot.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/FileNames.h"
+#include "playlist_editor/engine/AutofillSetup.h"
 #include "playlist_editor/engine/EditorDialogs.h"
 #include "playlist_editor/engine/PlaylistWalks.h"
 #include "studio_common/LibraryTable.h"
@@ -99,6 +100,11 @@ StudioStartup::Outcome PlaylistEditorEngine::FormActivate()
     return outcome;
 }
 
+QStringList PlaylistEditorEngine::itemTypes() const
+{
+    return readItemTypes(dataFile(library::kTypesFileName), AutofillSetup::builtInTypes());
+}
+
 void PlaylistEditorEngine::loadPlaylistName()
 {
     const QString path = dataFile(kPlaylistNameFile);
@@ -160,7 +166,7 @@ void PlaylistEditorEngine::setCueOut(int seconds)
 void PlaylistEditorEngine::setCuePoint(int seconds, int& slider, const char* field)
 {
     guarded([&] {
-        if (!working() || table().isEmpty())
+        if (!working() || jobRunning() || table().isEmpty())
             return;
         const QString time = table().fieldText(QStringLiteral("TIME"));
         if (time.isEmpty() || time == kZeroTime)
@@ -184,7 +190,7 @@ void PlaylistEditorEngine::setFadeOutLength(int seconds)
 void PlaylistEditorEngine::setFadeLength(int seconds, int& slider, const char* field)
 {
     guarded([&] {
-        if (!working() || table().isEmpty() ||
+        if (!working() || jobRunning() || table().isEmpty() ||
             table().fieldText(QString::fromLatin1(field)).isEmpty())
             return;
         slider = std::clamp(seconds, 0, 20);
@@ -205,7 +211,7 @@ QString PlaylistEditorEngine::liveBreakLength() const
 void PlaylistEditorEngine::gotoRow(std::uint32_t recno)
 {
     guarded([&] {
-        if (!working() || m_rehearsal.running() || recno == table().recNo())
+        if (!working() || m_rehearsal.running() || jobRunning() || recno == table().recNo())
             return;
         table().gotoBookmark({recno});
         syncSlidersWithRow();
@@ -425,7 +431,7 @@ std::vector<ResultRow> PlaylistEditorEngine::printRows()
 
 void PlaylistEditorEngine::VrDemoButtonStartClick()
 {
-    if (working())
+    if (working() && !jobRunning())
         guarded([&] { m_rehearsal.VrDemoButtonStartClick(); });
 }
 

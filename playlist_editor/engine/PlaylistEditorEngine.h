@@ -11,6 +11,7 @@
 #include "studio_common/TickGuard.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 
 namespace kelvo {
 
+class Clock;
 class EditorDialogs;
 class MediaPlayerFactory;
 class Notifier;
@@ -50,6 +52,7 @@ public:
         TMP3Data& data;
         SearchEngine& search;
         Random& random;
+        Clock& clock;
     };
 
     // The cue and fade sliders as the current row sets them.
@@ -63,7 +66,19 @@ public:
         bool operator==(const Sliders&) const = default;
     };
 
+    // How far a fill or an import has come, for the progress bar.
+    struct Progress
+    {
+        int value = 0;
+        int maximum = 0;
+        bool operator==(const Progress&) const = default;
+    };
+
     static constexpr int kLiveBreakSteps = 90;
+    // A slice of a fill or an import ends after this many milliseconds or
+    // this many draws or records, whichever comes first.
+    static constexpr int kSliceMs = 40;
+    static constexpr int kSliceSteps = 256;
 
     explicit PlaylistEditorEngine(Services services);
     ~PlaylistEditorEngine();
@@ -73,8 +88,9 @@ public:
     StudioStartup::Outcome FormActivate();
     bool started() const { return m_started; }
 
-    // Buttons that change the playlist do nothing while a player plays.
-    bool editable() const { return !m_rehearsal.anyPlaying(); }
+    // Buttons that change the playlist do nothing while a player plays or a
+    // fill or an import is under way.
+    bool editable() const { return !m_rehearsal.anyPlaying() && !jobRunning(); }
     void VrDemoNewClick();
     // The files chosen in the load and save dialogs.
     void loadPlaylist(const QString& path);
@@ -106,6 +122,11 @@ public:
 
     void TimerFadeTimer();
     void TimerBlinkTimer();
+    // A fill or an import the pump began runs on in slices, each started by
+    // the window once it has painted; the progress bar shows how far it is.
+    bool jobRunning() const { return m_fill || m_importing; }
+    void continueJob();
+    std::optional<Progress> progress() const;
 
     // Sliders and spinners.
     const Sliders& sliders() const { return m_sliders; }
@@ -127,8 +148,9 @@ public:
     void setPlaylistName(const QString& name) { m_name = name; }
     QString fullTime() const { return m_time.text(); }
     const QString& timeCaption() const { return m_timeCaption; }
-    const QStringList& rotation() const { return m_autofill.rotation; }
     QString dataFolder() const { return m_startup.dataFolder(); }
+    // The item types of Types.ini, the built-in ones when it is missing.
+    QStringList itemTypes() const;
     QString playlistFolder() const { return m_startup.paths().playlistFolder; }
     Rehearsal& rehearsal() { return m_rehearsal; }
     const Rehearsal& rehearsal() const { return m_rehearsal; }
@@ -159,7 +181,12 @@ private:
 
     void placeNewRow();
     void runAutofill();
+    void runJobSlice();
+    // One draw of the fill or one record of the import; true when the job has ended.
+    bool jobStep();
+    void finishAutofill();
     void runImport();
+    void finishImport();
     void resolveImport();
     bool resolveRow();
     void runEvent();
@@ -183,12 +210,15 @@ private:
     // The pump's jobs, each marked by its request.
     bool m_jobAutofill = false;
     AutofillRequest m_autofill;
+    std::unique_ptr<Autofill> m_fill;
     bool m_jobPlace = false;
     std::uint32_t m_placeAfter = 0;
     std::uint32_t m_placeRow = 0;
     bool m_jobImport = false;
     ImportStructure m_importStructure;
     QString m_importFile;
+    std::unique_ptr<ImportFile> m_importing;
+    int m_importNext = 0;
     bool m_jobEvent = false;
     AudioItem m_event;
     int m_eventAt = 0;

@@ -1,10 +1,12 @@
 #include "platform/core/AtomicFile.h"
 #include "playlist_editor/engine/AutofillSetup.h"
 #include "playlist_editor/tests/EditorFixture.h"
+#include "studio_common/LibraryTable.h"
 #include "studio_common/RotationMemory.h"
 
 #include <QDir>
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -75,6 +77,48 @@ TEST_F(Autofill, AnHourOfRotationWithArtistSeparationSharedWithTheShuffle)
     EXPECT_EQ(jingles, artists.filter("Station").size());
 }
 
+// A day's fill runs in slices between which the window paints: the playlist
+// stays locked meanwhile and the progress climbs to the day's seconds.
+TEST_F(Autofill, ADayFillsInSlicesThatShowHowFarItIs)
+{
+    PlaylistEditorEngine& engine = *fixture.engine;
+    engine.requestAutofill({{"Music", "Jingle"}, kTypes, 24, false});
+    engine.TimerBlinkTimer();
+    ASSERT_TRUE(engine.jobRunning());
+    ASSERT_TRUE(engine.progress().has_value());
+    EXPECT_EQ(engine.progress()->maximum, 24 * 3600);
+    std::vector<int> seen{engine.progress()->value};
+    EXPECT_GT(seen.back(), 0);
+    EXPECT_EQ(fixture.rows().size(), PlaylistEditorEngine::kSliceSteps);
+
+    // Nothing touches the playlist while it fills.
+    EXPECT_FALSE(engine.editable());
+    engine.VrDemoButtonStartClick();
+    EXPECT_FALSE(engine.rehearsal().anyPlaying());
+    engine.VrDemoRemoveClick();
+    engine.gotoRow(1);
+    engine.setCueOut(10);
+    const QStringList partial = fixture.rows();
+    EXPECT_EQ(partial.size(), PlaylistEditorEngine::kSliceSteps);
+    EXPECT_TRUE(std::all_of(partial.begin(), partial.end(), [](const QString& row) {
+        return row.section('|', 3, 3) == "00:00:00";
+    }));
+
+    while (engine.jobRunning()) {
+        engine.continueJob();
+        if (engine.progress())
+            seen.push_back(engine.progress()->value);
+    }
+    EXPECT_GE(seen.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LT(seen.back(), 24 * 3600);
+    EXPECT_FALSE(engine.progress().has_value());
+    EXPECT_TRUE(engine.editable());
+    EXPECT_EQ(engine.fullTime(), "23:59:59");
+    EXPECT_EQ(fixture.selected(), 0);
+    EXPECT_GT(fixture.rows().size(), 800);
+}
+
 TEST_F(Autofill, FillsThatCannotAddTimeEnd)
 {
     struct Case
@@ -132,6 +176,12 @@ TEST_F(Autofill, TheDialogRefusesRareTypesAndKeepsItsRotation)
     AutofillSetup again(*fixture.data->MPDATA(), [&] { return fixture.dataFolder(); });
     again.FormActivate();
     EXPECT_EQ(again.rotation(), setup.rotation());
+
+    // The types of Types.ini, sorted as the library manager keeps them.
+    writeItemTypes(QDir(fixture.dataFolder()).filePath("Types.ini"),
+                   {"rock", "Music", "jingle", "Commercial"});
+    again.FormActivate();
+    EXPECT_EQ(again.types(), (QStringList{"Commercial", "jingle", "Music", "rock"}));
 }
 
 } // namespace

@@ -104,8 +104,9 @@ PlaylistEditorEngine& EditorFixture::start(Clock& engineClock, MediaPlayerFactor
     libraryCursor = data->MPDATA();
     search = std::make_unique<SearchEngine>(searchSettings(StudioProgram::Runorder),
                                             *data->MPDATA(), [this] { return dataFolder(); });
-    engine = std::make_unique<PlaylistEditorEngine>(PlaylistEditorEngine::Services{
-        factory, dialogs, dialogs, editorDialogs, root, *session, *data, *search, random});
+    engine = std::make_unique<PlaylistEditorEngine>(
+        PlaylistEditorEngine::Services{factory, dialogs, dialogs, editorDialogs, root, *session,
+                                       *data, *search, random, engineClock});
     EXPECT_EQ(engine->FormActivate(), StudioStartup::Outcome::Ready);
     return *engine;
 }
@@ -164,6 +165,14 @@ void EditorFixture::tick(int count, std::int64_t stepMs)
         clock.advance(stepMs);
         engine->TimerFadeTimer();
     }
+}
+
+void EditorFixture::pump()
+{
+    engine->TimerBlinkTimer();
+    for (int slice = 0; slice < 100000 && engine->jobRunning(); ++slice)
+        engine->continueJob();
+    EXPECT_FALSE(engine->jobRunning());
 }
 
 QString EditorFixture::dataFolder() const

@@ -79,7 +79,9 @@ public:
     int selected() const;
     // Advances the clock 100 ms and ticks the rehearsal, count times.
     void tick(int count = 1, std::int64_t stepMs = 100);
-    void pump() { engine->TimerBlinkTimer(); }
+    // A tick of the 1 s pump, and the slices of a fill or an import it
+    // began, as the window runs them.
+    void pump();
 
     QString dataFolder() const;
     QString playlistFolder() const;

@@ -1,6 +1,7 @@
 #include "platform/ui/DemoButton.h"
 #include "playlist_editor/engine/AutofillSetup.h"
 #include "playlist_editor/tests/EditorFixture.h"
+#include "playlist_editor/ui/TAutofillForm.h"
 #include "playlist_editor/ui/TEventForm.h"
 #include "playlist_editor/ui/TGrpPlayForm.h"
 #include "playlist_editor/ui/TImportForm.h"
@@ -10,12 +11,21 @@
 #include "testsupport/TestEnvironment.h"
 
 #include <QDir>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace kelvo {
 namespace {
@@ -116,6 +126,237 @@ TEST_F(EditorWindow, ThePrintedPlaylistHasItsTitleBlockColumnsAndRows)
     EXPECT_TRUE(text.indexOf("Artist One") < text.indexOf("DJ Live Break"));
     EXPECT_EQ(window->printForm().writePdf({}, "Empty", "00:00:00", pdf + "2"), 0);
     EXPECT_FALSE(QFile::exists(pdf + "2"));
+}
+
+// A word of the PDF and its box, in points from the top left of its page.
+struct PdfWord
+{
+    QString text;
+    QRectF box;
+};
+
+std::vector<PdfWord> pdfWords(const QString& pdf)
+{
+    QProcess p;
+    p.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::vector<PdfWord> words;
+    auto matches = word.globalMatch(QString::fromUtf8(p.readAllStandardOutput()));
+    while (matches.hasNext()) {
+        const auto m = matches.next();
+        words.push_back(
+            {m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return words;
+}
+
+// Points from the page's left edge to a column of the printed playlist.
+double columnLeft(double millimetresFromMargin)
+{
+    return (20.5 + millimetresFromMargin) * 72.0 / 25.4;
+}
+
+TEST_F(EditorWindow, PrintedTextsWrapWithinTheirColumnsUnderUnderlinedHeads)
+{
+    const QString wideArtist = "MMMMMMMMM WWWWWWWWW MMMMMMMMMM";
+    const QString wideTitle = "WWWWWWWWWWW MMMMMMMMMMM WWWWWW";
+    AudioItem wide = EditorFixture::item(wideArtist, wideTitle, "00:03:00", "Commercial");
+    fixture.setPlaylist({wide, row("Two", "00:02:00")});
+    const auto rows = fixture.engine->printRows();
+    const QString pdf = QDir(fixture.playlistFolder()).filePath("wide.pdf");
+    ASSERT_EQ(window->printForm().writePdf(rows, "Wide", fixture.engine->fullTime(), pdf), 1);
+    const std::vector<PdfWord> words = pdfWords(pdf);
+
+    const struct
+    {
+        QString text;
+        double left;
+        double right;
+    } cells[] = {{wideArtist, columnLeft(0.0), columnLeft(58.2)},
+                 {wideTitle, columnLeft(58.2), columnLeft(116.4)}};
+    double bottom = 0;
+    for (const auto& cell : cells) {
+        SCOPED_TRACE(cell.text.toStdString());
+        std::set<double> lines;
+        for (const QString& part : cell.text.split(' ')) {
+            const auto at = std::find_if(words.begin(), words.end(),
+                                         [&](const PdfWord& w) { return w.text == part; });
+            ASSERT_NE(at, words.end()) << part.toStdString();
+            EXPECT_GE(at->box.left(), cell.left - 1) << part.toStdString();
+            EXPECT_LE(at->box.right(), cell.right + 1) << part.toStdString();
+            lines.insert(at->box.top());
+            bottom = std::max(bottom, at->box.bottom());
+        }
+        EXPECT_GE(lines.size(), 2u);
+    }
+    // The next row starts below the wrapped lines.
+    const auto two =
+        std::find_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text == "Two"; });
+    ASSERT_NE(two, words.end());
+    EXPECT_GT(two->box.top(), bottom);
+
+    // Each column head has a line under it: a pixel row dark across the whole word.
+    constexpr double kDpi = 150;
+    QProcess raster;
+    const QString prefix = QDir(fixture.playlistFolder()).filePath("wide");
+    raster.start("pdftoppm",
+                 {"-gray", "-r", QString::number(kDpi), "-f", "1", "-l", "1", pdf, prefix});
+    ASSERT_TRUE(raster.waitForFinished(30000));
+    QImage page(prefix + "-1.pgm");
+    ASSERT_FALSE(page.isNull());
+    const double scale = kDpi / 72.0;
+    for (const char* head : {"Artist", "Title", "Time", "Type"}) {
+        SCOPED_TRACE(head);
+        const auto at = std::find_if(words.begin(), words.end(),
+                                     [&](const PdfWord& w) { return w.text == head; });
+        ASSERT_NE(at, words.end());
+        const int left = int(std::ceil(at->box.left() * scale)) + 1;
+        const int right = int(std::floor(at->box.right() * scale)) - 1;
+        bool underlined = false;
+        for (int y = int(at->box.top() * scale); y <= int(at->box.bottom() * scale) + 6; ++y) {
+            int dark = 0;
+            for (int x = left; x <= right; ++x)
+                dark += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+            underlined = underlined || dark >= 0.9 * (right - left + 1);
+        }
+        EXPECT_TRUE(underlined);
+    }
+}
+
+TEST_F(EditorWindow, ThePrintPreviewOpensAtEightyPercent)
+{
+    fixture.setPlaylist({row("One", "00:03:00")});
+    double zoom = 0;
+    bool custom = false;
+    test::clickInModalLater({}, [&](QWidget* dialog) {
+        auto* view = dialog->findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(view, nullptr);
+        zoom = view->zoomFactor();
+        custom = view->zoomMode() == QPrintPreviewWidget::CustomZoom;
+    });
+    click("VrDemoPrint");
+    EXPECT_DOUBLE_EQ(zoom, 0.8);
+    EXPECT_TRUE(custom);
+}
+
+// A fill of a day runs in slices: the window paints between them, showing
+// how far the fill is, and nothing can be edited until it ends.
+TEST_F(EditorWindow, ADayFillShowsItsProgressWhileTheWindowPaints)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* bar = window->findChild<QProgressBar*>("VrProgressBarAuto");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    class PaintedValues final : public QObject
+    {
+    public:
+        explicit PaintedValues(QProgressBar* bar) : m_bar(bar) { bar->installEventFilter(this); }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                values.insert(m_bar->value());
+            return false;
+        }
+        std::set<int> values;
+
+    private:
+        QProgressBar* m_bar;
+    } painted(bar);
+
+    fixture.engine->requestAutofill({{"Music"}, AutofillSetup::builtInTypes(), 24, false});
+    fixture.engine->TimerBlinkTimer();
+    window->refresh();
+    // The event loop runs while the fill goes on.
+    bool loopRanDuringFill = false;
+    QTimer::singleShot(0, [&] { loopRanDuringFill = fixture.engine->jobRunning(); });
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), 24 * 3600);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_FALSE(button("VrDemoNew")->isEnabled());
+    EXPECT_FALSE(window->findChild<QTableView*>("DBGridPlaylist")->isEnabled());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.engine->jobRunning(); }, 60000));
+    std::set<int> partial;
+    for (const int value : painted.values)
+        if (value > 0 && value < 24 * 3600)
+            partial.insert(value);
+    EXPECT_GE(partial.size(), 2u);
+    EXPECT_TRUE(loopRanDuringFill);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(button("VrDemoNew")->isEnabled());
+    EXPECT_EQ(window->findChild<QLabel*>("FullTime")->text(), "23:59:59");
+    EXPECT_GT(window->findChild<QTableView*>("DBGridPlaylist")->model()->rowCount(), 500);
+}
+
+TEST_F(EditorWindow, FileDialogsOpenWithTheirFileNames)
+{
+    fixture.engine->setPlaylistName("Noon Show");
+    window->importForm()->setTexts({"Bars", "20", "1", "10", "12", "20"});
+    QWidget* autofill = window->autofillForm();
+    QWidget* import = window->importForm();
+    const struct
+    {
+        QWidget* owner;
+        const char* button;
+        const char* title;
+        const char* name;
+    } cases[] = {
+        {window.get(), "VrDemoLoad", "Load Kelvo Playlist", "*.dbf"},
+        {window.get(), "VrDemoSaveAs", "Save Kelvo Playlist", "Noon Show.dbf"},
+        {autofill, "VrDemoLoad", "Load Kelvo Rotation", "*.rot"},
+        {autofill, "VrDemoSave", "Save Kelvo Roation", "*.rot"},
+        {import, "VrDemoLoadPlaylist", "Import Playlist", "*.*"},
+        {import, "VrDemoButtonLoadS", "Load Kelvo Structure", "*.pst"},
+        {import, "VrDemoButtonSaveS", "Save Kelvo Structure", "Bars.pst"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto* b = c.owner->findChild<DemoButton*>(c.button, Qt::FindDirectChildrenOnly);
+        ASSERT_NE(b, nullptr);
+        QString title;
+        QString name;
+        test::clickInModalLater({}, [&](QWidget* dialog) {
+            title = dialog->windowTitle();
+            if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                name = edit->text();
+        });
+        b->click();
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(name, QString(c.name));
+    }
+}
+
+// Captions of every button and the grid's short columns are shown whole.
+TEST_F(EditorWindow, ButtonCaptionsAndShortColumnsAreNotCut)
+{
+    for (DemoButton* b : window->findChildren<DemoButton*>())
+        EXPECT_LE(b->sizeHint().width(), b->width()) << b->text().toStdString();
+
+    AudioItem commercial =
+        EditorFixture::item("MMMMMMMMM WWWWWWWWW MMMMMMMMMM", "Ad", "00:00:30", "Commercial");
+    commercial.fadeOutPos = "00:00:25";
+    commercial.fadeOutSp = "20";
+    std::vector<AudioItem> rows{commercial};
+    for (const char* type : {"Promotion", "Dynamic", "Report"})
+        rows.push_back(EditorFixture::item("Artist", type, "10:00:00", type));
+    for (int i = 0; i < 30; ++i)
+        rows.push_back(row(QString("Row %1").arg(i), "00:03:00"));
+    fixture.setPlaylist(rows);
+    window->refresh();
+    auto* grid = window->findChild<QTableView*>("DBGridPlaylist");
+    const int room = grid->width() - 2 * grid->frameWidth() -
+                     grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    for (int c = 2; c < grid->model()->columnCount(); ++c) {
+        SCOPED_TRACE(grid->model()->headerData(c, Qt::Horizontal).toString().toStdString());
+        EXPECT_LE(static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(c),
+                  grid->columnWidth(c));
+        EXPECT_LE(grid->horizontalHeader()->sectionSizeHint(c), grid->columnWidth(c));
+    }
+    const int last = grid->model()->columnCount() - 1;
+    EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), room);
 }
 
 TEST_F(EditorWindow, TheImportDialogPreviewsAndHandsTheLayoutOver)

@@ -58,6 +58,30 @@ protected:
     EditorFixture fixture;
 };
 
+// A long list is looked up in slices that show how far the import is; its
+// unknown records are asked about once all are in.
+TEST_F(Import, ALongListIsImportedInSlicesThatShowHowFarItIs)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 600; ++i)
+        bytes += i == 599 ? record("Nobody", "Unknown") : record("Band", "Song");
+    fixture.engine->requestImport(kShow, importFile(bytes));
+    fixture.engine->TimerBlinkTimer();
+    ASSERT_TRUE(fixture.engine->jobRunning());
+    EXPECT_EQ(fixture.engine->progress(),
+              (PlaylistEditorEngine::Progress{PlaylistEditorEngine::kSliceSteps, 600}));
+    EXPECT_FALSE(fixture.engine->editable());
+    fixture.engine->continueJob();
+    EXPECT_EQ(fixture.engine->progress(),
+              (PlaylistEditorEngine::Progress{2 * PlaylistEditorEngine::kSliceSteps, 600}));
+    fixture.editorDialogs.answerImport(Answer::Delete);
+    fixture.engine->continueJob();
+    EXPECT_FALSE(fixture.engine->jobRunning());
+    EXPECT_EQ(fixture.editorDialogs.asked, QStringList{"Nobody - Unknown"});
+    EXPECT_EQ(fixture.rows().size(), 599);
+    EXPECT_EQ(fixture.engine->fullTime(), "19:58:00");
+}
+
 TEST_F(Import, UnknownItemsAreMarkedLeftAndSavedWithTheTrailer)
 {
     const QString file = importFile(record("O\xB4"

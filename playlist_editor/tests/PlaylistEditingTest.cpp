@@ -1,6 +1,10 @@
+#include "platform/core/AtomicFile.h"
 #include "playlist_editor/tests/EditorFixture.h"
 #include "studio_common/AudioItem.h"
+#include "testsupport/TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -144,6 +148,32 @@ TEST_F(Editing, SlidersFollowTheRowAndWriteItsCuePoints)
     EXPECT_EQ(fixture.engine->working()->fieldText("FADEINSP"), "");
     gotoPosition(2);
     EXPECT_EQ(fixture.engine->sliders().cueMaximum, 1);
+}
+
+TEST(PlaylistNameFile, IsMadeWhenMissingReadAtStartAndWrittenByExit)
+{
+    EditorFixture fixture({});
+    const QString file = QDir(fixture.dataFolder()).filePath("Playlist.ini");
+    ASSERT_FALSE(QFile::exists(file));
+    fixture.start();
+    EXPECT_EQ(readWholeFile(file), "New Playlist\r\n");
+
+    fixture.engine->setPlaylistName("Morning Show");
+    fixture.dialogs.answerConfirm(false);
+    EXPECT_FALSE(fixture.engine->VrDemoButtonExitClick());
+    EXPECT_EQ(readWholeFile(file), "New Playlist\r\n");
+    fixture.dialogs.answerConfirm(true);
+    EXPECT_TRUE(fixture.engine->VrDemoButtonExitClick());
+    EXPECT_EQ(readWholeFile(file), "Morning Show\r\n");
+
+    // The next start takes the first line as the name, and leaves the file as it is.
+    fixture.engine.reset();
+    fixture.search.reset();
+    fixture.data.reset();
+    test::writeFile(file, "Evening Show\r\nsecond line\r\n");
+    fixture.start();
+    EXPECT_EQ(fixture.engine->playlistName(), "Evening Show");
+    EXPECT_EQ(readWholeFile(file), "Evening Show\r\nsecond line\r\n");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/dbase/Cursor.h"
+#include "platform/media/MediaPlayer.h"
 #include "platform/media/SimulatedMediaLog.h"
 #include "playlist_editor/tests/EditorFixture.h"
 
@@ -73,6 +74,66 @@ TEST_F(Rehearsing, AJumpPlaysTheFirstAndTheLastSecondsOfEachItem)
     ASSERT_EQ(files.size(), 2);
     EXPECT_EQ(files[1].second, "next.mp3");
     EXPECT_NEAR(files[1].first, jumps[1].first + 9500, 200);
+}
+
+TEST_F(Rehearsing, FadesRampOverTheirLengthsAndALengthOfZeroMeansFullLevel)
+{
+    AudioItem ramp = item("Ramp", "00:00:20");
+    ramp.fadeOutPos = "00:00:12";
+    ramp.fadeInSp = "4";
+    ramp.fadeOutSp = "5";
+    AudioItem flat = item("Flat", "00:00:30");
+    flat.fadeOutPos = "00:00:10";
+    start({ramp, flat, item("Last", "00:00:10")}, 0);
+    const Rehearsal& rehearsal = fixture.engine->rehearsal();
+    struct Sample
+    {
+        int level[2];
+        bool plays[2];
+    };
+    std::vector<Sample> trace;
+    for (int i = 0; i < 600; ++i) {
+        fixture.tick();
+        trace.push_back({{rehearsal.level(1), rehearsal.level(2)},
+                         {rehearsal.player(1).playState() == PlayState::Playing,
+                          rehearsal.player(2).playState() == PlayState::Playing}});
+    }
+    const auto firstFrom = [&](std::size_t from, auto holds) {
+        for (std::size_t i = from; i < trace.size(); ++i)
+            if (holds(trace[i]))
+                return i;
+        return trace.size();
+    };
+
+    // A fade-in over 4 s climbs 25 a tick.
+    for (std::size_t k = 0; k < 40; ++k)
+        ASSERT_EQ(trace[k].level[0], int(25 * (k + 1))) << k;
+    EXPECT_EQ(trace[40].level[0], 1000);
+
+    // At the cue-out the next row starts on player 2 with no fade-in, at full
+    // level at once, while player 1 fades out over 5 s, 20 a tick.
+    const std::size_t second = firstFrom(0, [](const Sample& s) { return s.plays[1]; });
+    ASSERT_LT(second, trace.size());
+    EXPECT_NEAR(double(second), 115, 3);
+    EXPECT_EQ(trace[second].level[1], 1000);
+    for (std::size_t k = 0; k < 49; ++k) {
+        ASSERT_EQ(trace[second + k].level[0], int(1000 - 20 * (k + 1))) << k;
+        ASSERT_TRUE(trace[second + k].plays[0]) << k;
+    }
+    EXPECT_EQ(trace[second + 49].level[0], 0);
+    EXPECT_FALSE(trace[second + 49].plays[0]);
+
+    // With no fade-out the old item plays on at full level to the end of its
+    // file, long past its cue-out, while the last row plays on player 1.
+    const std::size_t third = firstFrom(second + 50, [](const Sample& s) { return s.plays[0]; });
+    ASSERT_LT(third, trace.size());
+    EXPECT_NEAR(double(third - second), 95, 3);
+    const std::size_t ended = firstFrom(third, [](const Sample& s) { return !s.plays[1]; });
+    ASSERT_LT(ended, trace.size());
+    EXPECT_NEAR(double(ended - second), 300, 3);
+    for (std::size_t i = third; i < ended; ++i)
+        ASSERT_EQ(trace[i].level[1], 1000) << i;
+    EXPECT_EQ(trace[ended].level[1], 0);
 }
 
 TEST_F(Rehearsing, LookalikeRowsAllPlayAndTheLastRowPlaysOutToItsEnd)

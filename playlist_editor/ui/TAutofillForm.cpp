@@ -28,14 +28,14 @@ void TAutofillForm::build()
     placeLabel(this, QStringLiteral("Available Autofill Types"), {12, 8, 180, 16});
     m_types = new QListWidget(this);
     m_types->setObjectName(QStringLiteral("ListBoxTypes"));
-    m_types->setGeometry(12, 26, 180, 220);
-    placeLabel(this, QStringLiteral("Autofill Rotation Types"), {328, 8, 180, 16});
+    m_types->setGeometry(12, 26, 170, 220);
+    placeLabel(this, QStringLiteral("Autofill Rotation Types"), {338, 8, 170, 16});
     m_rotation = new QListWidget(this);
     m_rotation->setObjectName(QStringLiteral("ListBoxShuffle"));
-    m_rotation->setGeometry(328, 26, 180, 220);
+    m_rotation->setGeometry(338, 26, 170, 220);
 
     const auto row = [&](const char* name, const char* caption, int y, auto action) {
-        connect(placeButton(this, name, QString::fromLatin1(caption), {200, y, 120, 26}),
+        connect(placeButton(this, name, QString::fromLatin1(caption), {188, y, 144, 26}),
                 &QPushButton::clicked, this, action);
     };
     row("VrDemoMove", "Move to Rotation", 26, [this] { VrDemoMoveClick(); });
@@ -81,9 +81,9 @@ void TAutofillForm::build()
             [this](bool on) { m_setup.setArtistSeparation(on); });
 
     connect(
-        placeButton(this, "VrDemoButtonAutofill", QStringLiteral("Autofill"), {328, 270, 86, 30}),
+        placeButton(this, "VrDemoButtonAutofill", QStringLiteral("Autofill"), {338, 270, 82, 30}),
         &QPushButton::clicked, this, [this] { closeWith(Accepted); });
-    connect(placeButton(this, "VrDemoButtonCancel", QStringLiteral("Cancel"), {422, 270, 86, 30}),
+    connect(placeButton(this, "VrDemoButtonCancel", QStringLiteral("Cancel"), {426, 270, 82, 30}),
             &QPushButton::clicked, this, [this] { closeWith(Rejected); });
 }
 
@@ -131,6 +131,7 @@ void TAutofillForm::VrDemoLoadClick()
     dialog.setDefaultSuffix(QStringLiteral("rot"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.selectFile(QStringLiteral("*.rot"));
     if (dialog.exec() != Accepted || dialog.selectedFiles().isEmpty())
         return;
     try {
@@ -149,6 +150,7 @@ void TAutofillForm::VrDemoSaveClick()
     dialog.setDefaultSuffix(QStringLiteral("rot"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.selectFile(QStringLiteral("*.rot"));
     if (dialog.exec() != Accepted || dialog.selectedFiles().isEmpty())
         return;
     try {

@@ -113,6 +113,7 @@ void TImportForm::VrDemoLoadPlaylistClick()
     dialog.setObjectName(QStringLiteral("OpenDialogPlaylist"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.selectFile(QStringLiteral("*.*"));
     if (dialog.exec() == Accepted && !dialog.selectedFiles().isEmpty())
         chooseFile(dialog.selectedFiles().first());
 }
@@ -143,6 +144,7 @@ void TImportForm::VrDemoButtonLoadSClick()
     dialog.setDefaultSuffix(QStringLiteral("pst"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.selectFile(QStringLiteral("*.pst"));
     if (dialog.exec() != Accepted || dialog.selectedFiles().isEmpty())
         return;
     try {

@@ -18,6 +18,7 @@
 #include "playlist_editor/ui/TEventForm.h"
 #include "playlist_editor/ui/TGrpPlayForm.h"
 #include "playlist_editor/ui/TImportForm.h"
+#include "studio_common/Notifier.h"
 #include "studio_common/PositionsFile.h"
 #include "studio_common/ui/TSavedForm.h"
 
@@ -28,6 +29,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 
@@ -44,7 +47,7 @@ TPlaylistEdForm::TPlaylistEdForm(PlaylistEditorEngine& engine, AutofillSetup& au
                                  const Clock& clock, const PositionsFile& positions,
                                  QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint), m_engine(engine), m_notifier(notifier),
-      m_timerBlink(new QTimer(this)), m_timerFade(new QTimer(this)),
+      m_timerBlink(new QTimer(this)), m_timerFade(new QTimer(this)), m_timerJob(new QTimer(this)),
       m_printForm(std::make_unique<TGrpPlayForm>(clock))
 {
     setObjectName(QStringLiteral("PlaylistEdForm"));
@@ -82,6 +85,14 @@ TPlaylistEdForm::TPlaylistEdForm(PlaylistEditorEngine& engine, AutofillSetup& au
         m_engine.TimerBlinkTimer();
         refresh();
     });
+    // Each slice is started from the event loop, so the window system's
+    // events and the operator's keys are handled between slices.
+    m_timerJob->setSingleShot(true);
+    m_timerJob->setInterval(0);
+    connect(m_timerJob, &QTimer::timeout, this, [this] {
+        m_engine.continueJob();
+        refresh();
+    });
     qApp->installEventFilter(this);
     m_savedForm = new TSavedForm(this, QStringLiteral("Playlist211"), positions);
     refresh();
@@ -114,9 +125,7 @@ void TPlaylistEdForm::buildGrid()
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->setDefaultSectionSize(18);
     m_grid->verticalHeader()->hide();
-    const int widths[] = {112, 112, 64, 34, 64, 58, 64, 26, 64, 30};
-    for (int c = 0; c < 10; ++c)
-        m_grid->setColumnWidth(c, widths[c]);
+    fitGridColumns(AutofillSetup::builtInTypes());
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (m_syncing || !current.isValid())
@@ -131,6 +140,48 @@ void TPlaylistEdForm::buildGrid()
     m_panelGrid->setStyleSheet(QStringLiteral(
         "background: rgba(0, 32, 0, 200); color: #00FF00; font-size: 14pt; font-weight: bold;"));
     m_panelGrid->hide();
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("VrProgressBarAuto"));
+    m_progress->setGeometry(12, 346, 632, 18);
+    m_progress->setTextVisible(false);
+    m_progress->hide();
+}
+
+void TPlaylistEdForm::fitGridColumns(const QStringList& itemTypes)
+{
+    // Times, end types, fade lengths and every item type shown whole;
+    // ARTIST and TITLE share the rest of the width beside the vertical
+    // scroll bar.
+    constexpr int kPadding = 8;
+    const QFontMetrics cells = m_grid->fontMetrics();
+    const auto widest = [&](const QStringList& texts) {
+        int width = 0;
+        for (const QString& text : texts)
+            width = std::max(width, cells.horizontalAdvance(text));
+        return width;
+    };
+    QStringList types = itemTypes;
+    types << QStringLiteral("Live") << QStringLiteral("Error");
+    const int time = widest({QStringLiteral("00:00:00")});
+    const int length = widest({QStringLiteral("20")});
+    const int contents[] = {0,    0,
+                            time, widest({QStringLiteral("F"), QStringLiteral("C")}),
+                            time, widest(types),
+                            time, length,
+                            time, length};
+    int fixed = 0;
+    for (int c = 2; c < m_model->columnCount(); ++c) {
+        const int width =
+            std::max(contents[c] + kPadding, m_grid->horizontalHeader()->sectionSizeHint(c));
+        m_grid->setColumnWidth(c, width);
+        fixed += width;
+    }
+    const int room = m_grid->width() - 2 * m_grid->frameWidth() -
+                     m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
+    const int shared = std::max(room - fixed, 2 * kPadding);
+    m_grid->setColumnWidth(0, shared / 2);
+    m_grid->setColumnWidth(1, shared - shared / 2);
 }
 
 void TPlaylistEdForm::act(void (PlaylistEditorEngine::*action)())
@@ -309,6 +360,11 @@ void TPlaylistEdForm::FormActivate()
         return;
     }
     m_name->setText(m_engine.playlistName());
+    try {
+        fitGridColumns(m_engine.itemTypes());
+    } catch (const std::exception& e) {
+        m_notifier.error(QString::fromUtf8(e.what()));
+    }
     m_timerFade->start();
     m_timerBlink->start();
     refresh();
@@ -353,6 +409,7 @@ void TPlaylistEdForm::closeEvent(QCloseEvent* event)
     hide();
     m_timerBlink->stop();
     m_timerFade->stop();
+    m_timerJob->stop();
     m_engine.FormClose();
     event->accept();
 }
@@ -375,6 +432,7 @@ void TPlaylistEdForm::VrDemoLoadClick()
     dialog.setDefaultSuffix(QStringLiteral("dbf"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.selectFile(QStringLiteral("*.dbf"));
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         m_engine.loadPlaylist(dialog.selectedFiles().first());
     m_name->setText(m_engine.playlistName());
@@ -441,7 +499,30 @@ void TPlaylistEdForm::refresh()
     showSliders();
     showPlayers();
     showLock();
+    showProgress();
     m_syncing = false;
+    continueJobLater();
+}
+
+void TPlaylistEdForm::continueJobLater()
+{
+    if (m_engine.jobRunning() && !m_closing)
+        m_timerJob->start();
+}
+
+void TPlaylistEdForm::showProgress()
+{
+    const auto progress = m_engine.progress();
+    m_progress->setVisible(progress.has_value());
+    if (!progress)
+        return;
+    const int value = std::clamp(progress->value, 0, std::max(progress->maximum, 1));
+    if (m_progress->maximum() == progress->maximum && m_progress->value() == value)
+        return;
+    m_progress->setRange(0, std::max(progress->maximum, 1));
+    m_progress->setValue(value);
+    // Shown at once: the next slice may start before the window's own repaint.
+    m_progress->repaint();
 }
 
 void TPlaylistEdForm::showGrid()
@@ -488,11 +569,13 @@ void TPlaylistEdForm::showPlayers()
 
 void TPlaylistEdForm::showLock()
 {
-    const bool locked = m_engine.rehearsal().running();
-    if (locked == m_locked)
+    const bool rehearsing = m_engine.rehearsal().running();
+    const bool locked = rehearsing || m_engine.jobRunning();
+    if (locked == m_locked && rehearsing == m_rehearsing)
         return;
     m_locked = locked;
-    m_panelGrid->setVisible(locked);
+    m_rehearsing = rehearsing;
+    m_panelGrid->setVisible(rehearsing);
     m_grid->setEnabled(!locked);
     for (DemoButton* b : m_lockedButtons)
         b->setEnabled(!locked);

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QTableView;
 class QTimer;
 
@@ -45,7 +46,9 @@ public:
                     const PositionsFile& positions, QWidget* parent = nullptr);
     ~TPlaylistEdForm() override;
 
-    // Shows every value of the engine; the grid's rows when the table changed.
+    // Shows every value of the engine; the grid's rows when the table
+    // changed. A fill or an import under way goes on with its next slice
+    // once the window has painted.
     void refresh();
     TAutofillForm* autofillForm() const { return m_autofillForm; }
     TImportForm* importForm() const { return m_importForm; }
@@ -64,6 +67,7 @@ protected:
 private:
     void FormActivate();
     void buildGrid();
+    void fitGridColumns(const QStringList& itemTypes);
     void buildButtons();
     void buildSliders();
     void buildLiveBreakAndJump();
@@ -82,12 +86,16 @@ private:
     void showSliders();
     void showPlayers();
     void showLock();
+    void showProgress();
+    // The next slice of a fill or an import, once the window has painted.
+    void continueJobLater();
     bool handleKey(QKeyEvent* key);
 
     PlaylistEditorEngine& m_engine;
     Notifier& m_notifier;
     QTimer* m_timerBlink;
     QTimer* m_timerFade;
+    QTimer* m_timerJob;
     TSavedForm* m_savedForm = nullptr;
     TAutofillForm* m_autofillForm;
     TImportForm* m_importForm;
@@ -97,6 +105,7 @@ private:
     QTableView* m_grid = nullptr;
     PlaylistGridModel* m_model = nullptr;
     QLabel* m_panelGrid = nullptr;
+    QProgressBar* m_progress = nullptr;
     const dbase::Table* m_shownTable = nullptr;
     std::uint64_t m_shownChange = 0;
     QLineEdit* m_name = nullptr;
@@ -114,6 +123,7 @@ private:
     LedLamp* m_dynamic = nullptr;
     std::vector<DemoButton*> m_lockedButtons;
     bool m_locked = false;
+    bool m_rehearsing = false;
     bool m_syncing = false;
     bool m_closing = false;
 };

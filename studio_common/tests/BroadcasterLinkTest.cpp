@@ -179,22 +179,49 @@ TEST_F(BroadcasterLinkTest, ASongOnItsWayIsNotSentTwiceAndAFailureLetsTheNextSta
     EXPECT_TRUE(sendrix.calls.at(3).startsWith("&artist=B&"));
 }
 
-TEST_F(BroadcasterLinkTest, FailedCreationIsReportedOnceAndTheLinkStaysOff)
+TEST_F(BroadcasterLinkTest, AFailedLinkIsToldOnceAndTriedAgainAsTheNextSongStarts)
 {
     writeSwitchLine(19, "TRUE");
     auto link = makeLink();
     link->connectBroadcaster();
-    link->sendSongChange("A", "T", "Music", "00:01:00"); // queued behind the creation
-    sendrix.answer(false, "The name org.kelvo.Sendrix was not provided by any .service files");
-    sendrix.answer(false, "not connected");
-    EXPECT_EQ(errors,
-              QStringList{"The name org.kelvo.Sendrix was not provided by any .service files"});
+    link->sendSongChange("A", "T", "Music", "00:01:00"); // waits for the link
+    sendrix.answer(false, "Sendrix could not be started.");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Sendrix could not be started. Song titles do not reach the "
+                                     "broadcaster until the link is made"))
+        << errors[0].toStdString();
     EXPECT_FALSE(link->broadcasterOn());
     EXPECT_EQ(linkStates, std::vector<bool>{false});
+    EXPECT_EQ(sendrix.calls, QStringList{"create"}) << "no song goes to a broadcaster not there";
 
-    sendrix.calls.clear();
+    // The next start tries again; its failure is not told a second time.
     link->sendSongChange("B", "T", "Music", "00:01:00");
-    EXPECT_TRUE(sendrix.calls.isEmpty());
+    sendrix.answer(false, "Sendrix could not be started.");
+    EXPECT_EQ(errors.size(), 1);
+
+    // Sendrix can be started now: the link is made and the song of that start goes out.
+    link->sendSongChange("C", "T", "Music", "00:01:00");
+    EXPECT_TRUE(link->broadcasterOn());
+    sendrix.answer(true);
+    EXPECT_EQ(linkStates, (std::vector<bool>{false, true}));
+    ASSERT_EQ(sendrix.calls.size(), 4);
+    EXPECT_EQ(sendrix.calls.mid(0, 3), (QStringList{"create", "create", "create"}));
+    EXPECT_TRUE(sendrix.calls[3].startsWith("&artist=C&")) << sendrix.calls[3].toStdString();
+}
+
+TEST_F(BroadcasterLinkTest, ALinkThatKeepsFailingIsTriedABoundedNumberOfTimes)
+{
+    writeSwitchLine(19, "TRUE");
+    auto link = makeLink();
+    link->connectBroadcaster();
+    for (int song = 1; song <= 3 * BroadcasterLink::kLinkAttempts; ++song) {
+        if (!sendrix.pending.empty())
+            sendrix.answer(false, "Sendrix could not be started.");
+        link->sendSongChange(QString::number(song), "T", "Music", "00:01:00");
+    }
+    EXPECT_EQ(sendrix.calls.count("create"), BroadcasterLink::kLinkAttempts);
+    EXPECT_EQ(sendrix.calls.size(), BroadcasterLink::kLinkAttempts);
+    EXPECT_EQ(errors.size(), 1);
 }
 
 TEST_F(BroadcasterLinkTest, ShowAndReleaseGoToTheBroadcaster)

@@ -40,5 +40,32 @@ TEST(DBusSendrixApi, SpeaksToTheBroadcastersObjectOnTheBus)
     EXPECT_TRUE(test::waitFor([&] { return server.connectedClients() == 0; }));
 }
 
+TEST(DBusSendrixApi, WhatTheBusSaysOfAFailedStartIsToldInTheStudiosWords)
+{
+    struct Case
+    {
+        QString bus;
+        QString told;
+    };
+    const Case cases[] = {
+        {"Process org.kelvo.Sendrix received signal 6",
+         "The Internet broadcaster Sendrix could not be started: it ended with signal 6 "
+         "(Aborted)."},
+        {"Process org.kelvo.Sendrix exited with status 1",
+         "The Internet broadcaster Sendrix could not be started: it ended with exit code 1."},
+        {"The name org.kelvo.Sendrix was not provided by any .service files",
+         "The Internet broadcaster Sendrix is not registered for this user: run \"sendrix "
+         "/REGSERVER\" once."},
+        {"Did not receive a reply. Possible causes include: the remote application did not send "
+         "a reply, the message bus security policy blocked the reply, the reply timeout expired, "
+         "or the network connection was broken.",
+         "The Internet broadcaster Sendrix did not answer."},
+        {"Something else",
+         "The Internet broadcaster Sendrix could not be reached (Something else)."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sendrixLinkError(c.bus), c.told) << c.bus.toStdString();
+}
+
 } // namespace
 } // namespace kelvo

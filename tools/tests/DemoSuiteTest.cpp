@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace kelvo::demo {
@@ -67,6 +68,31 @@ TEST(DemoSuiteTest, BuildsACompleteSuiteRoot)
 
     // A second run replaces what the first wrote.
     EXPECT_NO_THROW(DemoSuite(root, clock).build());
+}
+
+// Asked for help or given an option where the root belongs, the tool answers
+// with its usage and makes no suite root of that name.
+TEST(DemoDataTool, HelpAndOptionsAreNoSuiteRoots)
+{
+    const QString folder = QDir(kelvo::test::suiteRoot()).filePath("tool");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct
+    {
+        QStringList arguments;
+        int exitCode;
+    } cases[] = {{{"--help"}, 0}, {{"-h"}, 0}, {{"--broadcast", "x"}, 2}, {{"-x"}, 2}, {{}, 2}};
+    for (const auto& c : cases) {
+        QProcess tool;
+        tool.setWorkingDirectory(folder);
+        tool.start(QStringLiteral(KELVO_DEMO_DATA), c.arguments);
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        const QString answer =
+            QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+        EXPECT_EQ(tool.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(answer.startsWith("usage: kelvo-demo-data <suite root>"))
+            << answer.toStdString();
+        EXPECT_TRUE(QDir(folder).isEmpty()) << c.arguments.join(' ').toStdString();
+    }
 }
 
 } // namespace

@@ -308,6 +308,78 @@ TEST_F(EncoderListTest, EntriesThatCannotBeCreatedAreKeptAndWrittenBack)
     EXPECT_EQ(section->GetSection(QStringLiteral("Encoder1"))->GetSectionText(), keptText);
 }
 
+// An entry whose settings its encoder refuses (an unknown server type) keeps
+// neither the start nor the other encoders from running: it is a disabled
+// row that says why, written back as it was, and runs once it is corrected.
+TEST_F(EncoderListTest, AnEntryWhoseSettingsAreRefusedIsADisabledRowKeptAsItWas)
+{
+    const auto doc = document();
+    const ConfigDocPtr section = doc->GetSection(QStringLiteral("Encoders"));
+    section->WriteInteger(QStringLiteral("Count"), 2);
+    const QString guid = QLatin1String(RecordingEncoder::kInfo.GUID);
+    const ConfigDocPtr bad = section->GetSection(QStringLiteral("Encoder0"));
+    bad->WriteString(QStringLiteral("PluginGUID"), guid);
+    bad->WriteInteger(QStringLiteral("InstanceID"), 0);
+    bad->WriteInteger(QStringLiteral("ServerType"), 7);
+    bad->GetSection(QStringLiteral("Streamer7"))
+        ->WriteString(QStringLiteral("host"), QStringLiteral("radio.example"));
+    const QString keptText = bad->GetSectionText();
+    section->GetSection(QStringLiteral("Encoder1"))
+        ->WriteString(QStringLiteral("PluginGUID"), guid);
+
+    ASSERT_NO_THROW(list.Load(*section));
+    ASSERT_EQ(list.Count(), 2);
+    const IEncoderPtr disabled = list.GetItem(0);
+    EXPECT_EQ(disabled->GetStatus(), QStringLiteral("Disabled"));
+    EXPECT_EQ(disabled->GetStatusText(),
+              QStringLiteral("Settings not loaded: Encoder: Unkown server type"));
+    EXPECT_EQ(disabled->GetFormat(), QStringLiteral("Recording"));
+    EXPECT_EQ(log, QStringList{QStringLiteral("0 Encoders: Encoder entry 0 (Recording) disabled, "
+                                              "its settings kept as they are: Encoder: Unkown "
+                                              "server type")});
+
+    list.StartAll(DefaultPCMFormat);
+    EXPECT_FALSE(disabled->IsActive());
+    EXPECT_THROW(disabled->Start(DefaultPCMFormat), Error) << "a start by hand says why";
+    auto good = std::dynamic_pointer_cast<RecordingEncoder>(list.GetItem(1));
+    ASSERT_TRUE(good);
+    EXPECT_TRUE(good->IsActive());
+    feed(pattern(4096, 1));
+    EXPECT_EQ(good->received, pattern(4096, 1));
+
+    list.Save(*section);
+    EXPECT_EQ(section->ReadInteger(QStringLiteral("Count"), -1), 2);
+    EXPECT_EQ(section->GetSection(QStringLiteral("Encoder0"))->GetSectionText(), keptText);
+
+    // Refused again: the edited settings are kept with the new reason.
+    const auto scratch = document();
+    disabled->Save(*scratch);
+    EXPECT_EQ(scratch->ReadInteger(QStringLiteral("ServerType"), -1), 7);
+    scratch->WriteInteger(QStringLiteral("ServerType"), 9);
+    EXPECT_THROW(list.Reload(disabled, *scratch), Error);
+    EXPECT_EQ(list.GetItem(0), disabled);
+    list.Save(*section);
+    EXPECT_EQ(section->GetSection(QStringLiteral("Encoder0"))
+                  ->ReadInteger(QStringLiteral("ServerType"), -1),
+              9);
+    // Corrected: a working encoder takes the row, under the same identity.
+    const std::int32_t id = list.InstanceID(disabled);
+    scratch->WriteInteger(QStringLiteral("ServerType"), 1);
+    list.Reload(disabled, *scratch);
+    const IEncoderPtr revived = list.GetItem(0);
+    EXPECT_NE(revived, disabled);
+    EXPECT_EQ(list.FindByInstanceID(id), revived);
+    EXPECT_EQ(revived->GetStatus(), QStringLiteral("Idle"));
+    revived->Start(DefaultPCMFormat);
+    EXPECT_TRUE(revived->IsActive());
+
+    // A new encoder whose settings are refused is not added half-loaded.
+    const auto refused = document();
+    refused->WriteInteger(QStringLiteral("ServerType"), 7);
+    EXPECT_THROW(list.AddFromPlugin(guid, *refused), Error);
+    EXPECT_EQ(list.Count(), 2);
+}
+
 // A stored count only bounds the entries that exist; a damaged one beyond any
 // station's needs is refused with a report instead of creating entries.
 TEST_F(EncoderListTest, StoredCountIsBoundedByTheEntriesThatExist)

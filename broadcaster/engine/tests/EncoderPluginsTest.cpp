@@ -288,6 +288,44 @@ TEST_F(EncoderPluginsTest, StoredMp3AndMp3ProEntriesBecomeEncoders)
     EXPECT_TRUE(wrapper->Encoders().GetItem(0)->GetFormat().startsWith(QStringLiteral("MP3: ")));
 }
 
+// Settings the built-in kinds refuse (a server type unknown to the MP3
+// encoder, a damaged WMA profile) disable that entry only.
+TEST_F(EncoderPluginsTest, EntriesTheirKindRefusesAreDisabledAndTheOthersLoad)
+{
+    const ConfigDocPtr encoders = qor()->GetSection(QStringLiteral("Encoders"));
+    encoders->WriteInteger(QStringLiteral("Count"), 3);
+    const ConfigDocPtr mp3 = encoders->GetSection(QStringLiteral("Encoder0"));
+    mp3->WriteString(QStringLiteral("PluginGUID"), QLatin1String(kMp3Guid));
+    mp3->WriteInteger(QStringLiteral("ServerType"), 7);
+    const ConfigDocPtr wma = encoders->GetSection(QStringLiteral("Encoder1"));
+    wma->WriteString(QStringLiteral("PluginGUID"), QLatin1String(kWmaGuid));
+    wma->GetSection(QStringLiteral("Converter"))
+        ->GetSection(QStringLiteral("Profile"))
+        ->WriteString(QStringLiteral("Profile"),
+                      QStringLiteral("<profile version=\"589824\"><str"));
+    const ConfigDocPtr good = encoders->GetSection(QStringLiteral("Encoder2"));
+    good->WriteString(QStringLiteral("PluginGUID"), QLatin1String(kMp3Guid));
+    good->WriteInteger(QStringLiteral("ServerType"), 3);
+
+    std::unique_ptr<TEncoders_wrapper> wrapper;
+    ASSERT_NO_THROW(wrapper = start());
+    TEncoderList& list = wrapper->Encoders();
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.GetItem(0)->GetStatus(), QStringLiteral("Disabled"));
+    EXPECT_EQ(list.GetItem(0)->GetStatusText(),
+              QStringLiteral("Settings not loaded: Encoder: Unkown server type"));
+    EXPECT_EQ(list.GetItem(1)->GetStatus(), QStringLiteral("Disabled"));
+    EXPECT_FALSE(list.GetItem(1)->GetStatusText().isEmpty());
+    EXPECT_EQ(list.GetItem(2)->GetStatus(), QStringLiteral("Idle"));
+    EXPECT_EQ(
+        log.filter(QStringLiteral("Encoders: Encoder entry 0 (MP3 (Normal)) disabled")).size(), 1)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(
+        log.filter(QStringLiteral("Encoders: Encoder entry 1 (WMA (v9 advanced)) disabled")).size(),
+        1)
+        << log.join('\n').toStdString();
+}
+
 TEST_F(EncoderPluginsTest, WithoutAPluginsFolderOnlyTheBuiltInsAreListed)
 {
     QDir(folder).removeRecursively();

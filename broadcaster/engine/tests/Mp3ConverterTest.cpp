@@ -1,4 +1,5 @@
 #include "broadcaster/engine/MP3PlainUtils.h"
+#include "broadcaster/engine/MPEGaudioEx.h"
 #include "broadcaster/engine/TConverter_mp3_PRO.h"
 #include "broadcaster/engine/TConverter_mp3_plain.h"
 #include "broadcaster/engine/tests/Mp3TestTools.h"
@@ -18,13 +19,40 @@ ConfigDocPtr section()
     return document->GetSection(QStringLiteral("Converter"));
 }
 
-std::int32_t encode(TConverter& converter, int frames)
+QByteArray encodeBytes(TConverter& converter, int frames, std::int64_t startFrame = 0)
 {
-    const QByteArray pcm = test::twoToneBlock(frames, 0);
+    const QByteArray pcm = test::twoToneBlock(frames, startFrame);
     IChunkPtr out;
     converter.Encode(reinterpret_cast<const std::uint8_t*>(pcm.constData()),
                      std::int32_t(pcm.size()), out);
-    return out ? out->GetSize() : 0;
+    return out ? QByteArray(reinterpret_cast<const char*>(out->GetData()), out->GetSize())
+               : QByteArray();
+}
+
+std::int32_t encode(TConverter& converter, int frames)
+{
+    return std::int32_t(encodeBytes(converter, frames).size());
+}
+
+// The playing time of the whole MPEG frames in the bytes, read frame by
+// frame from the first one found.
+double secondsOfFrames(const QByteArray& mp3)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(mp3.constData());
+    VBRData vbr;
+    MPEGFrameInfo frame;
+    FindFrame(bytes, mp3.size(), vbr, frame);
+    double seconds = 0;
+    for (std::int64_t at = frame.Found ? frame.Position : mp3.size(); at + 4 <= mp3.size();) {
+        MPEGFrameInfo info;
+        DecodeHeader(bytes + at, mp3.size() - at, info);
+        const int length = GetFrameLength(info);
+        if (length <= 0 || at + length > mp3.size())
+            break;
+        seconds += (info.VersionID == 3 ? 1152.0 : 576.0) / FrameSampleRate(info);
+        at += length;
+    }
+    return seconds;
 }
 
 TEST(Mp3PlainUtilsTest, TextsAndTheFormatTable)
@@ -34,9 +62,12 @@ TEST(Mp3PlainUtilsTest, TextsAndTheFormatTable)
     EXPECT_EQ(ChannelsToText(6), QStringLiteral("5.1 Surround"));
     EXPECT_EQ(ChannelsToText(4), QStringLiteral("4 channels"));
     const QList<TMP3Format>& formats = GetMP3Formats();
-    ASSERT_EQ(formats.size(), 119);
+    // The driver makes mono and stereo only: no surround format is offered.
+    ASSERT_EQ(formats.size(), 107);
     EXPECT_EQ(formats.first(), (TMP3Format{8000, 8000, 1}));
-    EXPECT_EQ(formats.last(), (TMP3Format{320000, 48000, 6}));
+    EXPECT_EQ(formats.last(), (TMP3Format{320000, 48000, 2}));
+    for (const TMP3Format& format : formats)
+        EXPECT_LE(format.Channels, 2) << MP3FormatToText(format).toStdString();
 }
 
 TEST(Mp3PlainConverterTest, ResamplesOnlyForAnotherFormatAndWaitsForAWholeBlock)
@@ -102,17 +133,26 @@ TEST(Mp3ProConverterTest, ConvertsOnlyWhenTheFormatAsksAndReportsPlainMp3)
         settings->WriteInteger(QStringLiteral("channelMode"), c.channelMode);
         settings->WriteInteger(QStringLiteral("bitRate"), 128000);
         converter.Load(*settings);
-        EXPECT_EQ(converter.GetName().left(7), QStringLiteral("mp3PRO:"));
+        // Before it runs too, the name says what the driver makes of the format.
+        EXPECT_EQ(converter.GetName(), c.name);
         converter.Open(DefaultPCMFormat);
         ASSERT_TRUE(converter.IsOpen()) << converter.GetLastError().toStdString();
         EXPECT_EQ(converter.resampling(), c.resampling);
         EXPECT_EQ(converter.actual().MP3PROMode, 2);
         EXPECT_EQ(converter.GetName(), c.name);
         // 100 ms of capture: the converted block fits one chunk of the resampler.
-        EXPECT_GE(encode(converter, 4410), 0);
+        QByteArray stream = encodeBytes(converter, 4410);
         if (c.resampling)
             EXPECT_EQ(converter.resamplerChunkSize(), std::max(1024, c.chunkSize));
-        EXPECT_GT(encode(converter, 44100), 0);
+        for (int block = 1; block < 11; ++block)
+            stream += encodeBytes(converter, 4410, block * 4410);
+        EXPECT_TRUE(converter.GetLastError().isEmpty()) << converter.GetLastError().toStdString();
+        // The frames hold the 1.1 s fed but for what is still on its way: a
+        // block in the resampler and up to four frames in the encoder.
+        const double frameSeconds = 1152.0 / c.rate;
+        const double held = (c.resampling ? 0.1 : 0.0) + 4 * frameSeconds;
+        EXPECT_GT(secondsOfFrames(stream), 1.1 - held) << c.name.toStdString();
+        EXPECT_LT(secondsOfFrames(stream), 1.1 + frameSeconds) << c.name.toStdString();
     }
 }
 

@@ -53,6 +53,15 @@ public:
     bool failSongs = false;
 
 protected:
+    // Refuses a server type it does not know, as the MP3 encoders do, after
+    // touching the section the way a real load does.
+    void DoLoad(IConfigDoc& section) override
+    {
+        TEncoder::DoLoad(section);
+        section.GetSection(QStringLiteral("Converter"));
+        if (section.ReadInteger(QStringLiteral("ServerType"), 0) > 3)
+            throw Error(QStringLiteral("Encoder: Unkown server type"));
+    }
     void DoStart(const TPCMFormat&) override
     {
         if (failStart)

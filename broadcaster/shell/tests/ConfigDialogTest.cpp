@@ -1,14 +1,24 @@
 #include "broadcaster/model/PluginInfo.h"
 #include "broadcaster/plugins/IPluginConfig.h"
+#include "broadcaster/shell/BuiltinRelayPlugins.h"
 #include "broadcaster/shell/SendrixShell.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/TRelays_wrapper.h"
+#include "broadcaster/shell/tests/ModalSteps.h"
+#include "broadcaster/shell/ui/RelayConfigPlugins.h"
+#include "broadcaster/shell/ui/RelaysWindow.h"
+#include "broadcaster/shell/ui/TfoKelvoRelays.h"
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
 #include "broadcaster/shell/ui/TfrmRelayConfig.h"
 #include "broadcaster/streaming/RelayPluginRecords.h"
 #include "broadcaster/streaming/tests/HttpTestServer.h"
+#include "broadcaster/streaming/tests/LoopbackPeer.h"
+#include "broadcaster/streaming/tests/RelayTestSupport.h"
+#include "platform/core/AtomicFile.h"
 #include "testsupport/ModalClick.h"
 #include "testsupport/TestEnvironment.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +32,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 namespace kelvo {
 namespace {
@@ -282,6 +293,24 @@ TEST_F(RelayPageTest, DeletingALiveRelayMarksItForRemoval)
     EXPECT_EQ(frame.lvRelays()->topLevelItemCount(), 1) << "a relay marked for removal stays away";
 }
 
+// A section left beyond the count (by an earlier save, or a New that was
+// cancelled) gives a new relay nothing: no settings, no identity.
+TEST_F(RelayPageTest, NewStartsFromNothingWhateverLiesBeyondTheCount)
+{
+    const ConfigDocPtr stale = relay(1);
+    stale->WriteString(QStringLiteral("PluginGUID"),
+                       QString::fromLatin1(icecast2RelayInfo()->GUID));
+    stale->WriteInteger(QStringLiteral("InstanceID"), 5);
+    stale->WriteString(QStringLiteral("Host"), QStringLiteral("taken.example"));
+    test::clickInModalLater(QStringLiteral("btOK"));
+    frame.alNew()->trigger();
+    frame.Save();
+    EXPECT_EQ(relays->ReadInteger(QStringLiteral("Count"), 0), 2);
+    EXPECT_EQ(relay(1)->ReadInteger(QStringLiteral("InstanceID"), 0), 0);
+    EXPECT_EQ(relay(1)->ReadString(QStringLiteral("Host"), QStringLiteral("none")), "none");
+    EXPECT_EQ(relay(1)->ReadString(QStringLiteral("Server"), {}), "127.0.0.1:8000");
+}
+
 TEST_F(RelayPageTest, ConfigAndDeleteNeedASelectedRow)
 {
     frame.lvRelays()->clearSelection();
@@ -294,6 +323,137 @@ TEST_F(RelayPageTest, ConfigAndDeleteNeedASelectedRow)
     frame.alConfig()->trigger();
     EXPECT_EQ(relay(0)->ReadString(QStringLiteral("Server"), {}), "127.0.0.1:8000");
     EXPECT_EQ(frame.lvRelays()->topLevelItem(0)->text(2), "127.0.0.1:8000");
+}
+
+// The settings window and the live relays together, on the real relay kinds
+// and pages, with a settings file the test reads back.
+class RelayRoundTest : public ::testing::Test
+{
+protected:
+    RelayRoundTest()
+    {
+        writeFileAtomically(
+            files.config,
+            QStringLiteral("<CONFIG><Qor><Relays><Count>2</Count>"
+                           "<Relay0><PluginGUID>%1</PluginGUID><Host>first.example</Host></Relay0>"
+                           "<Relay1><PluginGUID>%2</PluginGUID><Host>second.example</Host>"
+                           "<Alias>/keep</Alias></Relay1></Relays></Qor></CONFIG>")
+                .arg(QLatin1String(shoutcastRelayInfo()->GUID),
+                     QLatin1String(icecast2RelayInfo()->GUID))
+                .toUtf8());
+        shell.StartUp();
+        window = std::make_unique<TfoKelvoSendrix>(
+            shell, files.guiIni,
+            TfrmRelayEdit::ConfigPages{test::suiteRoot(), builtinRelayConfigPlugins(rig.services)});
+        ConfigPageServices services;
+        services.pluginFolder = test::suiteRoot();
+        services.mainLoop = &loop;
+        services.relayFrames = [this] { return builtinRelayConfigPlugins(rig.services); };
+        window->setConfigPages(services);
+    }
+    ~RelayRoundTest() override
+    {
+        if (window)
+            window->terminate();
+    }
+
+    SendrixSides makeSides()
+    {
+        SendrixSides sides;
+        sides.relays = std::make_unique<TRelays_wrapper>(
+            test::suiteRoot(), builtinRelayPlugins(rig.services),
+            std::make_unique<TTouch>(
+                "Kelvo", "2.6.0", clock, rig.http,
+                TTouch::Directory{QStringLiteral("127.0.0.1:%1").arg(test::closedPort())},
+                clock.wallTime()),
+            clock);
+        return sides;
+    }
+
+    TRelayList& live() { return shell.core().relays()->Relays(); }
+
+    // One run of the settings window, doing this on its relay page, then OK.
+    void configure(std::function<void(QWidget* dialog)> onRelayPage)
+    {
+        test::clickInModalLater(QStringLiteral("btOK"), [=](QWidget* dialog) {
+            selectPage(dialog, QStringLiteral("Statistic relays"));
+            onRelayPage(dialog);
+        });
+        window->configure();
+    }
+
+    static void deleteFirstRow(QWidget* dialog)
+    {
+        auto* rows = child<QTreeWidget>(dialog, "lvRelays");
+        rows->setCurrentItem(rows->topLevelItem(0));
+        answerMessageBoxLater(QMessageBox::Yes, nullptr);
+        child<QAction>(dialog, "alDelete")->trigger();
+    }
+
+    // New: the first kind offered, its page confirmed as it opens.
+    static void addNewRelay(QWidget* dialog)
+    {
+        test::whenModal(QStringLiteral("foPluginList"), [](QWidget* chooser) {
+            test::whenModal(QStringLiteral("foPluginConfig"),
+                            [](QWidget* page) { child<QAbstractButton>(page, "btOK")->click(); });
+            child<QAbstractButton>(chooser, "btOK")->click();
+        });
+        child<QAction>(dialog, "alNew")->trigger();
+    }
+
+    test::RelayRig rig;
+    ManualClock clock;
+    QtMainLoop loop{qApp};
+    SendrixFiles files = SendrixFiles::inFolder(test::suiteRoot());
+    SendrixShell shell{clock, loop, files, [this] { return makeSides(); }};
+    std::unique_ptr<TfoKelvoSendrix> window;
+};
+
+// The statistics window shows what the live list holds once a relay is
+// deleted in the settings window.
+TEST_F(RelayRoundTest, TheStatisticsListDropsARelayDeletedInTheSettings)
+{
+    window->setRelaysWindowVisible(true);
+    TfoKelvoRelays& statistics = *window->relaysWindow().window();
+    QTreeWidget* rows = statistics.relayEdit().list();
+    ASSERT_EQ(rows->topLevelItemCount(), 2);
+    configure(deleteFirstRow);
+    ASSERT_EQ(live().Count(), 1);
+    statistics.Timer1Timer();
+    ASSERT_EQ(rows->topLevelItemCount(), 1);
+    EXPECT_TRUE(rows->topLevelItem(0)->text(8).contains("second.example"))
+        << rows->topLevelItem(0)->text(8).toStdString();
+}
+
+// Deleting a relay and adding one later never hands the new one another
+// relay's settings or identity: the other relay stays as it was.
+TEST_F(RelayRoundTest, DeleteThenNewKeepsTheOtherRelay)
+{
+    ASSERT_EQ(live().Count(), 2);
+    const IRelayPtr kept = live().GetItem(1);
+    configure(deleteFirstRow);
+    ASSERT_EQ(live().Count(), 1);
+    ASSERT_EQ(live().GetItem(0), kept);
+
+    configure(addNewRelay);
+    ASSERT_EQ(live().Count(), 2);
+    EXPECT_EQ(live().GetItem(0), kept);
+    EXPECT_EQ(kept->GetHost(), "second.example");
+    EXPECT_EQ(kept->GetAlias(), "/keep");
+    EXPECT_EQ(live().GetItem(1)->GetHost(), "localhost") << "a new relay starts from defaults";
+    EXPECT_NE(live().GetItem(1)->GetInstanceID(), kept->GetInstanceID());
+
+    window->terminate();
+    window.reset();
+    pugi::xml_document saved;
+    ASSERT_TRUE(saved.load_file(QFile::encodeName(files.config).constData()));
+    const pugi::xml_node relays = saved.select_node("/CONFIG/Qor/Relays").node();
+    EXPECT_STREQ(relays.child("Count").text().get(), "2");
+    EXPECT_STREQ(relays.child("Relay0").child("Host").text().get(), "second.example");
+    EXPECT_STREQ(relays.child("Relay0").child("Alias").text().get(), "/keep");
+    EXPECT_STREQ(relays.child("Relay1").child("PluginGUID").text().get(),
+                 builtinRelayConfigPlugins(rig.services).front().info()->GUID);
+    EXPECT_FALSE(relays.child("Relay2")) << "nothing beyond the count";
 }
 
 } // namespace

@@ -255,6 +255,33 @@ TEST(EncoderSettingsFrames, StoredDataOptionsAreMadeConsistent)
     }
 }
 
+// Title updates go one way or the other: the Live365 page's two choices are
+// radio buttons, and what they store is read back.
+TEST(EncoderSettingsFrames, Live365TitleChoicesAreRadioButtons)
+{
+    const ConfigDocPtr section = emptySection();
+    TfrmEncoder_mp3_plain frame;
+    frame.Load(*section);
+    auto* live365 = childOf<QWidget>(&frame, "frmLive3651");
+    auto* metadata = live365->findChild<QRadioButton*>(QStringLiteral("eMetaData"));
+    auto* songData = live365->findChild<QRadioButton*>(QStringLiteral("eAddSongData"));
+    ASSERT_TRUE(metadata && songData);
+    EXPECT_FALSE(metadata->isChecked());
+    EXPECT_TRUE(songData->isChecked());
+    metadata->click();
+    EXPECT_FALSE(songData->isChecked());
+    childOf<QWidget>(&frame, "eServerType")->findChildren<QRadioButton*>()[1]->click();
+    frame.Save(*section);
+    EXPECT_EQ(value(section, "Streamer1/metadata"), QStringLiteral("-1"));
+    EXPECT_EQ(value(section, "Streamer1/songdata"), QStringLiteral("0"));
+
+    TfrmEncoder_mp3_plain reopened;
+    reopened.Load(*section);
+    EXPECT_TRUE(childOf<QWidget>(&reopened, "frmLive3651")
+                    ->findChild<QRadioButton*>(QStringLiteral("eMetaData"))
+                    ->isChecked());
+}
+
 TEST(EncoderSettingsFrames, Mp3ProListsTheDriversFormatsAndRefusesWithoutTheDriver)
 {
     const ConfigDocPtr section = emptySection();
@@ -262,7 +289,9 @@ TEST(EncoderSettingsFrames, Mp3ProListsTheDriversFormatsAndRefusesWithoutTheDriv
         TfrmEncoder_mp3_PRO frame(kDrivers);
         frame.Load(*section);
         auto* format = childOf<QComboBox>(&frame, "eFormat");
-        EXPECT_EQ(format->itemText(0), QStringLiteral("mp3PRO: 64 kb/s, 44.1 kHz, Stereo"));
+        // The stored mp3PRO format reads as what the driver makes of it.
+        EXPECT_EQ(format->itemText(0), QStringLiteral("MP3: 64 kb/s, 44.1 kHz, Stereo"));
+        EXPECT_EQ(childOf<QLabel>(&frame, "lbCodec")->text(), QStringLiteral("MP3"));
         ASSERT_GT(format->count(), 2);
         // The driver's own formats follow in its order.
         EXPECT_TRUE(format->itemText(2).contains(QLatin1String(" kb/s, 44.1 kHz, ")))

@@ -6,6 +6,7 @@
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
 #include "broadcaster/shell/ui/TfrmVUMeterBase.h"
 #include "platform/core/IniFile.h"
+#include "platform/ui/LevelBar.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QAction>
@@ -237,6 +238,26 @@ TEST(LevelFrameTest, BarsFollowTheLevelAndCrowdedScaleLabelsHide)
     EXPECT_EQ(lb0->text(), QStringLiteral("-0"));
     EXPECT_FALSE(lb30->isHidden());
     EXPECT_TRUE(lb0->isHidden() || lb1->isHidden()) << "-1 and -0 cannot both fit";
+}
+
+// Green up to -6 dB (50 %), yellow up to about -2 dB (79 %), red above.
+TEST(LevelFrameTest, ColourZonesChangeAtMinusSixAndMinusTwoDecibels)
+{
+    TfrmVUMeterBase frame;
+    for (const char* name : {"ePeakL", "ePeakR"}) {
+        auto* bar = frame.findChild<LevelBar*>(QLatin1String(name));
+        ASSERT_NE(bar, nullptr) << name;
+        EXPECT_EQ(bar->yellowFrom(), 50) << name;
+        EXPECT_EQ(bar->redFrom(), 79) << name;
+        // Twenty segments of 5 %, each coloured by its middle.
+        const QColor green = bar->segmentColour(0);
+        const QColor yellow = bar->segmentColour(10);
+        const QColor red = bar->segmentColour(19);
+        EXPECT_TRUE(green != yellow && yellow != red && green != red) << name;
+        EXPECT_EQ(bar->segmentColour(9), green) << name;
+        EXPECT_EQ(bar->segmentColour(15), yellow) << name;
+        EXPECT_EQ(bar->segmentColour(16), red) << name;
+    }
 }
 
 } // namespace

@@ -11,11 +11,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -178,6 +182,65 @@ TEST_F(PluginChooserTest, TickingAnotherEntryChoosesItAlone)
             << description->text().toStdString();
     });
     EXPECT_EQ(SelectPlugin(plugins, QStringLiteral("Select plugin")), plugins.GetItem(2));
+}
+
+// The highlighted row and the ticked one are always the same: selecting a
+// row chooses its kind, and OK gives the kind the user sees highlighted.
+TEST_F(PluginChooserTest, SelectingARowChoosesItsKind)
+{
+    test::clickInModalLater(QStringLiteral("btOK"), [](QWidget* dialog) {
+        auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("tvList"));
+        EXPECT_EQ(list->currentItem(), list->topLevelItem(0)) << "the ticked row is highlighted";
+        list->setCurrentItem(list->topLevelItem(1));
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            EXPECT_EQ(list->topLevelItem(i)->checkState(0), i == 1 ? Qt::Checked : Qt::Unchecked)
+                << i;
+        // Keys move the selection the same way.
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(list->currentItem(), list->topLevelItem(2));
+        EXPECT_EQ(list->topLevelItem(2)->checkState(0), Qt::Checked);
+        EXPECT_EQ(list->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    });
+    EXPECT_EQ(SelectPlugin(plugins, QStringLiteral("Select plugin")), plugins.GetItem(2));
+}
+
+// The chooser's rows carry radio buttons: their tick is drawn as the
+// style draws a radio button, not a check box.
+TEST_F(PluginChooserTest, RowsCarryRadioButtons)
+{
+    const auto indicator = [](const QStyle& style, QStyle::PrimitiveElement element,
+                              const QWidget* widget) {
+        QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = QRect(2, 2, 16, 16);
+        option.state = QStyle::State_Enabled | QStyle::State_On;
+        option.palette = widget->palette();
+        style.drawPrimitive(element, &option, &painter, widget);
+        return image;
+    };
+    test::clickInModalLater(QStringLiteral("btClose"), [&](QWidget* dialog) {
+        auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("tvList"));
+        const QImage drawn = indicator(*list->style(), QStyle::PE_IndicatorItemViewItemCheck, list);
+        EXPECT_EQ(drawn, indicator(*list->style(), QStyle::PE_IndicatorRadioButton, list));
+        EXPECT_NE(drawn,
+                  indicator(*QApplication::style(), QStyle::PE_IndicatorItemViewItemCheck, list));
+    });
+    SelectPlugin(plugins, QStringLiteral("Select plugin"));
+
+    // Lists with check boxes keep them.
+    TOnDemandList entries;
+    CopyPluginsToOnDemandList(plugins, entries);
+    TfrmPluginlist frame;
+    frame.setList(&entries, std::make_shared<TConfigDoc_XML>(QString()));
+    frame.LoadList();
+    frame.SetOptions(TfrmPluginlist::kCheckBoxes);
+    EXPECT_EQ(
+        indicator(*frame.tvList()->style(), QStyle::PE_IndicatorItemViewItemCheck, frame.tvList()),
+        indicator(*QApplication::style(), QStyle::PE_IndicatorItemViewItemCheck, frame.tvList()));
+    frame.tvList()->setCurrentItem(frame.tvList()->topLevelItem(1));
+    EXPECT_FALSE(entries.GetItem(1)->GetSelected()) << "a check box is ticked, not selected";
 }
 
 TEST_F(PluginChooserTest, AnEmptyListIsReported)

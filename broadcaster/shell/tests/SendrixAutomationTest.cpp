@@ -80,8 +80,10 @@ TEST(SendrixActivation, BareSongChangeStartsSendrixWhichLogsItAndEnds)
     const QString service = bus.dataHome() + "/dbus-1/services/org.kelvo.Sendrix.service";
     ASSERT_TRUE(QFile::exists(service));
     EXPECT_TRUE(QFile(service).open(QIODevice::ReadOnly));
-    EXPECT_TRUE(
-        linefile::read(service).contains(QStringLiteral("Exec=%1 /AUTOMATION").arg(KELVO_SENDRIX)));
+    // The bus starts it on the suite root it was registered from.
+    EXPECT_TRUE(linefile::read(service).contains(
+        QStringLiteral("Exec=/usr/bin/env KELVO_ROOT=%1 %2 /AUTOMATION").arg(root, KELVO_SENDRIX)))
+        << linefile::read(service).join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(root + "/sendrix.xml")) << "registering opens no window";
 
     QProcess send;

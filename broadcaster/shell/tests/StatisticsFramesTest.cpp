@@ -7,6 +7,7 @@
 
 #include <QCategoryAxis>
 #include <QChart>
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -75,6 +76,19 @@ TEST_F(StatisticsFramesTest, GraphDrawsEveryLineAndScalesToTheTotal)
     EXPECT_EQ(list.plot(), nullptr);
 }
 
+// How far right the display's lit pixels reach, as a share of its width.
+double litExtent(QWidget& display)
+{
+    display.resize(80, 24);
+    const QImage image = display.grab().toImage();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = right + 1; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) > 100)
+                right = x;
+    return double(right + 1) / image.width();
+}
+
 // The main window's counters follow the relays only while the stream runs.
 TEST_F(StatisticsFramesTest, StatsFrameCountsWhileTheStreamClockRuns)
 {
@@ -91,6 +105,12 @@ TEST_F(StatisticsFramesTest, StatsFrameCountsWhileTheStreamClockRuns)
     EXPECT_EQ(frame.shownStreamTime(), "00:01:01");
     EXPECT_EQ(frame.shownViewers(), 3);
     EXPECT_EQ(frame.shownViewersHigh(), 3);
+    // The counts read from the left.
+    for (const char* name : {"eViewers", "eViewers_High"}) {
+        auto* display = frame.findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(display, nullptr) << name;
+        EXPECT_LT(litExtent(*display), 0.5) << name;
+    }
 
     relay->set(true, 1);
     clock.advance(1000);

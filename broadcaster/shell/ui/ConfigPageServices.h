@@ -1,5 +1,6 @@
 #pragma once
 
+#include "broadcaster/model/ServiceAddresses.h"
 #include "broadcaster/plugins/BuiltinPlugin.h"
 #include "broadcaster/streaming/HttpLimits.h"
 
@@ -18,10 +19,10 @@ struct ConfigPageServices
     QString pluginFolder;
     MainLoop* mainLoop = nullptr;
     // The directory service, asked for the member's stations.
-    QString directoryAddress = QStringLiteral("http://www.tunefold.example");
+    QString directoryAddress = kDirectoryAddress;
     // The station lookup waits for its answer; these bound the wait.
     HttpLimits lookupLimits{5000, 15000, 1024 * 1024};
-    QString signupAddress = QStringLiteral("http://www.tunefold.example/broadcasters/signup.html");
+    QString signupAddress = kDirectoryAddress + QStringLiteral("/broadcasters/signup.html");
     // The settings frames of the relay kinds built into the program.
     std::function<std::vector<BuiltinPlugin>()> relayFrames;
 };

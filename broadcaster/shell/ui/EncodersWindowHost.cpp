@@ -29,6 +29,8 @@ void EncodersWindowHost::ShowEncodersWindow(TEncoderList& encoders)
                                  OnVisibilityChanged(visible);
                          });
         m_window->Init(encoders);
+        m_window->setOwner(m_owner);
+        m_window->RestorePosition();
     }
     m_window->show();
     m_window->raise();

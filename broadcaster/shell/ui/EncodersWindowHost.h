@@ -2,6 +2,7 @@
 
 #include "broadcaster/shell/ui/TfrmEncoders.h"
 
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -30,10 +31,13 @@ public:
     std::function<void(bool visible)> OnVisibilityChanged;
 
     TfoKelvoEncoders* window() const { return m_window.get(); }
+    // The window it first opens beside.
+    void setOwner(QWidget* owner) { m_owner = owner; }
 
 private:
     EncodersFrameServices m_services;
     QString m_guiIniPath;
+    QPointer<QWidget> m_owner;
     std::unique_ptr<TfoKelvoEncoders> m_window;
 };
 

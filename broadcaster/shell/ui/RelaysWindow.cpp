@@ -24,6 +24,8 @@ void RelaysWindow::Show(TRelayList& relays, IPluginList& relayKinds, IConfigDoc&
     if (!m_window) {
         m_window = std::make_unique<TfoKelvoRelays>(m_clock, m_guiIniPath, m_pages);
         m_window->Init(relays, relayKinds, config);
+        m_window->setOwner(m_owner);
+        m_window->RestorePosition();
     }
     m_window->show();
     m_window->raise();

@@ -2,6 +2,7 @@
 
 #include "broadcaster/shell/ui/TfrmRelayEdit.h"
 
+#include <QPointer>
 #include <memory>
 
 namespace kelvo {
@@ -26,11 +27,14 @@ public:
     void Free();
 
     TfoKelvoRelays* window() const { return m_window.get(); }
+    // The window it first opens beside.
+    void setOwner(QWidget* owner) { m_owner = owner; }
 
 private:
     Clock& m_clock;
     QString m_guiIniPath;
     TfrmRelayEdit::ConfigPages m_pages;
+    QPointer<QWidget> m_owner;
     std::unique_ptr<TfoKelvoRelays> m_window;
 };
 

@@ -6,6 +6,5 @@ namespace kelvo {
 
 // The web sites the broadcaster's windows link to.
 inline const QString kMakerSite = QStringLiteral("https://www.merrowaudio.example/");
-inline const QString kDirectorySite = QStringLiteral("https://www.tunefold.example/");
 
 } // namespace kelvo

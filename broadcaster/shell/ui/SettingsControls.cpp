@@ -87,7 +87,7 @@ void loadText(QComboBox* editableList, const IConfigDoc& section, const QString&
     editableList->setCurrentText(section.ReadString(key, editableList->currentText()));
 }
 
-void loadCheck(QCheckBox* box, const IConfigDoc& section, const QString& key)
+void loadCheck(QAbstractButton* box, const IConfigDoc& section, const QString& key)
 {
     box->setChecked(section.ReadBool(key, box->isChecked()));
 }
@@ -102,7 +102,7 @@ void saveText(const QComboBox* editableList, IConfigDoc& section, const QString&
     section.WriteString(key, editableList->currentText());
 }
 
-void saveCheck(const QCheckBox* box, IConfigDoc& section, const QString& key)
+void saveCheck(const QAbstractButton* box, IConfigDoc& section, const QString& key)
 {
     section.WriteBool(key, box->isChecked());
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -29,9 +30,10 @@ QString defaultDataTemplate();
 
 void loadText(QLineEdit* edit, const IConfigDoc& section, const QString& key);
 void loadText(QComboBox* editableList, const IConfigDoc& section, const QString& key);
-void loadCheck(QCheckBox* box, const IConfigDoc& section, const QString& key);
+// A check box or a radio button.
+void loadCheck(QAbstractButton* box, const IConfigDoc& section, const QString& key);
 void saveText(const QLineEdit* edit, IConfigDoc& section, const QString& key);
 void saveText(const QComboBox* editableList, IConfigDoc& section, const QString& key);
-void saveCheck(const QCheckBox* box, IConfigDoc& section, const QString& key);
+void saveCheck(const QAbstractButton* box, IConfigDoc& section, const QString& key);
 
 } // namespace kelvo

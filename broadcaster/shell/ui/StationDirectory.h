@@ -5,8 +5,7 @@
 
 namespace kelvo {
 
-// The station directory service the server settings point to by default.
-inline const QString kDirectoryUrl = QStringLiteral("http://directory.kelvo.example/");
+// The station directory service's chat channel, the servers' default.
 inline const QString kDirectoryChat = QStringLiteral("#tunefold");
 
 // The genres the server settings offer, in the order shown.

@@ -1,5 +1,6 @@
 #include "broadcaster/shell/ui/TfoBaseKelvoSkin.h"
 
+#include "broadcaster/shell/ui/WindowPlacement.h"
 #include "platform/core/Error.h"
 
 #include <QMouseEvent>
@@ -35,12 +36,26 @@ void TfoBaseKelvoSkin::LoadPosition(IniFile& ini)
 
 void TfoBaseKelvoSkin::RestorePosition()
 {
+    bool kept = false;
     // An unreadable file leaves the designed place.
     try {
         IniFile ini(m_guiIniPath);
+        kept = ini.hasKey(objectName(), QStringLiteral("Left")) &&
+               ini.hasKey(objectName(), QStringLiteral("Top"));
         LoadPosition(ini);
     } catch (const Error&) {
     }
+    const QRect area = availableArea(*this);
+    if (area.isEmpty())
+        return;
+    // Borderless: the frame is the window itself. A window of its own
+    // starts near the top left, leaving room beside it for those it opens.
+    if (!kept && m_owner)
+        move(placeBeside(size(), m_owner->frameGeometry(), area));
+    else if (!kept)
+        move(area.topLeft() + QPoint(kFirstMargin, kFirstMargin));
+    // A place kept from a larger screen, or lost off its edge, comes back.
+    move(keptInside(QRect(pos(), size()), area));
 }
 
 void TfoBaseKelvoSkin::StorePosition()

@@ -3,6 +3,7 @@
 #include "platform/core/IniFile.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 namespace kelvo {
@@ -15,11 +16,17 @@ class TfoBaseKelvoSkin : public QWidget
     Q_OBJECT
 public:
     static constexpr int kTitleBarHeight = 45;
+    // From the screen's top left corner, where a window first opens.
+    static constexpr int kFirstMargin = 8;
 
     TfoBaseKelvoSkin(const QString& formName, QString guiIniPath, QWidget* parent = nullptr);
 
+    // The place kept for the window, else beside its owner (or near the top
+    // left of the screen without one); on the screen either way.
     void RestorePosition();
     void StorePosition();
+    // The window this one opens beside when it has no place of its own yet.
+    void setOwner(QWidget* owner) { m_owner = owner; }
     const QString& guiIniPath() const { return m_guiIniPath; }
 
 protected:
@@ -37,6 +44,7 @@ protected:
 
 private:
     QString m_guiIniPath;
+    QPointer<QWidget> m_owner;
     // Where no window manager moves windows, the window follows the mouse itself.
     bool m_manualDrag = false;
     QPoint m_dragOffset;

@@ -2,6 +2,7 @@
 
 #include "broadcaster/shell/ui/TfrmConfig.h"
 #include "broadcaster/shell/ui/TfrmOKCancel.h"
+#include "broadcaster/shell/ui/WindowPlacement.h"
 
 #include <QVBoxLayout>
 
@@ -11,6 +12,7 @@ TfoConfig::TfoConfig(QWidget* parent)
     : QDialog(parent), m_frmConfig1(new TfrmConfig(this)), m_frmOKCancel1(new TfrmOKCancel(this))
 {
     setObjectName(QStringLiteral("foConfig"));
+    keepOnScreen(*this);
     setWindowTitle(QStringLiteral("Configuration"));
     resize(640, 470);
     auto* layout = new QVBoxLayout(this);

@@ -4,6 +4,7 @@
 #include "broadcaster/shell/ui/TfoStatus.h"
 #include "broadcaster/shell/ui/TfrmOKCancel.h"
 #include "broadcaster/shell/ui/TfrmWM9Codecs.h"
+#include "broadcaster/shell/ui/WindowPlacement.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -18,6 +19,7 @@ TfoEditProfile::TfoEditProfile(WmProfile& profile, QWidget* parent)
     : QDialog(parent), m_profile(profile)
 {
     setObjectName(QStringLiteral("foEditProfile"));
+    keepOnScreen(*this);
     setWindowTitle(QStringLiteral("Edit profile"));
     resize(306, 259);
     m_eName = new QLineEdit(this);

@@ -3,6 +3,7 @@
 #include "broadcaster/engine/WMUtils.h"
 #include "broadcaster/shell/ui/TfrmOKCancel.h"
 #include "broadcaster/shell/ui/TfrmWM9Codecs.h"
+#include "broadcaster/shell/ui/WindowPlacement.h"
 
 #include <QVBoxLayout>
 
@@ -11,6 +12,7 @@ namespace kelvo {
 TfoEditStream::TfoEditStream(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("foEditStream"));
+    keepOnScreen(*this);
     setWindowTitle(QStringLiteral("Edit Stream"));
     resize(308, 115);
     m_frmWM9Codecs1 = new TfrmWM9Codecs(this);

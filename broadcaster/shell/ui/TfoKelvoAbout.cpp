@@ -1,5 +1,6 @@
 #include "broadcaster/shell/ui/TfoKelvoAbout.h"
 
+#include "broadcaster/model/ServiceAddresses.h"
 #include "broadcaster/shell/ui/SendrixSites.h"
 #include "broadcaster/shell/ui/SkinButton.h"
 
@@ -91,7 +92,7 @@ TfoKelvoAbout::TfoKelvoAbout(const QString& guiIniPath, QWidget* parent)
     layout->addLayout(directory);
     layout->addWidget(
         text(QStringLiteral("Visit Tunefold, the directory of Internet radio"), this));
-    layout->addWidget(link(kDirectorySite, this));
+    layout->addWidget(link(kDirectoryAddress, this));
     layout->addWidget(text(QStringLiteral("Powered by"), this));
     layout->addLayout(versions);
     layout->addStretch();

@@ -1,6 +1,7 @@
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
 
 #include "broadcaster/engine/TEncoderList.h"
+#include "broadcaster/model/ServiceAddresses.h"
 #include "broadcaster/model/TimeUtils.h"
 #include "broadcaster/shell/RunConfiguration.h"
 #include "broadcaster/shell/ui/EncodersWindowHost.h"
@@ -106,6 +107,8 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
                               programFolder() + QStringLiteral("/plugins"), programFolder()},
         guiIniPath);
     m_encodersWindow->OnVisibilityChanged = [this](bool) { UpdateIndicators(); };
+    m_encodersWindow->setOwner(this);
+    m_relaysWindow->setOwner(this);
     buildActions();
     QGridLayout* buttons = buildButtons();
     QFrame* display = buildDisplay();
@@ -272,16 +275,16 @@ QHBoxLayout* TfoKelvoSendrix::buildBrand()
     imZorvelLogo->setObjectName(QStringLiteral("imZorvelLogo"));
     imZorvelLogo->setFlat(true);
     imZorvelLogo->setFocusPolicy(Qt::NoFocus);
-    imZorvelLogo->setToolTip(kDirectorySite);
+    imZorvelLogo->setToolTip(kDirectoryAddress);
     auto* label3 = new QPushButton(QStringLiteral("Tunefold"), this);
     label3->setObjectName(QStringLiteral("Label3"));
     label3->setFlat(true);
     label3->setFocusPolicy(Qt::NoFocus);
-    label3->setToolTip(kDirectorySite);
+    label3->setToolTip(kDirectoryAddress);
     label3->setStyleSheet(QStringLiteral("color: #9ab090; font-weight: bold; border: none;"));
     for (QPushButton* link : {imZorvelLogo, label3})
         connect(link, &QPushButton::clicked, this,
-                [] { QDesktopServices::openUrl(QUrl(kDirectorySite)); });
+                [] { QDesktopServices::openUrl(QUrl(kDirectoryAddress)); });
 
     auto* brand = new QHBoxLayout;
     brand->addWidget(imZorvelLogo);

@@ -1,6 +1,7 @@
 #include "broadcaster/shell/ui/TfoPluginConfig.h"
 
 #include "broadcaster/shell/ui/TfrmOKCancel.h"
+#include "broadcaster/shell/ui/WindowPlacement.h"
 
 #include <QVBoxLayout>
 
@@ -10,6 +11,7 @@ TfoPluginConfig::TfoPluginConfig(QWidget* parent)
     : QDialog(parent), m_frmOKCancel1(new TfrmOKCancel(this))
 {
     setObjectName(QStringLiteral("foPluginConfig"));
+    keepOnScreen(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -21,7 +23,10 @@ void TfoPluginConfig::setFrame(QWidget* frame, QSize frameSize)
     frame->setParent(this);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, frame, 1);
     frame->show();
-    setFixedSize(frameSize.width(), frameSize.height() + TfrmOKCancel::kHeight);
+    // The frame's designed size above the bar; a frame whose controls need
+    // more (larger fonts) gets it, so the bar is never pushed out.
+    const QSize designed(frameSize.width(), frameSize.height() + TfrmOKCancel::kHeight);
+    setFixedSize(designed.expandedTo(layout()->totalMinimumSize()));
 }
 
 void TfoPluginConfig::done(int result)

@@ -3,6 +3,7 @@
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/shell/ui/TfrmOKCancel.h"
 #include "broadcaster/shell/ui/TfrmPluginlist.h"
+#include "broadcaster/shell/ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -15,6 +16,7 @@ TfoPluginList::TfoPluginList(QWidget* parent)
       m_frmOKCancel1(new TfrmOKCancel(this))
 {
     setObjectName(QStringLiteral("foPluginList"));
+    keepOnScreen(*this);
     setWindowTitle(QStringLiteral("Plugin list"));
     setWindowFlag(Qt::Tool);
     setSizeGripEnabled(true);

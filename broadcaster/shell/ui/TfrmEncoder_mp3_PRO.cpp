@@ -53,9 +53,11 @@ QStringList TfrmEncoder_mp3_PRO::RebuildFormats()
     return texts;
 }
 
+// The current format as the driver will make it: a stored mp3PRO format
+// reads as the plain MP3 a driver without mp3PRO puts out.
 QString TfrmEncoder_mp3_PRO::CurrentFormatText() const
 {
-    return FormatText(m_current);
+    return FormatText(ProducedMP3ProFormat(m_programFolder, m_current));
 }
 
 void TfrmEncoder_mp3_PRO::ChooseFormat(int item)
@@ -66,8 +68,9 @@ void TfrmEncoder_mp3_PRO::ChooseFormat(int item)
 
 Mp3FormatDetails TfrmEncoder_mp3_PRO::Details() const
 {
-    return {MP3ProModeName(m_current.MP3PROMode), MP3ProChannelModeName(m_current.ChannelMode),
-            double(m_current.BitRate), double(m_current.SampleRate)};
+    const TMP3ProConfig produced = ProducedMP3ProFormat(m_programFolder, m_current);
+    return {MP3ProModeName(produced.MP3PROMode), MP3ProChannelModeName(produced.ChannelMode),
+            double(produced.BitRate), double(produced.SampleRate)};
 }
 
 } // namespace kelvo

@@ -381,10 +381,9 @@ void TfrmEncoders::alConfigExecute()
         auto* config = dynamic_cast<IPluginConfig*>(instance.get());
         if (!config || !config->Configure(*scratch))
             return;
-        {
-            ListGuard guard(*m_encoders);
-            encoder->Load(*scratch);
-        }
+        // Under the list's lock; an entry whose stored settings were refused
+        // at start is made anew with the edited ones.
+        m_encoders->Reload(encoder, *scratch);
         RefreshStatus();
     });
 }

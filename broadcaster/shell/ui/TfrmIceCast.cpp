@@ -1,6 +1,7 @@
 #include "broadcaster/shell/ui/TfrmIceCast.h"
 
 #include "broadcaster/model/IConfigDoc.h"
+#include "broadcaster/model/ServiceAddresses.h"
 #include "broadcaster/shell/ui/SettingsControls.h"
 #include "broadcaster/shell/ui/StationDirectory.h"
 
@@ -64,7 +65,7 @@ QWidget* TfrmIceCast::buildStation()
     m_eName = settingsEdit(group, "eName", QStringLiteral("My Station name"));
     m_eDescription = settingsEdit(group, "eDescription", QStringLiteral("My station description"));
     m_eGenre = genreList(group, "eGenre", QStringLiteral("Various"));
-    m_eURL = settingsEdit(group, "eURL", kDirectoryUrl);
+    m_eURL = settingsEdit(group, "eURL", kDirectoryAddress);
     m_ePublic = settingsCheck(group, "ePublic",
                               QStringLiteral("List on public station listing (recommended)"), true);
     m_eMetaData = settingsCheck(group, "eMetaData", QStringLiteral("Enable title streaming"), true);

@@ -1,6 +1,7 @@
 #include "broadcaster/shell/ui/TfrmLive365.h"
 
 #include "broadcaster/model/IConfigDoc.h"
+#include "broadcaster/model/ServiceAddresses.h"
 #include "broadcaster/shell/ui/SettingsControls.h"
 #include "broadcaster/shell/ui/StationDirectory.h"
 
@@ -9,6 +10,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace kelvo {
@@ -26,13 +28,16 @@ TfrmLive365::TfrmLive365(QWidget* parent) : QFrame(parent)
     auto* station = new QGroupBox(QStringLiteral("Station Details"), this);
     m_eName = settingsEdit(station, "eName", QStringLiteral("My Station name"));
     m_eGenre = genreList(station, "eGenre", QStringLiteral("Various"));
-    m_eURL = settingsEdit(station, "eURL", kDirectoryUrl);
+    m_eURL = settingsEdit(station, "eURL", kDirectoryAddress);
     m_ePublic = settingsCheck(station, "ePublic",
                               QStringLiteral("List on public station listing (recommended)"), true);
-    m_eMetaData =
-        settingsCheck(station, "eMetaData", QStringLiteral("Use normal title streaming"), false);
-    m_eAddSongData = settingsCheck(station, "eAddSongData",
-                                   QStringLiteral("Post song data directly to Live365"), true);
+    // Titles go one way or the other.
+    m_eMetaData = new QRadioButton(QStringLiteral("Use normal title streaming"), station);
+    m_eMetaData->setObjectName(QStringLiteral("eMetaData"));
+    m_eAddSongData =
+        new QRadioButton(QStringLiteral("Post song data directly to Live365"), station);
+    m_eAddSongData->setObjectName(QStringLiteral("eAddSongData"));
+    m_eAddSongData->setChecked(true);
     auto* stationForm = new QFormLayout(station);
     stationForm->addRow(QStringLiteral("Station name"), m_eName);
     stationForm->addRow(QStringLiteral("Genre"), m_eGenre);

@@ -3,6 +3,7 @@
 #include <QFrame>
 
 class QCheckBox;
+class QRadioButton;
 class QComboBox;
 class QLineEdit;
 
@@ -27,8 +28,8 @@ private:
     QComboBox* m_eGenre;
     QLineEdit* m_eURL;
     QCheckBox* m_ePublic;
-    QCheckBox* m_eMetaData;
-    QCheckBox* m_eAddSongData;
+    QRadioButton* m_eMetaData;
+    QRadioButton* m_eAddSongData;
 };
 
 } // namespace kelvo

@@ -9,7 +9,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QSplitter>
+#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -27,6 +29,24 @@ QAction* makeAction(const char* name, const QString& hint, QObject* parent)
     action->setToolTip(hint);
     return action;
 }
+
+// Draws the rows' tick boxes as radio buttons.
+class RadioIndicatorStyle final : public QProxyStyle
+{
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_IndicatorItemViewItemCheck) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionButton radio;
+        static_cast<QStyleOption&>(radio) = *option;
+        radio.state &= ~State_NoChange;
+        QProxyStyle::drawPrimitive(PE_IndicatorRadioButton, &radio, painter, widget);
+    }
+};
 
 QToolButton* actionButton(QAction* action, Qt::ArrowType arrow, QWidget* parent)
 {
@@ -69,8 +89,11 @@ TfrmPluginlist::TfrmPluginlist(QWidget* parent) : QFrame(parent)
         UpdateActions();
         m_puList->popup(m_tvList->viewport()->mapToGlobal(at));
     });
+    m_radioStyle = new RadioIndicatorStyle;
+    m_radioStyle->setParent(this);
     connect(m_tvList, &QTreeWidget::itemChanged, this, &TfrmPluginlist::tvListChecked);
     connect(m_tvList, &QTreeWidget::currentItemChanged, this, &TfrmPluginlist::tvListFocusChanged);
+    connect(m_tvList, &QTreeWidget::currentItemChanged, this, &TfrmPluginlist::chooseFocused);
     connect(m_tvList, &QTreeWidget::itemDoubleClicked, m_alConfig, &QAction::trigger);
     connect(m_tvList, &QTreeWidget::itemActivated, m_alConfig, &QAction::trigger);
 
@@ -159,14 +182,22 @@ void TfrmPluginlist::SetOptions(std::uint8_t options)
     ApplyOptions();
 }
 
+bool TfrmPluginlist::radioMode() const
+{
+    return (m_options & kRadioButtons) && !(m_options & kCheckBoxes);
+}
+
 void TfrmPluginlist::ApplyOptions()
 {
+    m_tvList->setStyle(radioMode() ? m_radioStyle : nullptr);
     m_sePriority->setVisible((m_options & kPriority) != 0);
     m_btConfig->setVisible((m_options & kConfigure) != 0);
     m_pRight->setVisible((m_options & (kPriority | kConfigure)) != 0);
     m_tvList->setColumnHidden(1, true);
     m_tvList->setHeaderHidden(true);
-    m_lbDescription->setText(kNoDetails);
+    // The details of the highlighted row; with radio buttons that is the
+    // chosen one, else none is highlighted yet.
+    tvListFocusChanged();
 }
 
 void TfrmPluginlist::rebuild()
@@ -180,6 +211,32 @@ void TfrmPluginlist::rebuild()
         if (m_options & (kCheckBoxes | kRadioButtons))
             item->setCheckState(0, entry->GetSelected() ? Qt::Checked : Qt::Unchecked);
     }
+    if (radioMode())
+        selectChosenRow();
+    m_filling = false;
+}
+
+// The highlighted row and the ticked one are one and the same.
+void TfrmPluginlist::selectChosenRow()
+{
+    for (int i = 0; m_list && i < m_list->Count(); ++i) {
+        if (m_list->GetItem(i)->GetSelected()) {
+            m_tvList->setCurrentItem(m_tvList->topLevelItem(i));
+            return;
+        }
+    }
+}
+
+void TfrmPluginlist::chooseFocused()
+{
+    const int index = focusedIndex();
+    if (m_filling || !m_list || !radioMode() || index < 0 || m_list->GetItem(index)->GetSelected())
+        return;
+    for (int i = 0; i < m_list->Count(); ++i)
+        m_list->GetItem(i)->SetSelected(i == index);
+    m_filling = true;
+    for (int i = 0; i < m_tvList->topLevelItemCount(); ++i)
+        m_tvList->topLevelItem(i)->setCheckState(0, i == index ? Qt::Checked : Qt::Unchecked);
     m_filling = false;
 }
 

@@ -8,6 +8,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QStyle;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -40,6 +41,9 @@ public:
     void MoveEntry(int from, int to);
 
     QTreeWidget* tvList() const { return m_tvList; }
+    // With radio buttons exactly one entry is chosen, and it is the row
+    // the user selects.
+    bool radioMode() const;
 
 private:
     void buildRight();
@@ -50,12 +54,15 @@ private:
     int focusedIndex() const;
     void tvListChecked(QTreeWidgetItem* item);
     void tvListFocusChanged();
+    void chooseFocused();
+    void selectChosenRow();
     void alConfigExecute();
 
     std::uint8_t m_options = kPriority | kConfigure | kRadioButtons;
     TOnDemandList* m_list = nullptr;
     ConfigDocPtr m_section;
     QTreeWidget* m_tvList;
+    QStyle* m_radioStyle;
     QFrame* m_pRight;
     QWidget* m_sePriority;
     QToolButton* m_btConfig;

@@ -199,6 +199,10 @@ void TfrmRelayConfig::alNewExecute()
         return;
     IPluginList& list = plugins();
     const QString name = QStringLiteral("Relay%1").arg(m_count);
+    // A section found beyond the count belongs to no relay: a new relay
+    // starts from the page's defaults with no identity, never from what an
+    // earlier relay left there.
+    m_relays->RemoveSection(name);
     const ConfigDocPtr relay = m_relays->GetSection(name);
     const IPluginPtr plugin = SelectPlugin(list, QStringLiteral("Select plugin"));
     UpdateActions();
@@ -263,7 +267,7 @@ void TfrmRelayConfig::dropNeverLive(int index)
             ->SetSectionText(
                 m_relays->GetSection(QStringLiteral("Relay%1").arg(n + 1))->GetSectionText());
     }
-    m_relays->GetSection(QStringLiteral("Relay%1").arg(m_count - 1))->Clear();
+    m_relays->RemoveSection(QStringLiteral("Relay%1").arg(m_count - 1));
     --m_count;
     Save();
     Load(m_relays, m_pluginSettings);

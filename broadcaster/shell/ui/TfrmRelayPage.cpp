@@ -36,7 +36,7 @@ TfrmRelayPage::TfrmRelayPage(const QString& caption, QSize size, QWidget* parent
     : TfrmPluginConfig(parent), m_grid(new QGridLayout(this))
 {
     setCaptionText(caption);
-    setMinimumSize(size);
+    setDesignedSize(size);
     m_grid->setContentsMargins(10, 8, 10, 8);
     m_grid->setVerticalSpacing(4);
 }
@@ -68,6 +68,9 @@ void TfrmRelayPage::addGroup(const QString& text)
 
 void TfrmRelayPage::addRow(const QString& label, QWidget* control)
 {
+    // A list sized to its longest item would widen the page past its design.
+    if (auto* list = qobject_cast<QComboBox*>(control))
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_grid->addWidget(new QLabel(label, this), m_row, 0);
     m_grid->addWidget(control, m_row++, 1);
 }

@@ -61,6 +61,8 @@ void TfrmRelay_OSV::Load(IConfigDoc& section)
 {
     TfrmRelayPage::Load(section);
     m_eHost->setEditText(section.ReadString(QStringLiteral("Host"), m_eHost->currentText()));
+    // The start of a long host name shows in the narrow page.
+    m_eHost->lineEdit()->setCursorPosition(0);
     m_ePort->setText(section.ReadString(QStringLiteral("Port"), m_ePort->text()));
     m_eUsername->setText(section.ReadString(QStringLiteral("Username"), m_eUsername->text()));
     m_ePassword->setText(section.ReadString(QStringLiteral("Password"), m_ePassword->text()));

@@ -1,6 +1,7 @@
 #include "broadcaster/shell/ui/TfrmShoutCast.h"
 
 #include "broadcaster/model/IConfigDoc.h"
+#include "broadcaster/model/ServiceAddresses.h"
 #include "broadcaster/shell/ui/SettingsControls.h"
 #include "broadcaster/shell/ui/StationDirectory.h"
 
@@ -41,7 +42,7 @@ QWidget* TfrmShoutCast::buildStation()
     auto* group = new QGroupBox(QStringLiteral("Station Details"), this);
     m_eName = settingsEdit(group, "eName", QStringLiteral("My Station name"));
     m_eGenre = genreList(group, "eGenre", QStringLiteral("Various"));
-    m_eURL = settingsEdit(group, "eURL", kDirectoryUrl);
+    m_eURL = settingsEdit(group, "eURL", kDirectoryAddress);
     m_eAIM = settingsEdit(group, "eAIM", QStringLiteral("NA"));
     m_eICQ = settingsEdit(group, "eICQ", QStringLiteral("NA"));
     m_eIRC = settingsEdit(group, "eIRC", kDirectoryChat);

@@ -13,6 +13,12 @@
 namespace kelvo {
 namespace {
 
+// The listener counts read from the left, as the clocks above them do.
+void showCount(QLCDNumber* display, int count)
+{
+    display->display(QString::number(count).leftJustified(display->digitCount()));
+}
+
 QLCDNumber* counter(const char* name, QWidget* parent)
 {
     auto* display = new QLCDNumber(5, parent);
@@ -20,7 +26,7 @@ QLCDNumber* counter(const char* name, QWidget* parent)
     applyLedStyle(display);
     display->setFrameShape(QFrame::NoFrame);
     display->setMode(QLCDNumber::Dec);
-    display->display(0);
+    showCount(display, 0);
     return display;
 }
 
@@ -103,8 +109,8 @@ void TfrmStatsWox::Timer1Timer()
 {
     if (!m_relays)
         return;
-    m_eViewers->display(m_relays->GetViewers());
-    m_eViewersHigh->display(m_relays->GetViewersHigh());
+    showCount(m_eViewers, m_relays->GetViewers());
+    showCount(m_eViewersHigh, m_relays->GetViewersHigh());
 }
 
 int TfrmStatsWox::shownViewers() const

@@ -27,6 +27,11 @@ TfrmVUMeterBase::TfrmVUMeterBase(QWidget* parent) : QFrame(parent)
     m_ePeakR->setObjectName(QStringLiteral("ePeakR"));
     m_ePeakL->setGeometry(7, kBarTop, 7, 100);
     m_ePeakR->setGeometry(17, kBarTop, 7, 100);
+    // Green up to -6 dB, red from about -2 dB.
+    const int yellowFrom = int(std::lround(DBToPercent(-6)));
+    const int redFrom = yellowFrom + int(std::lround(DBToPercent(-2) - DBToPercent(-6)));
+    for (LevelBar* bar : {m_ePeakL, m_ePeakR})
+        bar->setZones(yellowFrom, redFrom);
     const auto label = [this](const char* name, const QString& caption) {
         auto* l = new QLabel(caption, this);
         l->setObjectName(QLatin1String(name));

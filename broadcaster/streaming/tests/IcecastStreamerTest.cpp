@@ -335,7 +335,7 @@ TEST_F(IcecastMetadataTest, Icecast2SendsTheTitleWithBasicAuthentication)
         requests[0].startsWith("GET "
                                "/admin/"
                                "metadata?mode=updinfo&mount=%2Flive%2Emp3&song=A%20%2D%20T%20%26%"
-                               "20U&url=http%3A%2F%2Fdirectory%2Ekelvo%2Eexample%2F "))
+                               "20U&url=http%3A%2F%2Fwww%2Etunefold%2Eexample "))
         << requests[0].toStdString();
     EXPECT_TRUE(requests[0].contains("Authorization: Basic c291cmNlOnMzY3JldA=="));
 }

@@ -3,6 +3,7 @@
 #include "broadcaster/streaming/TRelay_OSV.h"
 #include "broadcaster/streaming/TRelay_Shoutcast.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
+#include "platform/core/Error.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -143,6 +144,64 @@ TEST_F(RelayListTest, SavedAndLoadedRelaysKeepTheirKeysAndIdentities)
 
     list.Load(*saved.GetSection("Relays")->GetSection("nothing"));
     EXPECT_EQ(list.Count(), 1);
+}
+
+// A relay whose settings cannot be read after the base keys.
+class RefusingRelay final : public TRelay
+{
+public:
+    using TRelay::TRelay;
+    const PluginInfo* GetPluginInfo() const override { return shoutcastRelayInfo(); }
+    void WebDone(int, const QString&) override {}
+    void Load(IConfigDoc& section) override
+    {
+        TRelay::Load(section);
+        throw Error(QStringLiteral("Relay: settings damaged"));
+    }
+};
+
+TEST_F(RelayListTest, ARelayRefusingItsSettingsIsLeftOutAndTheOthersLoad)
+{
+    list.SetRelayMaker([this](const QString& guid) -> IRelayPtr {
+        if (guid == QLatin1String(osvRelayInfo()->GUID))
+            return std::make_shared<RefusingRelay>(rig.services);
+        return std::make_shared<TRelay_Shoutcast>(rig.services);
+    });
+    TConfigDoc_XML document{QString()};
+    const ConfigDocPtr stored = document.GetSection("Relays");
+    stored->WriteInteger("Count", 2);
+    stored->GetSection("Relay0")->WriteString("PluginGUID", osvRelayInfo()->GUID);
+    stored->GetSection("Relay1")->WriteString("PluginGUID", shoutcastRelayInfo()->GUID);
+    ASSERT_NO_THROW(list.Load(*stored));
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.GetItem(0)->GetServer(), "Shoutcast");
+    ASSERT_NO_THROW(list.AddFromPlugin(osvRelayInfo()->GUID, *stored->GetSection("Relay0")));
+    EXPECT_EQ(list.Count(), 1);
+}
+
+// Saving in edit mode clears nothing; the sections of relays gone must go
+// all the same, or the next relay added at that place takes one over.
+TEST_F(RelayListTest, SavingLeavesNoSectionsBeyondTheCount)
+{
+    for (const bool editMode : {true, false}) {
+        SCOPED_TRACE(editMode);
+        list.Clear();
+        const auto first = add(false, 0);
+        const auto second = add(false, 0);
+        TConfigDoc_XML document{QString()};
+        document.SetEditMode(editMode);
+        const ConfigDocPtr relays = document.GetSection("Relays");
+        list.Save(*relays);
+        relays->GetSection("Relay2")->WriteString("Host", "left.example");
+        list.Remove(first);
+        list.Save(*relays);
+        EXPECT_EQ(relays->ReadInteger("Count", -1), 1);
+        EXPECT_TRUE(relays->HasSection("Relay0"));
+        EXPECT_FALSE(relays->HasSection("Relay1"));
+        EXPECT_FALSE(relays->HasSection("Relay2"));
+        EXPECT_EQ(relays->GetSection("Relay0")->ReadInteger("InstanceID", -1),
+                  editMode ? std::int64_t(second->GetInstanceID()) : 0);
+    }
 }
 
 TEST(RelayInstanceIds, PositiveUniqueAndWithin32Bits)

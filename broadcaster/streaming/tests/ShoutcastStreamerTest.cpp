@@ -88,7 +88,7 @@ TEST_F(ShoutcastStreamerTest, LogsInWithThePasswordLineAndIcyHeadersOnThePortAft
     EXPECT_EQ(login, "p&ss w0rd\r\n"
                      "icy-name:Unkown\r\n"
                      "icy-genre:Various\r\n"
-                     "icy-url:http://directory.kelvo.example/\r\n"
+                     "icy-url:http://www.tunefold.example\r\n"
                      "icy-irc:#tunefold\r\n"
                      "icy-pub:1\r\n"
                      "icy-br:24\r\n"

@@ -1,5 +1,6 @@
 #include "database_tools/ledgerton/engine/SearchReplace.h"
 
+#include "database_tools/ledgerton/engine/FieldDisplay.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
 
@@ -21,19 +22,17 @@ int searchAndReplace(dbase::Session& session, const QString& tablePath, const QS
             progress(++done, total);
         for (int f = 0; f < int(fields.size()); ++f) {
             const dbase::FieldDef& field = fields[std::size_t(f)];
-            if (field.type != 'C' && field.type != 'M')
+            // Pictures and other binary data have no text to replace in.
+            if (field.type == 'B' || field.type == 'G')
                 continue;
-            QString text = walk.fieldText(f);
+            // Dates as the grid shows them, numbers as stored.
+            QString text = fielddisplay::editText(field, walk.fieldText(f));
             const qsizetype at = text.indexOf(search, 0, Qt::CaseSensitive);
             if (at < 0)
                 continue;
             text.replace(at, search.size(), replacement);
-            if (field.type == 'C' && walk.table()->codePage().encode(text).size() > field.length)
-                throw Error(QStringLiteral("The text \"%1\" does not fit the field %2 (%3 "
-                                           "characters); the rows before it were changed.")
-                                .arg(text, field.name)
-                                .arg(field.length));
-            walk.setFieldText(f, text);
+            // A value the field cannot take stops the walk with the rows before it changed.
+            walk.setFieldText(f, fielddisplay::storedText(field, text));
             walk.post();
             ++changed;
         }

@@ -3,6 +3,7 @@
 #include "database_tools/ledgerton/engine/CursorRegistry.h"
 #include "database_tools/ledgerton/engine/ParadoxWorkingCopy.h"
 #include "database_tools/ledgerton/engine/SearchReplace.h"
+#include "database_tools/ledgerton/engine/SourceTable.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Errors.h"
@@ -239,26 +240,25 @@ QString TableBrowser::exportTo(const QString& path, ExportType type, std::option
                                 m_progress);
 }
 
-int TableBrowser::importFrom(const QString& sourcePath, ImportMode mode, int count,
-                             const QStringList& mapping)
+ImportResult TableBrowser::importFrom(const QString& sourcePath, ImportMode mode, int count,
+                                      const QStringList& mapping)
 {
     if (m_selected.isEmpty())
-        return 0;
+        return {};
     if (!m_table1->isOpen())
         openTable(m_selected);
-    const RowSet rows = transfer::readSourceTable(m_session, sourcePath, count);
-    // Update matches rows on the order the window shows, else on the first tag.
+    const std::unique_ptr<SourceTable> source = openSourceTable(m_session, sourcePath);
     const dbase::Table& table = *m_table1->table();
     QString key = m_table1->indexName();
     if (key.isEmpty() && !table.indexTags().empty())
         key = table.indexTags().front().name;
     if (!key.isEmpty())
         key = table.fields()[std::size_t(table.indexTagField(key))].name;
-    const int written =
-        transfer::importRows(m_session, tablePath(), key, rows, mode, mapping, m_progress);
+    const ImportResult result = transfer::importRows(m_session, tablePath(), key, *source, mode,
+                                                     mapping, count, m_progress);
     m_table1->refresh();
     storeEdits();
-    return written;
+    return result;
 }
 
 QStringList TableBrowser::fieldNames() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database_tools/ledgerton/engine/Progress.h"
+#include "database_tools/ledgerton/engine/TableImport.h"
 #include "database_tools/ledgerton/engine/TableTransfer.h"
 
 #include <QSet>
@@ -72,8 +73,10 @@ public:
     // The file name an export proposes: the table's file name.
     QString proposedExportName() const;
     QString exportTo(const QString& path, ExportType type, std::optional<int> firstCount);
-    int importFrom(const QString& sourcePath, ImportMode mode, int count,
-                   const QStringList& mapping);
+    // Update modes match rows on the index the window shows, else on the
+    // table's first tag.
+    ImportResult importFrom(const QString& sourcePath, ImportMode mode, int count,
+                            const QStringList& mapping);
     QStringList fieldNames() const;
 
 private:

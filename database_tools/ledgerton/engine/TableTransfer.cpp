@@ -7,7 +7,6 @@
 #include "platform/dbase/Session.h"
 
 #include <QFileInfo>
-#include <QHash>
 
 namespace kelvo::transfer {
 namespace {
@@ -16,6 +15,8 @@ bool isBlob(char type)
 {
     return type == 'B' || type == 'G';
 }
+
+} // namespace
 
 std::vector<QVariant> currentRow(const dbase::Cursor& cursor)
 {
@@ -38,35 +39,6 @@ void putValue(dbase::Cursor& cursor, int field, const QVariant& value)
     else
         cursor.setFieldText(field, value.toString());
 }
-
-// Destination field index -> source field index.
-std::vector<std::pair<int, int>> pairsOf(const dbase::Cursor& destination, const RowSet& rows,
-                                         const QStringList& mapping)
-{
-    std::vector<std::pair<int, int>> pairs;
-    const int destinationCount = destination.fieldCount();
-    if (mapping.isEmpty()) {
-        for (int f = 0; f < std::min(destinationCount, int(rows.fields.size())); ++f)
-            pairs.emplace_back(f, f);
-        return pairs;
-    }
-    for (const QString& line : mapping) {
-        const QString dst = line.section(QLatin1Char('='), 0, 0).trimmed();
-        const QString src = line.section(QLatin1Char('='), 1).trimmed();
-        int s = -1;
-        for (int f = 0; f < int(rows.fields.size()); ++f)
-            if (rows.fields[std::size_t(f)].name.compare(src, Qt::CaseInsensitive) == 0)
-                s = f;
-        const int d = destination.table()->fieldIndex(dst);
-        if (s < 0 || d < 0)
-            throw Error(QStringLiteral("The field mapping %1 names a field that does not exist.")
-                            .arg(line));
-        pairs.emplace_back(d, s);
-    }
-    return pairs;
-}
-
-} // namespace
 
 QString extensionOf(ExportType type)
 {
@@ -152,20 +124,6 @@ QString exportRows(dbase::Session& session, const RowSet& rows, const QString& p
     return path;
 }
 
-RowSet readSourceTable(dbase::Session& session, const QString& path, int limit)
-{
-    if (!QFileInfo::exists(path))
-        throw Error(QStringLiteral("File %1 does not exist").arg(path));
-    const std::optional<ExportType> type = typeOfFile(path);
-    if (type == ExportType::Paradox)
-        return paradoxrows::read(path, limit);
-    if (type == ExportType::Ascii)
-        return texttable::read(path, limit);
-    dbase::Cursor source(session, QString(), path);
-    source.open();
-    return readRows(source, limit > 0 ? std::optional<int>(limit) : std::nullopt);
-}
-
 std::vector<MappingRow> buildMapping(const QStringList& sourceFields,
                                      const QStringList& destinationFields)
 {
@@ -187,48 +145,6 @@ QStringList mappingList(const std::vector<MappingRow>& rows)
         if (!row.source.trimmed().isEmpty() && !row.destination.trimmed().isEmpty())
             lines << row.destination.trimmed() + QLatin1Char('=') + row.source.trimmed();
     return lines;
-}
-
-int importRows(dbase::Session& session, const QString& destinationPath, const QString& keyField,
-               const RowSet& rows, ImportMode mode, const QStringList& mapping,
-               const Progress& progress)
-{
-    dbase::Cursor out(session, QString(), destinationPath);
-    out.open();
-    const auto pairs = pairsOf(out, rows, mapping);
-    QHash<QString, std::uint32_t> existing;
-    int keySource = -1;
-    if (mode != ImportMode::Append) {
-        const int key = keyField.isEmpty() ? -1 : out.table()->fieldIndex(keyField);
-        for (const auto& [d, s] : pairs)
-            if (d == key)
-                keySource = s;
-        if (key < 0 || keySource < 0)
-            throw Error(QStringLiteral("Update needs an index of the destination table whose "
-                                       "field the import fills."));
-        for (out.first(); !out.isEmpty() && !out.eof(); out.next())
-            existing.insert(out.fieldText(key), out.recNo());
-    }
-    int written = 0;
-    for (const auto& row : rows.rows) {
-        if (progress)
-            progress(qint64(&row - rows.rows.data()) + 1, qint64(rows.rows.size()));
-        const auto match =
-            keySource < 0 ? existing.end() : existing.find(row[std::size_t(keySource)].toString());
-        if (match != existing.end()) {
-            out.gotoBookmark({match.value()});
-            out.edit();
-        } else if (mode == ImportMode::Update) {
-            continue;
-        } else {
-            out.append();
-        }
-        for (const auto& [d, s] : pairs)
-            putValue(out, d, row[std::size_t(s)]);
-        out.post();
-        ++written;
-    }
-    return written;
 }
 
 } // namespace kelvo::transfer

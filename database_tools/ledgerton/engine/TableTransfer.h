@@ -46,6 +46,11 @@ std::optional<ExportType> typeOfFile(const QString& path);
 // name with its extension replaced by the type's.
 QString withExtension(const QString& name, ExportType type);
 
+// The current row's values: a QString per field, a QByteArray for B and G.
+std::vector<QVariant> currentRow(const dbase::Cursor& cursor);
+// Sets a field of the pending row from such a value.
+void putValue(dbase::Cursor& cursor, int field, const QVariant& value);
+
 // The cursor's rows in its order: all from the first, or count rows from
 // the current one. The cursor ends where it started.
 RowSet readRows(dbase::Cursor& source, std::optional<int> count);
@@ -55,23 +60,12 @@ RowSet readRows(dbase::Cursor& source, std::optional<int> count);
 QString exportRows(dbase::Session& session, const RowSet& rows, const QString& path,
                    ExportType type, const Progress& progress = {});
 
-// The rows of a dBASE, Paradox or text table, up to limit (0: all).
-RowSet readSourceTable(dbase::Session& session, const QString& path, int limit = 0);
-
 // One row per source field, its destination the field of the same name
 // (ignoring case) or empty.
 std::vector<MappingRow> buildMapping(const QStringList& sourceFields,
                                      const QStringList& destinationFields);
 // "DEST=SOURCE" for every row naming both.
 QStringList mappingList(const std::vector<MappingRow>& rows);
-
-// Moves the rows into the destination cursor's table. With an empty mapping
-// fields match by position. Update and AppendUpdate match rows on keyField
-// of the destination (an error when there is none). Returns the rows
-// written; rows written before an error stay.
-int importRows(dbase::Session& session, const QString& destinationPath, const QString& keyField,
-               const RowSet& rows, ImportMode mode, const QStringList& mapping,
-               const Progress& progress = {});
 
 } // namespace transfer
 } // namespace kelvo

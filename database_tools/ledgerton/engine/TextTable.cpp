@@ -1,14 +1,16 @@
 #include "database_tools/ledgerton/engine/TextTable.h"
 
-#include "platform/core/AtomicFile.h"
-#include "platform/core/Cp1252.h"
 #include "platform/core/Error.h"
 #include "platform/core/LineFile.h"
+#include "platform/dbase/CodePage.h"
 
 #include <QFileInfo>
 
 namespace kelvo::texttable {
 namespace {
+
+// The language-driver byte of the DOS code page that "ascii" names.
+constexpr unsigned char kDosCodePage437 = 0x01;
 
 const char* typeName(char type)
 {
@@ -71,16 +73,32 @@ QStringList splitLine(const QString& line)
     return values;
 }
 
-dbase::FieldDefs readSchema(const QString& schemaPath)
+struct Schema
+{
+    dbase::FieldDefs fields;
+    const dbase::CodePage* codePage = &dbase::CodePage::windows1252();
+};
+
+Schema readSchema(const QString& schemaPath)
 {
     if (!QFileInfo::exists(schemaPath))
         throw Error(QStringLiteral("The schema file %1 of the text table is missing.")
                         .arg(QFileInfo(schemaPath).fileName()));
-    dbase::FieldDefs fields;
+    Schema schema;
+    dbase::FieldDefs& fields = schema.fields;
     for (const QString& line : linefile::read(schemaPath)) {
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals < 0 ||
-            !line.left(equals).trimmed().startsWith(QLatin1String("Field"), Qt::CaseInsensitive))
+        if (equals < 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        if (key.compare(QLatin1String("CharSet"), Qt::CaseInsensitive) == 0) {
+            if (line.mid(equals + 1)
+                    .trimmed()
+                    .compare(QLatin1String("ascii"), Qt::CaseInsensitive) == 0)
+                schema.codePage = &dbase::CodePage::forLanguageDriver(kDosCodePage437);
+            continue;
+        }
+        if (!key.startsWith(QLatin1String("Field"), Qt::CaseInsensitive))
             continue;
         const QStringList parts = line.mid(equals + 1).split(QLatin1Char(','));
         if (parts.size() < 4)
@@ -92,7 +110,7 @@ dbase::FieldDefs readSchema(const QString& schemaPath)
     if (fields.empty())
         throw Error(QStringLiteral("The schema file %1 describes no fields.")
                         .arg(QFileInfo(schemaPath).fileName()));
-    return fields;
+    return schema;
 }
 
 } // namespace
@@ -123,7 +141,7 @@ void write(const QString& textPath, const RowSet& rows)
 {
     QStringList schema{QLatin1Char('[') + QFileInfo(textPath).completeBaseName().toUpper() +
                            QLatin1Char(']'),
-                       QStringLiteral("Filetype=VARYING"), QStringLiteral("CharSet=ascii"),
+                       QStringLiteral("CharSet=ANSIINTL"), QStringLiteral("Filetype=VARYING"),
                        QStringLiteral("Delimiter=\""), QStringLiteral("Separator=,")};
     for (std::size_t f = 0; f < rows.fields.size(); ++f) {
         const dbase::FieldDef& field = rows.fields[f];
@@ -148,22 +166,34 @@ void write(const QString& textPath, const RowSet& rows)
     }
 }
 
-RowSet read(const QString& textPath, int limit)
+Reader::Reader(const QString& textPath) : m_file(textPath)
 {
-    RowSet rows;
-    rows.fields = readSchema(schemaPathFor(textPath));
-    for (const QString& line : linefile::read(textPath)) {
-        if (limit > 0 && int(rows.rows.size()) >= limit)
-            break;
-        if (line.isEmpty())
-            continue;
-        const QStringList values = splitLine(line);
-        std::vector<QVariant> row;
-        for (std::size_t f = 0; f < rows.fields.size(); ++f)
-            row.emplace_back(qsizetype(f) < values.size() ? values[qsizetype(f)] : QString());
-        rows.rows.push_back(std::move(row));
-    }
-    return rows;
+    Schema schema = readSchema(schemaPathFor(textPath));
+    m_fields = std::move(schema.fields);
+    m_codePage = schema.codePage;
+    if (!m_file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("The text table %1 cannot be read: %2")
+                        .arg(QFileInfo(textPath).fileName(), m_file.errorString()));
+}
+
+bool Reader::next(std::vector<QVariant>& row)
+{
+    QByteArray line;
+    do {
+        if (m_file.atEnd())
+            return false;
+        line = m_file.readLine();
+        if (line.isEmpty() && m_file.error() != QFileDevice::NoError)
+            throw Error(QStringLiteral("The text table %1 cannot be read: %2")
+                            .arg(QFileInfo(m_file.fileName()).fileName(), m_file.errorString()));
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+    } while (line.isEmpty());
+    const QStringList values = splitLine(m_codePage->decode(line));
+    row.clear();
+    for (std::size_t f = 0; f < m_fields.size(); ++f)
+        row.emplace_back(qsizetype(f) < values.size() ? values[qsizetype(f)] : QString());
+    return true;
 }
 
 } // namespace kelvo::texttable

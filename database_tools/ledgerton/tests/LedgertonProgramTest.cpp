@@ -1,5 +1,6 @@
 #include "database_tools/ledgerton/tests/LedgertonFixture.h"
 #include "platform/core/Error.h"
+#include "platform/core/LineFile.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Errors.h"
 #include "tools/demodata/DemoSuite.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -99,6 +101,92 @@ TEST(LedgertonProgramTest, EveryTableOfTheDemoDataFolderOpens)
     EXPECT_EQ(browser.indexNames(),
               (QStringList{QStringLiteral("<Default>"), QStringLiteral("ARTIST")}));
     EXPECT_EQ(browser.table1().recordCount(), 30u);
+}
+
+// Every row python's dbfread reads from a table, as JSON.
+QJsonArray dbfreadRows(const QString& table)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import json, sys, dbfread\n"
+                            "print(json.dumps([r for r in dbfread.DBF(sys.argv[1])], "
+                            "default=str))\n"),
+             table});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+}
+
+TEST(LedgertonProgramTest, ExportEditOneRowAndUpdateImportChangesExactlyThatRow)
+{
+    QTemporaryDir dir;
+    ManualClock clock;
+    demo::DemoSuite suite(dir.path(), clock);
+    suite.build();
+    dbase::Session session(dbase::AliasStore::inSuiteRoot(dir.path()), clock);
+    CursorRegistry registry;
+    TableBrowser browser(session, registry);
+    browser.setDatabase(QStringLiteral("KELVODATA"));
+    browser.openTable(QStringLiteral("LyoDat.dbf"));
+    const QString library = browser.table1().table()->path();
+    const QJsonArray before = dbfreadRows(library);
+    ASSERT_EQ(before.size(), 30);
+
+    const QString text = browser.exportTo(QDir(dir.path()).filePath(QStringLiteral("lyodat.txt")),
+                                          ExportType::Ascii, std::nullopt);
+    // The operator changes the titles of two songs in the text: one by an
+    // artist of one song, one by an artist of several.
+    const auto artistOf = [&](int row) {
+        return before.at(row).toObject().value(QStringLiteral("ARTIST")).toString();
+    };
+    const auto songsBy = [&](const QString& artist) {
+        int n = 0;
+        for (int row = 0; row < before.size(); ++row)
+            n += artistOf(row) == artist ? 1 : 0;
+        return n;
+    };
+    int unique = -1;
+    int shared = -1;
+    for (int row = 0; row < before.size(); ++row) {
+        if (songsBy(artistOf(row)) == 1 && unique < 0)
+            unique = row;
+        if (songsBy(artistOf(row)) > 1 && shared < 0)
+            shared = row;
+    }
+    ASSERT_GE(unique, 0);
+    ASSERT_GE(shared, 0);
+    QStringList lines = linefile::read(text);
+    for (const int row : {unique, shared}) {
+        const QJsonObject song = before.at(row).toObject();
+        const QString start =
+            QStringLiteral("\"%1\",\"%2\",")
+                .arg(artistOf(row), song.value(QStringLiteral("TITLE")).toString());
+        ASSERT_EQ(lines.filter(start).size(), 1) << start.toStdString();
+        for (QString& line : lines)
+            if (line.startsWith(start))
+                line.replace(start, QStringLiteral("\"%1\",\"Edited Title\",").arg(artistOf(row)));
+    }
+    linefile::write(text, lines);
+
+    // Matched on the library's ARTIST index.
+    const ImportResult result = browser.importFrom(text, ImportMode::Update, 0, {});
+    EXPECT_EQ(result.read, 30);
+    EXPECT_EQ(result.updated, 1);
+    EXPECT_EQ(result.unchanged, 28);
+    EXPECT_EQ(result.rejected, 1);
+    EXPECT_EQ(result.problems,
+              QStringList{QStringLiteral("Row %1: the key ARTIST \"%2\" matches %3 rows of "
+                                         "LyoDat.dbf, so the row to update is not known; nothing "
+                                         "was changed.")
+                              .arg(shared + 1)
+                              .arg(artistOf(shared))
+                              .arg(songsBy(artistOf(shared)))});
+    QJsonArray expected = before;
+    QJsonObject edited = before.at(unique).toObject();
+    edited.insert(QStringLiteral("TITLE"), QStringLiteral("Edited Title"));
+    expected.replace(unique, edited);
+    EXPECT_EQ(dbfreadRows(library), expected);
 }
 
 TEST(LedgertonProgramTest, ExportedDbaseTableReadsTheSameInDbfread)

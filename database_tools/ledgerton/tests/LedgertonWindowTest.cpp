@@ -16,11 +16,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -208,6 +211,135 @@ TEST(LedgertonWindowTest, PictureEditorStoresPicturesAsBitmapsAndRefusesOtherFil
     editor.clearPicture();
     data.post();
     EXPECT_TRUE(data.blobBytes(QStringLiteral("PICTURE")).isEmpty());
+}
+
+// The rows python's dbfread reads from a table, as JSON; empty when it cannot.
+QByteArray dbfread(const QString& table)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import json, sys, dbfread\n"
+                            "print(json.dumps([list(r.values()) for r in "
+                            "dbfread.DBF(sys.argv[1])], default=str))\n"),
+             table});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput().trimmed();
+}
+
+// Double-clicks a cell of the grid and types into the editor it opens.
+void typeIntoCell(QTableView* grid, int row, int column, const QString& text)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::qWait(20);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(20);
+}
+
+TEST(LedgertonWindowTest, AnEditStartedByADoubleClickLandsInTheCellClicked)
+{
+    MainWindow w;
+    w.fixture.makeTable(
+        QStringLiteral("tracks.dbf"),
+        {{QStringLiteral("ARTIST"), 'C', 20, 0}, {QStringLiteral("TITLE"), 'C', 20, 0}},
+        {{QStringLiteral("Abba"), QStringLiteral("Waterloo")},
+         {QStringLiteral("Beck"), QStringLiteral("Loser")}});
+    w.show();
+    TMDIChild* child = w.window.activeChild();
+    ASSERT_NE(child, nullptr);
+    child->openTableAt(1);
+    ASSERT_EQ(child->browser().selectedTable(), QStringLiteral("tracks.dbf"));
+    typeIntoCell(child->grid(), 1, 1, QStringLiteral("Odelay"));
+    EXPECT_EQ(w.fixture.rowsOf(QStringLiteral("tracks.dbf")),
+              (std::vector<QStringList>{{QStringLiteral("Abba"), QStringLiteral("Waterloo")},
+                                        {QStringLiteral("Beck"), QStringLiteral("Odelay")}}));
+    EXPECT_EQ(child->grid()->currentIndex().column(), 1);
+    // The next edit of that row stays in its column too.
+    typeIntoCell(child->grid(), 1, 1, QStringLiteral("Sea Change"));
+    EXPECT_EQ(w.fixture.rowsOf(QStringLiteral("tracks.dbf")).at(1),
+              (QStringList{QStringLiteral("Beck"), QStringLiteral("Sea Change")}));
+}
+
+TEST(LedgertonWindowTest, DatesAndNumbersShowInTheGridsFormatsAndBadOnesAreRefused)
+{
+    MainWindow w;
+    const QString table = w.fixture.path(QStringLiteral("stock.dbf"));
+    w.fixture.makeTable(
+        QStringLiteral("stock.dbf"),
+        {{QStringLiteral("NAME"), 'C', 10, 0},
+         {QStringLiteral("ADDED"), 'D', 8, 0},
+         {QStringLiteral("PRICE"), 'N', 8, 2}},
+        {{QStringLiteral("Tape"), QStringLiteral("20260301"), QStringLiteral("1234.5")}});
+    w.show();
+    TMDIChild* child = w.window.activeChild();
+    ASSERT_NE(child, nullptr);
+    child->openTableAt(1);
+    QAbstractItemModel* model = child->grid()->model();
+    EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("01/03/2026"));
+    EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("1,234.50"));
+    EXPECT_EQ(model->index(0, 2).data(Qt::EditRole).toString(), QStringLiteral("1234.50"));
+
+    typeIntoCell(child->grid(), 0, 1, QStringLiteral("15/03/2024"));
+    EXPECT_EQ(w.fixture.rowsOf(QStringLiteral("stock.dbf")).front().at(1),
+              QStringLiteral("20240315"));
+    EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("15/03/2024"));
+
+    const std::pair<int, const char*> refused[] = {{1, "31/02/2024"}, {1, "15/03/20"},
+                                                   {1, "notadate"},   {2, "abc"},
+                                                   {2, "1e400"},      {2, "1234567.5"}};
+    for (const auto& [column, text] : refused) {
+        SCOPED_TRACE(text);
+        QString shown;
+        test::clickInModalLater(QString(), [&](QWidget* box) {
+            shown = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+        });
+        EXPECT_FALSE(model->setData(model->index(0, column), QString::fromLatin1(text)));
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(text))) << shown.toStdString();
+    }
+    EXPECT_EQ(w.fixture.rowsOf(QStringLiteral("stock.dbf")),
+              (std::vector<QStringList>{{QStringLiteral("Tape"), QStringLiteral("20240315"),
+                                         QStringLiteral("1234.50")}}));
+    EXPECT_EQ(dbfread(table), QByteArray("[[\"Tape\", \"2024-03-15\", 1234.5]]"));
+}
+
+TEST(LedgertonWindowTest, ANewRowIsStoredOnlyWhenPosted)
+{
+    MainWindow w;
+    w.show();
+    TMDIChild* child = w.window.activeChild();
+    ASSERT_NE(child, nullptr);
+    auto button = [&](const char* name) {
+        return w.window.findChild<QToolButton*>(QString::fromLatin1(name));
+    };
+    QAbstractItemModel* model = child->grid()->model();
+    auto* status = w.window.findChild<QLabel*>(QStringLiteral("DBStatusLabel"));
+
+    button("nbInsert")->click();
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(child->grid()->currentIndex().row(), 2);
+    EXPECT_EQ(status->text(), QStringLiteral("Insert"));
+    EXPECT_EQ(w.fixture.rowsOf(QStringLiteral("songs.dbf")).size(), 2u);
+    button("nbCancel")->click();
+    EXPECT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(w.fixture.rowsOf(QStringLiteral("songs.dbf")).size(), 2u);
+    EXPECT_EQ(status->text(), QStringLiteral("Browse"));
+
+    button("nbInsert")->click();
+    EXPECT_TRUE(model->setData(model->index(2, 0), QStringLiteral("Blues")));
+    EXPECT_EQ(model->index(2, 0).data().toString(), QStringLiteral("Blues"));
+    EXPECT_EQ(w.fixture.rowsOf(QStringLiteral("songs.dbf")).size(), 2u);
+    button("nbPost")->click();
+    const auto rows = w.fixture.rowsOf(QStringLiteral("songs.dbf"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows.back().front(), QStringLiteral("Blues"));
+    EXPECT_EQ(model->rowCount(), 3);
 }
 
 TEST(LedgertonWindowTest, RowsAreDeletedFromTheGridOnlyAfterAsking)

@@ -247,7 +247,7 @@ TEST(ParadoxTablesTest, SearchReplaceImportAndPackWorkOnAParadoxTable)
                 {{"Dido", "Thank You"}});
     auto browser = f.browse("SONGS.DB");
     browser->searchAndReplace("Water", "Fire");
-    EXPECT_EQ(browser->importFrom(f.path("new.dbf"), ImportMode::Append, 0, {}), 1);
+    EXPECT_EQ(browser->importFrom(f.path("new.dbf"), ImportMode::Append, 0, {}).appended, 1);
     browser->table1().first();
     browser->table1().deleteRecord();
     browser->pack();
@@ -260,8 +260,10 @@ TEST(ParadoxTablesTest, SearchReplaceImportAndPackWorkOnAParadoxTable)
     // A Paradox source goes into a dBASE table by field names.
     f.makeTable("plain.dbf", {{"TITLE", 'C', 30, 0}, {"ARTIST", 'C', 30, 0}}, {});
     auto plain = f.browse("plain.dbf");
-    EXPECT_EQ(plain->importFrom(f.path("SONGS.DB"), ImportMode::Append, 0,
-                                {"TITLE=TITLE", "ARTIST=ARTIST"}),
+    EXPECT_EQ(plain
+                  ->importFrom(f.path("SONGS.DB"), ImportMode::Append, 0,
+                               {"TITLE=TITLE", "ARTIST=ARTIST"})
+                  .appended,
               3);
     EXPECT_EQ(f.rowsOf("plain.dbf").front(), (QStringList{"Fireloo", "Abba"}));
 }

@@ -25,7 +25,7 @@ QStringList row(const char* artist, const char* title, const char* plays = "1",
             QString::fromUtf8(notes)};
 }
 
-TEST(SearchReplaceTest, ReplacesTheFirstCaseSensitiveOccurrenceInTextAndMemoFields)
+TEST(SearchReplaceTest, ReplacesTheFirstCaseSensitiveOccurrenceInEveryField)
 {
     const struct
     {
@@ -41,7 +41,7 @@ TEST(SearchReplaceTest, ReplacesTheFirstCaseSensitiveOccurrenceInTextAndMemoFiel
         {"other case earlier", "ABC", "XYZ", row("abc ABC", "x"), row("abc XYZ", "x")},
         {"every text field", "o", "0", row("Bob", "Song", "1", "old notes"),
          row("B0b", "S0ng", "1", "0ld notes")},
-        {"numbers untouched", "1", "2", row("1 Band", "x", "11"), row("2 Band", "x", "11")},
+        {"numbers too", "1", "2", row("1 Band", "x", "11"), row("2 Band", "x", "21")},
         {"empty search", "", "X", row("Rock", "x"), row("Rock", "x")},
         {"partial words", "ck", "ll", row("Rock", "x"), row("Roll", "x")},
     };
@@ -53,6 +53,32 @@ TEST(SearchReplaceTest, ReplacesTheFirstCaseSensitiveOccurrenceInTextAndMemoFiel
                          QString::fromUtf8(c.search), QString::fromUtf8(c.replacement));
         EXPECT_EQ(f.rowsOf(QStringLiteral("songs.dbf")), Rows{c.after});
     }
+}
+
+TEST(SearchReplaceTest, DatesAreSearchedAsShownAndAValueTheFieldRefusesStopsTheWalk)
+{
+    const dbase::FieldDefs fields = {{QStringLiteral("NAME"), 'C', 10, 0},
+                                     {QStringLiteral("ADDED"), 'D', 8, 0},
+                                     {QStringLiteral("LIVE"), 'L', 1, 0},
+                                     {QStringLiteral("QTY"), 'N', 5, 0}};
+    test::LedgertonFixture f;
+    f.makeTable(QStringLiteral("t.dbf"), fields,
+                {{QStringLiteral("a"), QStringLiteral("20240315"), QStringLiteral("T"),
+                  QStringLiteral("7")}});
+    const QString table = f.path(QStringLiteral("t.dbf"));
+    EXPECT_EQ(searchAndReplace(f.session(), table, QStringLiteral("/03/"), QStringLiteral("/04/")),
+              1);
+    EXPECT_EQ(searchAndReplace(f.session(), table, QStringLiteral("T"), QStringLiteral("F")), 1);
+    EXPECT_EQ(f.rowsOf(QStringLiteral("t.dbf")),
+              (Rows{{QStringLiteral("a"), QStringLiteral("20240415"), QStringLiteral("F"),
+                     QStringLiteral("7")}}));
+    // "7" becoming "seven" is no number: refused, nothing of it stored.
+    EXPECT_THROW(searchAndReplace(f.session(), table, QStringLiteral("7"), QStringLiteral("seven")),
+                 Error);
+    EXPECT_THROW(searchAndReplace(f.session(), table, QStringLiteral("15"), QStringLiteral("45")),
+                 Error);
+    EXPECT_EQ(f.rowsOf(QStringLiteral("t.dbf")).front().at(3), QStringLiteral("7"));
+    EXPECT_EQ(f.rowsOf(QStringLiteral("t.dbf")).front().at(1), QStringLiteral("20240415"));
 }
 
 TEST(SearchReplaceTest, KeyChangesNeitherSkipNorRepeatRows)

@@ -139,7 +139,8 @@ TEST(TableBrowserTest, OperationsOnAClosedTableSayWhy)
     EXPECT_THROW(browser.searchAndReplace(QStringLiteral("a"), QStringLiteral("b")), Error);
     EXPECT_THROW(browser.proposedExportName(), Error);
     browser.pack(); // no table selected: nothing to do
-    EXPECT_EQ(browser.importFrom(f.path(QStringLiteral("x.dbf")), ImportMode::Append, 0, {}), 0);
+    EXPECT_EQ(browser.importFrom(f.path(QStringLiteral("x.dbf")), ImportMode::Append, 0, {}).read,
+              0);
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "database_tools/ledgerton/engine/TableTransfer.h"
 
+#include "database_tools/ledgerton/engine/SourceTable.h"
+#include "database_tools/ledgerton/engine/TableImport.h"
 #include "database_tools/ledgerton/engine/TextTable.h"
 #include "database_tools/ledgerton/tests/LedgertonFixture.h"
 #include "platform/core/Error.h"
 #include "platform/core/LineFile.h"
 #include "platform/dbase/Cursor.h"
+#include "testsupport/TestEnvironment.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -41,10 +44,11 @@ TEST(TableTransferTest, TextExportWithItsSchemaImportsBackToTheSameRows)
     const QString written =
         browser->exportTo(f.path(QStringLiteral("out.SCH")), ExportType::Ascii, std::nullopt);
     EXPECT_EQ(written, f.path(QStringLiteral("out.TXT")));
+    // The text is Windows-1252, which the engine's ANSI INTL driver names.
     EXPECT_EQ(
         linefile::read(f.path(QStringLiteral("out.SCH"))),
-        (QStringList{QStringLiteral("[OUT]"), QStringLiteral("Filetype=VARYING"),
-                     QStringLiteral("CharSet=ascii"), QStringLiteral("Delimiter=\""),
+        (QStringList{QStringLiteral("[OUT]"), QStringLiteral("CharSet=ANSIINTL"),
+                     QStringLiteral("Filetype=VARYING"), QStringLiteral("Delimiter=\""),
                      QStringLiteral("Separator=,"), QStringLiteral("Field1=ARTIST,CHAR,20,0,0"),
                      QStringLiteral("Field2=PLAYS,FLOAT,5,0,0"),
                      QStringLiteral("Field3=ADDED,DATE,8,0,0"),
@@ -53,8 +57,29 @@ TEST(TableTransferTest, TextExportWithItsSchemaImportsBackToTheSameRows)
               QStringLiteral("\"Say \"\"hi\"\", Café\",2,20260303,F"));
 
     auto copy = f.browse(QStringLiteral("copy.dbf"));
-    EXPECT_EQ(copy->importFrom(written, ImportMode::Append, 0, {}), 3);
+    EXPECT_EQ(copy->importFrom(written, ImportMode::Append, 0, {}).appended, 3);
     EXPECT_EQ(f.rowsOf(QStringLiteral("copy.dbf")), rows);
+}
+
+TEST(TableTransferTest, TextTablesReadInTheCodePageTheirSchemaNames)
+{
+    const dbase::FieldDefs fields = {{QStringLiteral("ARTIST"), 'C', 20, 0}};
+    for (const auto& [charSet, expected] :
+         {std::pair{"ascii", "Caf\u00e9"}, std::pair{"ANSIINTL", "Caf\u201a"}}) {
+        SCOPED_TRACE(charSet);
+        test::LedgertonFixture f;
+        f.makeTable(QStringLiteral("dst.dbf"), fields, {});
+        linefile::write(f.path(QStringLiteral("in.SCH")),
+                        {QStringLiteral("[IN]"), QStringLiteral("CharSet=") + charSet,
+                         QStringLiteral("Filetype=VARYING"), QStringLiteral("Delimiter=\""),
+                         QStringLiteral("Separator=,"),
+                         QStringLiteral("Field1=ARTIST,CHAR,20,0,0")});
+        // 0x82: "é" in the DOS code page, a low quotation mark in Windows-1252.
+        test::writeFile(f.path(QStringLiteral("in.TXT")), "\"Caf\x82\"\r\n");
+        auto browser = f.browse(QStringLiteral("dst.dbf"));
+        browser->importFrom(f.path(QStringLiteral("in.TXT")), ImportMode::Append, 0, {});
+        EXPECT_EQ(f.rowsOf(QStringLiteral("dst.dbf")), Rows{{QString::fromUtf8(expected)}});
+    }
 }
 
 TEST(TableTransferTest, ExportOfTheFirstCountStartsAtTheCurrentRow)
@@ -153,8 +178,11 @@ TEST(TableTransferTest, UpdateModesMatchOnTheDestinationsIndex)
                      {QStringLiteral("Beck"), QStringLiteral("old")}},
                     tags);
         auto browser = f.browse(QStringLiteral("dst.dbf"));
-        browser->importFrom(f.path(QStringLiteral("src.dbf")), c.mode, 0, {});
+        const ImportResult result =
+            browser->importFrom(f.path(QStringLiteral("src.dbf")), c.mode, 0, {});
         EXPECT_EQ(f.rowsOf(QStringLiteral("dst.dbf")), c.expected);
+        EXPECT_EQ(result.updated, 1);
+        EXPECT_EQ(result.appended + result.unmatched, 1);
     }
 
     test::LedgertonFixture f;
@@ -163,6 +191,148 @@ TEST(TableTransferTest, UpdateModesMatchOnTheDestinationsIndex)
     auto browser = f.browse(QStringLiteral("plain.dbf"));
     EXPECT_THROW(browser->importFrom(f.path(QStringLiteral("src.dbf")), ImportMode::Update, 0, {}),
                  Error);
+}
+
+TEST(TableTransferTest, AKeyThatIsNotUniqueChangesNoRowItCannotTellApart)
+{
+    const dbase::FieldDefs fields = {{QStringLiteral("ARTIST"), 'C', 20, 0},
+                                     {QStringLiteral("TITLE"), 'C', 20, 0}};
+    const dbase::IndexTags tags = {{QStringLiteral("ARTIST"), QStringLiteral("ARTIST"),
+                                    MdxKeyType::Character, 20, false, false}};
+    const Rows before = {{QStringLiteral("Abba"), QStringLiteral("Waterloo")},
+                         {QStringLiteral("Beck"), QStringLiteral("Loser")},
+                         {QStringLiteral("Abba"), QStringLiteral("Fernando")}};
+    const Rows source = {{QStringLiteral("Abba"), QStringLiteral("Fernando")},
+                         {QStringLiteral("Abba"), QStringLiteral("Chiquitita")},
+                         {QStringLiteral("Beck"), QStringLiteral("Devils Haircut")},
+                         {QStringLiteral("Cake"), QStringLiteral("Comfort Eagle")}};
+    for (const ImportMode mode : {ImportMode::Update, ImportMode::AppendUpdate}) {
+        SCOPED_TRACE(int(mode));
+        test::LedgertonFixture f;
+        f.makeTable(QStringLiteral("src.dbf"), fields, source);
+        f.makeTable(QStringLiteral("dst.dbf"), fields, before, tags);
+        auto browser = f.browse(QStringLiteral("dst.dbf"));
+        const ImportResult result =
+            browser->importFrom(f.path(QStringLiteral("src.dbf")), mode, 0, {});
+        Rows expected = {
+            before[0], {QStringLiteral("Beck"), QStringLiteral("Devils Haircut")}, before[2]};
+        if (mode == ImportMode::AppendUpdate)
+            expected.push_back(source[3]);
+        EXPECT_EQ(f.rowsOf(QStringLiteral("dst.dbf")), expected);
+        EXPECT_EQ(result.read, 4);
+        EXPECT_EQ(result.unchanged, 1); // a row already holding it is enough
+        EXPECT_EQ(result.updated, 1);
+        EXPECT_EQ(result.rejected, 1);
+        EXPECT_EQ(result.appended, mode == ImportMode::AppendUpdate ? 1 : 0);
+        EXPECT_EQ(result.unmatched, mode == ImportMode::Update ? 1 : 0);
+        EXPECT_EQ(result.problems,
+                  QStringList{QStringLiteral("Row 2: the key ARTIST \"Abba\" matches 2 rows of "
+                                             "dst.dbf, so the row to update is not known; "
+                                             "nothing was changed.")});
+    }
+}
+
+TEST(TableTransferTest, ValuesThatDoNotFitAreRejectedRowByRowAndNamed)
+{
+    test::LedgertonFixture f;
+    const dbase::FieldDefs destination = {{QStringLiteral("ARTIST"), 'C', 30, 0},
+                                          {QStringLiteral("QTY"), 'N', 5, 0},
+                                          {QStringLiteral("PRICE"), 'N', 8, 2},
+                                          {QStringLiteral("ADDED"), 'D', 8, 0},
+                                          {QStringLiteral("LIVE"), 'L', 1, 0}};
+    f.makeTable(QStringLiteral("stock.dbf"), destination, {});
+    linefile::write(
+        f.path(QStringLiteral("in.SCH")),
+        {QStringLiteral("[IN]"), QStringLiteral("CharSet=ANSIINTL"),
+         QStringLiteral("Filetype=VARYING"), QStringLiteral("Delimiter=\""),
+         QStringLiteral("Separator=,"), QStringLiteral("Field1=ARTIST,CHAR,250,0,0"),
+         QStringLiteral("Field2=QTY,CHAR,10,0,0"), QStringLiteral("Field3=PRICE,CHAR,10,0,0"),
+         QStringLiteral("Field4=ADDED,CHAR,10,0,0"), QStringLiteral("Field5=LIVE,CHAR,1,0,0")});
+    const QString longArtist(200, QLatin1Char('a'));
+    linefile::write(f.path(QStringLiteral("in.TXT")),
+                    {QStringLiteral("\"Good\",\"3\",\"2.5\",\"20260301\",\"T\""),
+                     QStringLiteral("\"%1\",\"1\",\"1\",\"20260301\",\"T\"").arg(longArtist),
+                     QStringLiteral("\"Qty\",\"abc\",\"1\",\"20260301\",\"T\""),
+                     QStringLiteral("\"Price\",\"1\",\"1e400\",\"20260301\",\"T\""),
+                     QStringLiteral("\"Date\",\"1\",\"1\",\"notadate\",\"T\""),
+                     QStringLiteral("\"Live\",\"1\",\"1\",\"20260301\",\"m\""),
+                     QStringLiteral("\"Also good\",\"12\",\"\",\"\",\"n\"")});
+    auto browser = f.browse(QStringLiteral("stock.dbf"));
+    const ImportResult result =
+        browser->importFrom(f.path(QStringLiteral("in.TXT")), ImportMode::Append, 0, {});
+    EXPECT_EQ(result.read, 7);
+    EXPECT_EQ(result.appended, 2);
+    EXPECT_EQ(result.rejected, 5);
+    ASSERT_EQ(result.problems.size(), 5);
+    const char* named[] = {"Row 2: ", "Row 3: ", "Row 4: ", "Row 5: ", "Row 6: "};
+    const char* fields[] = {"ARTIST", "QTY", "PRICE", "ADDED", "LIVE"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(result.problems[i].startsWith(QString::fromLatin1(named[i])))
+            << result.problems[i].toStdString();
+        EXPECT_TRUE(result.problems[i].contains(
+            QStringLiteral(" the field %1 of stock.dbf").arg(QString::fromLatin1(fields[i]))))
+            << result.problems[i].toStdString();
+    }
+    EXPECT_EQ(f.rowsOf(QStringLiteral("stock.dbf")),
+              (Rows{{QStringLiteral("Good"), QStringLiteral("3"), QStringLiteral("2.50"),
+                     QStringLiteral("20260301"), QStringLiteral("T")},
+                    {QStringLiteral("Also good"), QStringLiteral("12"), QString(), QString(),
+                     QStringLiteral("N")}}));
+    EXPECT_TRUE(result.report(QStringLiteral("stock.dbf"))
+                    .startsWith(QStringLiteral("Import into stock.dbf: 7 rows read, 2 appended, 0 "
+                                               "updated, 0 unchanged, 5 rejected.\n\nRow 2: ")));
+}
+
+// A source that notes, each time a row is asked for, how many rows the
+// destination already holds.
+class WatchedSource final : public SourceTable
+{
+public:
+    WatchedSource(test::LedgertonFixture& f, int rows) : m_fixture(f), m_rows(rows) {}
+    const dbase::FieldDefs& fields() const override { return m_fields; }
+    bool next(std::vector<QVariant>& row) override
+    {
+        seen.push_back(int(m_fixture.rowsOf(QStringLiteral("dst.dbf")).size()));
+        if (m_given == m_rows)
+            return false;
+        row = {QStringLiteral("Row %1").arg(++m_given)};
+        return true;
+    }
+    qint64 done() const override { return m_given; }
+    qint64 total() const override { return m_rows; }
+    std::vector<int> seen;
+
+private:
+    test::LedgertonFixture& m_fixture;
+    const dbase::FieldDefs m_fields{{QStringLiteral("ARTIST"), 'C', 20, 0}};
+    int m_rows;
+    int m_given = 0;
+};
+
+TEST(TableTransferTest, TheSourceIsReadAsTheRowsAreWrittenAndNoFurtherThanTheCount)
+{
+    test::LedgertonFixture f;
+    f.makeTable(QStringLiteral("dst.dbf"), {{QStringLiteral("ARTIST"), 'C', 20, 0}}, {});
+    using Steps = std::vector<std::pair<qint64, qint64>>;
+    Steps steps;
+    const Progress progress = [&](qint64 done, qint64 total) { steps.emplace_back(done, total); };
+    WatchedSource source(f, 4);
+    const ImportResult all =
+        transfer::importRows(f.session(), f.path(QStringLiteral("dst.dbf")), QString(), source,
+                             ImportMode::Append, {}, 0, progress);
+    EXPECT_EQ(all.appended, 4);
+    EXPECT_EQ(source.seen, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(steps, (Steps{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+
+    // With a count below the source's rows the count is the whole.
+    steps.clear();
+    WatchedSource firstTwo(f, 4);
+    EXPECT_EQ(transfer::importRows(f.session(), f.path(QStringLiteral("dst.dbf")), QString(),
+                                   firstTwo, ImportMode::Append, {}, 2, progress)
+                  .appended,
+              2);
+    EXPECT_EQ(firstTwo.seen.size(), 2u);
+    EXPECT_EQ(steps, (Steps{{1, 2}, {2, 2}}));
 }
 
 TEST(TableTransferTest, AMissingSourceIsRefusedClearly)

@@ -1,5 +1,6 @@
 #include "database_tools/ledgerton/ui/CursorTableModel.h"
 
+#include "database_tools/ledgerton/engine/FieldDisplay.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
 
@@ -34,10 +35,22 @@ void CursorTableModel::reload()
     endResetModel();
 }
 
+int CursorTableModel::storedRows() const
+{
+    return m_rows ? int(m_rows->size()) : 0;
+}
+
+bool CursorTableModel::isNewRow(int row) const
+{
+    return row == storedRows() && m_cursor.state() == dbase::Cursor::State::Insert;
+}
+
 int CursorTableModel::currentRow() const
 {
     if (!m_rows || !m_cursor.isOpen())
         return -1;
+    if (m_cursor.state() == dbase::Cursor::State::Insert)
+        return storedRows();
     const std::uint32_t recno = m_cursor.recNo();
     const auto it = std::find(m_rows->begin(), m_rows->end(), recno);
     return it == m_rows->end() ? -1 : int(it - m_rows->begin());
@@ -45,14 +58,17 @@ int CursorTableModel::currentRow() const
 
 void CursorTableModel::moveCursorTo(int row)
 {
-    if (m_rows && row >= 0 && row < int(m_rows->size()) &&
-        m_cursor.recNo() != (*m_rows)[std::size_t(row)])
+    if (m_rows && row >= 0 && row < storedRows() &&
+        (m_cursor.state() == dbase::Cursor::State::Insert ||
+         m_cursor.recNo() != (*m_rows)[std::size_t(row)]))
         m_cursor.gotoBookmark({(*m_rows)[std::size_t(row)]});
 }
 
 int CursorTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !m_rows ? 0 : int(m_rows->size());
+    if (parent.isValid() || !m_rows)
+        return 0;
+    return storedRows() + (m_cursor.state() == dbase::Cursor::State::Insert ? 1 : 0);
 }
 
 int CursorTableModel::columnCount(const QModelIndex& parent) const
@@ -62,16 +78,23 @@ int CursorTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant CursorTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!m_rows || (role != Qt::DisplayRole && role != Qt::EditRole) ||
-        index.row() >= int(m_rows->size()))
+    if (!m_rows || index.row() >= rowCount())
         return {};
-    const dbase::Table* table = m_cursor.table();
-    const char type = table->fields()[std::size_t(index.column())].type;
-    const QString kind = kindOf(type);
+    const dbase::FieldDef& field = m_cursor.table()->fields()[std::size_t(index.column())];
+    if (role == Qt::TextAlignmentRole && (field.type == 'N' || field.type == 'F'))
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    const QString kind = kindOf(field.type);
     if (!kind.isEmpty())
         return kind;
     try {
-        return table->rowFieldText((*m_rows)[std::size_t(index.row())], index.column());
+        const QString stored = isNewRow(index.row())
+                                   ? m_cursor.fieldText(index.column())
+                                   : m_cursor.table()->rowFieldText(
+                                         (*m_rows)[std::size_t(index.row())], index.column());
+        return role == Qt::EditRole ? fielddisplay::editText(field, stored)
+                                    : fielddisplay::displayText(field, stored);
     } catch (const Error&) {
         return {};
     }
@@ -82,7 +105,7 @@ QVariant CursorTableModel::headerData(int section, Qt::Orientation orientation, 
     if (role != Qt::DisplayRole || !m_cursor.isOpen())
         return {};
     if (orientation == Qt::Vertical)
-        return section + 1;
+        return section < storedRows() ? QVariant(section + 1) : QVariant(QStringLiteral("*"));
     return m_cursor.fieldDefs()[std::size_t(section)].name;
 }
 
@@ -99,17 +122,25 @@ bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, 
 {
     if (role != Qt::EditRole || !m_rows)
         return false;
+    const bool newRow = isNewRow(index.row());
     try {
+        const dbase::FieldDef& field = m_cursor.fieldDefs()[std::size_t(index.column())];
+        const QString stored = fielddisplay::storedText(field, value.toString());
+        // Refused before the row is touched: the new row keeps what was typed before.
+        m_cursor.checkFieldText(index.column(), stored);
         moveCursorTo(index.row());
-        m_cursor.setFieldText(index.column(), value.toString());
-        m_cursor.post();
+        m_cursor.setFieldText(index.column(), stored);
+        if (!newRow)
+            m_cursor.post();
     } catch (const Error& e) {
-        m_cursor.cancel();
+        if (!newRow)
+            m_cursor.cancel();
         emit editFailed(e.text());
         return false;
     }
     emit dataChanged(index, index);
-    emit posted();
+    if (!newRow)
+        emit posted();
     return true;
 }
 

@@ -10,9 +10,13 @@ namespace dbase {
 class Cursor;
 } // namespace dbase
 
-// The rows of a cursor in its order, for the table grid. Memo, binary and
-// OLE cells show their kind; the grid edits the others in place, and each
-// edit goes through the cursor (moved to that row, set, posted).
+// The rows of a cursor in its order, for the table grid, and after them the
+// new row the cursor holds while it inserts one. Memo, binary and OLE cells
+// show their kind; dates and numbers show in the grid's formats
+// (FieldDisplay). The grid edits the others in place through the cursor: a
+// stored row is moved to, set and posted; the new row is only set, and is
+// stored when it is posted. A value the field cannot take is refused with
+// the table's text and changes nothing.
 class CursorTableModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -21,9 +25,10 @@ public:
 
     // Reads the rows again (after an open, a post, a pack, an order change).
     void reload();
-    // The grid row of the cursor's current row; -1 when there is none.
+    // The grid row of the cursor's current row (the new row while inserting);
+    // -1 when there is none.
     int currentRow() const;
-    // Moves the cursor to the row shown at a grid row.
+    // Moves the cursor to the row shown at a grid row; nothing for the new row.
     void moveCursorTo(int row);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -40,6 +45,9 @@ signals:
     void posted();
 
 private:
+    int storedRows() const;
+    bool isNewRow(int row) const;
+
     dbase::Cursor& m_cursor;
     dbase::KeyOrder::Rows m_rows;
 };

@@ -25,10 +25,9 @@ DBNavigator::DBNavigator(Buttons buttons, QWidget* parent) : QWidget(parent)
     if (buttons == Buttons::All) {
         addButton(QStringLiteral("nbInsert"), QStringLiteral("+"), QStringLiteral("Insert record"),
                   [](dbase::Cursor& c) {
-                      // dBASE adds rows at the end: the blank row is written at
-                      // once, so the grid shows it and edits it in place.
+                      // The grid shows the new row after the others; it is
+                      // stored when posted and gone when cancelled.
                       c.append();
-                      c.post();
                   });
         addButton(QStringLiteral("nbDelete"), QStringLiteral("-"), QStringLiteral("Delete record"),
                   [this](dbase::Cursor& c) {

@@ -1,5 +1,6 @@
 #include "database_tools/ledgerton/ui/TMDIChild.h"
 
+#include "database_tools/ledgerton/engine/SourceTable.h"
 #include "database_tools/ledgerton/engine/TableBrowser.h"
 #include "database_tools/ledgerton/ui/CursorTableModel.h"
 #include "database_tools/ledgerton/ui/FieldEditors.h"
@@ -22,6 +23,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace kelvo {
 
@@ -85,7 +87,11 @@ void TMDIChild::connectSignals()
             [this](const QModelIndex& current) {
                 if (m_filling || !current.isValid())
                     return;
+                // Leaving a new row posts it: the grid then shows it among the others.
+                const bool wasNew = m_browser->table1().state() == dbase::Cursor::State::Insert;
                 run([&] { m_model->moveCursorTo(current.row()); });
+                if (wasNew)
+                    QMetaObject::invokeMethod(this, &TMDIChild::showData, Qt::QueuedConnection);
                 emit dataChanged();
             });
     connect(m_grid, &QTableView::doubleClicked, this, &TMDIChild::editCell);
@@ -211,10 +217,16 @@ void TMDIChild::showData()
     // Whatever changed the rows, a Paradox table's file gets the change now.
     run([&] { m_browser->storeEdits(); });
     m_filling = true;
+    // The reload forgets the current cell: the column the operator works in stays.
+    const int column = std::max(m_grid->currentIndex().column(), 0);
     m_model->reload();
     const int row = m_model->currentRow();
-    if (row >= 0)
-        m_grid->setCurrentIndex(m_model->index(row, std::max(m_grid->currentIndex().column(), 0)));
+    if (row >= 0) {
+        m_grid->setCurrentIndex(m_model->index(row, column));
+        // Once the rows are laid out anew: a new row after the last stays in sight.
+        QMetaObject::invokeMethod(
+            this, [this] { m_grid->scrollTo(m_grid->currentIndex()); }, Qt::QueuedConnection);
+    }
     m_filling = false;
     emit dataChanged();
 }
@@ -278,19 +290,28 @@ void TMDIChild::importData()
     TSrcTableDlg dialog(
         m_browser->selectedTable(), m_browser->fieldNames(),
         [this](const QString& path) {
-            const RowSet rows = transfer::readSourceTable(m_session, path, 1);
             QStringList names;
-            for (const auto& field : rows.fields)
+            for (const auto& field : openSourceTable(m_session, path)->fields())
                 names << field.name;
             return names;
         },
         m_settings, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    std::optional<ImportResult> result;
     run([&] {
-        m_browser->importFrom(dialog.fileName(), dialog.mode(), dialog.count(), dialog.mapping());
+        result = m_browser->importFrom(dialog.fileName(), dialog.mode(), dialog.count(),
+                                       dialog.mapping());
     });
     showData();
+    if (!result)
+        return;
+    // Nothing is left out unseen: the counts, and every rejected row named.
+    const QString report = result->report(m_browser->selectedTable());
+    if (result->rejected > 0)
+        QMessageBox::warning(this, QStringLiteral("Import Data"), report);
+    else
+        QMessageBox::information(this, QStringLiteral("Import Data"), report);
 }
 
 void TMDIChild::deleteCurrentRow()
@@ -308,6 +329,10 @@ void TMDIChild::editCell(const QModelIndex& index)
 {
     dbase::Cursor& data = m_browser->table1();
     if (!index.isValid() || !data.isOpen())
+        return;
+    // Other cells are edited in place by the grid, whose editor this must not disturb.
+    const char type = data.fieldDefs()[std::size_t(index.column())].type;
+    if (type != 'M' && type != 'G' && type != 'B')
         return;
     run([&] {
         m_model->moveCursorTo(index.row());

@@ -36,17 +36,46 @@ template <typename F> void ConnectorEngine::guarded(F&& handler)
     }
 }
 
+void ConnectorEngine::setDataFolder(const QString& folder)
+{
+    m_dataFolder = folder;
+    m_dataChosen = true;
+}
+
+void ConnectorEngine::setPlaylistFolder(const QString& folder)
+{
+    m_playlistFolder = folder;
+    m_playlistChosen = true;
+}
+
+void ConnectorEngine::setAudioFolder(int i, const QString& folder)
+{
+    m_audioFolders.at(std::size_t(i)) = folder;
+    m_audioChosen.at(std::size_t(i)) = true;
+}
+
 void ConnectorEngine::activate()
 {
     // Activation comes back each time a box closes over the window, so its
-    // errors go to the status line: a box here would return for ever. A
-    // missing alias does not keep the paths file from being read or made.
-    try {
-        dbCheckD();
-    } catch (const Error& e) {
-        m_labelDataCheck = QString::fromLatin1(kDatabaseError);
-        m_integrityEnabled = false;
-        m_statusLine = e.text();
+    // errors go to the status line: a box here would return for ever.
+    // A data folder chosen but not yet applied keeps its "Not Checked": the
+    // alias's folder is not the one the edit shows.
+    if (!m_dataChosen) {
+        QStringList parameters;
+        try {
+            parameters = aliasParameters();
+        } catch (const Error& e) {
+            // Without the alias the rest of the activation does not run.
+            m_labelDataCheck = QString::fromLatin1(kDatabaseError);
+            m_integrityEnabled = false;
+            m_statusLine = e.text();
+            return;
+        }
+        try {
+            checkDataFolder(parameters);
+        } catch (const Error& e) {
+            m_statusLine = e.text();
+        }
     }
     try {
         loadsIniFile();
@@ -95,10 +124,20 @@ void ConnectorEngine::tick()
 
 void ConnectorEngine::dbCheckD()
 {
+    checkDataFolder(aliasParameters());
+}
+
+QStringList ConnectorEngine::aliasParameters()
+{
     dbase::AliasStore& aliases = m_deps.session.aliases();
     aliases.reload();
-    const QStringList parameters = aliases.parameterLines(QString::fromLatin1(kAlias));
+    return aliases.parameterLines(QString::fromLatin1(kAlias));
+}
+
+void ConnectorEngine::checkDataFolder(const QStringList& parameters)
+{
     m_dataFolder = dataFolderFromAlias(parameters);
+    m_dataChosen = false;
     const bool passed = CheckDataFolder(parameters).passed();
     m_audioData->close();
     m_labelDataCheck = QString::fromLatin1(kDatabaseError);
@@ -122,14 +161,19 @@ void ConnectorEngine::loadsIniFile()
         savesIniFile();
         return;
     }
-    m_playlistFolder = paths->playlistFolder;
-    m_audioFolders = paths->audioFolders;
+    if (!m_playlistChosen)
+        m_playlistFolder = paths->playlistFolder;
+    for (std::size_t i = 0; i < m_audioFolders.size(); ++i)
+        if (!m_audioChosen[i])
+            m_audioFolders[i] = paths->audioFolders[i];
 }
 
-void ConnectorEngine::savesIniFile() const
+void ConnectorEngine::savesIniFile()
 {
     linefile::write(m_deps.root.file(QString::fromLatin1(kSuitePathsFileName)),
                     {m_playlistFolder, m_audioFolders[0], m_audioFolders[1], m_audioFolders[2]});
+    m_playlistChosen = false;
+    m_audioChosen = {};
 }
 
 void ConnectorEngine::rewriteAlias()
@@ -140,6 +184,7 @@ void ConnectorEngine::rewriteAlias()
     aliases.reload();
     aliases.setParameter(QString::fromLatin1(kAlias), QStringLiteral("PATH"), m_dataFolder);
     aliases.save();
+    m_dataChosen = false;
 }
 
 QString ConnectorEngine::timeText() const
@@ -217,7 +262,6 @@ bool ConnectorEngine::examineCurrent(bool first)
     record.fadeInPos = data.fieldText(QStringLiteral("FADEINPOS"));
     record.fadeOutPos = data.fieldText(QStringLiteral("FADEOUTPOS"));
     record.fadeInSp = data.fieldText(QStringLiteral("FADEINSP"));
-    record.fadeOutSp = data.fieldText(QStringLiteral("FADEOUTSP"));
     const IntegrityFindings findings =
         examineRecord(record, first, {m_audioFolders[0], m_audioFolders[1], m_audioFolders[2]});
     m_statusLine = record.mpname;

@@ -44,8 +44,12 @@ public:
     ~ConnectorEngine();
 
     // Window activation: the data-folder check, then the paths file (written
-    // from the edits when it is missing, else read into them). Errors are
-    // shown on the status line, never in a box.
+    // from the edits when it is missing, else read into them). A folder the
+    // operator chose since is kept: the alias and the file give only the
+    // edits he has not touched, and a data folder waiting to be applied is
+    // not checked in the alias's stead. A missing alias ends the activation
+    // there (nothing is written). Errors are shown on the status line, never
+    // in a box.
     void activate();
     // "Check Database Connection": the alias rewrite, then the check.
     void checkConnection();
@@ -63,16 +67,13 @@ public:
     void removeItem();
     void closeStatusWindow() { m_reportVisible = false; }
 
-    // The folder edits.
+    // The folder edits; the setters are the operator's choices.
     const QString& dataFolder() const { return m_dataFolder; }
-    void setDataFolder(const QString& folder) { m_dataFolder = folder; }
+    void setDataFolder(const QString& folder);
     const QString& playlistFolder() const { return m_playlistFolder; }
-    void setPlaylistFolder(const QString& folder) { m_playlistFolder = folder; }
+    void setPlaylistFolder(const QString& folder);
     const QString& audioFolder(int i) const { return m_audioFolders.at(std::size_t(i)); }
-    void setAudioFolder(int i, const QString& folder)
-    {
-        m_audioFolders.at(std::size_t(i)) = folder;
-    }
+    void setAudioFolder(int i, const QString& folder);
 
     const QString& labelDataCheck() const { return m_labelDataCheck; }
     const QString& labelAudioBase() const { return m_labelAudioBase; }
@@ -89,8 +90,12 @@ public:
 
 private:
     void dbCheckD();
+    // The alias's parameter lines; throws when the alias is missing.
+    QStringList aliasParameters();
+    // The data folder of those parameters, its five files and the library.
+    void checkDataFolder(const QStringList& parameters);
     void loadsIniFile();
-    void savesIniFile() const;
+    void savesIniFile();
     void rewriteAlias();
     void walk();
     // True when a finding of high priority stopped the walk there.
@@ -105,6 +110,10 @@ private:
     QString m_playlistFolder = QString::fromLatin1(kNone);
     std::array<QString, 3> m_audioFolders{QString::fromLatin1(kNone), QString::fromLatin1(kNone),
                                           QString::fromLatin1(kNone)};
+    // Chosen by the operator and not yet in the alias or the paths file.
+    bool m_dataChosen = false;
+    bool m_playlistChosen = false;
+    std::array<bool, 3> m_audioChosen{};
     QString m_labelDataCheck = QString::fromLatin1(kNotChecked);
     QString m_labelAudioBase = QString::fromLatin1(kNotChecked);
     QString m_labelStatus = QStringLiteral("Not Passed");

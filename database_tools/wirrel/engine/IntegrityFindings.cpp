@@ -42,9 +42,9 @@ IntegrityFindings examineRecord(const IntegrityRecord& record, bool firstRecord,
     // An empty MPNAME names a folder, never a file.
     if (record.mpname.isEmpty() || resolveAudioFile(audioFolders, record.mpname).isEmpty())
         add(firstRecord ? kFileMissingFirst : kFileMissing, true);
-    // Both fade lengths are read by the studios, so both count.
+    // An empty fade-out length is no finding: the studios take 5 s for it.
     if (record.time.isEmpty() || record.fadeInPos.isEmpty() || record.fadeOutPos.isEmpty() ||
-        record.fadeInSp.isEmpty() || record.fadeOutSp.isEmpty())
+        record.fadeInSp.isEmpty())
         add(kInvalidTime, true);
     if (record.artist.isEmpty())
         add(firstRecord ? kNoArtistFirst : kNoArtist, false);

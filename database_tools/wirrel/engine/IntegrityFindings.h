@@ -15,7 +15,6 @@ struct IntegrityRecord
     QString fadeInPos;
     QString fadeOutPos;
     QString fadeInSp;
-    QString fadeOutSp;
 };
 
 struct IntegrityFindings

@@ -17,16 +17,73 @@ QStringList pathsFile(const ConnectorFixture& f)
     return linefile::read(f.root().file(QStringLiteral("Kelvo.ini")));
 }
 
-TEST(ConnectorEngineTest, FirstActivationWithoutAliasOrPathsFileWritesFourNoneLines)
+TEST(ConnectorEngineTest, FirstActivationWithoutThePathsFileWritesFourNoneLines)
 {
     ConnectorFixture f;
+    f.writeAlias({QStringLiteral("PATH=") + f.dataFolder()});
     f.engine().activate();
     EXPECT_EQ(pathsFile(f), QStringList(4, QStringLiteral("none")));
     EXPECT_EQ(f.engine().labelDataCheck(), QStringLiteral("Database Error"));
+}
+
+TEST(ConnectorEngineTest, WithoutTheAliasTheActivationStopsAtTheCheckAndWritesNothing)
+{
+    ConnectorFixture f;
+    f.engine().activate();
+    EXPECT_FALSE(QFile::exists(f.root().file(QStringLiteral("Kelvo.ini"))));
+    EXPECT_EQ(f.engine().labelDataCheck(), QStringLiteral("Database Error"));
     EXPECT_FALSE(f.engine().integrityEnabled());
-    EXPECT_FALSE(f.engine().statusLine().isEmpty());
+    EXPECT_EQ(f.engine().statusLine(),
+              QStringLiteral("The database alias \"KELVODATA\" does not exist."));
     // The connector never creates the alias.
     EXPECT_FALSE(QFile::exists(f.root().file(QStringLiteral("aliases.ini"))));
+}
+
+TEST(ConnectorEngineTest, LaterActivationsKeepTheFoldersTheOperatorChose)
+{
+    ConnectorFixture f;
+    f.writeAlias({QStringLiteral("PATH=") + f.dataFolder()});
+    f.writeTables({ConnectorFixture::item(QStringLiteral("A"), QStringLiteral("a"))});
+    linefile::write(f.root().file(QStringLiteral("Kelvo.ini")),
+                    {QStringLiteral("/pl"), QStringLiteral("/a1"), QStringLiteral("/a2"),
+                     QStringLiteral("/a3")});
+    f.engine().activate();
+    ASSERT_EQ(f.engine().labelDataCheck(), QStringLiteral("Passed"));
+
+    f.engine().beforeDataFolderDialog();
+    f.engine().setDataFolder(QStringLiteral("/new/data"));
+    f.engine().setPlaylistFolder(QStringLiteral("/new/pl"));
+    f.engine().setAudioFolder(1, QStringLiteral("/new/a2"));
+    // Somebody else changes the file meanwhile: the untouched edits follow it.
+    linefile::write(f.root().file(QStringLiteral("Kelvo.ini")),
+                    {QStringLiteral("/other/pl"), QStringLiteral("/other/a1"),
+                     QStringLiteral("/other/a2"), QStringLiteral("/other/a3")});
+    f.engine().activate();
+    EXPECT_EQ(f.engine().dataFolder(), QStringLiteral("/new/data"));
+    EXPECT_EQ(f.engine().playlistFolder(), QStringLiteral("/new/pl"));
+    EXPECT_EQ(f.engine().audioFolder(0), QStringLiteral("/other/a1"));
+    EXPECT_EQ(f.engine().audioFolder(1), QStringLiteral("/new/a2"));
+    EXPECT_EQ(f.engine().audioFolder(2), QStringLiteral("/other/a3"));
+    // The chosen data folder is not checked yet: the alias's passing one is not shown as its
+    // result.
+    EXPECT_EQ(f.engine().labelDataCheck(), QStringLiteral("Not Checked"));
+    EXPECT_FALSE(f.engine().integrityEnabled());
+
+    f.dialogs().answerConfirm(true);
+    EXPECT_TRUE(f.engine().saveAndExit());
+    EXPECT_EQ(pathsFile(f), (QStringList{QStringLiteral("/new/pl"), QStringLiteral("/other/a1"),
+                                         QStringLiteral("/new/a2"), QStringLiteral("/other/a3")}));
+    EXPECT_EQ(dbase::AliasStore(f.root().file(QStringLiteral("aliases.ini")))
+                  .folder(QStringLiteral("KELVODATA")),
+              QStringLiteral("/new/data"));
+    // Saved, the folders are the file's and the alias's again.
+    linefile::write(f.root().file(QStringLiteral("Kelvo.ini")),
+                    {QStringLiteral("/x/pl"), QStringLiteral("/x/a1"), QStringLiteral("/x/a2"),
+                     QStringLiteral("/x/a3")});
+    f.engine().activate();
+    EXPECT_EQ(f.engine().playlistFolder(), QStringLiteral("/x/pl"));
+    EXPECT_EQ(f.engine().audioFolder(1), QStringLiteral("/x/a2"));
+    EXPECT_EQ(f.engine().labelDataCheck(), QStringLiteral("Database Error"));
 }
 
 TEST(ConnectorEngineTest, ShortPathsFileIsReadAndWrittenBackWhole)

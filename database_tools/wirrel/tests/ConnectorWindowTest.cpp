@@ -58,7 +58,9 @@ struct ConnectorWindow
 TEST(ConnectorWindowTest, ShowsTheCheckAndRunsTheIntegrityCheckFromItsButtons)
 {
     ConnectorWindow w(false);
+    // The window's two version texts are its own: 2.11 in the caption, 2.2 on the label.
     EXPECT_EQ(w.window.windowTitle(), QStringLiteral("Kelvo - Database Connector Version 2.11"));
+    EXPECT_EQ(w.text("LabelVersion"), QStringLiteral("V 2.2"));
     EXPECT_EQ(w.window.size(), QSize(800, 572));
     EXPECT_FALSE(w.child<DemoButton>("VrDemoButtonAudio")->isEnabled());
     EXPECT_FALSE(w.child<QWidget>("VrDisplayAudio")->isVisibleTo(&w.window));

@@ -106,7 +106,6 @@ TEST(IntegrityCheckTest, TimeFieldsEachEmptyStopTheWalkAtThatRecord)
         {"FADEINPOS", &AudioItem::fadeInPos},
         {"FADEOUTPOS", &AudioItem::fadeOutPos},
         {"FADEINSP", &AudioItem::fadeInSp},
-        {"FADEOUTSP", &AudioItem::fadeOutSp},
     };
     for (const auto& [name, field] : fields) {
         SCOPED_TRACE(name);
@@ -122,6 +121,19 @@ TEST(IntegrityCheckTest, TimeFieldsEachEmptyStopTheWalkAtThatRecord)
         EXPECT_EQ(f.findingsOf(kNoTitle), 1);
         EXPECT_TRUE(f.engine().removeEnabled());
     }
+}
+
+TEST(IntegrityCheckTest, AnEmptyFadeOutLengthIsNoFinding)
+{
+    // The studios play such an item with a fade-out of 5 s.
+    AudioItem noFadeLength = item("Beck", "b");
+    noFadeLength.fadeOutSp.clear();
+    Checked f({item("Abba", "a"), noFadeLength, item("Cake", "c")});
+    f.engine().checkIntegrity();
+    EXPECT_EQ(f.engine().labelAudioBase(), QStringLiteral("Passed"));
+    EXPECT_EQ(f.findingsOf(kInvalidTime), 0);
+    EXPECT_FALSE(f.engine().removeEnabled());
+    EXPECT_EQ(f.engine().counter(), 3);
 }
 
 TEST(IntegrityCheckTest, MediumFindingsNeverStopTheWalkAndTheLastRecordIsListedOnce)

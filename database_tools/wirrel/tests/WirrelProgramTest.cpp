@@ -35,10 +35,13 @@ QJsonArray dbfreadArtists(const QString& table, bool deleted)
     return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
 }
 
-TEST(WirrelProgramTest, EmptySuiteRootGetsFourNoneLinesAndASecondCopyEndsAtOnce)
+TEST(WirrelProgramTest, FirstStartGetsFourNoneLinesAndASecondCopyEndsAtOnce)
 {
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath(QStringLiteral("root")));
+    linefile::write(dir.filePath(QStringLiteral("root/aliases.ini")),
+                    {QStringLiteral("[KELVODATA]"),
+                     QStringLiteral("PATH=") + dir.filePath(QStringLiteral("data"))});
     QDir().mkpath(dir.filePath(QStringLiteral("run")));
     QFile::setPermissions(dir.filePath(QStringLiteral("run")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

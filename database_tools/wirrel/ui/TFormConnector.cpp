@@ -12,6 +12,7 @@
 #include "studio_common/PositionsFile.h"
 #include "studio_common/ui/TSavedForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace kelvo {
 namespace {
@@ -56,6 +58,7 @@ TFormConnector::TFormConnector(ConnectorEngine& engine, const Clock& clock,
     connect(m_timer, &QTimer::timeout, this, &TFormConnector::VrTimerDateTimer);
     m_timer->start();
     WindowDrag::enable(this);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &TFormConnector::focusWindowChanged);
     refresh();
     VrTimerDateTimer();
     m_savedForm = new TSavedForm(this, QStringLiteral("DatabaseConnector211"), positions);
@@ -163,22 +166,30 @@ void TFormConnector::connectButtons()
         m_engine.beforeDataFolderDialog();
         refresh();
     });
-    for (FolderEdit* edit : {m_data, m_playlist, m_audio[0], m_audio[1], m_audio[2]})
-        connect(edit, &FolderEdit::folderChosen, this, &TFormConnector::takeFolders);
+    connect(m_data, &FolderEdit::folderChosen, this, [this](const QString& folder) {
+        m_engine.setDataFolder(folder);
+        refresh();
+    });
+    connect(m_playlist, &FolderEdit::folderChosen, this, [this](const QString& folder) {
+        m_engine.setPlaylistFolder(folder);
+        refresh();
+    });
+    for (int i = 0; i < 3; ++i)
+        connect(m_audio[i], &FolderEdit::folderChosen, this, [this, i](const QString& folder) {
+            m_engine.setAudioFolder(i, folder);
+            refresh();
+        });
     connect(m_checkData, &DemoButton::clicked, this, [this] {
-        takeFolders();
         m_engine.checkConnection();
         refresh();
     });
     connect(m_save, &DemoButton::clicked, this, [this] {
-        takeFolders();
         const bool done = m_engine.saveAndExit();
         refresh();
         if (done)
             close();
     });
     connect(m_checkAudio, &DemoButton::clicked, this, [this] {
-        takeFolders();
         m_engine.checkIntegrity();
         refresh();
     });
@@ -191,14 +202,6 @@ void TFormConnector::connectButtons()
         refresh();
     });
     connect(m_help, &DemoButton::clicked, this, [this] { m_formHelp->exec(); });
-}
-
-void TFormConnector::takeFolders()
-{
-    m_engine.setDataFolder(m_data->text());
-    m_engine.setPlaylistFolder(m_playlist->text());
-    for (int i = 0; i < 3; ++i)
-        m_engine.setAudioFolder(i, m_audio[i]->text());
 }
 
 void TFormConnector::refresh()
@@ -236,17 +239,31 @@ void TFormConnector::VrTimerDateTimer()
 
 void TFormConnector::FormActivate()
 {
-    takeFolders();
     m_engine.activate();
     refresh();
 }
 
 bool TFormConnector::event(QEvent* event)
 {
-    // Showing counts as activating where no window manager activates windows.
-    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
+    // The window is the program's active form again when it takes over from
+    // another window of this program (a dialog it opened), not when the
+    // desktop hands the focus back from another program. Showing counts as
+    // the first activation where no window manager activates windows.
+    const bool first =
+        !m_activated && (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show);
+    const bool again = m_activated && event->type() == QEvent::WindowActivate && m_dialogWasActive;
+    if (first || again) {
+        m_activated = true;
+        m_dialogWasActive = false;
         QTimer::singleShot(0, this, &TFormConnector::FormActivate);
+    }
     return QWidget::event(event);
+}
+
+void TFormConnector::focusWindowChanged(QWindow* window)
+{
+    if (window && window != windowHandle())
+        m_dialogWasActive = true;
 }
 
 void TFormConnector::closeEvent(QCloseEvent* event)

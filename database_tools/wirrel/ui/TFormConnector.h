@@ -6,6 +6,7 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QTimer;
+class QWindow;
 
 namespace kelvo {
 
@@ -42,8 +43,8 @@ private:
     void buildControls();
     void layOut();
     void connectButtons();
-    void takeFolders();
     void FormActivate();
+    void focusWindowChanged(QWindow* window);
 
     ConnectorEngine& m_engine;
     const Clock& m_clock;
@@ -72,6 +73,9 @@ private:
     TFormHelp* m_formHelp;
     QTimer* m_timer;
     TSavedForm* m_savedForm;
+    bool m_activated = false;
+    // Another window of this program had the focus since the last activation.
+    bool m_dialogWasActive = false;
 };
 
 } // namespace kelvo

@@ -220,12 +220,81 @@ TEST_F(CursorTest, EditPostAndCancel)
     c.cancel();
     EXPECT_EQ(c.fieldText("TITLE"), "Peaches");
 
-    c.setFieldText("TITLE", QString(40, 'x')); // enters edit mode by itself
+    c.setFieldText("TITLE", QString(30, 'x')); // enters edit mode by itself
     EXPECT_EQ(c.state(), Cursor::State::Edit);
     c.post();
-    EXPECT_EQ(c.fieldText("TITLE"), QString(30, 'x')) << "cut to the field width";
     c.reopen();
     EXPECT_EQ(c.fieldText("TITLE"), QString(30, 'x'));
+}
+
+TEST_F(CursorTest, ARowWithARefusedValueIsNeverStored)
+{
+    Cursor c(data.session, "KELVODATA", "LyoDat.dbf");
+    c.open();
+    // Too long for TITLE: refused, never cut. Changes after it still go to
+    // that row, not to a stored one, and a move drops the row.
+    c.setFieldText("ARTIST", "Changed");
+    EXPECT_THROW(c.setFieldText("TITLE", QString(31, 'x')), Error);
+    EXPECT_EQ(c.fieldText("TITLE"), "Peaches");
+    c.setFieldText("TYPE", "Jingle");
+    c.next();
+    EXPECT_EQ(c.state(), Cursor::State::Browse);
+    // A new row: posting it says why it was not stored.
+    c.append();
+    c.setFieldText("ARTIST", "Half");
+    EXPECT_THROW(c.setFieldText("TITLE", QString(40, 'y')), Error);
+    try {
+        c.post();
+        ADD_FAILURE() << "a row with a refused value was posted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.text(),
+                  "The row was not stored in LyoDat.dbf: the value for TITLE was refused.");
+    }
+    EXPECT_EQ(c.state(), Cursor::State::Browse);
+    // The same field set anew makes the row whole again.
+    c.append();
+    EXPECT_THROW(c.setFieldText("TITLE", QString(40, 'y')), Error);
+    c.setFieldText("TITLE", "Fixed");
+    c.setFieldText("ARTIST", "Whole");
+    c.close();
+    c.open();
+    EXPECT_EQ(c.fieldText("ARTIST"), "Zappa");
+    EXPECT_EQ(c.fieldText("TYPE"), "Music");
+    EXPECT_EQ(c.recordCount(), 8u);
+    EXPECT_EQ(test::visitForward(c).count("Half"), 0);
+    EXPECT_EQ(test::visitForward(c).count("Whole"), 1);
+}
+
+TEST_F(CursorTest, ACursorLeftByAnExceptionDropsItsPendingRow)
+{
+    // A failure between the fields of a row, met by the cursor's owner and
+    // passed on: the cursor goes with the unwinding and must not post.
+    const auto halfFilled = [&](bool newRow) {
+        Cursor c(data.session, "KELVODATA", "LyoDat.dbf");
+        c.open();
+        if (newRow)
+            c.append();
+        c.setFieldText("ARTIST", "Half");
+        throw Error(QStringLiteral("The source failed at its third row."));
+    };
+    for (const bool newRow : {true, false}) {
+        SCOPED_TRACE(newRow ? "new row" : "edited row");
+        EXPECT_THROW(halfFilled(newRow), Error);
+        Cursor check(data.session, "KELVODATA", "LyoDat.dbf");
+        check.open();
+        EXPECT_EQ(check.recordCount(), 7u);
+        EXPECT_EQ(test::visitForward(check).count("Half"), 0);
+    }
+    // Outside of any failure a destroyed cursor still posts its row.
+    {
+        Cursor c(data.session, "KELVODATA", "LyoDat.dbf");
+        c.open();
+        c.append();
+        c.setFieldText("ARTIST", "Whole");
+    }
+    Cursor check(data.session, "KELVODATA", "LyoDat.dbf");
+    check.open();
+    EXPECT_EQ(check.recordCount(), 8u);
 }
 
 TEST_F(CursorTest, MovingPostsAPendingEdit)

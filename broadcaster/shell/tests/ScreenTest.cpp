@@ -1,0 +1,214 @@
+#include "broadcaster/plugins/IPluginConfig.h"
+#include "broadcaster/shell/SendrixShell.h"
+#include "broadcaster/shell/tests/EncodersFixture.h"
+#include "broadcaster/shell/tests/ModalSteps.h"
+#include "broadcaster/shell/ui/EncoderConfigPlugins.h"
+#include "broadcaster/shell/ui/EncodersWindowHost.h"
+#include "broadcaster/shell/ui/RelayConfigPlugins.h"
+#include "broadcaster/shell/ui/TfoKelvoEncoders.h"
+#include "broadcaster/shell/ui/TfoKelvoSendrix.h"
+#include "broadcaster/shell/ui/TfrmPluginConfig.h"
+#include "broadcaster/streaming/HttpWorker.h"
+#include "broadcaster/streaming/RelayInstanceIds.h"
+#include "broadcaster/streaming/RelayServices.h"
+#include "testsupport/TestEnvironment.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMap>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+constexpr char kUnderXvfb[] = "KELVO_UNDER_XVFB";
+
+// Runs the UnderXvfb tests in a process of their own on a private X server
+// with a window manager, Qt on X instead of the offscreen platform.
+TEST(RealScreen, SendrixWindowsUnderAWindowManager)
+{
+    const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
+    if (xvfbRun.isEmpty() || QStandardPaths::findExecutable("openbox").isEmpty() ||
+        QStandardPaths::findExecutable("xprop").isEmpty())
+        GTEST_SKIP() << "xvfb-run, openbox or xprop is not installed";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert(kUnderXvfb, "1");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    // The window manager runs beside the tests, on the same display.
+    child.start(xvfbRun, {"-a", "-s", "-screen 0 1024x768x24", "sh", "-c",
+                          "openbox >/dev/null 2>&1 & exec \"$0\" --gtest_filter='UnderXvfb.*'",
+                          QCoreApplication::applicationFilePath()});
+    if (!child.waitForFinished(300000)) {
+        child.terminate();
+        child.waitForFinished(5000);
+        FAIL() << "the run under Xvfb did not end: " << child.readAll().toStdString();
+    }
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests")) << output.toStdString();
+}
+
+class UnderXvfb : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (qgetenv(kUnderXvfb) != "1")
+            return;
+        // The window manager announces itself on the root window.
+        for (int i = 0; i < 200; ++i) {
+            QProcess xprop;
+            xprop.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
+            xprop.waitForFinished(5000);
+            if (xprop.readAll().contains("window id"))
+                return;
+            QThread::msleep(50);
+        }
+        ADD_FAILURE() << "no window manager came up";
+    }
+
+    void SetUp() override
+    {
+        if (qgetenv(kUnderXvfb) != "1")
+            GTEST_SKIP() << "runs under Xvfb, started by RealScreen";
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        area = QGuiApplication::primaryScreen()->availableGeometry();
+    }
+
+    // A picture of the whole screen to look at, when asked for.
+    void screenshot(const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("KELVO_SCREENSHOTS");
+        if (!folder.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QDir(folder).filePath(name + QStringLiteral(".png")));
+    }
+
+    // Whether the window, frame and caption, lies on the screen once the
+    // window manager has placed it.
+    bool onScreen(QWidget& window)
+    {
+        return QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }, 5000);
+    }
+
+    QRect area;
+};
+
+// The designed sizes of the relay pages.
+const QMap<QString, QSize> kRelayPageSizes{
+    {"Live365 statistic relay", {221, 211}},
+    {"Shoutcast statistic relay", {218, 210}},
+    {"OLD Shoutcast statistic relay (Obsolete)", {212, 180}},
+    {"OLD Icecast v1 statistic relay  (Obsolete)", {218, 237}},
+    {"Icecast2 statistic relay", {218, 320}},
+    {"Ostrel Manager (Windows Media) statistic relay", {250, 343}},
+    {"Steamcast statistic relay", {218, 276}},
+    {"Abacast statistic relay", {306, 136}},
+    {"P2P Streamer radio relay", {218, 205}},
+};
+
+// Every relay and encoder settings page in its dialog: the dialog is the
+// page's designed size plus the OK/Cancel bar, and both buttons show.
+TEST_F(UnderXvfb, EverySettingsPageShowsItsButtonsInsideItsDialog)
+{
+    QtMainLoop loop{qApp};
+    HttpWorker http{loop};
+    RelayInstanceIds ids;
+    const RelayServices services{http, loop, ids, {}};
+    std::vector<BuiltinPlugin> pages = builtinRelayConfigPlugins(services);
+    for (BuiltinPlugin& page : builtinEncoderConfigPlugins(QStringLiteral(KELVO_DRIVER_FOLDER)))
+        pages.push_back(std::move(page));
+    ASSERT_EQ(pages.size(), 13u);
+    for (const BuiltinPlugin& page : pages) {
+        const QString name = QString::fromLatin1(page.info()->Name);
+        SCOPED_TRACE(name.toStdString());
+        const auto settings = std::dynamic_pointer_cast<IPluginConfig>(page.maker());
+        ASSERT_TRUE(settings);
+        bool shown = false;
+        test::whenModal(QStringLiteral("foPluginConfig"), [&](QWidget* dialog) {
+            shown = true;
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            auto* frame = dialog->findChild<TfrmPluginConfig*>();
+            ASSERT_NE(frame, nullptr);
+            if (kRelayPageSizes.contains(name)) {
+                EXPECT_EQ(frame->designedSize(), kRelayPageSizes.value(name));
+            }
+            EXPECT_EQ(dialog->size(), frame->designedSize() + QSize(0, 39));
+            EXPECT_EQ(frame->size(), frame->designedSize());
+            for (const char* button : {"btOK", "btClose"}) {
+                auto* widget = dialog->findChild<QAbstractButton*>(QLatin1String(button));
+                ASSERT_NE(widget, nullptr) << button;
+                const QRect where(widget->mapTo(dialog, QPoint(0, 0)), widget->size());
+                EXPECT_TRUE(dialog->rect().contains(where)) << button;
+                EXPECT_FALSE(widget->visibleRegion().isEmpty()) << button;
+            }
+            EXPECT_TRUE(onScreen(*dialog));
+            screenshot(QStringLiteral("page-") + name.left(20).remove(' '));
+            dialog->findChild<QAbstractButton*>(QStringLiteral("btClose"))->click();
+        });
+        TConfigDoc_XML scratch{QString()};
+        EXPECT_FALSE(settings->Configure(scratch));
+        EXPECT_TRUE(shown);
+    }
+}
+
+// The encoders window opens beside the main window, not over it, and the
+// plug-in chooser it opens keeps its caption on the screen, even with the
+// window at the top of the screen.
+TEST_F(UnderXvfb, WindowsOpenBesideTheirOwnerAndOnTheScreen)
+{
+    ManualClock clock;
+    QtMainLoop loop{qApp};
+    const SendrixFiles files = SendrixFiles::inFolder(test::suiteRoot());
+    SendrixShell shell{clock, loop, files, {}};
+    shell.StartUp();
+    TfoKelvoSendrix main(shell, files.guiIni);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    EXPECT_TRUE(onScreen(main));
+    main.move(area.topLeft());
+
+    test::EncodersFixture encoders;
+    EncodersWindowHost host({encoders.m_heartBeat, *encoders.m_settings,
+                             test::suiteRoot() + QStringLiteral("/plugins"),
+                             QStringLiteral(KELVO_DRIVER_FOLDER)},
+                            files.guiIni);
+    host.setOwner(&main);
+    host.ShowEncodersWindow(encoders.encoders());
+    TfoKelvoEncoders& window = *host.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(onScreen(window));
+    EXPECT_FALSE(window.frameGeometry().intersects(main.frameGeometry()))
+        << "main " << main.frameGeometry().x() << "," << main.frameGeometry().y() << " encoders "
+        << window.frameGeometry().x() << "," << window.frameGeometry().y();
+    screenshot(QStringLiteral("encoders-beside-main"));
+
+    window.move(window.x(), area.top());
+    bool shown = false;
+    test::whenModal(QStringLiteral("foPluginList"), [&](QWidget* chooser) {
+        shown = true;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(chooser));
+        EXPECT_EQ(chooser->windowTitle(), "Select plugin");
+        EXPECT_TRUE(onScreen(*chooser)) << chooser->frameGeometry().y();
+        EXPECT_GE(chooser->frameGeometry().top(), area.top()) << "the caption is on the screen";
+        screenshot(QStringLiteral("select-plugin"));
+        chooser->findChild<QAbstractButton*>(QStringLiteral("btClose"))->click();
+    });
+    window.findChild<QAction*>(QStringLiteral("alNew"))->trigger();
+    EXPECT_TRUE(shown);
+    host.FreeEncodersWindow();
+    main.terminate();
+}
+
+} // namespace
+} // namespace kelvo

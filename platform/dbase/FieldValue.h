@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/dbase/FieldDef.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace kelvo::dbase {
+
+class CodePage;
+
+// The bytes a text takes in a field of a row, checked against the field's
+// type, so that nothing another reader would refuse is ever stored:
+// C  the text in the code page, blank-padded; longer than the field (trailing
+//    blanks apart) is refused, never cut;
+// N, F  a decimal number (sign, digits, one point; no exponent), rounded half
+//    away from zero to the field's decimals and right-aligned; more places
+//    than the field holds are refused;
+// D  YYYYMMDD naming a real day;
+// L  T, F, Y, N or ? (any case; TRUE, FALSE, YES and NO too), stored upper-case.
+// An empty or blank text stores blanks. Memo, binary and OLE fields are not
+// handled here. Throws kelvo::Error naming the value, the field and table.
+QByteArray fieldCell(const FieldDef& field, const QString& text, const CodePage& codePage,
+                     const QString& tableName);
+
+} // namespace kelvo::dbase

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QProcess;
+class QWidget;
+
+namespace kelvo::test {
+
+// Tests on a real X server with a window manager, as a desktop gives them:
+// focus moving between windows, dialogs closing back to their window. The
+// test of the ordinary run starts this test binary again under xvfb-run
+// with Qt on xcb, for the tests of one suite ("UnderXvfb*"); those tests run
+// only there and start the window manager themselves.
+
+// What is missing to run them here; nothing when all is installed.
+std::optional<QString> missingDesktopTools();
+// True inside the run under Xvfb.
+bool underXvfb();
+// Runs the tests matching filter in a run of this binary under Xvfb and
+// checks that it passed; failures are those of the calling test.
+void runUnderXvfb(const QString& filter);
+
+// openbox on the display, managing windows from the constructor on; ended
+// with the object.
+class WindowManager
+{
+public:
+    WindowManager();
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+    bool ready() const { return m_ready; }
+
+private:
+    QProcess* m_process;
+    bool m_ready = false;
+};
+
+// xdotool, waited for; its standard output in out. True when it succeeded.
+bool xdotool(const QStringList& arguments, QString* out = nullptr);
+// The X window that has the focus as the window manager sees it.
+QString activeXWindow();
+// Asks the window manager to activate the widget's window, and waits until it is.
+bool activateByWindowManager(QWidget* window);
+// A left click on the middle of a widget through the X server, sent without
+// waiting: the click may open a modal dialog that the caller answers later.
+void clickLater(QWidget* widget);
+// Types text and then presses keys into the focused window, without waiting.
+void typeLater(const QString& text, const QStringList& keys);
+// Runs action once a modal dialog of the kind the predicate accepts is the
+// active window (polled on the event loop, bounded); fails the test otherwise.
+void whenModalActive(std::function<bool(QWidget*)> isIt, std::function<void(QWidget*)> action);
+
+} // namespace kelvo::test
