@@ -5,6 +5,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/SuiteRoot.h"
 #include "platform/dbase/Session.h"
+#include "studio_common/ui/KelvoLogo.h"
 #include "studio_common/ui/StudioMain.h"
 #include "studio_common/ui/TSplashForm.h"
 
@@ -50,6 +51,7 @@ int runLedgerton(QApplication& app, TSplashForm* splash, RunningCopy& copy)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    app.setWindowIcon(suiteIcon());
     auto* splash = new TSplashForm;
     splash->showNow();
     RunningCopy copy;

@@ -6,6 +6,7 @@
 #include "studio_common/PositionsFile.h"
 #include "studio_common/SingleInstanceGuard.h"
 #include "studio_common/ui/DeferredDialogs.h"
+#include "studio_common/ui/KelvoLogo.h"
 #include "studio_common/ui/StudioMain.h"
 #include "studio_common/ui/TFormSure.h"
 #include "studio_common/ui/TSplashForm.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
         return 0;
 
     QApplication app(argc, argv);
+    app.setWindowIcon(suiteIcon());
     auto* splash = new TSplashForm;
     splash->showNow();
     app.setApplicationName(QStringLiteral("Kelvo - Database Connector"));

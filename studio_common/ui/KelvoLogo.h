@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QWidget>
 
 namespace kelvo {
@@ -19,5 +20,9 @@ protected:
 // The logo beside the tagline "The radio automation software", as every
 // studio dialog shows it.
 QWidget* makeBrandHeader(QWidget* parent, bool boldTagline = false);
+
+// The suite's icon for window frames, task bars and title bars: a "K" over
+// the logo's sound wave, in the logo's colours.
+QIcon suiteIcon();
 
 } // namespace kelvo

@@ -7,7 +7,7 @@
 namespace kelvo {
 
 int searchAndReplace(dbase::Session& session, const QString& tablePath, const QString& search,
-                     const QString& replacement)
+                     const QString& replacement, const Progress& progress)
 {
     if (search.isEmpty())
         return 0;
@@ -15,7 +15,11 @@ int searchAndReplace(dbase::Session& session, const QString& tablePath, const QS
     walk.open();
     const dbase::FieldDefs fields = walk.fieldDefs();
     int changed = 0;
+    const qint64 total = walk.recordCount();
+    qint64 done = 0;
     for (walk.first(); !walk.isEmpty() && !walk.eof(); walk.next()) {
+        if (progress)
+            progress(++done, total);
         for (int f = 0; f < int(fields.size()); ++f) {
             const dbase::FieldDef& field = fields[std::size_t(f)];
             // Pictures and other binary data have no text to replace in.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database_tools/ledgerton/engine/Progress.h"
+
 #include <QString>
 
 namespace kelvo {
@@ -18,6 +20,6 @@ class Session;
 // table's error, and rows posted before stay changed.
 // An empty search text matches nothing. Returns the number of fields changed.
 int searchAndReplace(dbase::Session& session, const QString& tablePath, const QString& search,
-                     const QString& replacement);
+                     const QString& replacement, const Progress& progress = {});
 
 } // namespace kelvo

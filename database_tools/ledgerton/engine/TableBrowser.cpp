@@ -1,6 +1,7 @@
 #include "database_tools/ledgerton/engine/TableBrowser.h"
 
 #include "database_tools/ledgerton/engine/CursorRegistry.h"
+#include "database_tools/ledgerton/engine/ParadoxWorkingCopy.h"
 #include "database_tools/ledgerton/engine/SearchReplace.h"
 #include "database_tools/ledgerton/engine/SourceTable.h"
 #include "platform/core/Error.h"
@@ -26,6 +27,11 @@ TableBrowser::TableBrowser(dbase::Session& session, CursorRegistry& registry)
 TableBrowser::~TableBrowser()
 {
     m_registry.remove(m_table1.get());
+    try {
+        // The window stored its edits before it closed; this is the last chance.
+        closeTable();
+    } catch (const Error&) {
+    }
 }
 
 void TableBrowser::setReopenedHandler(std::function<void()> handler)
@@ -37,7 +43,8 @@ void TableBrowser::setDatabase(const QString& name)
 {
     if (name == m_database)
         return;
-    m_table1->close();
+    closeTable();
+    m_paradox.reset();
     m_session.aliases().reload();
     const QDir folder(m_session.aliases().folder(name));
     if (!folder.exists())
@@ -63,21 +70,72 @@ QString TableBrowser::tablePath() const
 
 void TableBrowser::openTable(const QString& table)
 {
-    m_table1->close();
+    QString notStored;
+    try {
+        closeTable();
+    } catch (const Error& e) {
+        notStored = e.text();
+    }
+    m_paradox.reset();
     m_table1->setIndexName(QString());
     m_selected = table;
-    if (QFileInfo(table).suffix().compare(QLatin1String("db"), Qt::CaseInsensitive) == 0)
-        throw Error(QStringLiteral("Paradox tables are not supported: %1 cannot be opened here.")
-                        .arg(table));
-    m_table1->setTableName(QDir(m_session.aliases().folder(m_database)).filePath(table));
+    const QString path = QDir(m_session.aliases().folder(m_database)).filePath(table);
     try {
+        if (QFileInfo(table).suffix().compare(QLatin1String("db"), Qt::CaseInsensitive) == 0) {
+            m_paradox = std::make_unique<ParadoxWorkingCopy>(m_session, path, m_progress);
+            m_table1->setTableName(m_paradox->workingPath());
+        } else {
+            m_table1->setTableName(path);
+        }
         m_table1->open();
     } catch (const Error&) {
-        if (!QFileInfo::exists(m_table1->tableName()))
+        m_paradox.reset();
+        if (!QFileInfo::exists(path))
             m_missing.insert(table);
         throw;
     }
     m_missing.remove(table);
+    if (!notStored.isEmpty())
+        throw Error(notStored);
+}
+
+void TableBrowser::closeTable()
+{
+    // Closing posts a pending row; a Paradox table's edits then go to its file.
+    m_table1->close();
+    storeEdits();
+}
+
+void TableBrowser::storeEdits()
+{
+    if (!m_paradox)
+        return;
+    try {
+        m_paradox->store();
+    } catch (const Error&) {
+        followWorkingCopy();
+        throw;
+    }
+}
+
+void TableBrowser::followWorkingCopy()
+{
+    if (m_paradox && m_table1->tableName() != m_paradox->workingPath()) {
+        m_table1->cancel();
+        m_table1->close();
+        m_table1->setTableName(m_paradox->workingPath());
+        m_table1->open();
+    }
+}
+
+QString TableBrowser::readOnlyReason() const
+{
+    return m_paradox ? m_paradox->readOnlyReason() : QString();
+}
+
+QString TableBrowser::sourcePath() const
+{
+    return m_paradox ? m_paradox->path() : tablePath();
 }
 
 QStringList TableBrowser::indexNames() const
@@ -110,10 +168,12 @@ int TableBrowser::searchAndReplace(const QString& search, const QString& replace
     if (!m_table1->isOpen())
         throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
     const dbase::Bookmark at = m_table1->bookmark();
-    const int changed = kelvo::searchAndReplace(m_session, tablePath(), search, replacement);
+    const int changed =
+        kelvo::searchAndReplace(m_session, tablePath(), search, replacement, m_progress);
     m_table1->refresh();
     if (at.isValid())
         m_table1->gotoBookmark(at);
+    storeEdits();
     return changed;
 }
 
@@ -140,30 +200,44 @@ template <typename F> void TableBrowser::maintain(F&& operation)
 
 void TableBrowser::reindex()
 {
-    maintain([](dbase::Table& table) { table.reindex(); });
+    // A Paradox table that may be changed here has no index to rebuild.
+    if (m_paradox && !m_paradox->readOnlyReason().isEmpty())
+        throw Error(m_paradox->readOnlyReason());
+    if (!m_paradox)
+        maintain([](dbase::Table& table) { table.reindex(); });
 }
 
 void TableBrowser::pack()
 {
-    maintain([](dbase::Table& table) { table.pack(); });
+    if (!m_paradox)
+        return maintain([](dbase::Table& table) { table.pack(); });
+    if (!m_paradox->readOnlyReason().isEmpty())
+        throw Error(m_paradox->readOnlyReason());
+    // Writing a Paradox table whole packs it: its rows fill its blocks again.
+    m_table1->close();
+    m_paradox->pack();
+    m_table1->setTableName(m_paradox->workingPath());
+    m_table1->open();
 }
 
 QString TableBrowser::proposedExportName() const
 {
     if (!m_table1->isOpen())
         throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
-    return QFileInfo(tablePath()).fileName();
+    return QFileInfo(sourcePath()).fileName();
 }
 
 QString TableBrowser::exportTo(const QString& path, ExportType type, std::optional<int> firstCount)
 {
     if (!m_table1->isOpen())
         throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
-    if (QFileInfo(path).absoluteFilePath() == QFileInfo(tablePath()).absoluteFilePath())
+    if (QFileInfo(path).absoluteFilePath() == QFileInfo(sourcePath()).absoluteFilePath())
         throw Error(QStringLiteral("A table cannot be exported onto itself."));
     if (m_table1->state() != dbase::Cursor::State::Browse)
         m_table1->post();
-    return transfer::exportRows(m_session, transfer::readRows(*m_table1, firstCount), path, type);
+    storeEdits();
+    return transfer::exportRows(m_session, transfer::readRows(*m_table1, firstCount), path, type,
+                                m_progress);
 }
 
 ImportResult TableBrowser::importFrom(const QString& sourcePath, ImportMode mode, int count,
@@ -180,9 +254,10 @@ ImportResult TableBrowser::importFrom(const QString& sourcePath, ImportMode mode
         key = table.indexTags().front().name;
     if (!key.isEmpty())
         key = table.fields()[std::size_t(table.indexTagField(key))].name;
-    const ImportResult result =
-        transfer::importRows(m_session, tablePath(), key, *source, mode, mapping, count);
+    const ImportResult result = transfer::importRows(m_session, tablePath(), key, *source, mode,
+                                                     mapping, count, m_progress);
     m_table1->refresh();
+    storeEdits();
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database_tools/ledgerton/engine/Progress.h"
 #include "database_tools/ledgerton/engine/TableImport.h"
 #include "database_tools/ledgerton/engine/TableTransfer.h"
 
@@ -12,6 +13,7 @@
 namespace kelvo {
 
 class CursorRegistry;
+class ParadoxWorkingCopy;
 namespace dbase {
 class Cursor;
 class Session;
@@ -41,11 +43,22 @@ public:
     bool isMissing(const QString& table) const { return m_missing.contains(table); }
 
     // Opens a table of the list in the window (closing the one before).
+    // A Paradox table is opened through a working copy (see
+    // ParadoxWorkingCopy), so the window's cursor works on it as on any.
     void openTable(const QString& table);
+    // Writes the edits made to an open Paradox table back to its file;
+    // nothing for a dBASE table. Throws kelvo::Error when they cannot be
+    // stored; the window then shows the file as it is.
+    void storeEdits();
+    // Why the open table is shown read-only; empty when it may be changed.
+    QString readOnlyReason() const;
     const QString& selectedTable() const { return m_selected; }
     dbase::Cursor& table1() { return *m_table1; }
     // Tells the owner that another window's pack or reindex moved the rows.
     void setReopenedHandler(std::function<void()> handler);
+    // Hears how far the long operations (reading a Paradox table, search
+    // and replace, export, import) have come.
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
 
     // "<Default>" and the tags of the open table.
     QStringList indexNames() const;
@@ -68,6 +81,12 @@ public:
 
 private:
     QString tablePath() const;
+    // The file the window shows: the Paradox table rather than its working copy.
+    QString sourcePath() const;
+    // Points the cursor at the working copy made after a failed store.
+    void followWorkingCopy();
+    // Closes the open table, storing a Paradox table's edits.
+    void closeTable();
     // Runs an operation that needs the table to itself, then reopens it.
     template <typename F> void maintain(F&& operation);
 
@@ -78,7 +97,9 @@ private:
     QSet<QString> m_missing;
     QString m_selected;
     std::unique_ptr<dbase::Cursor> m_table1;
+    std::unique_ptr<ParadoxWorkingCopy> m_paradox;
     std::function<void()> m_reopened;
+    Progress m_progress;
 };
 
 } // namespace kelvo

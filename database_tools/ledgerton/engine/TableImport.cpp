@@ -230,7 +230,7 @@ namespace transfer {
 
 ImportResult importRows(dbase::Session& session, const QString& destinationPath,
                         const QString& keyField, SourceTable& source, ImportMode mode,
-                        const QStringList& mapping, int limit)
+                        const QStringList& mapping, int limit, const Progress& progress)
 {
     dbase::Cursor out(session, QString(), destinationPath);
     out.open();
@@ -249,6 +249,16 @@ ImportResult importRows(dbase::Session& session, const QString& destinationPath,
                                    .arg(e.text());
             break;
         }
+        if (!progress)
+            continue;
+        // With a limit the import ends at whichever comes first: the limit
+        // or the source's end, so the further of the two is shown.
+        const qint64 done = source.done();
+        const qint64 total = source.total();
+        if (limit > 0 && qint64(result.read) * total >= done * limit)
+            progress(result.read, limit);
+        else
+            progress(done, total);
     }
     return result;
 }

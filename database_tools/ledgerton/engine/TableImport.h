@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database_tools/ledgerton/engine/Progress.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -40,10 +42,10 @@ namespace transfer {
 // nothing of it is written, when a value does not fit its field or when its
 // key matches several rows of the destination none of which already holds
 // it; the other rows go on. Errors of the table itself end the import with
-// the rows before it written.
+// the rows before it written. progress is told after each row read.
 ImportResult importRows(dbase::Session& session, const QString& destinationPath,
                         const QString& keyField, SourceTable& source, ImportMode mode,
-                        const QStringList& mapping, int limit = 0);
+                        const QStringList& mapping, int limit = 0, const Progress& progress = {});
 
 } // namespace transfer
 } // namespace kelvo

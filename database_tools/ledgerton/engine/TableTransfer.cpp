@@ -1,5 +1,6 @@
 #include "database_tools/ledgerton/engine/TableTransfer.h"
 
+#include "database_tools/ledgerton/engine/ParadoxRows.h"
 #include "database_tools/ledgerton/engine/TextTable.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
@@ -16,13 +17,6 @@ bool isBlob(char type)
 }
 
 } // namespace
-
-void refuseParadox(const QString& path)
-{
-    throw Error(QStringLiteral("Paradox tables are not supported: %1 cannot be read or written "
-                               "here. Use a dBASE or ASCII table.")
-                    .arg(QFileInfo(path).fileName()));
-}
 
 std::vector<QVariant> currentRow(const dbase::Cursor& cursor)
 {
@@ -94,10 +88,10 @@ RowSet readRows(dbase::Cursor& source, std::optional<int> count)
 }
 
 QString exportRows(dbase::Session& session, const RowSet& rows, const QString& path,
-                   ExportType type)
+                   ExportType type, const Progress& progress)
 {
     if (type == ExportType::Paradox)
-        refuseParadox(path);
+        return paradoxrows::write(path, rows, progress);
     if (type == ExportType::Ascii) {
         RowSet text;
         std::vector<std::size_t> kept;
@@ -124,6 +118,8 @@ QString exportRows(dbase::Session& session, const RowSet& rows, const QString& p
         for (int f = 0; f < int(rows.fields.size()); ++f)
             putValue(out, f, row[std::size_t(f)]);
         out.post();
+        if (progress)
+            progress(out.recordCount(), qint64(rows.rows.size()));
     }
     return path;
 }

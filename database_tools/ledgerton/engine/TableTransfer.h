@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database_tools/ledgerton/engine/Progress.h"
 #include "database_tools/ledgerton/engine/RowSet.h"
 
 #include <QString>
@@ -49,8 +50,6 @@ QString withExtension(const QString& name, ExportType type);
 std::vector<QVariant> currentRow(const dbase::Cursor& cursor);
 // Sets a field of the pending row from such a value.
 void putValue(dbase::Cursor& cursor, int field, const QVariant& value);
-// Throws the text that refuses a Paradox table.
-[[noreturn]] void refuseParadox(const QString& path);
 
 // The cursor's rows in its order: all from the first, or count rows from
 // the current one. The cursor ends where it started.
@@ -58,9 +57,8 @@ RowSet readRows(dbase::Cursor& source, std::optional<int> count);
 
 // Writes a new table of the type (replacing a file of that name) and
 // returns the path written. ASCII keeps only the fields a text table holds.
-// Paradox is refused: no library for it here.
 QString exportRows(dbase::Session& session, const RowSet& rows, const QString& path,
-                   ExportType type);
+                   ExportType type, const Progress& progress = {});
 
 // One row per source field, its destination the field of the same name
 // (ignoring case) or empty.

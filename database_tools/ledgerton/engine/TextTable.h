@@ -44,6 +44,9 @@ public:
     // The next row's values, one QString per field (missing ones empty);
     // false at the end of the file.
     bool next(std::vector<QVariant>& row);
+    // How far reading has come, in bytes of the text file.
+    qint64 bytesRead() const { return m_file.pos(); }
+    qint64 size() const { return m_file.size(); }
 
 private:
     dbase::FieldDefs m_fields;

@@ -45,10 +45,10 @@ TEST(TableBrowserTest, ListsTheTablesOfTheDatabaseAndOpensEach)
     EXPECT_EQ(browser.table1().fieldText(QStringLiteral("ARTIST")), QStringLiteral("x"));
     try {
         browser.openTable(QStringLiteral("old.db"));
-        ADD_FAILURE() << "a Paradox table opened";
+        ADD_FAILURE() << "a damaged Paradox table opened";
     } catch (const Error& e) {
-        EXPECT_EQ(e.text(), QStringLiteral(
-                                "Paradox tables are not supported: old.db cannot be opened here."));
+        EXPECT_EQ(e.text(), QStringLiteral("old.db is not a Paradox table that can be read: the "
+                                           "file is too short."));
     }
     EXPECT_FALSE(browser.table1().isOpen());
 }

@@ -298,6 +298,8 @@ public:
         row = {QStringLiteral("Row %1").arg(++m_given)};
         return true;
     }
+    qint64 done() const override { return m_given; }
+    qint64 total() const override { return m_rows; }
     std::vector<int> seen;
 
 private:
@@ -311,32 +313,33 @@ TEST(TableTransferTest, TheSourceIsReadAsTheRowsAreWrittenAndNoFurtherThanTheCou
 {
     test::LedgertonFixture f;
     f.makeTable(QStringLiteral("dst.dbf"), {{QStringLiteral("ARTIST"), 'C', 20, 0}}, {});
+    using Steps = std::vector<std::pair<qint64, qint64>>;
+    Steps steps;
+    const Progress progress = [&](qint64 done, qint64 total) { steps.emplace_back(done, total); };
     WatchedSource source(f, 4);
-    const ImportResult all = transfer::importRows(f.session(), f.path(QStringLiteral("dst.dbf")),
-                                                  QString(), source, ImportMode::Append, {});
+    const ImportResult all =
+        transfer::importRows(f.session(), f.path(QStringLiteral("dst.dbf")), QString(), source,
+                             ImportMode::Append, {}, 0, progress);
     EXPECT_EQ(all.appended, 4);
     EXPECT_EQ(source.seen, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(steps, (Steps{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
 
+    // With a count below the source's rows the count is the whole.
+    steps.clear();
     WatchedSource firstTwo(f, 4);
     EXPECT_EQ(transfer::importRows(f.session(), f.path(QStringLiteral("dst.dbf")), QString(),
-                                   firstTwo, ImportMode::Append, {}, 2)
+                                   firstTwo, ImportMode::Append, {}, 2, progress)
                   .appended,
               2);
     EXPECT_EQ(firstTwo.seen.size(), 2u);
+    EXPECT_EQ(steps, (Steps{{1, 2}, {2, 2}}));
 }
 
-TEST(TableTransferTest, ParadoxAndMissingSourcesAreRefusedClearly)
+TEST(TableTransferTest, AMissingSourceIsRefusedClearly)
 {
     test::LedgertonFixture f;
     f.makeTable(QStringLiteral("songs.dbf"), kFields, numberedRows(2));
     auto browser = f.browse(QStringLiteral("songs.dbf"));
-    try {
-        browser->exportTo(f.path(QStringLiteral("out.db")), ExportType::Paradox, std::nullopt);
-        ADD_FAILURE() << "a Paradox export was written";
-    } catch (const Error& e) {
-        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Paradox tables are not supported")));
-    }
-    EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("out.db"))));
     try {
         browser->importFrom(f.path(QStringLiteral("gone.dbf")), ImportMode::Append, 0, {});
         ADD_FAILURE() << "a missing source was read";

@@ -1,6 +1,7 @@
 #include "database_tools/ledgerton/ui/TransferDialogs.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -36,6 +37,24 @@ TEST(TransferDialogsTest, DestinationNameFollowsTheChosenType)
     EXPECT_FALSE(ok->isEnabled());
     dialog.setFileName(QStringLiteral("/x/y.dbf"));
     EXPECT_TRUE(ok->isEnabled());
+}
+
+TEST(TransferDialogsTest, ParadoxComesFirstAndIsChosenUntilTheOperatorPicksAnother)
+{
+    Settings s;
+    s.settings.setValue(QStringLiteral("DestTableDlg/Folder"), s.dir.path());
+    TDestTableDlg dialog(QStringLiteral("LyoDat.dbf"), s.settings, nullptr);
+    QGroupBox* box = nullptr;
+    for (auto* b : dialog.findChildren<QGroupBox*>())
+        if (b->title() == QStringLiteral(" &Table Type "))
+            box = b;
+    ASSERT_NE(box, nullptr);
+    const auto types = box->findChildren<QRadioButton*>();
+    ASSERT_EQ(types.size(), 3);
+    EXPECT_EQ(types.front()->text(), QStringLiteral("  &Paradox  "));
+    EXPECT_TRUE(types.front()->isChecked());
+    EXPECT_EQ(dialog.type(), ExportType::Paradox);
+    EXPECT_EQ(dialog.fileName(), s.dir.filePath(QStringLiteral("LyoDat.DB")));
 }
 
 TEST(TransferDialogsTest, MappingIsHandedOnOnlyOnceThePanelWasOpened)

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
@@ -22,6 +23,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace kelvo {
@@ -35,6 +40,45 @@ QPushButton* button(const QString& name, const QString& text, QWidget* parent)
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     return b;
+}
+
+void showDocument(QTextEdit* edit, const RichDocument& document)
+{
+    edit->clear();
+    QTextCursor cursor(edit->document());
+    for (std::size_t p = 0; p < document.size(); ++p) {
+        if (p > 0)
+            cursor.insertBlock();
+        for (const TextRun& run : document[p]) {
+            QTextCharFormat format;
+            format.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
+            format.setFontItalic(run.italic);
+            format.setFontUnderline(run.underline);
+            cursor.insertText(run.text, format);
+        }
+    }
+}
+
+RichDocument documentOf(const QTextEdit* edit)
+{
+    RichDocument document;
+    for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+        RichParagraph paragraph;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            const TextRun run{fragment.text(), format.fontWeight() >= QFont::Bold,
+                              format.fontItalic(), format.fontUnderline()};
+            if (!paragraph.empty() && paragraph.back().bold == run.bold &&
+                paragraph.back().italic == run.italic &&
+                paragraph.back().underline == run.underline)
+                paragraph.back().text += run.text;
+            else if (!run.text.isEmpty())
+                paragraph.push_back(run);
+        }
+        document.push_back(paragraph);
+    }
+    return document;
 }
 
 char fieldType(const dbase::Cursor& cursor, const QString& field)
@@ -59,12 +103,21 @@ void FieldEditor::report(const QString& text)
     QMessageBox::critical(this, windowTitle(), text);
 }
 
-TStrEditDlg::TStrEditDlg(dbase::Cursor& cursor, const QString& field, QWidget* parent)
-    : FieldEditor(cursor, field, parent), m_memo(new QPlainTextEdit(this)),
-      m_lines(new QLabel(this))
+TStrEditDlg::TStrEditDlg(dbase::Cursor& cursor, const QString& field, QWidget* parent,
+                         QSettings* settings)
+    : FieldEditor(cursor, field, parent), m_settings(settings), m_memo(new QPlainTextEdit),
+      m_rich(new QTextEdit), m_pages(new QStackedWidget(this)),
+      m_textOnly(new QCheckBox(QStringLiteral("Text only"), this)), m_lines(new QLabel(this))
 {
     setObjectName(QStringLiteral("StrEditDlg"));
     m_memo->setObjectName(QStringLiteral("Memo"));
+    m_rich->setObjectName(QStringLiteral("RichMemo"));
+    m_rich->setAcceptRichText(true);
+    m_pages->addWidget(m_memo);
+    m_pages->addWidget(m_rich);
+    m_textOnly->setObjectName(QStringLiteral("TextOnly"));
+    m_textOnly->setChecked(!m_settings ||
+                           m_settings->value(QStringLiteral("StrEditDlg/TextOnly"), true).toBool());
     m_lines->setObjectName(QStringLiteral("LineCount"));
     auto* loadButton = button(QStringLiteral("LoadBtn"), QStringLiteral("&Load..."), this);
     auto* saveButton = button(QStringLiteral("SaveBtn"), QStringLiteral("&Save as..."), this);
@@ -72,6 +125,7 @@ TStrEditDlg::TStrEditDlg(dbase::Cursor& cursor, const QString& field, QWidget* p
     auto* cancel = button(QStringLiteral("CancelBtn"), QStringLiteral("Cancel"), this);
     auto* top = new QHBoxLayout;
     top->addWidget(m_navigator);
+    top->addWidget(m_textOnly);
     top->addStretch();
     top->addWidget(m_lines);
     auto* bottom = new QHBoxLayout;
@@ -82,11 +136,14 @@ TStrEditDlg::TStrEditDlg(dbase::Cursor& cursor, const QString& field, QWidget* p
         bottom->addWidget(b);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(m_memo, 1);
+    layout->addWidget(m_pages, 1);
     layout->addLayout(bottom);
     resize(520, 380);
+    m_pages->setCurrentWidget(m_textOnly->isChecked() ? static_cast<QWidget*>(m_memo) : m_rich);
     connect(m_memo, &QPlainTextEdit::textChanged, this,
             [this] { m_lines->setText(lineCountText()); });
+    connect(m_rich, &QTextEdit::textChanged, this, [this] { m_lines->setText(lineCountText()); });
+    connect(m_textOnly, &QCheckBox::toggled, this, &TStrEditDlg::setTextOnly);
     connect(loadButton, &QPushButton::clicked, this, &TStrEditDlg::loadFile);
     connect(saveButton, &QPushButton::clicked, this, &TStrEditDlg::saveFile);
     connect(ok, &QPushButton::clicked, this, [this] {
@@ -95,29 +152,80 @@ TStrEditDlg::TStrEditDlg(dbase::Cursor& cursor, const QString& field, QWidget* p
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     TStrEditDlg::load();
-    m_memo->setFocus();
+    m_pages->currentWidget()->setFocus();
 }
 
 QString TStrEditDlg::lineCountText() const
 {
-    return kelvo::lineCountText(m_memo->toPlainText());
+    return kelvo::lineCountText(m_textOnly->isChecked() ? m_memo->toPlainText()
+                                                        : m_rich->toPlainText());
 }
 
 void TStrEditDlg::load()
 {
-    m_memo->setPlainText(m_cursor.fieldText(m_field));
+    m_storedText = m_cursor.fieldText(m_field);
+    m_memo->setPlainText(m_storedText);
     m_loadedText = m_memo->toPlainText();
+    showRich(m_storedText);
+    m_lines->setText(lineCountText());
+}
+
+void TStrEditDlg::showRich(const QString& stored)
+{
+    m_rtf = richtext::isRtf(stored);
+    m_loadedDocument = m_rtf ? richtext::fromRtf(stored) : richtext::fromPlain(stored);
+    showDocument(m_rich, m_loadedDocument);
+}
+
+bool TStrEditDlg::richChanged() const
+{
+    return documentOf(m_rich) != m_loadedDocument;
+}
+
+QString TStrEditDlg::storedText(bool fromTextOnly) const
+{
+    if (fromTextOnly) {
+        const QString text = m_memo->toPlainText();
+        // Memos keep Windows line endings.
+        return text == m_loadedText
+                   ? m_storedText
+                   : QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    }
+    if (!richChanged())
+        return m_storedText;
+    const RichDocument document = documentOf(m_rich);
+    // A rich-text memo stays one; plain text becomes one only once it has style.
+    return m_rtf || richtext::hasStyle(document)
+               ? richtext::toRtf(document)
+               : richtext::plainText(document).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+void TStrEditDlg::setTextOnly(bool on)
+{
+    // The other view takes over what the memo holds now, edits included.
+    const QString stored = storedText(!on);
+    if (on) {
+        m_memo->setPlainText(stored);
+        m_loadedText = stored == m_storedText ? m_memo->toPlainText() : QString();
+    } else {
+        const bool changed = stored != m_storedText;
+        showRich(stored);
+        if (changed)
+            m_loadedDocument.clear();
+    }
+    if (m_settings)
+        m_settings->setValue(QStringLiteral("StrEditDlg/TextOnly"), on);
+    m_pages->setCurrentWidget(on ? static_cast<QWidget*>(m_memo) : m_rich);
     m_lines->setText(lineCountText());
 }
 
 void TStrEditDlg::takeText()
 {
     try {
-        // Memos keep Windows line endings; an unchanged memo is left as stored.
-        const QString text = m_memo->toPlainText();
-        if (text != m_loadedText)
-            m_cursor.setFieldText(m_field,
-                                  QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+        // An unchanged memo is left as stored.
+        const QString text = storedText(m_textOnly->isChecked());
+        if (text != m_storedText)
+            m_cursor.setFieldText(m_field, text);
     } catch (const Error& e) {
         report(e.text());
     }
@@ -130,7 +238,12 @@ void TStrEditDlg::loadFile()
     if (path.isEmpty())
         return;
     try {
-        m_memo->setPlainText(QString::fromLocal8Bit(readWholeFile(path)));
+        const QString text = QString::fromLocal8Bit(readWholeFile(path));
+        if (m_textOnly->isChecked())
+            m_memo->setPlainText(text);
+        else
+            showDocument(m_rich, richtext::isRtf(text) ? richtext::fromRtf(text)
+                                                       : richtext::fromPlain(text));
     } catch (const Error& e) {
         report(e.text());
     }
@@ -144,7 +257,13 @@ void TStrEditDlg::saveFile()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     try {
-        writeFileAtomically(dialog.selectedFiles().front(), m_memo->toPlainText().toLocal8Bit());
+        const QString path = dialog.selectedFiles().front();
+        const QString text =
+            m_textOnly->isChecked() ? m_memo->toPlainText()
+            : QFileInfo(path).suffix().compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0
+                ? richtext::toRtf(documentOf(m_rich))
+                : m_rich->toPlainText();
+        writeFileAtomically(path, text.toLocal8Bit());
     } catch (const Error& e) {
         report(e.text());
     }

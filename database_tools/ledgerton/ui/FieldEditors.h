@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database_tools/ledgerton/engine/RichText.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -7,6 +9,8 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QSettings;
+class QStackedWidget;
+class QTextEdit;
 
 namespace kelvo {
 
@@ -35,14 +39,19 @@ protected:
     DBNavigator* m_navigator;
 };
 
-// The memo editor: plain text (memos here hold text only).
+// The memo editor. "Text only" (on at first, remembered in settings when
+// given) shows the memo as it is stored; off, a rich-text memo (RTF) shows
+// as formatted text and is stored as RTF again when edited.
 class TStrEditDlg final : public FieldEditor
 {
     Q_OBJECT
 public:
-    TStrEditDlg(dbase::Cursor& cursor, const QString& field, QWidget* parent);
+    TStrEditDlg(dbase::Cursor& cursor, const QString& field, QWidget* parent,
+                QSettings* settings = nullptr);
 
     QPlainTextEdit* memo() const { return m_memo; }
+    QTextEdit* richMemo() const { return m_rich; }
+    QCheckBox* textOnlyBox() const { return m_textOnly; }
     QString lineCountText() const;
     // "OK": the memo's text into the field (posted when the record moves).
     void takeText();
@@ -51,10 +60,22 @@ private:
     void load() override;
     void loadFile();
     void saveFile();
+    void setTextOnly(bool on);
+    // The memo's text as it would be stored now, from the plain or the rich view.
+    QString storedText(bool fromTextOnly) const;
+    bool richChanged() const;
+    void showRich(const QString& stored);
 
+    QSettings* m_settings;
     QPlainTextEdit* m_memo;
+    QTextEdit* m_rich;
+    QStackedWidget* m_pages;
+    QCheckBox* m_textOnly;
     QLabel* m_lines;
     QString m_loadedText;
+    QString m_storedText;
+    RichDocument m_loadedDocument;
+    bool m_rtf = false;
 };
 
 // The binary viewer: the field's bytes as a hex dump.

@@ -1,12 +1,17 @@
 #include "database_tools/ledgerton/ui/TDBExplorerMainForm.h"
 
 #include "database_tools/common/TFormHelp.h"
+#include "database_tools/ledgerton/engine/Progress.h"
+#include "database_tools/ledgerton/engine/TableBrowser.h"
+#include "database_tools/ledgerton/engine/TileLayout.h"
+#include "database_tools/ledgerton/engine/WindowPlacement.h"
 #include "database_tools/ledgerton/ui/DBNavigator.h"
 #include "database_tools/ledgerton/ui/TMDIChild.h"
 #include "database_tools/ledgerton/ui/TPassForm.h"
 #include "database_tools/ledgerton/ui/TSearchDlg.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
+#include "studio_common/ui/KelvoLogo.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,8 +22,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
 
@@ -54,6 +61,7 @@ TDBExplorerMainForm::TDBExplorerMainForm(dbase::Session& session, CursorRegistry
 {
     setObjectName(QStringLiteral("DBExplorerMainForm"));
     setWindowTitle(QStringLiteral("Kelvo Database Utility 2.2"));
+    setWindowIcon(suiteIcon());
     m_mdi->setObjectName(QStringLiteral("MDIClient"));
     m_mdi->setBackground(palette().dark());
     setCentralWidget(m_mdi);
@@ -87,6 +95,8 @@ TDBExplorerMainForm::TDBExplorerMainForm(dbase::Session& session, CursorRegistry
     restoreState(m_settings.value(QStringLiteral("MainForm/State")).toByteArray());
     if (!m_settings.contains(QStringLiteral("MainForm/Geometry")))
         resize(1000, 680);
+    if (const QScreen* shown = screen())
+        setGeometry(placeOnScreen(geometry(), shown->availableGeometry()));
     UpdateMenuItems();
 }
 
@@ -103,34 +113,43 @@ void TDBExplorerMainForm::buildMenus()
                                         [this] { openDatabase(QString::fromLatin1(kAlias)); });
     open->setObjectName(QStringLiteral("FileOpenItem"));
     open->setShortcut(Qt::Key_F2);
+    open->setStatusTip(QStringLiteral("Opens a further window on the Kelvo database"));
     m_closeItem = database->addAction(QStringLiteral("&Close Kelvo Database"), this, [this] {
         if (QMdiSubWindow* w = m_mdi->activeSubWindow())
             w->close();
     });
     m_closeItem->setObjectName(QStringLiteral("FileCloseItem"));
+    m_closeItem->setStatusTip(QStringLiteral("Closes the active database window"));
     database->addSeparator();
     QAction* exit = database->addAction(QStringLiteral("Save and E&xit"), this, &QWidget::close);
     exit->setObjectName(QStringLiteral("FileExitItem"));
     exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    exit->setStatusTip(QStringLiteral("Keeps the window's place and ends the program"));
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     addTool(tools, QStringLiteral("ReindexItem"), QStringLiteral("Reindex Table"),
-            &TMDIChild::reindex);
-    addTool(tools, QStringLiteral("PackTableItem"), QStringLiteral("Pack Table"), &TMDIChild::pack);
+            QStringLiteral("Rebuilds the indexes of the selected table"), &TMDIChild::reindex);
+    addTool(tools, QStringLiteral("PackTableItem"), QStringLiteral("Pack Table"),
+            QStringLiteral("Removes the deleted records of the selected table for good"),
+            &TMDIChild::pack);
     addTool(tools, QStringLiteral("ExportTableItem"), QStringLiteral("Export Data"),
+            QStringLiteral("Copies the records into a new Paradox, dBASE or ASCII table"),
             &TMDIChild::exportData);
     addTool(tools, QStringLiteral("ImportDataItem"), QStringLiteral("Import Data"),
+            QStringLiteral("Copies the records of another table into the selected table"),
             &TMDIChild::importData);
     QAction* search = tools->addAction(QStringLiteral("Search and Replace"), this,
                                        &TDBExplorerMainForm::searchAndReplace);
     search->setObjectName(QStringLiteral("SearchandReplaceItem"));
+    search->setStatusTip(
+        QStringLiteral("Replaces a text in every field of every record of the selected table"));
     m_tools.push_back(search);
 
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     const std::pair<const char*, std::function<void()>> items[] = {
         {"&Cascade", [this] { m_mdi->cascadeSubWindows(); }},
-        {"Tile &Horizontal", [this] { m_mdi->tileSubWindows(); }},
-        {"Tile &Vertical", [this] { m_mdi->tileSubWindows(); }},
+        {"Tile &Horizontal", [this] { tile(true); }},
+        {"Tile &Vertical", [this] { tile(false); }},
         {"&Minimize All",
          [this] {
              const auto windows = m_mdi->subWindowList();
@@ -140,9 +159,14 @@ void TDBExplorerMainForm::buildMenus()
     };
     const char* names[] = {"WindowCascadeItem", "WindowTileItem", "WindowTileVerticalItem",
                            "WindowMinimizeItem"};
+    const char* hints[] = {"Sets the database windows one over another",
+                           "Sets the database windows one above the other",
+                           "Sets the database windows side by side",
+                           "Minimizes every database window"};
     for (std::size_t i = 0; i < std::size(items); ++i) {
         QAction* a = window->addAction(QString::fromLatin1(items[i].first), this, items[i].second);
         a->setObjectName(QString::fromLatin1(names[i]));
+        a->setStatusTip(QString::fromLatin1(hints[i]));
         m_windowItems.push_back(a);
     }
     QAction* about = menuBar()->addAction(QStringLiteral("&About"), this, [this] {
@@ -150,10 +174,11 @@ void TDBExplorerMainForm::buildMenus()
         help.exec();
     });
     about->setObjectName(QStringLiteral("Help1"));
+    about->setStatusTip(QStringLiteral("Shows who makes Kelvo and where to reach them"));
 }
 
 QAction* TDBExplorerMainForm::addTool(QMenu* menu, const QString& name, const QString& text,
-                                      void (TMDIChild::*operation)())
+                                      const QString& hint, void (TMDIChild::*operation)())
 {
     QAction* action = menu->addAction(text, this, [this, operation] {
         if (TMDIChild* child = activeChild())
@@ -161,6 +186,7 @@ QAction* TDBExplorerMainForm::addTool(QMenu* menu, const QString& name, const QS
         updateDataDisplay();
     });
     action->setObjectName(name);
+    action->setStatusTip(hint);
     m_tools.push_back(action);
     return action;
 }
@@ -173,6 +199,13 @@ void TDBExplorerMainForm::buildStatusBar()
     m_gauge->setObjectName(QStringLiteral("DBGauge"));
     m_gauge->setMaximumWidth(120);
     m_gauge->setTextVisible(false);
+    m_gauge->setRange(0, 100);
+    m_gauge->setValue(0);
+    // The work runs on this thread, so the gauge paints at once or not at all.
+    m_gaugeSteps = std::make_unique<ProgressSteps>([this](int percent) {
+        m_gauge->setValue(percent);
+        m_gauge->repaint();
+    });
     m_dbStatus = new QLabel(this);
     m_dbStatus->setObjectName(QStringLiteral("DBStatusLabel"));
     m_recordNo = new QLabel(this);
@@ -200,7 +233,10 @@ TMDIChild* TDBExplorerMainForm::openDatabase(const QString& name)
         return nullptr;
     }
     connect(child, &TMDIChild::dataChanged, this, &TDBExplorerMainForm::updateDataDisplay);
+    child->browser().setProgress(
+        [this](qint64 done, qint64 total) { (*m_gaugeSteps)(done, total); });
     QMdiSubWindow* window = m_mdi->addSubWindow(child);
+    window->setWindowIcon(windowIcon());
     window->resize(820, 480);
     connect(window, &QObject::destroyed, this, &TDBExplorerMainForm::UpdateMenuItems,
             Qt::QueuedConnection);
@@ -226,6 +262,8 @@ void TDBExplorerMainForm::UpdateMenuItems()
 
 void TDBExplorerMainForm::updateDataDisplay()
 {
+    // An operation that shows its progress has ended when its data is shown.
+    m_gaugeSteps->reset();
     TMDIChild* child = activeChild();
     if (!child || !child->currentData().isOpen()) {
         m_dbStatus->setText(child ? QStringLiteral("Inactive") : QString());
@@ -263,8 +301,45 @@ void TDBExplorerMainForm::TimerPassTimer()
     emit endProgram();
 }
 
+void TDBExplorerMainForm::tile(bool horizontal)
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : m_mdi->subWindowList())
+        if (!w->isMinimized())
+            windows << w;
+    const auto rects = tileRects(m_mdi->viewport()->rect(), int(windows.size()),
+                                 horizontal ? TileMode::Horizontal : TileMode::Vertical);
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        windows[i]->showNormal();
+        windows[i]->setGeometry(rects[std::size_t(i)]);
+    }
+}
+
+void TDBExplorerMainForm::keepOnScreen()
+{
+    const QScreen* shown = screen();
+    if (!shown)
+        return;
+    const QRect frame = frameGeometry();
+    const QRect placed = placeOnScreen(frame, shown->availableGeometry());
+    if (placed == frame)
+        return;
+    resize(size() - (frame.size() - placed.size()));
+    move(placed.topLeft());
+}
+
 bool TDBExplorerMainForm::event(QEvent* event)
 {
+    // A window manager's frame is known once it activated the window.
+    if (event->type() == QEvent::WindowActivate && !m_placed) {
+        m_placed = true;
+        QTimer::singleShot(0, this, &TDBExplorerMainForm::keepOnScreen);
+    }
+    // Menu hints go to the status line; the status bar's own message would hide its panels.
+    if (event->type() == QEvent::StatusTip) {
+        m_statusLine->setText(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
     // One database window and one gate, on the first activation only: later
     // activations come back after every box and would pile windows up.
     // Showing counts as activating where no window manager activates windows.
@@ -272,6 +347,7 @@ bool TDBExplorerMainForm::event(QEvent* event)
         !m_activated) {
         m_activated = true;
         QTimer::singleShot(0, this, [this] {
+            keepOnScreen();
             openDatabase(QString::fromLatin1(kAlias));
             m_timerPass->start();
         });

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -15,6 +16,7 @@ namespace kelvo {
 
 class CursorRegistry;
 class DBNavigator;
+class ProgressSteps;
 class TMDIChild;
 namespace dbase {
 class Session;
@@ -55,8 +57,12 @@ private:
     void buildMenus();
     void buildStatusBar();
     void updateDataDisplay();
-    QAction* addTool(QMenu* menu, const QString& name, const QString& text,
+    QAction* addTool(QMenu* menu, const QString& name, const QString& text, const QString& hint,
                      void (TMDIChild::*operation)());
+    // Sets the database windows that are not minimised in strips.
+    void tile(bool horizontal);
+    // Moves the window wholly onto its screen once its frame is known.
+    void keepOnScreen();
 
     dbase::Session& m_session;
     CursorRegistry& m_registry;
@@ -71,10 +77,12 @@ private:
     QLineEdit* m_editSearch;
     QLineEdit* m_editReplace;
     QTimer* m_timerPass;
+    std::unique_ptr<ProgressSteps> m_gaugeSteps;
     QAction* m_closeItem = nullptr;
     std::vector<QAction*> m_tools;
     std::vector<QAction*> m_windowItems;
     bool m_activated = false;
+    bool m_placed = false;
 };
 
 } // namespace kelvo

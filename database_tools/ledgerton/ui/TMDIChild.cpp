@@ -9,6 +9,7 @@
 #include "platform/dbase/Cursor.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -49,6 +50,7 @@ TMDIChild::TMDIChild(dbase::Session& session, CursorRegistry& registry, QSetting
     m_grid->setObjectName(QStringLiteral("rxDBGrid2"));
     m_grid->setModel(m_model);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_editTriggers = int(m_grid->editTriggers());
 
     auto* right = new QWidget(m_splitter);
     auto* indexRow = new QHBoxLayout;
@@ -201,6 +203,10 @@ void TMDIChild::openTableAt(int row)
     });
     fillTableList();
     fillIndexList();
+    // A table that cannot be changed is shown read-only.
+    m_grid->setEditTriggers(m_browser->readOnlyReason().isEmpty()
+                                ? QAbstractItemView::EditTriggers(m_editTriggers)
+                                : QAbstractItemView::NoEditTriggers);
     showData();
     if (opened)
         reportDamage();
@@ -208,6 +214,8 @@ void TMDIChild::openTableAt(int row)
 
 void TMDIChild::showData()
 {
+    // Whatever changed the rows, a Paradox table's file gets the change now.
+    run([&] { m_browser->storeEdits(); });
     m_filling = true;
     // The reload forgets the current cell: the column the operator works in stays.
     const int column = std::max(m_grid->currentIndex().column(), 0);
@@ -221,6 +229,17 @@ void TMDIChild::showData()
     }
     m_filling = false;
     emit dataChanged();
+}
+
+void TMDIChild::closeEvent(QCloseEvent* event)
+{
+    dbase::Cursor& data = m_browser->table1();
+    run([&] {
+        if (data.isOpen() && data.state() != dbase::Cursor::State::Browse)
+            data.post();
+        m_browser->storeEdits();
+    });
+    QWidget::closeEvent(event);
 }
 
 void TMDIChild::searchAndReplace(const QString& search, const QString& replacement)
@@ -319,7 +338,7 @@ void TMDIChild::editCell(const QModelIndex& index)
         m_model->moveCursorTo(index.row());
         const dbase::FieldDef& field = data.fieldDefs()[std::size_t(index.column())];
         if (field.type == 'M') {
-            TStrEditDlg editor(data, field.name, this);
+            TStrEditDlg editor(data, field.name, this, &m_settings);
             if (editor.exec() == QDialog::Accepted)
                 data.post();
         } else if (field.type == 'G') {

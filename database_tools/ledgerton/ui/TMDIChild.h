@@ -56,6 +56,9 @@ signals:
     // The current data changed state, row or count.
     void dataChanged();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void connectSignals();
     void fillTableList();
@@ -73,6 +76,7 @@ private:
     QComboBox* m_index;
     QTableView* m_grid;
     CursorTableModel* m_model;
+    int m_editTriggers;
     bool m_filling = false;
 };
 

@@ -110,9 +110,8 @@ TDestTableDlg::TDestTableDlg(const QString& proposedName, QSettings& settings, Q
     layout->addWidget(counts);
     layout->addWidget(okCancel(this, m_ok));
 
-    // dBASE until the operator chose otherwise: no Paradox tables are written here.
     setType(ExportType(
-        m_settings.value(QStringLiteral("DestTableDlg/Type"), int(ExportType::DBase)).toInt()));
+        m_settings.value(QStringLiteral("DestTableDlg/Type"), int(ExportType::Paradox)).toInt()));
     m_count->setValue(m_settings.value(QStringLiteral("DestTableDlg/Count"), 1).toInt());
     if (m_settings.value(QStringLiteral("DestTableDlg/First"), false).toBool())
         m_first->setChecked(true);
