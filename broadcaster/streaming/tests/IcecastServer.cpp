@@ -4,7 +4,6 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
 #include <grp.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -98,17 +97,31 @@ IcecastServer::~IcecastServer()
 void IcecastServer::start()
 {
     stop();
-    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_process.start(QStringLiteral("icecast2"),
-                    {QStringLiteral("-c"), m_folder.path() + QStringLiteral("/icecast.xml")});
-    if (!m_process.waitForStarted(10000))
-        throw std::runtime_error("icecast fixture: icecast2 did not start");
-    const QDeadlineTimer deadline(15000);
-    while (!listening(m_port)) {
-        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+    // icecast2 2.4 crashes (strdup of a null value in its stats thread) when
+    // it counts a connection before that thread has queued its counters,
+    // which on a busy machine it may do late; no sign of that is visible
+    // from outside. The first connection is therefore a stats request: once
+    // it shows the counters the danger is over, and a server that crashed on
+    // it is started again.
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(QStringLiteral("icecast2"),
+                        {QStringLiteral("-c"), m_folder.path() + QStringLiteral("/icecast.xml")});
+        if (!m_process.waitForStarted(10000))
+            throw std::runtime_error("icecast fixture: icecast2 did not start");
+        const QDeadlineTimer deadline(60000);
+        // Waiting on the process also notices at once when it ends.
+        while (!deadline.hasExpired() && !m_process.waitForFinished(50)) {
+            if (stats().contains("<connections>"))
+                return;
+        }
+        const bool crashed = m_process.state() == QProcess::NotRunning &&
+                             m_process.exitStatus() == QProcess::CrashExit;
+        stop();
+        if (!crashed || attempt == kAttempts)
             throw std::runtime_error(
                 ("icecast fixture: icecast2 is not listening\n" + errorLog().toStdString()));
-        QThread::msleep(50);
     }
 }
 
