@@ -105,10 +105,9 @@ void IcecastServer::start()
     // it is started again.
     constexpr int kAttempts = 5;
     for (int attempt = 1;; ++attempt) {
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(QStringLiteral("icecast2"),
-                        {QStringLiteral("-c"), m_folder.path() + QStringLiteral("/icecast.xml")});
-        if (!m_process.waitForStarted(10000))
+        if (!m_process.start(
+                QStringLiteral("icecast2"),
+                {QStringLiteral("-c"), m_folder.path() + QStringLiteral("/icecast.xml")}))
             throw std::runtime_error("icecast fixture: icecast2 did not start");
         const QDeadlineTimer deadline(60000);
         // Waiting on the process also notices at once when it ends.
@@ -116,8 +115,7 @@ void IcecastServer::start()
             if (stats().contains("<connections>"))
                 return;
         }
-        const bool crashed = m_process.state() == QProcess::NotRunning &&
-                             m_process.exitStatus() == QProcess::CrashExit;
+        const bool crashed = !m_process.running() && m_process.crashed();
         stop();
         if (!crashed || attempt == kAttempts)
             throw std::runtime_error(
@@ -127,7 +125,7 @@ void IcecastServer::start()
 
 void IcecastServer::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
+    if (!m_process.running())
         return;
     m_process.terminate();
     if (!m_process.waitForFinished(10000)) {
@@ -138,17 +136,13 @@ void IcecastServer::stop()
 
 QByteArray IcecastServer::stats() const
 {
-    QProcess curl;
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-s"), QStringLiteral("--max-time"), QStringLiteral("5"),
-                QStringLiteral("-u"), QStringLiteral("admin:") + QLatin1String(kAdminPassword),
-                QStringLiteral("http://127.0.0.1:%1/admin/stats.xml").arg(m_port)});
-    if (!curl.waitForFinished(10000)) {
-        curl.kill();
-        curl.waitForFinished();
-        return {};
-    }
-    return curl.readAllStandardOutput();
+    const ToolResult curl =
+        runToEnd(QStringLiteral("curl"),
+                 {QStringLiteral("-s"), QStringLiteral("--max-time"), QStringLiteral("5"),
+                  QStringLiteral("-u"), QStringLiteral("admin:") + QLatin1String(kAdminPassword),
+                  QStringLiteral("http://127.0.0.1:%1/admin/stats.xml").arg(m_port)},
+                 10000);
+    return curl.finished ? curl.output : QByteArray();
 }
 
 QString IcecastServer::mountValue(const QString& mount, const QString& name) const

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "broadcaster/streaming/tests/ChildProcess.h"
+
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -36,7 +37,7 @@ public:
 private:
     QTemporaryDir m_folder;
     int m_port = 0;
-    QProcess m_process;
+    ChildProcess m_process;
 };
 
 } // namespace kelvo::test
