@@ -160,6 +160,7 @@ TEST_F(IcecastConsoleTest, RelayReadsItsMountFromTheListing)
     };
     const Case cases[] = {
         {"live", kListing, true, "OK", 3, 128},
+        {"live", QByteArray(kListing).replace("\r\n", "\n"), true, "OK", 3, 128},
         {"", kListing, false, "Mount not found... (/)", 0, 24},
         {"/live", "[Mountpoint: /live] [Clients: 3]\r\nno end", false,
          "501: Error retrieving data from Icecast", 0, 24},
