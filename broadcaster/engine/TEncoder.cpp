@@ -130,6 +130,8 @@ void TEncoder::Encode(const std::uint8_t* data, std::int32_t size)
 void TEncoder::Start(const TPCMFormat& format)
 {
     Guard guard(m_lock);
+    if (m_streamer)
+        m_streamer->setThreadName(QStringLiteral("enc%1-socket").arg(m_index));
     if (!m_active)
         DoStart(format);
     m_active = true;

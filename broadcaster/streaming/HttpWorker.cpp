@@ -3,6 +3,7 @@
 #include "broadcaster/streaming/HttpTransfer.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/Error.h"
+#include "platform/core/ThreadName.h"
 
 #include <curl/curl.h>
 #include <map>
@@ -250,6 +251,7 @@ void HttpWorker::abort(const std::shared_ptr<HttpTransfer>& transfer)
 
 void HttpWorker::run()
 {
+    nameCurrentThread(QStringLiteral("http-worker"));
     Running running;
     for (;;) {
         std::deque<Command> commands;

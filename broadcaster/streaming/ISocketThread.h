@@ -25,6 +25,8 @@ public:
 
     virtual ~ISocketThread() = default;
 
+    // The name the thread shows (top -H, stack dumps); set before connect.
+    virtual void setName(const QString&) {}
     // Stores host and port (a number as text) and starts the thread.
     virtual void connect(const QString& host, const QString& port) = 0;
     // Asks the thread to end; the state becomes closed at once.

@@ -39,6 +39,7 @@ void NetworkStreamer::StartSocket()
     m_replyBytes = 0;
     m_lastSocketState = ISocketThread::kNew;
     m_socket = m_socketFactory();
+    m_socket->setName(m_threadName);
     m_socket->connect(m_host, m_socketPort);
     m_loginStart = m_clock.nowMs();
     m_bytesSent = 0;

@@ -48,6 +48,7 @@ public:
     QString socketPort() const { return m_socketPort; }
     void setSocketPort(const QString& port) { m_socketPort = port; }
     void setOnDisconnected(std::function<void()> handler) { m_onDisconnected = std::move(handler); }
+    void setThreadName(const QString& name) override { m_threadName = name; }
 
 protected:
     // Writes the protocol's login lines; called once the connection stands.
@@ -81,6 +82,7 @@ private:
     // When the server last took a byte, or had nothing waiting for it.
     std::int64_t m_progressTick = 0;
     std::int64_t m_progressBytes = 0;
+    QString m_threadName = QStringLiteral("socket");
     QString m_host = QStringLiteral("localhost");
     QString m_socketPort = QStringLiteral("8000");
 };

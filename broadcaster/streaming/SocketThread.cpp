@@ -2,6 +2,7 @@
 
 #include "broadcaster/streaming/HostLookup.h"
 #include "platform/core/Error.h"
+#include "platform/core/ThreadName.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,6 +35,12 @@ SocketThread::~SocketThread()
 {
     close();
     ::close(m_stopEvent);
+}
+
+void SocketThread::setName(const QString& name)
+{
+    std::lock_guard lock(m_mutex);
+    m_name = name;
 }
 
 void SocketThread::connect(const QString& host, const QString& port)
@@ -121,6 +128,7 @@ void SocketThread::run()
         QString host, portText;
         {
             std::lock_guard lock(m_mutex);
+            nameCurrentThread(m_name);
             host = m_host;
             portText = m_port;
         }

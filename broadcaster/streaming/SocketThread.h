@@ -21,6 +21,7 @@ public:
     explicit SocketThread(int connectTimeoutMs = kDefaultConnectTimeoutMs);
     ~SocketThread() override;
 
+    void setName(const QString& name) override;
     void connect(const QString& host, const QString& port) override;
     void stop() override;
     void close() override;
@@ -60,6 +61,7 @@ private:
 
     const int m_connectTimeoutMs;
     mutable std::recursive_mutex m_mutex;
+    QString m_name = QStringLiteral("socket");
     QString m_host;
     QString m_port;
     std::uint8_t m_state = kNew;

@@ -1,5 +1,6 @@
 #include "platform/winmedia/WmNetworkServer.h"
 
+#include "platform/core/ThreadName.h"
 #include "platform/winmedia/MmshFraming.h"
 #include "platform/winmedia/WakeEvent.h"
 #include "platform/winmedia/WmResult.h"
@@ -240,6 +241,7 @@ int WmNetworkServer::countingListeners() const
 
 void WmNetworkServer::run()
 {
+    nameCurrentThread(QStringLiteral("wm-pull-server"));
     std::vector<pollfd> fds;
     std::vector<Listener*> polled;
     for (;;) {
