@@ -210,6 +210,11 @@ TEST_F(OggEncoderIcecastTest, StartsByItselfStreamsSongsAndReconnectsAfterTheSer
         << info.output.toStdString();
     EXPECT_TRUE(info.output.contains(QLatin1String("TITLE=Sine in A")));
 
+    const auto linesWith = [this](const char* words) {
+        return m_log.filter(QLatin1String(words)).size();
+    };
+    EXPECT_EQ(linesWith("Encoder started"), 1) << m_log.join('\n').toStdString();
+    EXPECT_EQ(linesWith("Connected to server"), 1);
     m_server.stop();
     // The dropped streamer keeps its error until it connects again, so
     // the caption may say so instead of "Disconnected".
@@ -238,13 +243,20 @@ TEST_F(OggEncoderIcecastTest, StartsByItselfStreamsSongsAndReconnectsAfterTheSer
     ASSERT_TRUE(runUntilStatus(kPatienceMs, QStringLiteral("Encoding")))
         << encoder().GetStatusText().toStdString();
 
+    // The outage was told once, however many attempts it took, and so was
+    // its end.
+    EXPECT_EQ(linesWith(": Disconnected: "), 1) << m_log.join('\n').toStdString();
+    EXPECT_EQ(linesWith("Reconnected to server"), 1) << m_log.join('\n').toStdString();
+
     // The server can only pass on a stream it recognised, which needs the
-    // new login to begin with a stream's header pages.
-    const QString again = listen(QStringLiteral("again.ogg"), "Kelvo Test FM", kSomeAudio, [] {});
+    // new login to begin with a stream's header pages; they carry the song
+    // that is still playing, not the station's name.
+    const QString again = listen(QStringLiteral("again.ogg"), "Sine in A", kSomeAudio, [] {});
     const test::ToolRun againInfo = test::ogginfo(again);
     expectWholeStream(again, againInfo);
-    EXPECT_TRUE(againInfo.output.contains(QLatin1String("ARTIST=Kelvo Test FM")))
+    EXPECT_TRUE(againInfo.output.contains(QLatin1String("ARTIST=Tone Artist")))
         << againInfo.output.toStdString();
+    EXPECT_FALSE(againInfo.output.contains(QLatin1String("ARTIST=Kelvo Test FM")));
 
     encoder().Stop();
     for (const QString& line : m_log)

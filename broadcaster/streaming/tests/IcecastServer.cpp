@@ -31,7 +31,7 @@ bool listening(int port)
 
 } // namespace
 
-IcecastServer::IcecastServer(const QString& shoutcastMount)
+IcecastServer::IcecastServer(const QString& shoutcastMount, int maxSources)
     : m_folder(QStringLiteral("/tmp/kelvo-icecast-XXXXXX"))
 {
     if (!m_folder.isValid())
@@ -62,7 +62,7 @@ IcecastServer::IcecastServer(const QString& shoutcastMount)
     const QString config =
         QStringLiteral(
             "<icecast><location>test</location><admin>test@localhost</admin>"
-            "<limits><clients>20</clients><sources>4</sources><queue-size>1048576</queue-size>"
+            "<limits><clients>20</clients><sources>%7</sources><queue-size>1048576</queue-size>"
             "<client-timeout>30</client-timeout><header-timeout>15</header-timeout>"
             "<source-timeout>10</source-timeout><burst-on-connect>1</burst-on-connect>"
             "<burst-size>65535</burst-size></limits>"
@@ -81,7 +81,8 @@ IcecastServer::IcecastServer(const QString& shoutcastMount)
             "<security>%5</security></icecast>\n")
             .arg(QLatin1String(kSourcePassword), QLatin1String(kAdminPassword))
             .arg(m_port)
-            .arg(logs, security, shoutcast);
+            .arg(logs, security, shoutcast)
+            .arg(maxSources);
     QFile file(root + QStringLiteral("/icecast.xml"));
     if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0)
         throw std::runtime_error("icecast fixture: cannot write the configuration");

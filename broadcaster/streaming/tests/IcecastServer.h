@@ -18,8 +18,8 @@ public:
     static constexpr const char* kAdminPassword = "adm-secret-42";
 
     // With a Shoutcast mount the server also takes a Shoutcast source on
-    // port() + 1 for that mount.
-    explicit IcecastServer(const QString& shoutcastMount = {});
+    // port() + 1 for that mount. It takes at most maxSources sources.
+    explicit IcecastServer(const QString& shoutcastMount = {}, int maxSources = 4);
     ~IcecastServer();
     IcecastServer(const IcecastServer&) = delete;
     IcecastServer& operator=(const IcecastServer&) = delete;

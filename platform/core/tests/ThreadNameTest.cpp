@@ -1,4 +1,5 @@
 #include "platform/core/ThreadName.h"
+
 #include "testsupport/TestEnvironment.h"
 
 #include <gtest/gtest.h>
