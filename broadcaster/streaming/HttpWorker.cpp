@@ -211,8 +211,8 @@ void deliverFinished(CURLM* multi, Running& running, MainLoop& mainLoop)
 
 } // namespace
 
-HttpWorker::HttpWorker(MainLoop& mainLoop, HttpLimits limits)
-    : m_mainLoop(mainLoop), m_limits(limits)
+HttpWorker::HttpWorker(MainLoop& mainLoop, HttpLimits limits, QString threadName)
+    : m_mainLoop(mainLoop), m_limits(limits), m_threadName(std::move(threadName))
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     m_multi = curl_multi_init();
@@ -251,7 +251,7 @@ void HttpWorker::abort(const std::shared_ptr<HttpTransfer>& transfer)
 
 void HttpWorker::run()
 {
-    nameCurrentThread(QStringLiteral("http-worker"));
+    nameCurrentThread(m_threadName);
     Running running;
     for (;;) {
         std::deque<Command> commands;
