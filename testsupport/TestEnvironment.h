@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace kelvo::test {
 
@@ -12,6 +13,9 @@ QString runtimeFolder();
 // Writes a fixture file whole (executable for fake helper programs); a
 // failure fails the test.
 void writeFile(const QString& path, const QByteArray& bytes, bool executable = false);
+
+// The names of this process's threads right now, as top -H shows them.
+QStringList threadNames();
 
 // Prepares a fresh KELVO_ROOT and XDG_RUNTIME_DIR for this process and
 // removes them at exit, so tests never share files, locks or settings.

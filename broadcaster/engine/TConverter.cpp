@@ -64,6 +64,15 @@ bool TConverter::encodeBuffered(const IBufferPtr& output, const std::function<vo
     return CollectChunks(*output, out);
 }
 
+QByteArray TConverter::takeAll(IBuffer& output)
+{
+    output.Flush();
+    QByteArray bytes;
+    while (const IChunkPtr chunk = output.GetChunk())
+        bytes.append(reinterpret_cast<const char*>(chunk->GetData()), chunk->GetSize());
+    return bytes;
+}
+
 void TConverter::Load(IConfigDoc&) {}
 
 void TConverter::Save(IConfigDoc&) {}

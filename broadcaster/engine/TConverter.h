@@ -35,6 +35,9 @@ public:
     // Encodes size bytes of PCM; whether it fills out and what the result
     // means is the concrete converter's own.
     virtual bool Encode(const std::uint8_t* data, std::int32_t size, IChunkPtr& out) = 0;
+    // At the end of a stream: encodes what the converter and its encoder
+    // still hold and returns it. Afterwards the converter is only closed.
+    virtual QByteArray Drain() { return {}; }
 
 protected:
     virtual void DoOpen() {}
@@ -46,6 +49,8 @@ protected:
     // its complete chunks to out.
     bool encodeBuffered(const IBufferPtr& output, const std::function<void()>& encode,
                         IChunkPtr& out);
+    // Everything output holds, the chunk being filled included.
+    static QByteArray takeAll(IBuffer& output);
 
     bool m_open = false;
     std::int32_t m_bitrate = 0; // kb/s

@@ -142,6 +142,19 @@ bool TConverter_mp3_PRO::Encode(const std::uint8_t* data, std::int32_t size, ICh
         m_output, [&] { feedAndEncode(data, size); }, out);
 }
 
+QByteArray TConverter_mp3_PRO::Drain()
+{
+    if (!m_open || !m_handle)
+        return {};
+    if (m_api.mp3PROencFlush) {
+        const std::int32_t produced =
+            m_api.mp3PROencFlush(m_handle, m_frame.data(), std::uint32_t(m_frame.size()));
+        if (produced > 0)
+            m_output->Write(m_frame.data(), produced);
+    }
+    return takeAll(*m_output);
+}
+
 void TConverter_mp3_PRO::feedAndEncode(const std::uint8_t* data, std::int32_t size)
 {
     if (!m_resampler) {

@@ -21,6 +21,7 @@ public:
     void Load(IConfigDoc& section) override;
     void Save(IConfigDoc& section) override;
     bool Encode(const std::uint8_t* data, std::int32_t size, IChunkPtr& out) override;
+    QByteArray Drain() override;
 
     const TMP3ProConfig& configured() const { return m_configured; }
     const TMP3ProConfig& actual() const { return m_actual; }

@@ -114,6 +114,37 @@ bool TConverter_mp3_plain::Encode(const std::uint8_t* data, std::int32_t size, I
         m_output, [&] { feedAndEncode(data, size); }, out);
 }
 
+QByteArray TConverter_mp3_plain::Drain()
+{
+    if (!m_open || !m_handle)
+        return {};
+    try {
+        // The PCM short of a whole driver block, then what the driver holds.
+        m_input->Flush();
+        const std::int32_t rest = m_input->GetDataSize() / 4 * 4;
+        if (rest > 0 && m_samplesPerCall > 0) {
+            const std::int32_t whole = m_samplesPerCall;
+            m_samplesPerCall = rest / 2;
+            encodeBlock(rest);
+            m_samplesPerCall = whole;
+        }
+        if (m_api.MP3DrvFlush) {
+            const auto capacity = std::max<std::size_t>(m_encoded.size(), 8192);
+            m_encoded.resize(capacity);
+            std::int32_t written = 0;
+            const int code =
+                m_api.MP3DrvFlush(m_handle, std::int32_t(capacity), m_encoded.data(), &written);
+            if (code != 0)
+                fail(QStringLiteral("Unable to encode frame (%1)").arg(MP3ErrorText(code)));
+            if (written > 0)
+                m_output->Write(m_encoded.data(), written);
+        }
+    } catch (const std::exception&) {
+        // What was encoded before the failure still goes out.
+    }
+    return takeAll(*m_output);
+}
+
 void TConverter_mp3_plain::feedAndEncode(const std::uint8_t* data, std::int32_t size)
 {
     if (size > 0) {

@@ -23,6 +23,7 @@ public:
     void Load(IConfigDoc& section) override;
     void Save(IConfigDoc& section) override;
     bool Encode(const std::uint8_t* data, std::int32_t size, IChunkPtr& out) override;
+    QByteArray Drain() override;
 
     const TMP3Format& configured() const { return m_configured; }
     void setConfigured(const TMP3Format& format);

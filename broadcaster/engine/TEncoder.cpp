@@ -130,8 +130,12 @@ void TEncoder::Encode(const std::uint8_t* data, std::int32_t size)
 void TEncoder::Start(const TPCMFormat& format)
 {
     Guard guard(m_lock);
-    if (!m_active)
+    if (m_streamer)
+        m_streamer->setThreadName(QStringLiteral("enc%1-socket").arg(m_index));
+    if (!m_active) {
         DoStart(format);
+        Log(QStringLiteral("Encoder started: %1").arg(m_formatText), 2);
+    }
     m_active = true;
     m_startTick = m_clock.nowMs();
     m_bytesEncoded = 0;
@@ -140,8 +144,10 @@ void TEncoder::Start(const TPCMFormat& format)
 void TEncoder::Stop()
 {
     Guard guard(m_lock);
-    if (m_active)
+    if (m_active) {
         DoStop();
+        Log(QStringLiteral("Encoder stopped"), 2);
+    }
     m_active = false;
 }
 

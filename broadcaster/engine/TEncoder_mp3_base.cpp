@@ -138,6 +138,7 @@ void TEncoder_mp3_base::DoStart(const TPCMFormat& format)
     try {
         if (m_streamer)
             m_streamer->Connect();
+        m_archiveUnits.clear();
         if (m_mustArchiveStream)
             m_fileSink->Open();
     } catch (...) {
@@ -152,6 +153,20 @@ void TEncoder_mp3_base::DoStart(const TPCMFormat& format)
 void TEncoder_mp3_base::DoStop()
 {
     m_stoppedByUser = true;
+    // The stream ends whole: bytes waiting for a tag's place go out without
+    // it (the tag waits for the next start), then what the encoder holds.
+    try {
+        if (m_heldBack && !m_heldBack->isEmpty())
+            send(m_heldBack->constData(), m_heldBack->size());
+        const QByteArray tail = m_converter->Drain();
+        send(tail.constData(), tail.size());
+        if (m_mustArchiveStream && m_fileSink->isActive())
+            m_archiveUnits.finish(
+                [this](const char* data, std::int64_t size) { m_fileSink->Append(data, size); });
+    } catch (const std::exception& e) {
+        // The stop goes on: a full disk must not keep the encoder running.
+        Log(QString::fromUtf8(e.what()), 0);
+    }
     if (m_streamer)
         m_streamer->Disconnect();
     m_converter->Close();
@@ -167,7 +182,14 @@ void TEncoder_mp3_base::send(const char* data, std::int64_t size)
     if (m_streamer && m_streamer->GetState() == Streamer::kConnected)
         m_streamer->SendData(data, size);
     if (m_mustArchiveStream)
-        m_fileSink->Write(data, size);
+        archive(data, size);
+}
+
+void TEncoder_mp3_base::archive(const char* data, std::int64_t size)
+{
+    m_archiveUnits.write(data, size, [this](const char* unit, std::int64_t length) {
+        m_fileSink->Write(unit, length);
+    });
 }
 
 void TEncoder_mp3_base::sendWithPendingTag(const char* data, std::int64_t size)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "broadcaster/engine/EncoderServices.h"
+#include "broadcaster/engine/MpegUnits.h"
 #include "broadcaster/engine/TEncoder.h"
 #include "broadcaster/engine/TFileSink.h"
 #include "broadcaster/streaming/IStreamerFactory.h"
@@ -49,6 +50,7 @@ private:
     void makeStreamer();
     void announceFormat();
     void send(const char* data, std::int64_t size);
+    void archive(const char* data, std::int64_t size);
     void sendWithPendingTag(const char* data, std::int64_t size);
     void buildSongTag(ISongInfo& song);
     void readSettings(IConfigDoc& section);
@@ -56,6 +58,9 @@ private:
     IStreamerFactory& m_streamers;
     EncoderTimers& m_timers;
     std::unique_ptr<TFileSink> m_fileSink;
+    // The archive is written a frame (or tag) at a time, so a new file always
+    // begins where a frame begins.
+    MpegUnits m_archiveUnits;
     std::shared_ptr<void> m_timer;
 
     int m_serverType = kShoutcast;

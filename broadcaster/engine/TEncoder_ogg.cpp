@@ -119,8 +119,14 @@ void TEncoder_ogg::sendPages()
         sendChunk(chunk);
 }
 
-void TEncoder_ogg::stationSongChange()
+void TEncoder_ogg::loginSongChange()
 {
+    if (m_lastSong) {
+        // Listeners of the new stream hear the same song: it keeps its name.
+        const std::unique_ptr<TSongInfo> song = std::move(m_lastSong);
+        SongChange(*song);
+        return;
+    }
     TSongInfo station(-1, QString());
     if (m_streamer && m_streamer->hasServer()) {
         station.SetValue(QStringLiteral("ARTIST"), m_streamer->name());
@@ -130,6 +136,7 @@ void TEncoder_ogg::stationSongChange()
         station.SetValue(QStringLiteral("TITLE"), QStringLiteral("Unknown"));
     }
     SongChange(station);
+    m_lastSong.reset();
 }
 
 void TEncoder_ogg::DoEncode(const std::uint8_t* data, std::int32_t size)
@@ -154,7 +161,7 @@ void TEncoder_ogg::DoEncode(const std::uint8_t* data, std::int32_t size)
         sendPages();
         m_restartPending = true;
         m_waiting = false;
-        stationSongChange();
+        loginSongChange();
     } else {
         m_waiting = !loggedIn;
     }
@@ -173,6 +180,9 @@ void TEncoder_ogg::DoSongChange(ISongInfo& song)
         return;
     m_restartPending = false;
     converter().SongChange(song);
+    m_lastSong = std::make_unique<TSongInfo>(song.GetID(), song.GetFilename());
+    for (int i = 0; i < song.Count(); ++i)
+        m_lastSong->SetValue(song.GetName(i), song.GetValue(song.GetName(i)));
 }
 
 void TEncoder_ogg::TimerTick()

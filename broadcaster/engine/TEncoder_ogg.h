@@ -5,6 +5,7 @@
 #include "broadcaster/engine/TConverter_Ogg.h"
 #include "broadcaster/engine/TEncoder.h"
 #include "broadcaster/engine/TFileSink.h"
+#include "broadcaster/model/TSongInfo.h"
 #include "broadcaster/plugins/BuiltinEncoderRecords.h"
 #include "broadcaster/streaming/IStreamerFactory.h"
 
@@ -14,9 +15,9 @@ namespace kelvo {
 
 // The Ogg Vorbis encoder: pages go to an Icecast server (or nowhere) and
 // to the archive. A server always gets a stream that begins with headers:
-// every login starts a new logical stream, which carries the station's name
-// and description until the next song. A one-second timer starts the
-// encoder by itself and reconnects a lost server.
+// every login starts a new logical stream, which carries the last song told
+// (before the first one, the station's name and description). A one-second
+// timer starts the encoder by itself and reconnects a lost server.
 class TEncoder_ogg final : public TEncoder
 {
 public:
@@ -44,7 +45,8 @@ private:
     StreamFormat streamFormat();
     void sendPages();
     void sendChunk(const IChunkPtr& chunk);
-    void stationSongChange();
+    // The comments a new login's stream begins with.
+    void loginSongChange();
     void openArchive();
     void closeArchive();
 
@@ -68,6 +70,8 @@ private:
         "&website=#website#&mmss=#mmss#");
     bool m_waiting = true;
     bool m_restartPending = true;
+    // The last song told, which a stream begun by a new login carries on.
+    std::unique_ptr<TSongInfo> m_lastSong;
 };
 
 } // namespace kelvo

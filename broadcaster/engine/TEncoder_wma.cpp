@@ -97,6 +97,8 @@ void TEncoder_wma::TimerTick()
     }
     // Last, so an error it brings to light counts from the next tick on.
     converter().Poll();
+    for (const QString& note : converter().writer().TakePullNotes())
+        Log(note, 1);
 }
 
 void TEncoder_wma::DoLoad(IConfigDoc& section)

@@ -133,6 +133,11 @@ int TWMEncoder::PullClientCount() const
     return m_networkSink ? m_networkSink->GetClientCount() : 0;
 }
 
+QStringList TWMEncoder::TakePullNotes()
+{
+    return m_networkSink ? m_networkSink->TakeNotes() : QStringList();
+}
+
 QString TWMEncoder::PushDisplayUrl() const
 {
     return QUrl(m_pushHost + PushMount).adjusted(QUrl::RemoveUserInfo).toString();
@@ -165,8 +170,9 @@ std::uint32_t TWMEncoder::configure()
 {
     m_shared->pushResult = 0;
     if (m_openOutputs & kNetwork)
-        m_networkSink = callHR(QStringLiteral("Could not create Writer Network Sink"),
-                               [this] { return std::make_shared<WmNetworkSink>(PullAddress); });
+        m_networkSink = callHR(QStringLiteral("Could not create Writer Network Sink"), [this] {
+            return std::make_shared<WmNetworkSink>(m_clock, PullAddress);
+        });
     if (m_openOutputs & kPush) {
         m_pushSink = callHR(QStringLiteral("Could not create Writer Push Sink"),
                             [] { return std::make_shared<WmPushSink>(); });

@@ -65,6 +65,8 @@ public:
     void SetPushHost(const QString& text);
     // Completes or abandons a push connection that is under way.
     void Poll();
+    // Pull listeners dropped since the last call, with the reason.
+    QStringList TakePullNotes();
 
     bool Active() const { return m_active; }
     // A push connection was started and has not reported yet.

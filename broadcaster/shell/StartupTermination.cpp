@@ -1,6 +1,7 @@
 #include "broadcaster/shell/StartupTermination.h"
 
 #include "broadcaster/shell/TerminationSignals.h"
+#include "platform/core/ThreadName.h"
 
 #include <cerrno>
 #include <csignal>
@@ -37,7 +38,10 @@ StartupTermination::StartupTermination()
     // Without a watch the signals stay pending until the event loop reads them.
     if (m_signals < 0 || m_finished < 0)
         return;
-    m_thread = std::thread([this] { watch(); });
+    m_thread = std::thread([this] {
+        nameCurrentThread(QStringLiteral("signal-watch"));
+        watch();
+    });
 }
 
 StartupTermination::~StartupTermination()

@@ -1,5 +1,7 @@
 #include "broadcaster/shell/THeartBeat.h"
 
+#include "platform/core/ThreadName.h"
+
 #include <algorithm>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -18,7 +20,10 @@ THeartBeat::THeartBeat(Clock& clock, MainLoop& mainLoop)
       m_handover(std::make_shared<Handover>())
 {
     m_handover->owner = this;
-    m_thread = std::thread([this] { threadBody(); });
+    m_thread = std::thread([this] {
+        nameCurrentThread(QStringLiteral("heart-beat"));
+        threadBody();
+    });
 }
 
 THeartBeat::~THeartBeat()

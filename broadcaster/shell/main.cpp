@@ -178,7 +178,8 @@ int run(QApplication& app, SendrixStartMode mode, const SendrixFiles& files,
     shell.StartUp();
     // The relay settings pages ask servers for their mount points while the
     // user waits: their requests have tighter limits of their own.
-    HttpWorker mountListHttp(mainLoop, {kMountListConnectMs, kMountListTotalMs, 1024 * 1024});
+    HttpWorker mountListHttp(mainLoop, {kMountListConnectMs, kMountListTotalMs, 1024 * 1024},
+                             QStringLiteral("http-mount-list"));
     const RelayServices relayPageServices{mountListHttp, mainLoop, relayIds,
                                           relayServices.vorbisBitrate};
     return serve(app, mode, shell, files, mainLoop, relayPageServices, services.directory);

@@ -1,5 +1,7 @@
 #include "broadcaster/streaming/HostLookup.h"
 
+#include "platform/core/ThreadName.h"
+
 #include <atomic>
 #include <cerrno>
 #include <poll.h>
@@ -57,6 +59,7 @@ HostLookup::HostLookup(const QString& host, int port)
     // that shares only this record, so a stopped socket thread need not wait
     // for it; the record goes when both sides are done with it.
     std::thread([pending] {
+        nameCurrentThread(QStringLiteral("host-lookup"));
         pending->result = ::getaddrinfo(pending->host.constData(), pending->service.constData(),
                                         &pending->hints, &pending->addresses);
         pending->done = true;

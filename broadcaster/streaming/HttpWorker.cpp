@@ -3,6 +3,7 @@
 #include "broadcaster/streaming/HttpTransfer.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/Error.h"
+#include "platform/core/ThreadName.h"
 
 #include <curl/curl.h>
 #include <map>
@@ -210,8 +211,8 @@ void deliverFinished(CURLM* multi, Running& running, MainLoop& mainLoop)
 
 } // namespace
 
-HttpWorker::HttpWorker(MainLoop& mainLoop, HttpLimits limits)
-    : m_mainLoop(mainLoop), m_limits(limits)
+HttpWorker::HttpWorker(MainLoop& mainLoop, HttpLimits limits, QString threadName)
+    : m_mainLoop(mainLoop), m_limits(limits), m_threadName(std::move(threadName))
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     m_multi = curl_multi_init();
@@ -250,6 +251,7 @@ void HttpWorker::abort(const std::shared_ptr<HttpTransfer>& transfer)
 
 void HttpWorker::run()
 {
+    nameCurrentThread(m_threadName);
     Running running;
     for (;;) {
         std::deque<Command> commands;

@@ -4,6 +4,7 @@
 #include "platform/core/MainLoop.h"
 
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -20,7 +21,9 @@ struct HttpTransfer;
 class HttpWorker
 {
 public:
-    explicit HttpWorker(MainLoop& mainLoop, HttpLimits limits = HttpLimits{});
+    // threadName: what top -H and stack dumps call the worker's thread.
+    explicit HttpWorker(MainLoop& mainLoop, HttpLimits limits = HttpLimits{},
+                        QString threadName = QStringLiteral("http-worker"));
     ~HttpWorker();
     HttpWorker(const HttpWorker&) = delete;
     HttpWorker& operator=(const HttpWorker&) = delete;
@@ -40,6 +43,7 @@ private:
 
     MainLoop& m_mainLoop;
     const HttpLimits m_limits;
+    const QString m_threadName;
     std::mutex m_mutex;
     std::deque<Command> m_commands;
     bool m_stopping = false;

@@ -25,6 +25,8 @@ public:
 
     virtual ~ISocketThread() = default;
 
+    // The name the thread shows (top -H, stack dumps); set before connect.
+    virtual void setName(const QString&) {}
     // Stores host and port (a number as text) and starts the thread.
     virtual void connect(const QString& host, const QString& port) = 0;
     // Asks the thread to end; the state becomes closed at once.
@@ -38,6 +40,11 @@ public:
     // Which step failed: "Connect", "Indy Send", "Read" or "IndyThreadSock.Execute".
     virtual QString errorOperation() const = 0;
     virtual std::int64_t bytesWritten() const = 0;
+    // Of the bytes written, those the peer has acknowledged: what a peer
+    // that stopped reading leaves in the kernel's queues does not count.
+    virtual std::int64_t bytesAcknowledged() const = 0;
+    // Whether the peer has closed its side.
+    virtual bool peerClosed() const = 0;
     virtual void setReceiveEnabled(bool enabled) = 0;
 
     virtual ChunkQueue& sendQueue() = 0;

@@ -8,6 +8,13 @@
 
 namespace kelvo {
 
+namespace {
+
+const QString kLoginTimedOut =
+    QStringLiteral("Unable to log into server. Response timed out or bad password.");
+
+} // namespace
+
 NetworkStreamer::NetworkStreamer(Clock& clock, SocketFactory socketFactory)
     : Streamer(clock), m_socketFactory(std::move(socketFactory))
 {
@@ -24,12 +31,18 @@ void NetworkStreamer::Connect()
 {
     StartSocket();
     m_state = kConnecting;
+    m_reportedState = m_state;
     m_lastError.clear();
 }
 
 void NetworkStreamer::Disconnect()
 {
     StopSocket();
+    // Stopped on purpose: the next start is told as a first connection.
+    m_reportedState = kDisconnected;
+    m_reported = Reported::Nothing;
+    m_reportedText.clear();
+    m_loggedInBefore = false;
 }
 
 void NetworkStreamer::StartSocket()
@@ -37,8 +50,11 @@ void NetworkStreamer::StartSocket()
     StopSocket();
     m_replyBuffer.clear();
     m_replyBytes = 0;
+    m_loginRefused = false;
+    m_loginFailed = false;
     m_lastSocketState = ISocketThread::kNew;
     m_socket = m_socketFactory();
+    m_socket->setName(m_threadName);
     m_socket->connect(m_host, m_socketPort);
     m_loginStart = m_clock.nowMs();
     m_bytesSent = 0;
@@ -60,15 +76,19 @@ std::uint8_t NetworkStreamer::GetState()
         SocketStateChanged(m_socket->state());
     if (m_socket && (m_state == kLoggingIn || m_socket->receiveQueue().readableSize() > 0))
         ReadReplies();
+    endLoginIfServerLeft();
     if (m_socket && m_lastError.isEmpty() && m_socket->errorCode() != 0)
-        m_lastError = QStringLiteral("Disconnected (%1)").arg(m_socket->errorCode());
+        m_lastError = socketFailureText(m_state == kConnecting);
     dropIfStalled();
     if (m_socket && m_state == kLoggingIn &&
         std::llabs(m_clock.nowMs() - m_loginStart) > kLoginTimeoutMs) {
         m_state = kDisconnected;
-        m_lastError =
-            QStringLiteral("Unable to log into server. Response timed out or bad password.");
+        m_loginFailed = true;
+        // A refusal the server gave says more than the time-out.
+        if (!m_loginRefused)
+            m_lastError = kLoginTimedOut;
     }
+    reportState();
     return m_state;
 }
 
@@ -78,6 +98,9 @@ void NetworkStreamer::SocketStateChanged(std::uint8_t socketState)
     switch (socketState) {
     case ISocketThread::kNew:
     case ISocketThread::kClosed:
+        // Why the connection ended replaces a warning of the time before.
+        if (m_socket->errorCode() != 0 && !m_loginRefused)
+            m_lastError = socketFailureText(m_state == kConnecting);
         m_state = kDisconnected;
         break;
     case ISocketThread::kConnecting:
@@ -109,8 +132,9 @@ bool NetworkStreamer::startLogin()
         // Said once: the connection ends here, and only the next attempt
         // may meet the failure again.
         StopSocket();
-        m_lastError = QString::fromUtf8(failure.what());
-        DoStatus(m_lastError, 0);
+        RefuseLogin(QString::fromUtf8(failure.what()));
+        m_loginFailed = true;
+        reportState();
         return false;
     }
     m_loginStart = m_clock.nowMs();
@@ -118,14 +142,91 @@ bool NetworkStreamer::startLogin()
     return true;
 }
 
+void NetworkStreamer::RefuseLogin(const QString& reason)
+{
+    m_lastError = reason;
+    m_loginRefused = true;
+}
+
+void NetworkStreamer::endLoginIfServerLeft()
+{
+    if (!m_socket || m_state != kLoggingIn || !m_socket->peerClosed() ||
+        m_socket->receiveQueue().readableSize() > 0)
+        return;
+    // What the server sent last without a line end is its last word.
+    if (!m_replyBuffer.isEmpty()) {
+        const QString line = std::exchange(m_replyBuffer, QString());
+        HandleReply(line);
+        if (!m_socket || m_state != kLoggingIn)
+            return;
+    }
+    m_state = kDisconnected;
+    m_loginFailed = true;
+    if (!m_loginRefused)
+        RefuseLogin(QStringLiteral("Server closed the connection during the login"));
+}
+
+QString NetworkStreamer::socketFailureText(bool connecting) const
+{
+    const QString failure =
+        QStringLiteral("%1 (%2)").arg(m_socket->errorText()).arg(m_socket->errorCode());
+    return connecting ? QStringLiteral("Cannot connect to server: ") + failure
+                      : QStringLiteral("Disconnected: ") + failure;
+}
+
+QString NetworkStreamer::serverText() const
+{
+    // A host typed with a user name and password shows neither.
+    const QString host = m_host.mid(m_host.lastIndexOf(QLatin1Char('@')) + 1);
+    return QStringLiteral("%1:%2").arg(host, m_socketPort);
+}
+
+void NetworkStreamer::reportState()
+{
+    if (m_state == m_reportedState)
+        return;
+    m_reportedState = m_state;
+    if (m_state == kConnected) {
+        const bool again = m_loggedInBefore;
+        m_loggedInBefore = true;
+        if (m_reported != Reported::LoggedIn)
+            DoStatus((again ? QStringLiteral("Reconnected to server %1")
+                            : QStringLiteral("Connected to server %1"))
+                         .arg(serverText()),
+                     2);
+        m_reported = Reported::LoggedIn;
+        m_reportedText.clear();
+        LoggedIn(again);
+        return;
+    }
+    if (m_state != kDisconnected)
+        return;
+    const QString text =
+        m_lastError.isEmpty() ? QStringLiteral("Disconnected from server") : m_lastError;
+    if (m_loginFailed) {
+        if (m_reported != Reported::Refused || m_reportedText != text)
+            DoStatus(QStringLiteral("%1: %2").arg(serverText(), text), 0);
+        m_reported = Reported::Refused;
+        m_reportedText = text;
+        return;
+    }
+    // While the server stays away, every retry fails alike: said once.
+    if (m_reported != Reported::Unreachable)
+        DoStatus(QStringLiteral("%1: %2").arg(serverText(), text), 0);
+    m_reported = Reported::Unreachable;
+    m_reportedText = text;
+}
+
 bool NetworkStreamer::dropIfStalled()
 {
     if (!m_socket || m_state != kConnected)
         return false;
     const std::int64_t now = m_clock.nowMs();
-    const std::int64_t written = m_socket->bytesWritten();
-    if (written != m_progressBytes || m_socket->sendQueue().readableSize() == 0) {
-        m_progressBytes = written;
+    const std::int64_t acknowledged = m_socket->bytesAcknowledged();
+    const bool waiting =
+        m_socket->sendQueue().readableSize() > 0 || acknowledged < m_socket->bytesWritten();
+    if (acknowledged > m_progressBytes || !waiting) {
+        m_progressBytes = acknowledged;
         m_progressTick = now;
         return false;
     }
@@ -135,7 +236,7 @@ bool NetworkStreamer::dropIfStalled()
     StopSocket();
     m_lastError = QStringLiteral("Server took no data for %1 seconds. Disconnected.")
                       .arg(kStallTimeoutMs / 1000);
-    DoStatus(m_lastError, 0);
+    reportState();
     if (m_onDisconnected)
         m_onDisconnected();
     return true;
@@ -155,7 +256,8 @@ void NetworkStreamer::ReadReplies()
         m_replyBuffer.clear();
         if (m_state == kLoggingIn) {
             m_state = kDisconnected;
-            m_lastError = QStringLiteral("Unable to log into server. Reply too long.");
+            m_loginFailed = true;
+            RefuseLogin(QStringLiteral("Unable to log into server. Reply too long."));
         }
         return;
     }
@@ -175,7 +277,7 @@ void NetworkStreamer::ReadReplies()
     m_socket->setReceiveEnabled(false);
     if (!wasReady) {
         m_progressTick = m_clock.nowMs();
-        m_progressBytes = m_socket->bytesWritten();
+        m_progressBytes = m_socket->bytesAcknowledged();
     }
 }
 
@@ -214,14 +316,12 @@ void NetworkStreamer::SendData(const char* data, std::int64_t size)
         queue.flush();
         m_bytesSent = m_socket->bytesWritten();
         if (m_socket->errorCode() != 0)
-            m_lastError = QStringLiteral("$%1: %2 (%3)")
-                              .arg(m_socket->errorOperation(), m_socket->errorText())
-                              .arg(m_socket->errorCode());
+            m_lastError = socketFailureText(false);
     } catch (const std::exception& failure) {
         m_state = kDisconnected;
         m_lastError = QStringLiteral("Unable to send data over network (Err: %1)")
                           .arg(QString::fromUtf8(failure.what()));
-        DoStatus(m_lastError, 0);
+        reportState();
     }
 }
 

@@ -30,7 +30,8 @@ public:
     // A server that sends more than this before a login is accepted is not
     // answering a login.
     static constexpr std::int64_t kLoginReplyLimit = 65536;
-    // A server that takes no byte for this long while bytes wait has stalled.
+    // A server that acknowledges no byte for this long while bytes wait for
+    // it has stalled.
     static constexpr std::int64_t kStallTimeoutMs = 30000;
 
     // Without a factory the streamer connects through a SocketThread.
@@ -48,6 +49,7 @@ public:
     QString socketPort() const { return m_socketPort; }
     void setSocketPort(const QString& port) { m_socketPort = port; }
     void setOnDisconnected(std::function<void()> handler) { m_onDisconnected = std::move(handler); }
+    void setThreadName(const QString& name) override { m_threadName = name; }
 
 protected:
     // Writes the protocol's login lines; called once the connection stands.
@@ -56,19 +58,42 @@ protected:
     // Judges one reply line; accepting the login sets the state to ready and
     // clears the last error.
     virtual void HandleReply(const QString& line) = 0;
+    // Runs each time the server accepts a login; again says whether an
+    // earlier login of this run was lost.
+    virtual void LoggedIn(bool again) { (void)again; }
     // The text and CR LF go to the send queue.
     void SendLine(const QString& text);
+    // A protocol's judgement that the server refused the login: the reason
+    // stays the status when the login ends.
+    void RefuseLogin(const QString& reason);
 
 private:
+    // What the log was last told, so that retries meeting the same
+    // condition add no lines.
+    enum class Reported
+    {
+        Nothing,
+        LoggedIn,
+        Unreachable,
+        Refused
+    };
+
     void StartSocket();
     void StopSocket();
     void SocketStateChanged(std::uint8_t socketState);
     // False when the login failed and the connection was dropped.
     bool startLogin();
-    // Drops a ready connection whose server took nothing for too long;
-    // true when it did.
+    // Drops a ready connection whose server acknowledged nothing for too
+    // long while bytes waited; true when it did.
     bool dropIfStalled();
     void ReadReplies();
+    // Ends a login the server can no longer answer because it hung up.
+    void endLoginIfServerLeft();
+    // The socket's failure in words, with its number.
+    QString socketFailureText(bool connecting) const;
+    // Tells the log of a change between logged in, unreachable and refused.
+    void reportState();
+    QString serverText() const;
 
     SocketFactory m_socketFactory;
     std::unique_ptr<ISocketThread> m_socket;
@@ -78,9 +103,18 @@ private:
     std::function<void()> m_onDisconnected;
     std::optional<std::int64_t> m_resumeTick;
     std::int64_t m_loginStart = 0;
-    // When the server last took a byte, or had nothing waiting for it.
+    // The server refused the login (its reason is the last error).
+    bool m_loginRefused = false;
+    // This connection's login ended without success.
+    bool m_loginFailed = false;
+    // When the server last acknowledged a byte, or had nothing waiting.
     std::int64_t m_progressTick = 0;
     std::int64_t m_progressBytes = 0;
+    std::uint8_t m_reportedState = kDisconnected;
+    Reported m_reported = Reported::Nothing;
+    QString m_reportedText;
+    bool m_loggedInBefore = false;
+    QString m_threadName = QStringLiteral("socket");
     QString m_host = QStringLiteral("localhost");
     QString m_socketPort = QStringLiteral("8000");
 };

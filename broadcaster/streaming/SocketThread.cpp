@@ -2,12 +2,15 @@
 
 #include "broadcaster/streaming/HostLookup.h"
 #include "platform/core/Error.h"
+#include "platform/core/ThreadName.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <system_error>
 #include <unistd.h>
@@ -34,6 +37,12 @@ SocketThread::~SocketThread()
 {
     close();
     ::close(m_stopEvent);
+}
+
+void SocketThread::setName(const QString& name)
+{
+    std::lock_guard lock(m_mutex);
+    m_name = name;
 }
 
 void SocketThread::connect(const QString& host, const QString& port)
@@ -98,6 +107,30 @@ std::int64_t SocketThread::bytesWritten() const
     return m_bytesWritten;
 }
 
+std::int64_t SocketThread::bytesAcknowledged() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bytesAcknowledged;
+}
+
+bool SocketThread::peerClosed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_peerClosed;
+}
+
+void SocketThread::noteUnacknowledged()
+{
+    // Bytes the kernel took but the peer did not acknowledge, whether sent
+    // or still waiting for room in the peer's window.
+    int queued = 0;
+    if (m_socket < 0 || ::ioctl(m_socket, SIOCOUTQ, &queued) != 0)
+        return;
+    // Only this thread writes, so the count and the queue belong together.
+    std::lock_guard lock(m_mutex);
+    m_bytesAcknowledged = std::max(m_bytesAcknowledged, m_bytesWritten - queued);
+}
+
 void SocketThread::setReceiveEnabled(bool enabled)
 {
     std::lock_guard lock(m_mutex);
@@ -121,6 +154,7 @@ void SocketThread::run()
         QString host, portText;
         {
             std::lock_guard lock(m_mutex);
+            nameCurrentThread(m_name);
             host = m_host;
             portText = m_port;
         }
@@ -149,6 +183,7 @@ void SocketThread::run()
                         break;
                     busy = busy || read == Read::Data;
                 }
+                noteUnacknowledged();
                 if (!busy && !stopRequested())
                     waitFor(0, 1);
             }
@@ -267,7 +302,10 @@ bool SocketThread::writeChunk(const QByteArray& chunk)
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (waitFor(POLLOUT, -1) == Wait::Stopped)
+            // The owner judges a peer that takes nothing by what it
+            // acknowledges, so that figure stays fresh while we wait.
+            noteUnacknowledged();
+            if (waitFor(POLLOUT, kWriteWaitMs) == Wait::Stopped)
                 return false;
             continue;
         }
@@ -294,7 +332,7 @@ SocketThread::Read SocketThread::readOnce()
     }
     if (received == 0) {
         std::lock_guard lock(m_mutex);
-        recordError(kOtherFailure, QStringLiteral("Connection Closed Gracefully."),
+        recordError(kOtherFailure, QStringLiteral("Server closed the connection"),
                     QStringLiteral("IndyThreadSock.Execute"));
         m_peerClosed = true;
         return Read::PeerClosed;

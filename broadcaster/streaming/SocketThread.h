@@ -17,10 +17,13 @@ public:
     static constexpr int kDefaultConnectTimeoutMs = 10000;
     // The thread stops reading while this much is waiting in the receive queue.
     static constexpr std::int64_t kReceiveLimit = 65536;
+    // A write the peer has no room for is retried this often.
+    static constexpr int kWriteWaitMs = 100;
 
     explicit SocketThread(int connectTimeoutMs = kDefaultConnectTimeoutMs);
     ~SocketThread() override;
 
+    void setName(const QString& name) override;
     void connect(const QString& host, const QString& port) override;
     void stop() override;
     void close() override;
@@ -30,6 +33,8 @@ public:
     QString errorText() const override;
     QString errorOperation() const override;
     std::int64_t bytesWritten() const override;
+    std::int64_t bytesAcknowledged() const override;
+    bool peerClosed() const override;
     void setReceiveEnabled(bool enabled) override;
 
     ChunkQueue& sendQueue() override { return m_sendQueue; }
@@ -57,13 +62,17 @@ private:
     bool stopRequested() const { return m_stopRequested.load(); }
     void recordError(int code, const QString& text, const QString& operation);
     void closeDescriptor();
+    // Notes how much of what was written the peer has not acknowledged yet.
+    void noteUnacknowledged();
 
     const int m_connectTimeoutMs;
     mutable std::recursive_mutex m_mutex;
+    QString m_name = QStringLiteral("socket");
     QString m_host;
     QString m_port;
     std::uint8_t m_state = kNew;
     std::int64_t m_bytesWritten = 0;
+    std::int64_t m_bytesAcknowledged = 0;
     ChunkQueue m_sendQueue;
     ChunkQueue m_receiveQueue;
     int m_errorCode = 0;

@@ -53,6 +53,9 @@ public:
     std::int64_t bytesSent() const { return m_bytesSent; }
     void setOnStatus(StatusHandler handler) { m_onStatus = std::move(handler); }
     void DoStatus(const QString& text, int level);
+    // The name of the thread that talks to the server, for top -H and stack
+    // dumps; a streamer without one ignores it.
+    virtual void setThreadName(const QString&) {}
     // Runs each time a connection to the server is made.
     void setOnConnected(std::function<void()> handler) { m_onConnected = std::move(handler); }
 

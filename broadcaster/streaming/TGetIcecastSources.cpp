@@ -3,6 +3,7 @@
 #include "broadcaster/streaming/HostLookup.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/MainLoop.h"
+#include "platform/core/ThreadName.h"
 
 #include <atomic>
 #include <cerrno>
@@ -202,6 +203,7 @@ void TGetIcecastSources::start()
     if (m_thread.joinable() || m_shared->stopped)
         return;
     m_thread = std::thread([shared = m_shared] {
+        nameCurrentThread(QStringLiteral("relay-icecast1"));
         const Result result = conversation(shared->timing, shared->stopEvent, shared->host,
                                            shared->port, shared->password, shared->stopped);
         if (result.code == 0 || shared->stopped)

@@ -5,6 +5,7 @@
 #include "broadcaster/streaming/TGetIcecastSources.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace kelvo {
@@ -76,7 +77,9 @@ void TRelay_Icecast::WebDone(int code, const QString& text)
 
 void TRelay_Icecast::parse(const QString& text)
 {
-    QStringList lines = text.split(QLatin1String("\r\n"));
+    // Consoles end their lines with CR LF or with LF alone.
+    static const QRegularExpression lineEnd(QStringLiteral("\r?\n"));
+    QStringList lines = text.split(lineEnd);
     lines.removeLast(); // what follows the last line end
     const QString tag = QStringLiteral("[Mountpoint: %1]").arg(m_mount);
     const auto found = std::find_if(lines.cbegin(), lines.cend(),

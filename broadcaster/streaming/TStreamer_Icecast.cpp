@@ -6,6 +6,8 @@
 #include "platform/core/Error.h"
 #include "platform/core/PercentEncoding.h"
 
+#include <QRegularExpression>
+
 namespace kelvo {
 
 TStreamer_Icecast::TStreamer_Icecast(Clock& clock, HttpWorker& http, SocketFactory socketFactory)
@@ -132,6 +134,7 @@ void TStreamer_Icecast::sendHeader(const QString& name, const QString& value)
 
 void TStreamer_Icecast::Login()
 {
+    m_refusal = Refusal::None;
     FixMount();
     if (m_version == 0)
         loginIcecast1();
@@ -189,13 +192,37 @@ void TStreamer_Icecast::loginIcecast2()
 
 void TStreamer_Icecast::HandleReply(const QString& line)
 {
+    // After a refusing status line come its headers, an empty line and the
+    // server's reason, whose first line completes the status text. None of
+    // them can accept the login any more.
+    if (m_refusal != Refusal::None) {
+        if (line.isEmpty() && m_refusal == Refusal::Headers) {
+            m_refusal = Refusal::Reason;
+        } else if (m_refusal == Refusal::Reason && !line.trimmed().isEmpty()) {
+            RefuseLogin(QStringLiteral("%1 (%2)").arg(GetLastError(), line.trimmed()));
+            m_refusal = Refusal::Told;
+        }
+        return;
+    }
+    static const QRegularExpression statusLine(
+        QStringLiteral("^(?:HTTP|ICE)/\\d+\\.\\d+\\s+(\\d{3})\\s*(.*)$"));
+    const QRegularExpressionMatch status = statusLine.match(line);
+    const int code = status.hasMatch() ? status.captured(1).toInt() : 0;
     if (line.contains(QLatin1String("OK"))) {
         m_lastError.clear();
         m_state = kConnected;
     } else if (line.contains(QLatin1String("401"))) {
-        m_lastError = QStringLiteral("Invalid password. Authentication required (401)");
+        RefuseLogin(QStringLiteral("Invalid password. Authentication required (401)"));
+        m_refusal = status.hasMatch() ? Refusal::Told : Refusal::None;
     } else if (line.contains(QLatin1String("ERROR"))) {
-        m_lastError = QStringLiteral("IceCast server error (%1)").arg(line);
+        RefuseLogin(QStringLiteral("IceCast server error (%1)").arg(line));
+    } else if (code >= 300) {
+        // "403 Forbidden" with the reason after it: the source limit, a
+        // mount in use, a mount that needs another login.
+        RefuseLogin(QStringLiteral("Server refused the login: %1 %2")
+                        .arg(code)
+                        .arg(status.captured(2).trimmed()));
+        m_refusal = Refusal::Headers;
     }
 }
 

@@ -66,8 +66,18 @@ private:
     void loginIcecast1();
     void loginIcecast2();
 
+    // Where the reading of a refusing reply stands.
+    enum class Refusal
+    {
+        None,
+        Headers,
+        Reason,
+        Told
+    };
+
     int m_version = 0;
     bool m_versionRefusalLogged = false;
+    Refusal m_refusal = Refusal::None;
     QString m_user = QStringLiteral("source");
     QString m_password;
     QString m_mount = QStringLiteral("/live.mp3");

@@ -35,8 +35,15 @@ void TStreamer_baseMP3::announce(const StreamFormat& format)
 
 void TStreamer_baseMP3::SongChange(ISongInfo& song)
 {
-    const QString title = ExpandSongTemplate(song, m_captionTemplate);
-    UpdateMetadata(title, song.GetValue(QStringLiteral("website")));
+    m_lastTitle.emplace(ExpandSongTemplate(song, m_captionTemplate),
+                        song.GetValue(QStringLiteral("website")));
+    UpdateMetadata(m_lastTitle->first, m_lastTitle->second);
+}
+
+void TStreamer_baseMP3::LoggedIn(bool)
+{
+    if (m_lastTitle)
+        UpdateMetadata(m_lastTitle->first, m_lastTitle->second);
 }
 
 void TStreamer_baseMP3::OnWebDone(int, const QString&) {}

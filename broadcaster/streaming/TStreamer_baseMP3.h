@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace kelvo {
 
@@ -45,6 +47,8 @@ protected:
     virtual void deriveSocketPort();
     // Sends a title update in the protocol's own way.
     virtual void UpdateMetadata(const QString& title, const QString& link) = 0;
+    // A server that lost its source forgot the title: it is told again.
+    void LoggedIn(bool again) override;
 
     // Cancels the request under way first: only the newest title matters.
     void StartWebRequest(const QString& url, const QString& user, const QString& password);
@@ -59,6 +63,8 @@ protected:
 private:
     HttpWorker& m_http;
     std::unique_ptr<GetWeb> m_request;
+    // The last title and link sent, once a song was told.
+    std::optional<std::pair<QString, QString>> m_lastTitle;
 };
 
 } // namespace kelvo

@@ -1,5 +1,7 @@
 #include "platform/capture/AlsaSource.h"
 
+#include "platform/core/ThreadName.h"
+
 #include <alsa/asoundlib.h>
 #include <cerrno>
 #include <poll.h>
@@ -124,6 +126,7 @@ void AlsaSource::closeDevice()
 
 void AlsaSource::run(CaptureSettings settings, Callbacks callbacks)
 {
+    nameCurrentThread(QStringLiteral("capture"));
     const int frameBytes = settings.format.frameBytes();
     const snd_pcm_uframes_t blockFrames = settings.blockBytes / frameBytes;
     QByteArray block(int(blockFrames) * frameBytes, Qt::Uninitialized);

@@ -1,6 +1,7 @@
 #include "platform/capture/PacedSource.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/ThreadName.h"
 
 #include <algorithm>
 #include <chrono>
@@ -52,6 +53,7 @@ bool PacedSource::waitFor(std::int64_t deadlineMs)
 
 void PacedSource::run(CaptureSettings settings, Callbacks callbacks, std::int64_t startMs)
 {
+    nameCurrentThread(QStringLiteral("capture"));
     const std::int64_t bytesPerSecond = settings.format.bytesPerSecond();
     QByteArray block;
     for (std::int64_t delivered = 0;; ++delivered) {

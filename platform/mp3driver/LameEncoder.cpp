@@ -64,6 +64,11 @@ int LameEncoder::encode(const std::int16_t* samples, int frames, std::uint8_t* o
     return lame_encode_buffer_interleaved(m_lame, pcm, frames, output, capacity);
 }
 
+int LameEncoder::flush(std::uint8_t* output, int capacity)
+{
+    return lame_encode_flush(m_lame, output, capacity);
+}
+
 bool isLayer3Bitrate(int sampleRate, int kbps)
 {
     const bool mpeg1 = sampleRate >= 32000;

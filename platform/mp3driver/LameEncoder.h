@@ -30,6 +30,9 @@ public:
     // Interleaved input; returns the bytes written or a negative LAME code.
     int encode(const float* samples, int frames, std::uint8_t* output, int capacity);
     int encode(const std::int16_t* samples, int frames, std::uint8_t* output, int capacity);
+    // The frames LAME still holds, padded to whole frames; returns the bytes
+    // written or a negative LAME code. Encoding ends with it.
+    int flush(std::uint8_t* output, int capacity);
 
 private:
     lame_global_flags* m_lame = nullptr;

@@ -47,8 +47,13 @@ struct TMP3DriverAPI
     std::int32_t (*MP3DrvEncode)(Mp3DrvHandle handle, const float* samples, std::int32_t* count,
                                  std::int32_t* samplesPerCall, std::int32_t capacity,
                                  std::uint8_t* output, std::int32_t* written);
-    // Entries 5 to 8 are copied by the program and never called.
-    void* reserved[4];
+    // At the end of a stream: the frames the encoder still holds, padded to
+    // whole frames (at most 7200 bytes). The handle is then only closed. A
+    // driver without it leaves the entry empty.
+    std::int32_t (*MP3DrvFlush)(Mp3DrvHandle handle, std::int32_t capacity, std::uint8_t* output,
+                                std::int32_t* written);
+    // Entries 6 to 8 are copied by the program and never called.
+    void* reserved[3];
 };
 
 // The output format of the mp3PRO driver, five 32-bit fields.
@@ -96,7 +101,11 @@ struct TMP3ProDriverAPI
     Mp3ProConfiguration* (*mp3PROencGetConfiguration)(Mp3ProHandle handle);
     std::int32_t (*mp3PROencSetConfiguration)(Mp3ProHandle handle,
                                               const Mp3ProConfiguration* configuration);
-    void* entry8;
+    // At the end of a stream: what the encoder still holds as whole frames;
+    // returns the bytes produced, negative on failure. The handle is then
+    // only closed. A driver without it leaves the entry empty.
+    std::int32_t (*mp3PROencFlush)(Mp3ProHandle handle, std::uint8_t* output,
+                                   std::uint32_t capacity);
     std::int32_t (*mp3PROencGetVersion)(Mp3ProHandle handle, void* version);
     void* entry10;
 };

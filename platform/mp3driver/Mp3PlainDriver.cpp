@@ -84,7 +84,19 @@ std::int32_t drvEncode(Mp3DrvHandle handle, const float* samples, std::int32_t* 
     return kMp3DrvNoError;
 }
 
-const TMP3DriverAPI kApi{&drvOpen, &drvInit, &drvGetInfo, &drvClose, &drvEncode, {}};
+std::int32_t drvFlush(Mp3DrvHandle handle, std::int32_t capacity, std::uint8_t* output,
+                      std::int32_t* written)
+{
+    if (!handle || !output || !written || capacity < LameEncoder::maxOutputBytes(0))
+        return kMp3DrvWrongParameters;
+    const int produced = encoderOf(handle)->flush(output, capacity);
+    if (produced < 0)
+        return kMp3DrvEncoderError;
+    *written = produced;
+    return kMp3DrvNoError;
+}
+
+const TMP3DriverAPI kApi{&drvOpen, &drvInit, &drvGetInfo, &drvClose, &drvEncode, &drvFlush, {}};
 
 } // namespace
 } // namespace kelvo

@@ -110,6 +110,17 @@ std::int32_t proEncodeFrame(Mp3ProHandle handle, const std::int16_t* data, std::
     return encoder.lame.encode(samples.data(), int(whole / frameBytes), output, int(capacity));
 }
 
+std::int32_t proFlush(Mp3ProHandle handle, std::uint8_t* output, std::uint32_t capacity)
+{
+    if (!handle || !output || int(capacity) < LameEncoder::maxOutputBytes(0))
+        return -1;
+    ProEncoder& encoder = *encoderOf(handle);
+    // The bytes short of a whole PCM frame cannot be encoded; what LAME
+    // holds can.
+    encoder.tail.clear();
+    return encoder.lame.flush(output, int(capacity));
+}
+
 const Mp3ProFormatList* proGetOutputFormats(Mp3ProHandle handle, TMP3ProConfig templ, std::int32_t,
                                             std::int32_t)
 {
@@ -198,7 +209,7 @@ const TMP3ProDriverAPI kApi{&proCreate,
                             &proGetOutputFormat,
                             &proGetConfiguration,
                             &proSetConfiguration,
-                            nullptr,
+                            &proFlush,
                             &proGetVersion,
                             nullptr};
 

@@ -1,16 +1,19 @@
 #include "platform/winmedia/WmNetworkServer.h"
 
+#include "platform/core/ThreadName.h"
 #include "platform/winmedia/MmshFraming.h"
 #include "platform/winmedia/WakeEvent.h"
 #include "platform/winmedia/WmResult.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <system_error>
 #include <unistd.h>
@@ -20,18 +23,27 @@ namespace kelvo {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// A request that is not complete by then, or longer than this, is dropped;
-// so is a closing listener that has not taken the rest by then.
-constexpr auto kRequestTime = std::chrono::seconds(10);
+// A request longer than this is dropped; a closing listener that has not
+// taken the rest within kClosingMs is not waited for.
 constexpr qsizetype kMaxRequest = 16 * 1024;
-// Refused connections beyond this many at once are closed without an answer.
-constexpr std::size_t kMaxRefusing = 16;
+constexpr std::int64_t kClosingMs = 10000;
+// Connections that have not finished their request yet, at most; more are
+// closed at once, so nobody can hold the port's connections by connecting.
+constexpr std::size_t kMaxPending = 32;
 
 QString errnoText(int code)
 {
     return QString::fromStdString(std::generic_category().message(code));
+}
+
+QString peerText(const sockaddr_storage& address, socklen_t length)
+{
+    char host[NI_MAXHOST] = {};
+    char service[NI_MAXSERV] = {};
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof host,
+                      service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+        return QStringLiteral("?");
+    return QStringLiteral("%1:%2").arg(QString::fromLatin1(host), QString::fromLatin1(service));
 }
 
 QByteArray httpAnswer(const char* status, const char* contentType)
@@ -60,18 +72,27 @@ struct WmNetworkServer::Listener
     };
 
     int fd = -1;
+    QString peer; // address:port, for the log
     State state = State::Request;
-    bool refused = false; // over the maximum: answered 503
+    bool granted = false; // sent a valid request within the maximum
     bool play = false;    // the request asked for the stream, not its description
     QByteArray request;
-    Clock::time_point deadline;
+    std::int64_t deadlineMs = 0;
+    // Bytes handed to the kernel and those the listener acknowledged, and
+    // when it last acknowledged some (or had nothing waiting).
+    std::int64_t sent = 0;
+    std::int64_t acknowledged = 0;
+    std::int64_t progressMs = 0;
     std::deque<QByteArray> queue;
     qsizetype queuedBytes = 0;
     qsizetype frontOffset = 0;
     std::uint32_t sequence = 0;
 };
 
-WmNetworkServer::WmNetworkServer(QString bindAddress) : m_bindAddress(std::move(bindAddress)) {}
+WmNetworkServer::WmNetworkServer(Clock& clock, QString bindAddress)
+    : m_clock(clock), m_bindAddress(std::move(bindAddress))
+{
+}
 
 WmNetworkServer::~WmNetworkServer()
 {
@@ -170,6 +191,12 @@ int WmNetworkServer::clientCount() const
     return count;
 }
 
+QStringList WmNetworkServer::takeNotes()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_notes, {});
+}
+
 void WmNetworkServer::setHeader(const QByteArray& asfHeader)
 {
     std::lock_guard lock(m_mutex);
@@ -221,7 +248,7 @@ void WmNetworkServer::enqueue(Listener& listener, const QByteArray& bytes)
         return;
     if (listener.queuedBytes + bytes.size() > m_queueLimit) {
         // Too slow for the stream: waiting for it would hold up everyone.
-        listener.state = Listener::State::Gone;
+        drop(listener, QStringLiteral("too slow for the stream"));
         return;
     }
     listener.queue.push_back(bytes);
@@ -232,14 +259,41 @@ int WmNetworkServer::countingListeners() const
 {
     int count = 0;
     for (const Listener& listener : m_listeners) {
-        if (!listener.refused && listener.state != Listener::State::Gone)
+        if (listener.granted && listener.state != Listener::State::Gone)
             ++count;
     }
     return count;
 }
 
+void WmNetworkServer::drop(Listener& listener, const QString& reason)
+{
+    if (listener.state == Listener::State::Gone)
+        return;
+    listener.state = Listener::State::Gone;
+    m_notes << QStringLiteral("Pull listener %1 dropped: %2").arg(listener.peer, reason);
+}
+
+void WmNetworkServer::checkProgress(Listener& listener, std::int64_t now)
+{
+    // What the kernel holds for the listener, sent or not, is not progress:
+    // only what the listener acknowledged is.
+    int queued = 0;
+    if (::ioctl(listener.fd, SIOCOUTQ, &queued) != 0)
+        return;
+    const std::int64_t acknowledged = listener.sent - queued;
+    const bool waiting = queued > 0 || !listener.queue.empty();
+    if (acknowledged > listener.acknowledged || !waiting) {
+        listener.acknowledged = std::max(listener.acknowledged, acknowledged);
+        listener.progressMs = now;
+        return;
+    }
+    if (now - listener.progressMs > kStallMs)
+        drop(listener, QStringLiteral("took no data for %1 seconds").arg(kStallMs / 1000));
+}
+
 void WmNetworkServer::run()
 {
+    nameCurrentThread(QStringLiteral("wm-pull-server"));
     std::vector<pollfd> fds;
     std::vector<Listener*> polled;
     for (;;) {
@@ -278,13 +332,17 @@ void WmNetworkServer::run()
                 readFrom(listener);
         }
         // Queues filled since the poll are written at once, not after the next wake.
+        const std::int64_t now = m_clock.nowMs();
         for (Listener& listener : m_listeners) {
             if (listener.state != Listener::State::Gone && !listener.queue.empty())
                 writeTo(listener);
-            const bool waiting = listener.state == Listener::State::Request ||
-                                 listener.state == Listener::State::Closing;
-            if (waiting && Clock::now() > listener.deadline)
+            if (listener.state == Listener::State::Request && now > listener.deadlineMs)
+                drop(listener,
+                     QStringLiteral("sent no request within %1 seconds").arg(kRequestMs / 1000));
+            if (listener.state == Listener::State::Closing && now > listener.deadlineMs)
                 listener.state = Listener::State::Gone;
+            if (listener.state == Listener::State::Playing)
+                checkProgress(listener, now);
             if (listener.state == Listener::State::Gone)
                 closeListener(listener);
         }
@@ -298,21 +356,23 @@ void WmNetworkServer::acceptListeners()
 {
     // Bounded: a flood of connections cannot keep the thread here.
     for (int round = 0; round < 16; ++round) {
-        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        const int fd = ::accept4(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length,
+                                 SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
             return;
-        const bool refused = countingListeners() >= static_cast<int>(m_maxClients);
-        std::size_t refusing = 0;
+        std::size_t pending = 0;
         for (const Listener& listener : m_listeners)
-            refusing += listener.refused ? 1 : 0;
-        if (refused && refusing >= kMaxRefusing) {
+            pending += listener.state == Listener::State::Request ? 1 : 0;
+        if (pending >= kMaxPending) {
             ::close(fd);
             continue;
         }
         Listener& listener = m_listeners.emplace_back();
         listener.fd = fd;
-        listener.refused = refused;
-        listener.deadline = Clock::now() + kRequestTime;
+        listener.peer = peerText(address, length);
+        listener.deadlineMs = m_clock.nowMs() + kRequestMs;
     }
 }
 
@@ -348,14 +408,16 @@ void WmNetworkServer::answer(Listener& listener)
     const QByteArray request = listener.request;
     listener.request.clear();
     finish(listener);
-    if (listener.refused) {
-        enqueue(listener, httpAnswer("503 Service Unavailable", nullptr));
-        return;
-    }
     if (!request.startsWith("GET ")) {
         enqueue(listener, httpAnswer("405 Method Not Allowed", nullptr));
         return;
     }
+    // Only listeners that asked properly take a place.
+    if (countingListeners() >= static_cast<int>(m_maxClients)) {
+        enqueue(listener, httpAnswer("503 Service Unavailable", nullptr));
+        return;
+    }
+    listener.granted = true;
     // The player asks twice: first for the description (the header), then,
     // naming the streams it wants, for the stream itself.
     listener.play = request.toLower().contains("xplaystrm=1");
@@ -373,6 +435,7 @@ void WmNetworkServer::startStream(Listener& listener)
         return;
     }
     listener.state = listener.play ? Listener::State::Playing : Listener::State::Describing;
+    listener.progressMs = m_clock.nowMs();
     enqueue(listener, httpAnswer("200 OK", listener.play ? "application/x-mms-framed"
                                                          : "application/vnd.ms.wms-hdr.asfv1"));
     enqueue(listener, chunk);
@@ -384,7 +447,7 @@ void WmNetworkServer::finish(Listener& listener)
 {
     // A listener that does not take the rest in time is not waited for.
     listener.state = Listener::State::Closing;
-    listener.deadline = Clock::now() + kRequestTime;
+    listener.deadlineMs = m_clock.nowMs() + kClosingMs;
 }
 
 void WmNetworkServer::writeTo(Listener& listener)
@@ -401,6 +464,7 @@ void WmNetworkServer::writeTo(Listener& listener)
             listener.state = Listener::State::Gone;
             return;
         }
+        listener.sent += sent;
         listener.frontOffset += sent;
         if (listener.frontOffset == front.size()) {
             listener.queuedBytes -= front.size();

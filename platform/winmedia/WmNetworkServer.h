@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/core/Clock.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -13,11 +16,17 @@ namespace kelvo {
 // The listening side of the pull output. Its thread accepts listeners,
 // answers their requests and sends each the stream from its own queue; the
 // writer's calls only fill those queues, so a slow listener never holds the
-// writer up: one whose queue overflows is dropped.
+// writer up: one whose queue overflows, or that acknowledges nothing for
+// kStallMs while bytes wait for it, is dropped. Only listeners that sent a
+// valid request count against the maximum; a connection that sends none
+// within kRequestMs is closed.
 class WmNetworkServer
 {
 public:
-    explicit WmNetworkServer(QString bindAddress);
+    static constexpr std::int64_t kRequestMs = 5000;
+    static constexpr std::int64_t kStallMs = 30000;
+
+    WmNetworkServer(Clock& clock, QString bindAddress);
     ~WmNetworkServer();
     WmNetworkServer(const WmNetworkServer&) = delete;
     WmNetworkServer& operator=(const WmNetworkServer&) = delete;
@@ -31,6 +40,10 @@ public:
     void setMaximumClients(std::uint32_t maxClients);
     // Listeners receiving the stream.
     int clientCount() const;
+
+    // What happened to listeners since the last call (drops and their
+    // reasons), for the owner's log.
+    QStringList takeNotes();
 
     void setHeader(const QByteArray& asfHeader);
     void sendPacket(const QByteArray& packet);
@@ -48,9 +61,12 @@ private:
     void writeTo(Listener& listener);
     void enqueue(Listener& listener, const QByteArray& bytes);
     void closeListener(Listener& listener);
+    void checkProgress(Listener& listener, std::int64_t now);
+    void drop(Listener& listener, const QString& reason);
     int countingListeners() const;
     void wake();
 
+    Clock& m_clock;
     const QString m_bindAddress;
     int m_listenFd = -1;
     int m_stopEvent = -1;
@@ -61,6 +77,7 @@ private:
     std::list<Listener> m_listeners;
     QByteArray m_header;
     std::uint32_t m_maxClients = 5; // until told otherwise
+    QStringList m_notes;
     // About 30 s of a 300 kbit/s stream.
     const qsizetype m_queueLimit = 1024 * 1024;
 };

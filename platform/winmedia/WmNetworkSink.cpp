@@ -5,8 +5,8 @@
 
 namespace kelvo {
 
-WmNetworkSink::WmNetworkSink(QString bindAddress)
-    : m_server(std::make_unique<WmNetworkServer>(bindAddress)),
+WmNetworkSink::WmNetworkSink(Clock& clock, QString bindAddress)
+    : m_server(std::make_unique<WmNetworkServer>(clock, bindAddress)),
       m_bindAddress(std::move(bindAddress))
 {
 }
@@ -44,6 +44,11 @@ void WmNetworkSink::Close()
 int WmNetworkSink::GetClientCount() const
 {
     return m_server->clientCount();
+}
+
+QStringList WmNetworkSink::TakeNotes()
+{
+    return m_server->takeNotes();
 }
 
 void WmNetworkSink::OnHeader(const QByteArray& header)

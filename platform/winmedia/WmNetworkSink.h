@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/core/Clock.h"
 #include "platform/winmedia/IWmWriterSink.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
@@ -16,8 +18,9 @@ class WmNetworkServer;
 class WmNetworkSink final : public IWmWriterSink
 {
 public:
-    // bindAddress: empty = every interface.
-    explicit WmNetworkSink(QString bindAddress = QString());
+    // bindAddress: empty = every interface. The clock times the listeners'
+    // requests and progress.
+    explicit WmNetworkSink(Clock& clock, QString bindAddress = QString());
     ~WmNetworkSink() override;
 
     void SetNetworkProtocol(int protocol); // 0 = HTTP, the only one
@@ -27,6 +30,8 @@ public:
     void SetMaximumClients(std::uint32_t maxClients);
     void Close(); // closes the port and every listener; safe to repeat
     int GetClientCount() const;
+    // Listeners dropped since the last call, with the reason, for the log.
+    QStringList TakeNotes();
 
     void OnHeader(const QByteArray& header) override;
     void OnDataUnit(const QByteArray& packet, std::uint32_t sendTimeMs) override;

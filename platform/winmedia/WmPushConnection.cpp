@@ -1,6 +1,7 @@
 #include "platform/winmedia/WmPushConnection.h"
 
 #include "platform/core/PercentEncoding.h"
+#include "platform/core/ThreadName.h"
 #include "platform/winmedia/MmshFraming.h"
 #include "platform/winmedia/WakeEvent.h"
 #include "platform/winmedia/WmResult.h"
@@ -72,6 +73,7 @@ std::shared_ptr<Lookup> startLookup(const QString& host, std::uint16_t port)
 {
     auto lookup = std::make_shared<Lookup>();
     std::thread([lookup, name = host.toUtf8(), service = QByteArray::number(port)] {
+        nameCurrentThread(QStringLiteral("wm-push-lookup"));
         addrinfo hints{};
         hints.ai_socktype = SOCK_STREAM;
         addrinfo* found = nullptr;
@@ -170,7 +172,10 @@ void WmPushConnection::start(const WmPushTarget& target)
         m_ending = false;
     }
     m_target = target;
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        nameCurrentThread(QStringLiteral("wm-push"));
+        run();
+    });
 }
 
 void WmPushConnection::header(const QByteArray& asfHeader)

@@ -59,8 +59,10 @@ protected:
         auto plugins = std::make_shared<TPluginList>(QDir::tempPath(), QStringLiteral("none_*"));
         plugins->Add(std::make_shared<TBasePlugin>(&test::recordingEncoderInfo));
         list.SetPlugins(plugins);
+        // Failures and warnings; the notices of starts and stops are left out.
         list.SetLogger([this](const QString& text, const QString& from, int level) {
-            log << QStringLiteral("%1 %2: %3").arg(level).arg(from, text);
+            if (level < 2)
+                log << QStringLiteral("%1 %2: %3").arg(level).arg(from, text);
         });
     }
 

@@ -43,6 +43,7 @@ protected:
                               QLatin1String(IcecastServer::kSourcePassword));
         streamer->WriteString(QStringLiteral("name"), QStringLiteral("Kelvo MP3 FM"));
         m_encoder.SetLogger([this](const QString& text, const QString&, int) { m_log << text; });
+        m_encoder.SetIndex(4);
         m_encoder.Load(*section);
     }
 
@@ -88,6 +89,10 @@ TEST_F(Mp3EncoderShoutcastTest, AListenerHearsTheTonesAndTheServerShowsTheSong)
 {
     ASSERT_TRUE(runUntil(15000, [&] { return m_encoder.GetStatus() == "Encoding"; }))
         << m_encoder.GetStatusText().toStdString() << m_server.errorLog().toStdString();
+    // top -H and a stack dump say whose socket thread is busy.
+    const QStringList threads = test::threadNames();
+    EXPECT_TRUE(threads.contains(QStringLiteral("enc4-socket"))) << threads.join(',').toStdString();
+    EXPECT_TRUE(threads.contains(QStringLiteral("http-worker")));
     // The server lists the mount once it has taken the source's first audio.
     ASSERT_TRUE(runUntil(8000, [&] {
         return m_server.mountValue(QStringLiteral("/live"), QStringLiteral("server_name")) ==

@@ -213,6 +213,67 @@ TEST_P(Mp3EncoderTest, ATagWaitingAtStopGoesOutAfterTheNextStart)
     EXPECT_EQ(archive().count("ID3"), 1);
 }
 
+// The lengths of the MPEG frames a file holds, walked from its first byte;
+// empty when it does not begin with a frame or ends inside one.
+std::vector<int> wholeFrames(const QByteArray& bytes)
+{
+    std::vector<int> lengths;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    for (qsizetype at = 0; at < bytes.size();) {
+        if (bytes.size() - at < 4 || !IsFrameHeader(data + at, bytes.size() - at))
+            return {};
+        MPEGFrameInfo frame;
+        DecodeHeader(data + at, bytes.size() - at, frame);
+        const int length = GetFrameLength(frame);
+        if (length <= 0 || at + length > bytes.size())
+            return {};
+        lengths.push_back(length);
+        at += length;
+    }
+    return lengths;
+}
+
+// An archive split by size begins every file with a frame and ends it with
+// a whole one; a stop writes what the encoder still held, so the archive
+// holds all the audio it was given.
+TEST_P(Mp3EncoderTest, SplitsFallBetweenFramesAndAStopKeepsTheLastAudio)
+{
+    const ConfigDocPtr sink = m_section->GetSection(QStringLiteral("FileSink"));
+    sink->WriteInteger(QStringLiteral("SplitType"), TFileSink::kNewFileEverySize);
+    sink->WriteInteger(QStringLiteral("SplitSize"), 20000);
+    m_encoder->Load(*m_section);
+    m_encoder->Start(DefaultPCMFormat);
+    // Ten seconds and a piece of a driver block more.
+    encode(100);
+    const QByteArray piece = test::twoToneBlock(300, m_frame);
+    m_encoder->Encode(reinterpret_cast<const std::uint8_t*>(piece.constData()),
+                      std::int32_t(piece.size()));
+    const std::int64_t given = m_frame + 300;
+    m_encoder->Stop();
+    EXPECT_TRUE(m_failures.isEmpty()) << m_failures.join('\n').toStdString();
+
+    QDir folder(m_archive);
+    const QStringList files = folder.entryList({QStringLiteral("*.mp3")}, QDir::Files);
+    ASSERT_GE(files.size(), 5) << files.join(',').toStdString();
+    std::int64_t decodedFrames = 0;
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = folder.filePath(name);
+        EXPECT_FALSE(wholeFrames(test::fileBytes(file)).empty());
+        const test::ToolRun check = test::runTool(QStringLiteral("mpg123"), {"-t", file});
+        EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+        for (const char* remark : {"Illegal", "Skipped", "resync", "junk"})
+            EXPECT_FALSE(check.output.contains(QLatin1String(remark), Qt::CaseInsensitive))
+                << check.output.toStdString();
+        const QString wav = file + QStringLiteral(".wav");
+        ASSERT_EQ(test::runTool(QStringLiteral("mpg123"), {"-q", "-w", wav, file}).exitCode, 0);
+        decodedFrames += test::analyseWav(wav, 0).frames;
+    }
+    // The decoder adds the encoder's start delay and the last frame's
+    // padding, never less than what was given.
+    EXPECT_GE(decodedFrames, given);
+}
+
 TEST_P(Mp3EncoderTest, WithoutItsDriverTheEncoderRunsOnAndSaysWhy)
 {
     m_services.programFolder = QStringLiteral("/nonexistent");
@@ -221,7 +282,10 @@ TEST_P(Mp3EncoderTest, WithoutItsDriverTheEncoderRunsOnAndSaysWhy)
             ? std::shared_ptr<TEncoder_mp3_base>(std::make_shared<TEncoder_mp3_PRO>(m_services))
             : std::make_shared<TEncoder_mp3_plain>(m_services);
     QStringList failures;
-    encoder->SetLogger([&](const QString& text, const QString&, int) { failures << text; });
+    encoder->SetLogger([&](const QString& text, const QString&, int level) {
+        if (level == 0)
+            failures << text;
+    });
     encoder->Load(*m_section);
     encoder->Start(DefaultPCMFormat);
     encode(0);

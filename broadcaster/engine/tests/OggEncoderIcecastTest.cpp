@@ -13,7 +13,7 @@
 #include "platform/capture/ManualSource.h"
 #include "testsupport/TestEnvironment.h"
 
-#include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -24,6 +24,11 @@ using test::IcecastServer;
 
 constexpr int kBlockFrames = 4410; // 100 ms
 constexpr int kReconnectSeconds = 2;
+// How long a step may take before the test gives up: far beyond what any
+// step needs, since the checks never depend on how fast things run.
+constexpr int kPatienceMs = 60000;
+// About two seconds of the stream, enough to measure the tone.
+constexpr qsizetype kSomeAudio = 32768;
 
 // Whether every entry of seen appears in sequence, in the same order.
 bool inOrderWithin(const QStringList& seen, const QStringList& sequence)
@@ -103,21 +108,33 @@ protected:
         return runUntil(timeoutMs, [&] { return encoder().GetStatus() == caption; });
     }
 
-    // A bounded listener on the mount, run while the encoder keeps streaming.
-    QString listen(const QString& name, int seconds, const std::function<void()>& whileListening)
+    // A listener on the mount, kept while the encoder streams until its
+    // copy holds marker followed by at least afterMarker bytes. No window
+    // of its own: on a busy machine every step may take a while.
+    QString listen(const QString& name, const QByteArray& marker, qsizetype afterMarker,
+                   const std::function<void()>& whileListening)
     {
         const QString file = test::suiteRoot() + QLatin1Char('/') + name;
+        // Only what this listener heard may count.
+        QFile::remove(file);
         QProcess listener;
         listener.start(QStringLiteral("curl"),
                        {QStringLiteral("-s"), QStringLiteral("--max-time"),
-                        QString::number(seconds), QStringLiteral("-o"), file,
+                        QString::number(kPatienceMs / 1000), QStringLiteral("-o"), file,
                         QStringLiteral("http://127.0.0.1:%1/live.ogg").arg(m_server.port())});
         EXPECT_TRUE(listener.waitForStarted(5000));
         whileListening();
-        const bool ended = runUntil((seconds + 5) * 1000, [&] {
-            return listener.waitForFinished(0) || listener.state() == QProcess::NotRunning;
+        const bool heard = runUntil(kPatienceMs, [&] {
+            QFile copy(file);
+            if (!copy.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray bytes = copy.readAll();
+            const qsizetype at = bytes.lastIndexOf(marker);
+            return at >= 0 && bytes.size() - at - marker.size() >= afterMarker;
         });
-        EXPECT_TRUE(ended);
+        EXPECT_TRUE(heard) << name.toStdString();
+        listener.terminate();
+        listener.waitForFinished(5000);
         return file;
     }
 
@@ -162,7 +179,7 @@ TEST_F(OggEncoderIcecastTest, StartsByItselfStreamsSongsAndReconnectsAfterTheSer
 {
     ASSERT_EQ(m_wrapper->Encoders().Count(), 1);
     EXPECT_FALSE(encoder().IsActive());
-    ASSERT_TRUE(runUntilStatus(15000, QStringLiteral("Encoding")))
+    ASSERT_TRUE(runUntilStatus(kPatienceMs, QStringLiteral("Encoding")))
         << encoder().GetStatusText().toStdString() << m_server.errorLog().toStdString();
     // The captions are polled, so a short state may pass unseen between two
     // polls; what is seen comes in this order and ends encoding.
@@ -171,9 +188,9 @@ TEST_F(OggEncoderIcecastTest, StartsByItselfStreamsSongsAndReconnectsAfterTheSer
     EXPECT_EQ(m_captions.first(), QStringLiteral("Idle"));
     EXPECT_EQ(m_captions.last(), QStringLiteral("Encoding"));
 
-    const QString heard = listen(QStringLiteral("heard.ogg"), 8, [&] {
+    const QString heard = listen(QStringLiteral("heard.ogg"), "Sine in A", kSomeAudio, [&] {
         QByteArray stats;
-        runUntil(8000, [&] {
+        runUntil(kPatienceMs, [&] {
             stats = m_server.stats();
             return stats.contains("<listeners>1</listeners>");
         });
@@ -193,11 +210,16 @@ TEST_F(OggEncoderIcecastTest, StartsByItselfStreamsSongsAndReconnectsAfterTheSer
         << info.output.toStdString();
     EXPECT_TRUE(info.output.contains(QLatin1String("TITLE=Sine in A")));
 
+    const auto linesWith = [this](const char* words) {
+        return m_log.filter(QLatin1String(words)).size();
+    };
+    EXPECT_EQ(linesWith("Encoder started"), 1) << m_log.join('\n').toStdString();
+    EXPECT_EQ(linesWith("Connected to server"), 1);
     m_server.stop();
     // The dropped streamer keeps its error until it connects again, so
     // the caption may say so instead of "Disconnected".
     m_captions.clear();
-    ASSERT_TRUE(runUntil(15000,
+    ASSERT_TRUE(runUntil(kPatienceMs,
                          [&] {
                              const QString caption = encoder().GetStatus();
                              return caption == QLatin1String("Disconnected") ||
@@ -210,18 +232,31 @@ TEST_F(OggEncoderIcecastTest, StartsByItselfStreamsSongsAndReconnectsAfterTheSer
     EXPECT_TRUE(encoder().IsActive());
 
     m_server.start();
-    const QDeadlineTimer reconnect(kReconnectSeconds * 1000 + 2000);
-    ASSERT_TRUE(runUntilStatus(kReconnectSeconds * 1000 + 2000, QStringLiteral("Encoding")))
+    // The next attempt comes within the reconnect time, counted in ticks of
+    // the encoder's timer.
+    const int ticksAtReturn = m_run.ticks();
+    ASSERT_TRUE(runUntil(kPatienceMs, [&] {
+        const QString caption = encoder().GetStatus();
+        return caption != QLatin1String("Disconnected") && caption != QLatin1String("Error");
+    })) << encoder().GetStatusText().toStdString();
+    EXPECT_LE(m_run.ticks() - ticksAtReturn, kReconnectSeconds);
+    ASSERT_TRUE(runUntilStatus(kPatienceMs, QStringLiteral("Encoding")))
         << encoder().GetStatusText().toStdString();
-    EXPECT_FALSE(reconnect.hasExpired());
+
+    // The outage was told once, however many attempts it took, and so was
+    // its end.
+    EXPECT_EQ(linesWith(": Disconnected: "), 1) << m_log.join('\n').toStdString();
+    EXPECT_EQ(linesWith("Reconnected to server"), 1) << m_log.join('\n').toStdString();
 
     // The server can only pass on a stream it recognised, which needs the
-    // new login to begin with a stream's header pages.
-    const QString again = listen(QStringLiteral("again.ogg"), 4, [] {});
+    // new login to begin with a stream's header pages; they carry the song
+    // that is still playing, not the station's name.
+    const QString again = listen(QStringLiteral("again.ogg"), "Sine in A", kSomeAudio, [] {});
     const test::ToolRun againInfo = test::ogginfo(again);
     expectWholeStream(again, againInfo);
-    EXPECT_TRUE(againInfo.output.contains(QLatin1String("ARTIST=Kelvo Test FM")))
+    EXPECT_TRUE(againInfo.output.contains(QLatin1String("ARTIST=Tone Artist")))
         << againInfo.output.toStdString();
+    EXPECT_FALSE(againInfo.output.contains(QLatin1String("ARTIST=Kelvo Test FM")));
 
     encoder().Stop();
     for (const QString& line : m_log)

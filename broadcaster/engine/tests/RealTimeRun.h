@@ -31,6 +31,7 @@ public:
             const std::int64_t now = m_clock.nowMs();
             if (now >= m_nextTick) {
                 m_timers.tick();
+                ++m_ticks;
                 m_nextTick = now + 1000;
             }
             if (now >= m_nextBlock && feed())
@@ -43,12 +44,16 @@ public:
         return false;
     }
 
+    // Timer ticks given so far.
+    int ticks() const { return m_ticks; }
+
 private:
     Clock& m_clock;
     ManualEncoderTimers& m_timers;
     ManualMainLoop& m_loop;
     std::int64_t m_nextTick;
     std::int64_t m_nextBlock = 0;
+    int m_ticks = 0;
 };
 
 } // namespace kelvo::test

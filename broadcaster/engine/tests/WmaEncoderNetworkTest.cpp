@@ -69,7 +69,11 @@ protected:
         QDir().mkpath(test::suiteRoot());
         m_section = m_document->GetSection(QStringLiteral("Encoder0"));
         m_encoder = std::make_shared<TEncoder_wma>(m_services);
-        m_encoder->SetLogger([this](const QString& text, const QString&, int) { m_log << text; });
+        // Failures only: starts and stops are told as notices.
+        m_encoder->SetLogger([this](const QString& text, const QString&, int level) {
+            if (level == 0)
+                m_log << text;
+        });
     }
 
     ConfigDocPtr converterSection() { return m_section->GetSection(QStringLiteral("Converter")); }

@@ -168,6 +168,7 @@ TEST_F(WmaSettingsFrame, ANewEncoderShowsTheDefaultProfileAsActiveRowAndSavesEve
         {"Converter/UsePull", "-1"},
         {"Converter/Pull_Port", "3690"},
         {"Converter/Pull_MaxClients", "10"},
+        {"Converter/Pull_Address", ""},
         {"Converter/UsePush", "0"},
         {"Converter/Push_Host", "http://wms.example.org/"},
         {"Converter/Push_Mount", "live"},
@@ -191,6 +192,7 @@ TEST_F(WmaSettingsFrame, StoredKeysAreShownAndWrittenBack)
     const ConfigDocPtr converter = section->GetSection(QStringLiteral("Converter"));
     converter->WriteInteger(QStringLiteral("SplitType"), 1);
     converter->WriteInteger(QStringLiteral("Pull_Port"), 8080);
+    converter->WriteString(QStringLiteral("Pull_Address"), QStringLiteral("192.0.2.7"));
     converter->WriteBool(QStringLiteral("MustArchiveStream"), true);
     converter->WriteString(QStringLiteral("Push_Password"), QStringLiteral("s3cret"));
     converter->WriteString(QStringLiteral("Artist"), QStringLiteral("Radio Kelvo"));
@@ -198,11 +200,14 @@ TEST_F(WmaSettingsFrame, StoredKeysAreShownAndWrittenBack)
     converter->WriteInteger(QStringLiteral("BufferWindow"), 50);
     auto frame = openFrame(section);
     EXPECT_EQ(childOf<QLineEdit>(frame.get(), "eArtist")->text(), QStringLiteral("Radio Kelvo"));
+    EXPECT_EQ(childOf<QLineEdit>(frame.get(), "ePullAddress")->text(), QStringLiteral("192.0.2.7"));
     frame->Save(*section);
     EXPECT_EQ(value(section, QStringLiteral("AutoStartTime")), QStringLiteral("42"));
     EXPECT_EQ(value(section, QStringLiteral("CaptionTemplate")), QStringLiteral("$title$"));
     EXPECT_EQ(value(section, QStringLiteral("Converter/SplitType")), QStringLiteral("1"));
     EXPECT_EQ(value(section, QStringLiteral("Converter/Pull_Port")), QStringLiteral("8080"));
+    EXPECT_EQ(value(section, QStringLiteral("Converter/Pull_Address")),
+              QStringLiteral("192.0.2.7"));
     EXPECT_EQ(value(section, QStringLiteral("Converter/MustArchiveStream")), QStringLiteral("-1"));
     EXPECT_EQ(value(section, QStringLiteral("Converter/Push_Password")), QStringLiteral("s3cret"));
     EXPECT_EQ(value(section, QStringLiteral("Converter/Artist")), QStringLiteral("Radio Kelvo"));

@@ -266,11 +266,17 @@ QWidget* TfrmEncoder_wma9::buildOptionsPage()
     m_gPull->setObjectName(QStringLiteral("gPull"));
     m_ePort = settingsSpin(m_gPull, "ePort", 10, 99999, 3690);
     m_eMaxClients = settingsSpin(m_gPull, "eMaxClients", 1, 1000, 10);
+    // Where listeners may come from: one address of this computer, or every
+    // interface when empty.
+    m_ePullAddress = settingsEdit(m_gPull, "ePullAddress", QString());
+    m_ePullAddress->setPlaceholderText(QStringLiteral("every interface"));
     auto* pull = new QGridLayout(m_gPull);
     pull->addWidget(settingsLabel(m_gPull, QStringLiteral("Port")), 0, 0);
     pull->addWidget(m_ePort, 0, 1);
     pull->addWidget(settingsLabel(m_gPull, QStringLiteral("Max clients")), 1, 0);
     pull->addWidget(m_eMaxClients, 1, 1);
+    pull->addWidget(settingsLabel(m_gPull, QStringLiteral("Address")), 2, 0);
+    pull->addWidget(m_ePullAddress, 2, 1);
     pull->setColumnStretch(2, 1);
 
     auto* distribution = new QHBoxLayout;
@@ -486,6 +492,7 @@ void TfrmEncoder_wma9::loadConverterKeys(IConfigDoc& converter)
     m_distribution->setExclusive(true);
     loadNumber(m_ePort, converter, QStringLiteral("Pull_Port"));
     loadNumber(m_eMaxClients, converter, QStringLiteral("Pull_MaxClients"));
+    loadText(m_ePullAddress, converter, QStringLiteral("Pull_Address"));
     loadText(m_ePush_Host, converter, QStringLiteral("Push_Host"));
     loadText(m_ePush_Mount, converter, QStringLiteral("Push_Mount"));
     loadCheck(m_ePush_AutoDestroy, converter, QStringLiteral("Push_AutoDestroy"));
@@ -520,6 +527,7 @@ void TfrmEncoder_wma9::saveConverterKeys(IConfigDoc& converter)
     converter.WriteBool(QStringLiteral("UsePull"), m_ePull->isChecked());
     saveNumber(m_ePort, converter, QStringLiteral("Pull_Port"));
     saveNumber(m_eMaxClients, converter, QStringLiteral("Pull_MaxClients"));
+    saveText(m_ePullAddress, converter, QStringLiteral("Pull_Address"));
     converter.WriteBool(QStringLiteral("UsePush"), m_ePush->isChecked());
     saveText(m_ePush_Host, converter, QStringLiteral("Push_Host"));
     saveText(m_ePush_Mount, converter, QStringLiteral("Push_Mount"));

@@ -115,6 +115,7 @@ private:
     QGroupBox* m_gPull;
     QSpinBox* m_ePort;
     QSpinBox* m_eMaxClients;
+    QLineEdit* m_ePullAddress;
     QLineEdit* m_ePush_Host;
     QLineEdit* m_ePush_Mount;
     QCheckBox* m_ePush_AutoDestroy;

@@ -25,6 +25,8 @@ public:
     QString errorText() const override { return text; }
     QString errorOperation() const override { return operation; }
     std::int64_t bytesWritten() const override { return written; }
+    std::int64_t bytesAcknowledged() const override { return acknowledged; }
+    bool peerClosed() const override { return peerHasClosed; }
     void setReceiveEnabled(bool enabled) override { receiving = enabled; }
     ChunkQueue& sendQueue() override { return m_send; }
     ChunkQueue& receiveQueue() override { return m_receive; }
@@ -41,6 +43,8 @@ public:
     QString text;
     QString operation;
     std::int64_t written = 0;
+    std::int64_t acknowledged = 0;
+    bool peerHasClosed = false;
     bool receiving = true;
 
 private:

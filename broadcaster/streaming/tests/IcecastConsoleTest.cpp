@@ -2,6 +2,7 @@
 #include "broadcaster/streaming/TRelay_Icecast.h"
 #include "broadcaster/streaming/tests/LoopbackPeer.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
+#include "testsupport/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -139,6 +140,7 @@ TEST_F(IcecastConsoleTest, StoppedQueryEndsAtOnceAndNeverReports)
             q.setOnDone([&](int, const QString&) { reported = true; });
             q.start();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_TRUE(test::threadNames().contains(QStringLiteral("relay-icecast1")));
         }
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30))
             << "the stop waited for a ten-minute time-out";
@@ -160,6 +162,7 @@ TEST_F(IcecastConsoleTest, RelayReadsItsMountFromTheListing)
     };
     const Case cases[] = {
         {"live", kListing, true, "OK", 3, 128},
+        {"live", QByteArray(kListing).replace("\r\n", "\n"), true, "OK", 3, 128},
         {"", kListing, false, "Mount not found... (/)", 0, 24},
         {"/live", "[Mountpoint: /live] [Clients: 3]\r\nno end", false,
          "501: Error retrieving data from Icecast", 0, 24},

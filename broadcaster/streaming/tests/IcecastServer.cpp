@@ -4,7 +4,6 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
 #include <grp.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -32,7 +31,7 @@ bool listening(int port)
 
 } // namespace
 
-IcecastServer::IcecastServer(const QString& shoutcastMount)
+IcecastServer::IcecastServer(const QString& shoutcastMount, int maxSources)
     : m_folder(QStringLiteral("/tmp/kelvo-icecast-XXXXXX"))
 {
     if (!m_folder.isValid())
@@ -63,7 +62,7 @@ IcecastServer::IcecastServer(const QString& shoutcastMount)
     const QString config =
         QStringLiteral(
             "<icecast><location>test</location><admin>test@localhost</admin>"
-            "<limits><clients>20</clients><sources>4</sources><queue-size>1048576</queue-size>"
+            "<limits><clients>20</clients><sources>%7</sources><queue-size>1048576</queue-size>"
             "<client-timeout>30</client-timeout><header-timeout>15</header-timeout>"
             "<source-timeout>10</source-timeout><burst-on-connect>1</burst-on-connect>"
             "<burst-size>65535</burst-size></limits>"
@@ -82,7 +81,8 @@ IcecastServer::IcecastServer(const QString& shoutcastMount)
             "<security>%5</security></icecast>\n")
             .arg(QLatin1String(kSourcePassword), QLatin1String(kAdminPassword))
             .arg(m_port)
-            .arg(logs, security, shoutcast);
+            .arg(logs, security, shoutcast)
+            .arg(maxSources);
     QFile file(root + QStringLiteral("/icecast.xml"));
     if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0)
         throw std::runtime_error("icecast fixture: cannot write the configuration");
@@ -98,23 +98,35 @@ IcecastServer::~IcecastServer()
 void IcecastServer::start()
 {
     stop();
-    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_process.start(QStringLiteral("icecast2"),
-                    {QStringLiteral("-c"), m_folder.path() + QStringLiteral("/icecast.xml")});
-    if (!m_process.waitForStarted(10000))
-        throw std::runtime_error("icecast fixture: icecast2 did not start");
-    const QDeadlineTimer deadline(15000);
-    while (!listening(m_port)) {
-        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+    // icecast2 2.4 crashes (strdup of a null value in its stats thread) when
+    // it counts a connection before that thread has queued its counters,
+    // which on a busy machine it may do late; no sign of that is visible
+    // from outside. The first connection is therefore a stats request: once
+    // it shows the counters the danger is over, and a server that crashed on
+    // it is started again.
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        if (!m_process.start(
+                QStringLiteral("icecast2"),
+                {QStringLiteral("-c"), m_folder.path() + QStringLiteral("/icecast.xml")}))
+            throw std::runtime_error("icecast fixture: icecast2 did not start");
+        const QDeadlineTimer deadline(60000);
+        // Waiting on the process also notices at once when it ends.
+        while (!deadline.hasExpired() && !m_process.waitForFinished(50)) {
+            if (stats().contains("<connections>"))
+                return;
+        }
+        const bool crashed = !m_process.running() && m_process.crashed();
+        stop();
+        if (!crashed || attempt == kAttempts)
             throw std::runtime_error(
                 ("icecast fixture: icecast2 is not listening\n" + errorLog().toStdString()));
-        QThread::msleep(50);
     }
 }
 
 void IcecastServer::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
+    if (!m_process.running())
         return;
     m_process.terminate();
     if (!m_process.waitForFinished(10000)) {
@@ -125,17 +137,13 @@ void IcecastServer::stop()
 
 QByteArray IcecastServer::stats() const
 {
-    QProcess curl;
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-s"), QStringLiteral("--max-time"), QStringLiteral("5"),
-                QStringLiteral("-u"), QStringLiteral("admin:") + QLatin1String(kAdminPassword),
-                QStringLiteral("http://127.0.0.1:%1/admin/stats.xml").arg(m_port)});
-    if (!curl.waitForFinished(10000)) {
-        curl.kill();
-        curl.waitForFinished();
-        return {};
-    }
-    return curl.readAllStandardOutput();
+    const ToolResult curl =
+        runToEnd(QStringLiteral("curl"),
+                 {QStringLiteral("-s"), QStringLiteral("--max-time"), QStringLiteral("5"),
+                  QStringLiteral("-u"), QStringLiteral("admin:") + QLatin1String(kAdminPassword),
+                  QStringLiteral("http://127.0.0.1:%1/admin/stats.xml").arg(m_port)},
+                 10000);
+    return curl.finished ? curl.output : QByteArray();
 }
 
 QString IcecastServer::mountValue(const QString& mount, const QString& name) const

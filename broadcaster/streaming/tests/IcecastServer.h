@@ -1,7 +1,8 @@
 #pragma once
 
+#include "broadcaster/streaming/tests/ChildProcess.h"
+
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -17,8 +18,8 @@ public:
     static constexpr const char* kAdminPassword = "adm-secret-42";
 
     // With a Shoutcast mount the server also takes a Shoutcast source on
-    // port() + 1 for that mount.
-    explicit IcecastServer(const QString& shoutcastMount = {});
+    // port() + 1 for that mount. It takes at most maxSources sources.
+    explicit IcecastServer(const QString& shoutcastMount = {}, int maxSources = 4);
     ~IcecastServer();
     IcecastServer(const IcecastServer&) = delete;
     IcecastServer& operator=(const IcecastServer&) = delete;
@@ -36,7 +37,7 @@ public:
 private:
     QTemporaryDir m_folder;
     int m_port = 0;
-    QProcess m_process;
+    ChildProcess m_process;
 };
 
 } // namespace kelvo::test

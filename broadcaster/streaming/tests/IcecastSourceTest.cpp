@@ -1,6 +1,7 @@
 #include "broadcaster/streaming/HttpWorker.h"
 #include "broadcaster/streaming/TStreamer_Icecast.h"
 #include "broadcaster/streaming/tests/IcecastServer.h"
+#include "broadcaster/streaming/tests/Mp3SourceFeed.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QDeadlineTimer>
@@ -44,31 +45,53 @@ protected:
 
 std::unique_ptr<IcecastServer> IcecastSourceTest::s_server;
 
-TEST_F(IcecastSourceTest, AWrongPasswordIsShownUntilTheLoginTimesOut)
+// A server that refuses a login says why and hangs up: the login ends at
+// once (the clock stands still, so no time-out ends it), the status and the
+// log give the server's reason, and no credential shows anywhere.
+TEST_F(IcecastSourceTest, ARefusedLoginEndsAtOnceWithTheServersReason)
 {
-    ManualClock clock;
-    TStreamer_Icecast streamer(clock, m_http);
-    const QString password = QStringLiteral("not-the-password");
-    configure(streamer, password);
-    streamer.setContentType(QStringLiteral("application/ogg"));
-    streamer.Connect();
-    const QString refusal = QStringLiteral("Invalid password. Authentication required (401)");
-    const QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired() && streamer.GetLastError() != refusal) {
-        streamer.GetState();
-        QThread::msleep(10);
-    }
-    EXPECT_EQ(streamer.GetLastError(), refusal);
-    EXPECT_EQ(streamer.GetState(), Streamer::kLoggingIn);
-    m_statusTexts << streamer.GetLastError();
-    clock.advance(15001);
-    EXPECT_EQ(streamer.GetState(), Streamer::kDisconnected);
-    EXPECT_EQ(streamer.GetLastError(),
-              QStringLiteral("Unable to log into server. Response timed out or bad password."));
-    m_statusTexts << streamer.GetLastError();
-    for (const QString& text : m_statusTexts) {
-        EXPECT_FALSE(text.contains(password)) << text.toStdString();
-        EXPECT_FALSE(text.contains(streamer.GetAuthorization().mid(6))) << text.toStdString();
+    // A second server whose only source slot is taken.
+    IcecastServer full(QString(), 1);
+    const test::Mp3SourceFeed feed(full.port(), QStringLiteral("/music.mp3"),
+                                   QLatin1String(IcecastServer::kSourcePassword));
+    struct Case
+    {
+        const char* name;
+        IcecastServer& server;
+        QString password;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"wrong password", *s_server, QStringLiteral("not-the-password"),
+         QStringLiteral("Invalid password. Authentication required (401)")},
+        {"source limit reached", full, QLatin1String(IcecastServer::kSourcePassword),
+         QStringLiteral("Server refused the login: 403 Forbidden (too many sources connected)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_statusTexts.clear();
+        ManualClock clock;
+        TStreamer_Icecast streamer(clock, m_http);
+        configure(streamer, c.password);
+        streamer.setPort(QString::number(c.server.port()));
+        streamer.setSocketPort(QString::number(c.server.port()));
+        streamer.setMount(QStringLiteral("/walk.ogg"));
+        streamer.setContentType(QStringLiteral("application/ogg"));
+        streamer.Connect();
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() && streamer.GetState() != Streamer::kDisconnected)
+            QThread::msleep(10);
+        EXPECT_EQ(streamer.GetState(), Streamer::kDisconnected);
+        EXPECT_EQ(streamer.GetLastError().toStdString(), c.reason.toStdString());
+        EXPECT_EQ(
+            m_statusTexts,
+            QStringList(QStringLiteral("127.0.0.1:%1: %2").arg(c.server.port()).arg(c.reason)))
+            << m_statusTexts.join(QLatin1Char('\n')).toStdString();
+        m_statusTexts << streamer.GetLastError();
+        for (const QString& text : m_statusTexts) {
+            EXPECT_FALSE(text.contains(c.password)) << text.toStdString();
+            EXPECT_FALSE(text.contains(streamer.GetAuthorization().mid(6))) << text.toStdString();
+        }
     }
 }
 

@@ -185,6 +185,12 @@ TEST_F(IcecastStreamerTest, RepliesAreJudgedFirstMatchWins)
         {"ERROR - Bad Password\r\n", Streamer::kLoggingIn,
          QStringLiteral("IceCast server error (ERROR - Bad Password)")},
         {"Server: Icecast 2.4.4\r\n", Streamer::kLoggingIn, {}},
+        {"HTTP/1.0 403 Forbidden\r\n", Streamer::kLoggingIn,
+         QStringLiteral("Server refused the login: 403 Forbidden")},
+        // After a refusal no header or reason can accept the login.
+        {"HTTP/1.0 403 Forbidden\r\nServer: OK-Cast\r\n\r\nMountpoint in use\r\nOK\r\n",
+         Streamer::kLoggingIn,
+         QStringLiteral("Server refused the login: 403 Forbidden (Mountpoint in use)")},
     };
     m_streamer.setVersion(1);
     for (const Case& c : cases) {
@@ -197,12 +203,12 @@ TEST_F(IcecastStreamerTest, RepliesAreJudgedFirstMatchWins)
     }
 }
 
-TEST_F(IcecastStreamerTest, WrongPasswordShowsTheRefusalUntilTheLoginTimesOut)
+TEST_F(IcecastStreamerTest, AWrongPasswordStaysTheReasonWhenTheLoginTimesOut)
 {
     m_streamer.setVersion(1);
     m_streamer.setPassword(QStringLiteral("topsecret"));
     loginText();
-    reply("HTTP/1.0 401 Authentication Required\r\n\r\n");
+    reply("HTTP/1.0 401 Authentication Required\r\n\r\nYou need to authenticate\r\n");
     m_clock.advance(15000);
     EXPECT_EQ(m_streamer.GetState(), Streamer::kLoggingIn);
     EXPECT_EQ(m_streamer.GetLastError(),
@@ -210,7 +216,7 @@ TEST_F(IcecastStreamerTest, WrongPasswordShowsTheRefusalUntilTheLoginTimesOut)
     m_clock.advance(1);
     EXPECT_EQ(m_streamer.GetState(), Streamer::kDisconnected);
     EXPECT_EQ(m_streamer.GetLastError(),
-              QStringLiteral("Unable to log into server. Response timed out or bad password."));
+              QStringLiteral("Invalid password. Authentication required (401)"));
 }
 
 TEST(IcecastMountTest, MountIsFixedForTheContentType)
@@ -353,6 +359,46 @@ TEST_F(IcecastMetadataTest, Icecast1PutsThePasswordAndTheBareMountInTheQuery)
                                        "A%20%2D%20T&url=http%3A%2F%2Fx "))
         << requests[0].toStdString();
     EXPECT_FALSE(requests[0].contains("Authorization"));
+}
+
+// A server that lost its source forgot the title; once the source is back
+// the last title is told again, or listeners see none until the next song.
+TEST_F(IcecastMetadataTest, TheLastTitleIsToldAgainWhenTheSourceLogsInAgain)
+{
+    FakeSocket* socket = nullptr;
+    TStreamer_Icecast streamer(m_clock, m_http, [&] {
+        auto made = std::make_unique<FakeSocket>();
+        socket = made.get();
+        return made;
+    });
+    streamer.setVersion(1);
+    streamer.setHost(QStringLiteral("127.0.0.1"));
+    streamer.setPort(QString::number(m_server.port()));
+    streamer.setMount(QStringLiteral("/live.mp3"));
+    streamer.setMetadata(true);
+    const auto logIn = [&] {
+        streamer.Connect();
+        socket->socketState = ISocketThread::kConnected;
+        streamer.GetState();
+        socket->receiveQueue().write("HTTP/1.0 200 OK\r\n\r\n");
+        return streamer.GetState();
+    };
+    ASSERT_EQ(logIn(), Streamer::kConnected);
+    streamer.SongChange(*song(QStringLiteral("A"), QStringLiteral("T")));
+    ASSERT_EQ(waitForRequests(1).size(), 1);
+
+    socket->code = 104;
+    socket->text = QStringLiteral("Connection reset by peer");
+    socket->socketState = ISocketThread::kClosed;
+    ASSERT_EQ(streamer.GetState(), Streamer::kDisconnected);
+    ASSERT_EQ(logIn(), Streamer::kConnected);
+    const auto requests = waitForRequests(2);
+    ASSERT_EQ(requests.size(), 2);
+    const auto requestLine = [](const QByteArray& request) {
+        return request.left(request.indexOf("\r\n"));
+    };
+    EXPECT_EQ(requestLine(requests[1]), requestLine(requests[0]));
+    EXPECT_TRUE(requests[1].contains("song=A%20%2D%20T")) << requests[1].toStdString();
 }
 
 TEST_F(IcecastMetadataTest, NothingIsSentWithTheOptionOff)

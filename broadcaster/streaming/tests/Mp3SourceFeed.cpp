@@ -1,9 +1,9 @@
 #include "broadcaster/streaming/tests/Mp3SourceFeed.h"
 
+#include "broadcaster/streaming/tests/ChildProcess.h"
 #include "broadcaster/streaming/tests/LoopbackPeer.h"
 
 #include <QFile>
-#include <QProcess>
 #include <chrono>
 #include <poll.h>
 #include <stdexcept>
@@ -14,12 +14,11 @@ namespace {
 
 void runTool(const QString& program, const QStringList& arguments)
 {
-    QProcess tool;
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
-        throw std::runtime_error(("mp3 fixture: " + program +
-                                  " failed: " + QString::fromUtf8(tool.readAllStandardError()))
-                                     .toStdString());
+    const ToolResult tool = runToEnd(program, arguments, 60000);
+    if (!tool.finished || tool.exitCode != 0)
+        throw std::runtime_error(
+            ("mp3 fixture: " + program + " failed: " + QString::fromUtf8(tool.output))
+                .toStdString());
 }
 
 QByteArray firstLine(int fd)

@@ -75,32 +75,29 @@ TEST_F(NetworkStreamerLoopbackTest, LogsInAndStreamsOverARealSocket)
     EXPECT_FALSE(streamer.GetLastError().isEmpty());
 }
 
-TEST_F(NetworkStreamerLoopbackTest, UnansweredOrRefusedLoginEndsAfterTheTimeOut)
+TEST_F(NetworkStreamerLoopbackTest, UnansweredLoginEndsAfterTheTimeOut)
 {
-    for (const bool refuseAndHangUp : {false, true}) {
-        SCOPED_TRACE(refuseAndHangUp);
-        reachLogin();
-        if (refuseAndHangUp) {
-            writeAll(peer, "HTTP/1.0 401 Unauthorized\r\n");
-            closeFd(peer);
-            peer = -1;
-            for (int i = 0; i < 2000 && streamer.replies.isEmpty(); ++i) {
-                streamer.GetState();
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            EXPECT_EQ(streamer.replies, QStringList{"HTTP/1.0 401 Unauthorized"});
-        }
-        clock.advance(15000);
-        EXPECT_EQ(streamer.GetState(), Streamer::kLoggingIn);
-        clock.advance(1);
-        EXPECT_EQ(streamer.GetState(), Streamer::kDisconnected);
-        EXPECT_EQ(streamer.GetLastError(),
-                  QStringLiteral("Unable to log into server. Response timed out or bad password."));
-        streamer.Disconnect();
-        closeFd(peer);
-        peer = -1;
-        streamer.replies.clear();
-    }
+    reachLogin();
+    clock.advance(15000);
+    EXPECT_EQ(streamer.GetState(), Streamer::kLoggingIn);
+    clock.advance(1);
+    EXPECT_EQ(streamer.GetState(), Streamer::kDisconnected);
+    EXPECT_EQ(streamer.GetLastError(),
+              QStringLiteral("Unable to log into server. Response timed out or bad password."));
+}
+
+// A server that refuses and hangs up has said all it will: the login ends
+// at once, with its refusal as the reason.
+TEST_F(NetworkStreamerLoopbackTest, RefusedLoginEndsWhenTheServerHangsUpWithItsReason)
+{
+    reachLogin();
+    writeAll(peer, "HTTP/1.0 403 Forbidden\r\n\r\ntoo many sources connected");
+    closeFd(peer);
+    peer = -1;
+    ASSERT_TRUE(pollUntil(streamer, Streamer::kDisconnected));
+    EXPECT_EQ(streamer.replies,
+              QStringList({"HTTP/1.0 403 Forbidden", "", "too many sources connected"}));
+    EXPECT_EQ(streamer.GetLastError().toStdString(), "Refused: too many sources connected");
 }
 
 TEST(NetworkStreamerStallTest, AServerThatStopsReadingIsDroppedAndStopNeverWaitsForIt)
@@ -140,7 +137,8 @@ TEST(NetworkStreamerStallTest, AServerThatStopsReadingIsDroppedAndStopNeverWaits
                 streamer.CheckResume();
             else
                 streamer.SendData(audio.constData(), audio.size());
-            clock.advance(500);
+            // Stopped before the stall time-out can come.
+            clock.advance(c.stopFirst ? 0 : 500);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (c.stopFirst) {
@@ -153,11 +151,58 @@ TEST(NetworkStreamerStallTest, AServerThatStopsReadingIsDroppedAndStopNeverWaits
     }
 }
 
+// With the kernel's default buffers a peer that never reads takes a long
+// time to stop the kernel from taking bytes (megabytes at stream rate), but
+// it stops acknowledging them as soon as its window is full: that is what
+// counts, so it is dropped about thirty seconds later.
+TEST(NetworkStreamerStallTest, APeerThatNeverReadsIsDroppedWithDefaultBuffers)
+{
+    LoopbackListener listener;
+    ManualClock clock;
+    OkProtocolStreamer streamer{clock};
+    QStringList told;
+    streamer.setOnStatus([&](const QString& text, int) { told << text; });
+    streamer.setHost(QStringLiteral("127.0.0.1"));
+    streamer.setSocketPort(QString::number(listener.port()));
+    streamer.Connect();
+    const int peer = listener.accept();
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(pollUntil(streamer, Streamer::kLoggingIn));
+    EXPECT_EQ(readExactly(peer, 14), QByteArray("SOURCE /live\r\n"));
+    writeAll(peer, "OK\r\n");
+    ASSERT_TRUE(pollUntil(streamer, Streamer::kConnected));
+
+    // 128 kb/s, half a second of it per step, as an encoder feeds it.
+    const QByteArray audio(8000, 'v');
+    std::int64_t fedMs = 0;
+    for (; fedMs < 180000 && streamer.GetState() == Streamer::kConnected; fedMs += 500) {
+        if (streamer.IsPaused())
+            streamer.CheckResume();
+        else
+            streamer.SendData(audio.constData(), audio.size());
+        clock.advance(500);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(streamer.GetState(), Streamer::kDisconnected);
+    EXPECT_EQ(streamer.GetLastError(),
+              QStringLiteral("Server took no data for 30 seconds. Disconnected."));
+    // The kernels take well over a megabyte before the sender has to wait;
+    // a peer's window is full after a few hundred kilobytes.
+    EXPECT_LE(fedMs, 120000) << "dropped only after " << fedMs << " ms of stream";
+    EXPECT_TRUE(told.contains(QStringLiteral("127.0.0.1:%1: Server took no data for 30 seconds. "
+                                             "Disconnected.")
+                                  .arg(listener.port())))
+        << told.join(QLatin1Char('\n')).toStdString();
+    closeFd(peer);
+}
+
 TEST_F(NetworkStreamerLoopbackTest, RefusedConnectDropsWithTheSocketError)
 {
     connectTo(closedPort());
     ASSERT_TRUE(pollUntil(streamer, Streamer::kDisconnected));
-    EXPECT_EQ(streamer.GetLastError(), QStringLiteral("Disconnected (%1)").arg(ECONNREFUSED));
+    EXPECT_EQ(
+        streamer.GetLastError(),
+        QStringLiteral("Cannot connect to server: Connection refused (%1)").arg(ECONNREFUSED));
 }
 
 } // namespace

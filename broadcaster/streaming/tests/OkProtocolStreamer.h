@@ -8,7 +8,8 @@
 namespace kelvo::test {
 
 // A protocol that sends one login line and accepts the reply "OK"; any other
-// line becomes its error text. With failLogin its login throws instead.
+// line refuses the login with that line. With failLogin its login throws
+// instead.
 class OkProtocolStreamer final : public NetworkStreamer
 {
 public:
@@ -32,7 +33,7 @@ protected:
             m_state = kConnected;
             m_lastError.clear();
         } else {
-            m_lastError = QStringLiteral("Refused: ") + line;
+            RefuseLogin(QStringLiteral("Refused: ") + line);
         }
     }
 };

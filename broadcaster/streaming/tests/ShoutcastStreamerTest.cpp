@@ -118,23 +118,31 @@ TEST_F(ShoutcastStreamerTest, OnlyAnExactOK2LogsIn)
     }
 }
 
+// A title told before the login goes out once the server has the source;
+// later titles go out at once. Every value is encoded.
 TEST_F(ShoutcastStreamerTest, TitlesGoOutOnlyWhenReadyWithEveryValueEncoded)
 {
     m_streamer.Connect();
     songChange(QStringLiteral("Connecting"));
     connectAndLogIn();
     songChange(QStringLiteral("Logging%20in"));
-    reply("OK2\r\n");
-    ASSERT_EQ(m_streamer.GetState(), Streamer::kConnected);
-    songChange(QStringLiteral("Ready%20%26%20on"));
-    const QList<QByteArray> seen = requests(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     m_loop.runPending();
-    ASSERT_EQ(m_server.requests().size(), 1);
-    EXPECT_TRUE(seen.first().startsWith(
+    EXPECT_TRUE(m_server.requests().isEmpty());
+    reply("OK2\r\n");
+    ASSERT_EQ(m_streamer.GetState(), Streamer::kConnected);
+    const QList<QByteArray> atLogin = requests(1);
+    ASSERT_EQ(atLogin.size(), 1);
+    EXPECT_TRUE(atLogin.first().startsWith(
+        "GET /admin.cgi?pass=p%26ss%20w0rd&mode=updinfo&song=Band%20%2D%20Logging%20in&"))
+        << atLogin.first().constData();
+    songChange(QStringLiteral("Ready%20%26%20on"));
+    const QList<QByteArray> seen = requests(2);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen.last().startsWith(
         "GET /admin.cgi?pass=p%26ss%20w0rd&mode=updinfo&song=Band%20%2D%20Ready%20%26%20on"
         "&url=http%3A%2F%2Fx%2Eexample%2F%3Fa%3D1 HTTP/1.0\r\n"))
-        << seen.first().constData();
+        << seen.last().constData();
     for (const QString& text : m_statusTexts)
         EXPECT_FALSE(text.contains(kPassword)) << text.toStdString();
 }

@@ -1,6 +1,7 @@
 #include "broadcaster/streaming/SocketThread.h"
 
 #include "broadcaster/streaming/tests/LoopbackPeer.h"
+#include "testsupport/TestEnvironment.h"
 
 #include <chrono>
 #include <functional>
@@ -78,6 +79,14 @@ TEST_F(SocketThreadPeerTest, WritesQueuedBytesAndQueuesWhatThePeerSends)
 TEST_F(SocketThreadPeerTest, HostNamesAreLookedUp)
 {
     connectPeer(QStringLiteral("localhost"));
+}
+
+TEST_F(SocketThreadPeerTest, TheThreadShowsTheNameItWasGiven)
+{
+    socket.setName(QStringLiteral("enc7-socket"));
+    connectPeer();
+    EXPECT_TRUE(test::threadNames().contains(QStringLiteral("enc7-socket")))
+        << test::threadNames().join(',').toStdString();
 }
 
 TEST(SocketThreadTest, ConnectFailuresEndClosedWithTheirError)

@@ -80,27 +80,98 @@ TEST_F(NetworkStreamerTest, ConnectWritesTheLoginOnceTheConnectionStands)
     EXPECT_EQ(connectedEvents, 1);
 }
 
-TEST_F(NetworkStreamerTest, LoginTimesOutAfterFifteenSeconds)
+TEST_F(NetworkStreamerTest, LoginTimesOutAfterFifteenSecondsAndKeepsTheServersRefusal)
 {
     struct Case
     {
+        QByteArray reply;
         std::int64_t waitedMs;
         std::uint8_t state;
         QString lastError;
     };
+    const QString timedOut =
+        QStringLiteral("Unable to log into server. Response timed out or bad password.");
     const Case cases[] = {
-        {15000, Streamer::kLoggingIn, "Refused: 401 Unauthorized"},
-        {15001, Streamer::kDisconnected,
-         "Unable to log into server. Response timed out or bad password."},
+        {"", 15000, Streamer::kLoggingIn, ""},
+        {"", 15001, Streamer::kDisconnected, timedOut},
+        {"401 Unauthorized\r\n", 15000, Streamer::kLoggingIn, "Refused: 401 Unauthorized"},
+        {"401 Unauthorized\r\n", 15001, Streamer::kDisconnected, "Refused: 401 Unauthorized"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.waitedMs);
+        SCOPED_TRACE(c.reply.toStdString() + std::to_string(c.waitedMs));
         reachLogin();
-        reply("401 Unauthorized\r\n");
+        reply(c.reply);
         m_clock.advance(c.waitedMs);
         EXPECT_EQ(m_streamer.GetState(), c.state);
-        EXPECT_EQ(m_streamer.GetLastError(), c.lastError);
+        EXPECT_EQ(m_streamer.GetLastError().toStdString(), c.lastError.toStdString());
     }
+}
+
+// The status and the log say what happened in words; a retry that meets
+// the same condition adds no line, a change of condition adds one.
+TEST_F(NetworkStreamerTest, EveryChangeOfConditionIsToldOnceInWords)
+{
+    m_streamer.setHost(QStringLiteral("radio.example"));
+    m_streamer.setSocketPort(QStringLiteral("8001"));
+    const auto refuseConnect = [this] {
+        m_streamer.Connect();
+        m_socket->code = 111;
+        m_socket->text = QStringLiteral("Connection refused");
+        m_socket->operation = QStringLiteral("Connect");
+        m_socket->socketState = ISocketThread::kClosed;
+        return m_streamer.GetState();
+    };
+    const auto refuseLogin = [this](const QByteArray& answer) {
+        reachLogin();
+        reply(answer);
+        m_socket->peerHasClosed = true;
+        return m_streamer.GetState();
+    };
+    const auto logIn = [this] {
+        reachLogin();
+        reply("OK\r\n");
+        return m_streamer.GetState();
+    };
+    const auto loseConnection = [this] {
+        m_socket->code = 32;
+        m_socket->text = QStringLiteral("Broken pipe");
+        m_socket->operation = QStringLiteral("Indy Send");
+        m_socket->socketState = ISocketThread::kClosed;
+        return m_streamer.GetState();
+    };
+
+    EXPECT_EQ(refuseConnect(), Streamer::kDisconnected);
+    EXPECT_EQ(m_streamer.GetLastError().toStdString(),
+              "Cannot connect to server: Connection refused (111)");
+    EXPECT_EQ(refuseConnect(), Streamer::kDisconnected);
+    EXPECT_EQ(refuseLogin("403 Forbidden\r\n"), Streamer::kDisconnected);
+    EXPECT_EQ(m_streamer.GetLastError().toStdString(), "Refused: 403 Forbidden");
+    EXPECT_EQ(refuseLogin("403 Forbidden\r\n"), Streamer::kDisconnected);
+    EXPECT_EQ(refuseLogin("401 Unauthorized"), Streamer::kDisconnected)
+        << "a last word without a line end counts";
+    EXPECT_EQ(logIn(), Streamer::kConnected);
+    EXPECT_TRUE(m_streamer.GetLastError().isEmpty());
+    EXPECT_EQ(loseConnection(), Streamer::kDisconnected);
+    EXPECT_EQ(m_streamer.GetLastError().toStdString(), "Disconnected: Broken pipe (32)");
+    EXPECT_EQ(refuseConnect(), Streamer::kDisconnected);
+    EXPECT_EQ(refuseConnect(), Streamer::kDisconnected);
+    EXPECT_EQ(logIn(), Streamer::kConnected);
+    // A server that hangs up while logging in, with no word at all.
+    m_streamer.Disconnect();
+    EXPECT_EQ(refuseLogin(""), Streamer::kDisconnected);
+    EXPECT_EQ(m_streamer.GetLastError().toStdString(),
+              "Server closed the connection during the login");
+
+    EXPECT_EQ(m_statusTexts,
+              QStringList({"radio.example:8001: Cannot connect to server: Connection refused (111)",
+                           "radio.example:8001: Refused: 403 Forbidden",
+                           "radio.example:8001: Refused: 401 Unauthorized",
+                           "Connected to server radio.example:8001",
+                           "radio.example:8001: Disconnected: Broken pipe (32)",
+                           "Reconnected to server radio.example:8001",
+                           "radio.example:8001: Server closed the connection during the login"}))
+        << m_statusTexts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(m_statusLevels, QList<int>({0, 0, 0, 2, 0, 2, 0}));
 }
 
 TEST_F(NetworkStreamerTest, ReplyLinesAreJoinedAcrossReadsAndSplitOnAnyLineEnd)
@@ -139,9 +210,11 @@ TEST_F(NetworkStreamerTest, SocketEndedWhileConnectingLetsTheOwnerReconnect)
 {
     m_streamer.Connect();
     m_socket->code = ISocketThread::kOtherFailure;
+    m_socket->text = QStringLiteral("Invalid port: abc");
     m_socket->socketState = ISocketThread::kClosed;
     EXPECT_EQ(m_streamer.GetState(), Streamer::kDisconnected);
-    EXPECT_EQ(m_streamer.GetLastError(), QStringLiteral("Disconnected (200)"));
+    EXPECT_EQ(m_streamer.GetLastError().toStdString(),
+              "Cannot connect to server: Invalid port: abc (200)");
 
     m_streamer.Connect();
     EXPECT_EQ(m_socketsMade, 2);
@@ -234,16 +307,17 @@ TEST_F(NetworkStreamerTest, SendReportsWrittenBytesAndSocketFailures)
     m_socket->text = QStringLiteral("Broken pipe");
     m_socket->operation = QStringLiteral("Indy Send");
     sendOneByte();
-    EXPECT_EQ(m_streamer.GetLastError(), QStringLiteral("$Indy Send: Broken pipe (32)"));
+    EXPECT_EQ(m_streamer.GetLastError().toStdString(), "Disconnected: Broken pipe (32)");
     m_socket->socketState = ISocketThread::kClosed;
     EXPECT_EQ(m_streamer.GetState(), Streamer::kDisconnected);
 
-    m_statusLevels.clear();
     sendOneByte();
     EXPECT_EQ(m_streamer.GetLastError(),
               QStringLiteral("Unable to send data over network (Err: Socket: Connection not "
                              "ready to send data)"));
-    EXPECT_EQ(m_statusLevels, QList<int>{0});
+    // The loss was told once, when it happened.
+    EXPECT_EQ(m_statusTexts, QStringList({"Connected to server localhost:8000",
+                                          "localhost:8000: Disconnected: Broken pipe (32)"}));
 }
 
 TEST_F(NetworkStreamerTest, AFailedLoginDropsTheConnectionAndIsSaidOnce)
@@ -254,7 +328,7 @@ TEST_F(NetworkStreamerTest, AFailedLoginDropsTheConnectionAndIsSaidOnce)
     for (int poll = 0; poll < 20; ++poll)
         EXPECT_EQ(m_streamer.GetState(), Streamer::kDisconnected);
     EXPECT_EQ(m_streamer.GetLastError(), QStringLiteral("Login: no way to log in"));
-    EXPECT_EQ(m_statusTexts, QStringList{"Login: no way to log in"});
+    EXPECT_EQ(m_statusTexts, QStringList{"localhost:8000: Login: no way to log in"});
     EXPECT_EQ(m_statusLevels, QList<int>{0});
 
     // The reconnection rule starts over with a fresh connection.
@@ -264,6 +338,8 @@ TEST_F(NetworkStreamerTest, AFailedLoginDropsTheConnectionAndIsSaidOnce)
     EXPECT_EQ(m_socket->sendQueue().read(1024), QByteArray("SOURCE /live\r\n"));
 }
 
+// Progress is what the server acknowledges: bytes the kernel took but the
+// server never acknowledged do not count.
 TEST_F(NetworkStreamerTest, AServerThatTakesNothingForThirtySecondsIsDropped)
 {
     struct Case
@@ -272,14 +348,17 @@ TEST_F(NetworkStreamerTest, AServerThatTakesNothingForThirtySecondsIsDropped)
         std::int64_t queued;
         std::int64_t stepMs;
         int steps;
-        bool serverTakes;
+        std::int64_t kernelTakes;
+        std::int64_t serverAcknowledges;
         std::uint8_t state;
     };
     const Case cases[] = {
-        {"bytes wait 30 s", 100, 30000, 1, false, Streamer::kConnected},
-        {"bytes wait longer", 100, 30001, 1, false, Streamer::kDisconnected},
-        {"server takes slowly", 100, 20000, 4, true, Streamer::kConnected},
-        {"nothing to send", 0, 30001, 2, false, Streamer::kConnected},
+        {"bytes wait 30 s", 100, 30000, 1, 0, 0, Streamer::kConnected},
+        {"bytes wait longer", 100, 30001, 1, 0, 0, Streamer::kDisconnected},
+        {"server takes slowly", 100, 20000, 4, 10, 10, Streamer::kConnected},
+        {"kernel takes, server does not", 100, 20000, 2, 10, 0, Streamer::kDisconnected},
+        {"written but not acknowledged", 0, 30001, 1, 10, 0, Streamer::kDisconnected},
+        {"nothing to send", 0, 30001, 2, 0, 0, Streamer::kConnected},
     };
     const QString stalled = QStringLiteral("Server took no data for 30 seconds. Disconnected.");
     for (const Case& c : cases) {
@@ -288,18 +367,22 @@ TEST_F(NetworkStreamerTest, AServerThatTakesNothingForThirtySecondsIsDropped)
         const int socketsBefore = m_socketsMade;
         if (c.queued > 0)
             m_socket->queueOutgoing(c.queued);
+        m_socket->written += c.kernelTakes;
+        m_socket->acknowledged += c.serverAcknowledges;
+        m_streamer.GetState();
         m_statusTexts.clear();
         std::uint8_t state = Streamer::kConnected;
         for (int step = 0; step < c.steps; ++step) {
             m_clock.advance(c.stepMs);
-            if (c.serverTakes)
-                m_socket->written += 10;
+            m_socket->written += c.kernelTakes;
+            m_socket->acknowledged += c.serverAcknowledges;
             state = m_streamer.GetState();
         }
         EXPECT_EQ(state, c.state);
         const bool dropped = c.state == Streamer::kDisconnected;
         EXPECT_EQ(m_streamer.GetLastError(), dropped ? stalled : QString());
-        EXPECT_EQ(m_statusTexts, dropped ? QStringList{stalled} : QStringList{});
+        EXPECT_EQ(m_statusTexts,
+                  dropped ? QStringList{"localhost:8000: " + stalled} : QStringList{});
         // The next attempt is a new connection, as after any drop.
         m_streamer.Connect();
         EXPECT_EQ(m_socketsMade, socketsBefore + 1);

@@ -3,6 +3,7 @@
 #include "platform/capture/ToneSource.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
+#include "testsupport/TestEnvironment.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -69,6 +70,7 @@ TEST(ToneSource, DeliversOneBlockPerBlockOfClockTime)
     source.start(settings(8820), collector.callbacks());
     clock.advance(1000);
     const QList<QByteArray> blocks = collector.waitFor(20);
+    EXPECT_TRUE(test::threadNames().contains(QStringLiteral("capture")));
     source.stop();
     ASSERT_EQ(blocks.size(), 20) << "50 ms blocks in one second, none ahead of time";
 

@@ -1,9 +1,11 @@
 #include "platform/winmedia/WmNetworkSink.h"
 
 #include "broadcaster/streaming/tests/LoopbackPeer.h"
+#include "platform/winmedia/WmNetworkServer.h"
 #include "platform/winmedia/WmResult.h"
 #include "platform/winmedia/tests/AsfTestStream.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/TestEnvironment.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -168,7 +170,8 @@ int audioPacketsIn(const QString& file, QString& codec)
 
 TEST_F(WmNetworkSinkTest, TwoPlayersReceiveTheLiveStreamAndAThirdIsRefused)
 {
-    WmNetworkSink sink(QStringLiteral("127.0.0.1"));
+    SystemClock clock;
+    WmNetworkSink sink(clock, QStringLiteral("127.0.0.1"));
     sink.SetNetworkProtocol(0);
     std::uint32_t port = 0;
     sink.Open(port);
@@ -220,7 +223,8 @@ TEST_F(WmNetworkSinkTest, TwoPlayersReceiveTheLiveStreamAndAThirdIsRefused)
 
 TEST_F(WmNetworkSinkTest, AListenerGetsTheHeaderFirstThenEveryPacketInOrderThenTheEnd)
 {
-    WmNetworkSink sink(QStringLiteral("127.0.0.1"));
+    SystemClock clock;
+    WmNetworkSink sink(clock, QStringLiteral("127.0.0.1"));
     std::uint32_t port = 0;
     sink.Open(port);
     sink.SetMaximumClients(4);
@@ -266,7 +270,8 @@ TEST_F(WmNetworkSinkTest, AListenerGetsTheHeaderFirstThenEveryPacketInOrderThenT
 
 TEST(WmNetworkSinkHeader, AListenerGetsTheLatestHeaderAndNeverOneOfAnEndedSession)
 {
-    WmNetworkSink sink(QStringLiteral("127.0.0.1"));
+    SystemClock clock;
+    WmNetworkSink sink(clock, QStringLiteral("127.0.0.1"));
     std::uint32_t port = 0;
     sink.Open(port);
     sink.OnHeader("first session, old header");
@@ -296,7 +301,8 @@ TEST(WmNetworkSinkHeader, AListenerGetsTheLatestHeaderAndNeverOneOfAnEndedSessio
 
 TEST_F(WmNetworkSinkTest, AListenerThatStopsReadingIsDroppedWhileTheOthersGoOn)
 {
-    WmNetworkSink sink(QStringLiteral("127.0.0.1"));
+    SystemClock clock;
+    WmNetworkSink sink(clock, QStringLiteral("127.0.0.1"));
     std::uint32_t port = 0;
     sink.Open(port);
     sink.SetMaximumClients(4);
@@ -329,12 +335,81 @@ TEST_F(WmNetworkSinkTest, AListenerThatStopsReadingIsDroppedWhileTheOthersGoOn)
     EXPECT_EQ(chunks[total].sequence, static_cast<std::uint32_t>(total - 1));
 }
 
+// Connections that never ask for anything take no listener's place and are
+// closed after a few seconds, so nobody can lock the output by connecting.
+TEST_F(WmNetworkSinkTest, IdleConnectionsTakeNoPlaceAndAreClosedAfterAFewSeconds)
+{
+    ManualClock clock;
+    WmNetworkSink sink(clock, QStringLiteral("127.0.0.1"));
+    std::uint32_t port = 0;
+    sink.Open(port);
+    sink.SetMaximumClients(2);
+    sink.OnHeader(m_stream.header);
+    EXPECT_TRUE(test::threadNames().contains(QStringLiteral("wm-pull-server")));
+
+    std::vector<std::unique_ptr<RawListener>> idle;
+    for (int i = 0; i < 10; ++i) {
+        idle.push_back(std::make_unique<RawListener>(static_cast<int>(port), QByteArray()));
+        idle.back()->startReading();
+    }
+    RawListener player(static_cast<int>(port), kDescribe);
+    player.startReading();
+    ASSERT_TRUE(eventually([&] { return player.closed(); }));
+    EXPECT_TRUE(player.bytes().startsWith("HTTP/1.0 200 OK")) << player.bytes().left(40).data();
+    for (const auto& connection : idle)
+        EXPECT_FALSE(connection->closed());
+
+    clock.advance(WmNetworkServer::kRequestMs + 1);
+    for (const auto& connection : idle) {
+        EXPECT_TRUE(eventually([&] { return connection->closed(); }));
+        EXPECT_TRUE(connection->bytes().isEmpty());
+    }
+    const QStringList notes = sink.TakeNotes();
+    EXPECT_EQ(notes.size(), 10) << notes.join('\n').toStdString();
+    EXPECT_TRUE(notes.first().endsWith(QLatin1String(": sent no request within 5 seconds")))
+        << notes.first().toStdString();
+}
+
+// A listener that takes nothing is judged by what it acknowledges: with the
+// kernel's default buffers it would otherwise hold on for minutes, its bytes
+// piling up in socket buffers that count as written.
+TEST_F(WmNetworkSinkTest, AListenerThatAcknowledgesNothingIsDroppedAfterThirtySeconds)
+{
+    ManualClock clock;
+    WmNetworkSink sink(clock, QStringLiteral("127.0.0.1"));
+    std::uint32_t port = 0;
+    sink.Open(port);
+    sink.OnHeader(m_stream.header);
+    RawListener stalled(static_cast<int>(port), kPlay); // default buffers, never reads
+    ASSERT_TRUE(eventually([&] { return sink.GetClientCount() == 1; }));
+
+    // About 160 kb/s: half a second of it per step.
+    const qsizetype packetBytes = m_stream.packets[0].size();
+    const int packetsPerStep = std::max<int>(1, int(10000 / packetBytes));
+    std::int64_t streamedMs = 0;
+    for (std::size_t next = 0; streamedMs < 180000 && sink.GetClientCount() == 1;
+         streamedMs += 500) {
+        for (int i = 0; i < packetsPerStep; ++i)
+            sink.OnDataUnit(m_stream.packets[next++ % m_stream.packets.size()], 0);
+        clock.advance(500);
+        // The server's thread looks at its listeners at least twice a second.
+        eventually([&] { return sink.GetClientCount() == 0; }, 10ms);
+    }
+    EXPECT_TRUE(eventually([&] { return sink.GetClientCount() == 0; }));
+    EXPECT_LE(streamedMs, 120000) << "dropped only after " << streamedMs << " ms of stream";
+    const QStringList notes = sink.TakeNotes();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes.first().endsWith(QLatin1String(": took no data for 30 seconds")))
+        << notes.first().toStdString();
+}
+
 TEST_F(WmNetworkSinkTest, APortInUseFailsTheOpenAndLeavesNothingBound)
 {
     auto holder = std::make_unique<test::LoopbackListener>();
     const auto busyPort = static_cast<std::uint32_t>(holder->port());
 
-    WmNetworkSink sink(QStringLiteral("127.0.0.1"));
+    SystemClock clock;
+    WmNetworkSink sink(clock, QStringLiteral("127.0.0.1"));
     std::uint32_t port = busyPort;
     try {
         sink.Open(port);
@@ -364,7 +439,8 @@ TEST_F(WmNetworkSinkTest, APortInUseFailsTheOpenAndLeavesNothingBound)
 
 TEST(WmNetworkSinkProtocol, OnlyHttpIsOffered)
 {
-    WmNetworkSink sink;
+    SystemClock clock;
+    WmNetworkSink sink(clock);
     sink.SetNetworkProtocol(0);
     try {
         sink.SetNetworkProtocol(1);
