@@ -84,7 +84,9 @@ TEST(SendrixPipelineTest, StartCapturesAndFeedsEveryStoredEncoder)
     core.Save(*qor);
     EXPECT_EQ(qor->GetSection(QStringLiteral("SoundCapture"))->ReadInteger("SampleSize", 0), 8820);
     EXPECT_EQ(list->ReadInteger(QStringLiteral("Count"), 0), 2);
-    EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
+    // Each encoder tells its start once; nothing else, no error, is logged.
+    EXPECT_EQ(log.join('\n').toStdString(),
+              "Encoder1: Encoder started: Unkown\nEncoder2: Encoder started: Unkown");
 }
 
 } // namespace

@@ -345,7 +345,6 @@ TEST_F(WmNetworkSinkTest, IdleConnectionsTakeNoPlaceAndAreClosedAfterAFewSeconds
     sink.Open(port);
     sink.SetMaximumClients(2);
     sink.OnHeader(m_stream.header);
-    EXPECT_TRUE(test::threadNames().contains(QStringLiteral("wm-pull-server")));
 
     std::vector<std::unique_ptr<RawListener>> idle;
     for (int i = 0; i < 10; ++i) {
@@ -356,6 +355,8 @@ TEST_F(WmNetworkSinkTest, IdleConnectionsTakeNoPlaceAndAreClosedAfterAFewSeconds
     player.startReading();
     ASSERT_TRUE(eventually([&] { return player.closed(); }));
     EXPECT_TRUE(player.bytes().startsWith("HTTP/1.0 200 OK")) << player.bytes().left(40).data();
+    // The server thread names itself when it starts; it has, since it answered.
+    EXPECT_TRUE(test::threadNames().contains(QStringLiteral("wm-pull-server")));
     for (const auto& connection : idle)
         EXPECT_FALSE(connection->closed());
 
