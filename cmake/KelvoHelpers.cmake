@@ -14,6 +14,13 @@ include(GoogleTest)
 
 set(KELVO_WARNINGS -Wall -Wextra)
 
+# A test executable's files share their headers (Qt, GoogleTest, the code under
+# test), which cost far more to parse than the tests themselves: built a few
+# files to a unit, they are parsed once per unit. A helper defined in two test
+# files of one executable then needs a name of its own in each.
+option(KELVO_UNITY_TESTS "Build each test executable's files a few to a unit" ON)
+set(KELVO_UNITY_TEST_BATCH 8 CACHE STRING "Test files per unit when KELVO_UNITY_TESTS is on")
+
 # kelvo_add_library(name SOURCES ... [DEPS ...])
 # A static library whose include root is the repository root.
 function(kelvo_add_library name)
@@ -43,6 +50,10 @@ function(kelvo_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(KELVO_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+                                             UNITY_BUILD_BATCH_SIZE ${KELVO_UNITY_TEST_BATCH})
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${KELVO_WARNINGS})
   if(ARG_GUI)

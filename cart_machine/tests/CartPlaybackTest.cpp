@@ -14,7 +14,7 @@ namespace {
 
 using Look = quint32;
 
-std::vector<AudioItem> carts()
+std::vector<AudioItem> playbackCarts()
 {
     return {CartFixture::item("Station", "Top of the Hour", "top.mp3", 205),
             CartFixture::item("Corner Bakery", "Fresh Bread", "bread.mp3", 60),
@@ -48,7 +48,7 @@ protected:
     }
     const CartEngine::Slot& slot(int n) { return fx.engine->slot(n); }
 
-    CartFixture fx{carts()};
+    CartFixture fx{playbackCarts()};
 };
 
 TEST_F(CartPlayback, TheSameCartStartedTwiceIsLoggedTwiceAndAnnouncedOnce)
@@ -89,7 +89,7 @@ TEST_F(CartPlayback, TheFadeSpeedSetsTheStepPerTickAndTheLengthOfTheFade)
     for (const Case c : {Case{1, 100, 10}, Case{3, 33, 31}, Case{5, 20, 50}, Case{8, 12, 84},
                          Case{19, 5, 200}, Case{20, 5, 200}}) {
         SCOPED_TRACE(c.speed);
-        CartFixture each(carts());
+        CartFixture each(playbackCarts());
         CartEngine& engine = each.start();
         engine.setFadeSpeed(c.speed);
         each.fill(2, "Fresh Bread");
@@ -173,7 +173,7 @@ TEST_F(CartPlayback, AutomaticFadeTakesTheOtherCartsOffManualFadeLeavesThem)
 {
     for (const bool automatic : {true, false}) {
         SCOPED_TRACE(automatic);
-        CartFixture each(carts());
+        CartFixture each(playbackCarts());
         CartEngine& engine = each.start();
         for (int n = 2; n <= 4; ++n)
             each.fill(n, QStringList{"Fresh Bread", "Winter Tyres", "Open Sundays"}[n - 2]);
@@ -250,7 +250,7 @@ TEST_F(CartPlayback, ACartThatCannotPlayIsSkippedAndTheCartOnAirPlaysOn)
     for (const Case& c : {Case{"weather.mp3", -1, "not found in the audio folders"},
                           Case{"weather.mp3", 0, damaged}, Case{"weather.mp3", 300, damaged}}) {
         SCOPED_TRACE(c.damagedAfterMs);
-        CartFixture each(carts());
+        CartFixture each(playbackCarts());
         if (c.damagedAfterMs < 0)
             QFile::remove(each.audioFile(c.file));
         else
@@ -349,7 +349,7 @@ TEST(CartLink, TheSwitchLineFollowsThePlayLog)
     for (const Case c : {Case{true, 20, true}, Case{true, 17, false}, Case{false, 17, true},
                          Case{false, 20, false}}) {
         SCOPED_TRACE(c.trueLine);
-        CartFixture fx(carts(), c.playLog);
+        CartFixture fx(playbackCarts(), c.playLog);
         QStringList switches(21, "FALSE");
         switches[c.trueLine - 1] = "TRUE";
         linefile::write(fx.root.file("Plugins.ini"), switches);

@@ -7,7 +7,7 @@
 namespace kelvo::test {
 namespace {
 
-std::vector<AudioItem> carts()
+std::vector<AudioItem> pressCarts()
 {
     AudioItem forecast = CartFixture::item("Weather Desk", "Forecast", "forecast.mp3", 7);
     forecast.type = "Dynamic";
@@ -22,7 +22,7 @@ protected:
     CartPresses() { fx.start(); }
     const CartEngine::Slot& slot(int n) { return fx.engine->slot(n); }
 
-    CartFixture fx{carts()};
+    CartFixture fx{pressCarts()};
 };
 
 TEST_F(CartPresses, AnEmptySlotIsMarkedForTheSearchFormWhichFillsOnlyThatSlot)

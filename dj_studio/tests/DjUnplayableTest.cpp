@@ -6,12 +6,12 @@
 namespace kelvo::test {
 namespace {
 
-constexpr std::int64_t kStartLatencyMs = 300;
+constexpr std::int64_t kUnplayableStartLatencyMs = 300;
 const QString kDamaged = QStringLiteral("Could not determine type of stream.");
 
 // Slots 2 to 4 cannot be played: a file that is gone, one the player gives
 // up on while it starts, one it refuses at once.
-std::vector<AudioItem> library()
+std::vector<AudioItem> unplayableLibrary()
 {
     AudioItem first = DjFixture::item("Ann Arbor", "First Song", "first.mp3", 6);
     first.fadeOutPos = "00:00:04";
@@ -28,9 +28,9 @@ protected:
     DjUnplayable()
     {
         QFile::remove(fx.audioFile("missing.mp3"));
-        fx.damage("late.mp3", kStartLatencyMs);
+        fx.damage("late.mp3", kUnplayableStartLatencyMs);
         fx.damage("damaged.mp3");
-        fx.players.catalogue().setStartLatencyMs(kStartLatencyMs);
+        fx.players.catalogue().setStartLatencyMs(kUnplayableStartLatencyMs);
         fx.start();
         fx.tick();
         const QStringList titles{"First Song", "Missing Song", "Late Damage", "Damaged Song",
@@ -39,7 +39,7 @@ protected:
             fx.loadSlot(n, titles[n - 1]);
     }
 
-    DjFixture fx{library()};
+    DjFixture fx{unplayableLibrary()};
 };
 
 TEST_F(DjUnplayable, RotationSkipsEveryUnplayableSlotAndStartsTheNextThatPlays)

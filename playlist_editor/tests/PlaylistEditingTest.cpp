@@ -12,7 +12,7 @@ namespace {
 
 using test::EditorFixture;
 
-AudioItem row(const QString& artist, const QString& title, const QString& time = "00:01:00")
+AudioItem editingRow(const QString& artist, const QString& title, const QString& time = "00:01:00")
 {
     return EditorFixture::item(artist, title, time);
 }
@@ -38,19 +38,19 @@ TEST_F(Editing, AnInsertedItemLandsRightBelowTheCurrentRowAmongLookalikes)
         int current;
         QStringList expected;
     };
-    const AudioItem jingle = row("Station", "Jingle", "00:00:10");
+    const AudioItem jingle = editingRow("Station", "Jingle", "00:00:10");
     const Case cases[] = {
         {"two identical jingles",
-         {row("A", "One"), jingle, jingle, row("B", "Two")},
+         {editingRow("A", "One"), jingle, jingle, editingRow("B", "Two")},
          1,
          {"A", "Station", "New", "Station", "B"}},
         {"same artist follows",
-         {row("A", "One"), row("A", "Two"), row("B", "Three")},
+         {editingRow("A", "One"), editingRow("A", "Two"), editingRow("B", "Three")},
          0,
          {"A", "New", "A", "B"}},
-        {"the last row", {row("A", "One"), row("B", "Two")}, 1, {"A", "B", "New"}},
+        {"the last row", {editingRow("A", "One"), editingRow("B", "Two")}, 1, {"A", "B", "New"}},
         {"the first row",
-         {row("A", "One"), row("B", "Two"), row("C", "Three")},
+         {editingRow("A", "One"), editingRow("B", "Two"), editingRow("C", "Three")},
          0,
          {"A", "New", "B", "C"}},
     };
@@ -69,7 +69,7 @@ TEST_F(Editing, AnInsertedItemLandsRightBelowTheCurrentRowAmongLookalikes)
 
 TEST_F(Editing, ACancelledSearchInsertsNothing)
 {
-    fixture.setPlaylist({row("A", "One"), row("B", "Two")});
+    fixture.setPlaylist({editingRow("A", "One"), editingRow("B", "Two")});
     fixture.editorDialogs.answerPick({});
     fixture.engine->VrDemoNewItemClick();
     fixture.pump();
@@ -79,7 +79,7 @@ TEST_F(Editing, ACancelledSearchInsertsNothing)
 TEST_F(Editing, RowsMoveUpAndDownAndLookalikesStillExchange)
 {
     // Same TITLE, TIME and FADEOUTPOS, different artists: a real exchange.
-    fixture.setPlaylist({row("A", "Same"), row("B", "Same"), row("C", "Other")});
+    fixture.setPlaylist({editingRow("A", "Same"), editingRow("B", "Same"), editingRow("C", "Other")});
     fixture.select(1);
     fixture.engine->VrDemoMUpClick();
     EXPECT_EQ(fixture.artists(), (QStringList{"B", "A", "C"}));
@@ -105,7 +105,7 @@ TEST_F(Editing, LiveBreaksTakeTheSliderLengthAndTheirPlace)
     EXPECT_EQ(fixture.engine->liveBreakLength(), "00:15:00");
     fixture.engine->setLiveBreakSlider(15);
 
-    fixture.setPlaylist({row("A", "One"), row("A", "Two"), row("B", "Three")});
+    fixture.setPlaylist({editingRow("A", "One"), editingRow("A", "Two"), editingRow("B", "Three")});
     fixture.dialogs.answerLiveBreak(QString("Weather"));
     fixture.engine->VrDemoDJBreakClick();
     fixture.pump();
@@ -121,10 +121,10 @@ TEST_F(Editing, LiveBreaksTakeTheSliderLengthAndTheirPlace)
 
 TEST_F(Editing, SlidersFollowTheRowAndWriteItsCuePoints)
 {
-    AudioItem item = row("A", "One", "00:03:00");
+    AudioItem item = editingRow("A", "One", "00:03:00");
     item.fadeInPos = "00:00:05";
     item.fadeInSp = "2";
-    AudioItem noFade = row("B", "Two", "00:02:00");
+    AudioItem noFade = editingRow("B", "Two", "00:02:00");
     noFade.fadeInSp.clear();
     AudioItem marker;
     marker.artist = "End of Playlist";

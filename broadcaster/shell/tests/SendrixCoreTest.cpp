@@ -13,7 +13,7 @@ namespace kelvo {
 namespace {
 
 // Stand-ins that record what the core asks of its parts.
-struct Calls
+struct CoreCalls
 {
     QStringList log;
     QByteArray fed;
@@ -24,7 +24,7 @@ struct Calls
 class RecordingCapture final : public ICaptureSide
 {
 public:
-    explicit RecordingCapture(Calls& calls) : m_calls(calls) {}
+    explicit RecordingCapture(CoreCalls& calls) : m_calls(calls) {}
     void Load(IConfigDoc& s) override
     {
         m_calls.log << "capture.Load " + s.ReadString("DeviceID", "-");
@@ -45,14 +45,14 @@ public:
     }
 
 private:
-    Calls& m_calls;
+    CoreCalls& m_calls;
     DataHandler m_handler;
 };
 
 class RecordingEncoders final : public IEncoderSide
 {
 public:
-    explicit RecordingEncoders(Calls& calls) : m_calls(calls) {}
+    explicit RecordingEncoders(CoreCalls& calls) : m_calls(calls) {}
     void Load(IConfigDoc&) override { m_calls.log << QStringLiteral("encoders.Load"); }
     void Save(IConfigDoc&) override { m_calls.log << QStringLiteral("encoders.Save"); }
     void Startup() override { m_calls.log << QStringLiteral("encoders.Startup"); }
@@ -76,13 +76,13 @@ public:
     void SetRecording(bool) override {}
 
 private:
-    Calls& m_calls;
+    CoreCalls& m_calls;
 };
 
 class RecordingRelays final : public IRelaySide
 {
 public:
-    explicit RecordingRelays(Calls& calls) : m_calls(calls) {}
+    explicit RecordingRelays(CoreCalls& calls) : m_calls(calls) {}
     void Load(IConfigDoc&) override { m_calls.log << QStringLiteral("relays.Load"); }
     void Save(IConfigDoc&) override { m_calls.log << QStringLiteral("relays.Save"); }
     void Startup(THeartBeat&) override { m_calls.log << QStringLiteral("relays.Startup"); }
@@ -94,7 +94,7 @@ public:
     IPluginList& RelayKinds() override { return m_kinds; }
 
 private:
-    Calls& m_calls;
+    CoreCalls& m_calls;
     TRelayList m_relays;
     TPluginList m_kinds{QString(), QStringLiteral("qor_relay_*")};
 };
@@ -123,7 +123,7 @@ protected:
 
     QByteArray logText() const { return readWholeFile(m_files.log); }
 
-    Calls m_calls;
+    CoreCalls m_calls;
     RecordingCapture* m_capture = nullptr;
     ManualClock m_clock{QDateTime(QDate(2026, 12, 14), QTime(10, 0))};
     ManualMainLoop m_loop;

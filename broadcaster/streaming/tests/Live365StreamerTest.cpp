@@ -16,7 +16,7 @@ namespace {
 using test::HttpTestServer;
 using test::LoopbackListener;
 
-const QString kPassword = QStringLiteral("se cret&1");
+const QString kLive365Password = QStringLiteral("se cret&1");
 
 QByteArray answer(const QByteArray& xml)
 {
@@ -36,7 +36,7 @@ protected:
     Live365StreamerTest()
     {
         m_streamer.setMemberName(QStringLiteral("kelvo fm"));
-        m_streamer.setPassword(kPassword);
+        m_streamer.setPassword(kLive365Password);
         m_streamer.setOnStatus([this](const QString& text, int) { m_statusTexts << text; });
     }
 
@@ -115,13 +115,13 @@ TEST_F(Live365StreamerTest, SwitchesTheStreamOnAndLogsInToTheAddressItNames)
     const QList<QUrlQuery> api = queries("/cgi-bin/api_live.cgi");
     ASSERT_EQ(api.size(), 2);
     EXPECT_EQ(api[0].queryItemValue("member_name", QUrl::FullyDecoded), QStringLiteral("kelvo fm"));
-    EXPECT_EQ(api[0].queryItemValue("password", QUrl::FullyDecoded), kPassword);
+    EXPECT_EQ(api[0].queryItemValue("password", QUrl::FullyDecoded), kLive365Password);
     EXPECT_EQ(api[0].queryItemValue("action"), QStringLiteral("status"));
     EXPECT_EQ(api[1].queryItemValue("action"), QStringLiteral("on"));
     test::closeFd(fd);
     m_streamer.Disconnect();
     for (const QString& text : m_statusTexts)
-        EXPECT_FALSE(text.contains(kPassword)) << text.toStdString();
+        EXPECT_FALSE(text.contains(kLive365Password)) << text.toStdString();
 }
 
 TEST_F(Live365StreamerTest, FailuresOfTheServiceEndTheAttemptWithTheirText)
@@ -203,7 +203,7 @@ TEST_F(Live365StreamerTest, EverySongIsPostedFieldByFieldEvenWhileDisconnected)
         ASSERT_TRUE(pumpUntil([&] { return queries("/cgi-bin/add_song.cgi").size() == posted; }));
         const QUrlQuery query = queries("/cgi-bin/add_song.cgi").last();
         EXPECT_EQ(query.queryItemValue("version"), QStringLiteral("2"));
-        EXPECT_EQ(query.queryItemValue("pass", QUrl::FullyDecoded), kPassword);
+        EXPECT_EQ(query.queryItemValue("pass", QUrl::FullyDecoded), kLive365Password);
         EXPECT_EQ(query.queryItemValue("handle", QUrl::FullyDecoded), QStringLiteral("kelvo fm"));
         EXPECT_EQ(query.queryItemValue("title", QUrl::FullyDecoded), QStringLiteral("Song one"));
         EXPECT_EQ(query.queryItemValue("artist", QUrl::FullyDecoded), QStringLiteral("A&B"));

@@ -26,9 +26,9 @@
 namespace kelvo {
 namespace {
 
-struct MainWindow
+struct FramedMainWindow
 {
-    MainWindow() { fixture.makeTable("songs.dbf", {{"ARTIST", 'C', 20, 0}}, {{"Abba"}, {"Eno"}}); }
+    FramedMainWindow() { fixture.makeTable("songs.dbf", {{"ARTIST", 'C', 20, 0}}, {{"Abba"}, {"Eno"}}); }
     void show()
     {
         window = std::make_unique<TDBExplorerMainForm>(fixture.session(), fixture.registry(),
@@ -48,7 +48,7 @@ struct MainWindow
 
 TEST(MainWindowFrameTest, EveryMenuHintReachesTheStatusLineAndThePanelsStay)
 {
-    MainWindow w;
+    FramedMainWindow w;
     w.show();
     auto* statusLine = w.window->findChild<QLabel*>("StatusLine");
     auto* gauge = w.window->findChild<QProgressBar*>("DBGauge");
@@ -68,7 +68,7 @@ TEST(MainWindowFrameTest, EveryMenuHintReachesTheStatusLineAndThePanelsStay)
 
 TEST(MainWindowFrameTest, TileHorizontalAndTileVerticalArrangeTheWindowsDifferently)
 {
-    MainWindow w;
+    FramedMainWindow w;
     w.show();
     w.action("FileOpenItem")->trigger();
     w.action("FileOpenItem")->trigger();
@@ -90,7 +90,7 @@ TEST(MainWindowFrameTest, TileHorizontalAndTileVerticalArrangeTheWindowsDifferen
 
 TEST(MainWindowFrameTest, TheGaugeShowsAnExportsProgressAndEmptiesAfterIt)
 {
-    MainWindow w;
+    FramedMainWindow w;
     std::vector<QStringList> rows;
     for (int i = 0; i < 200; ++i)
         rows.push_back({QString::number(i)});
@@ -114,7 +114,7 @@ TEST(MainWindowFrameTest, TheGaugeShowsAnExportsProgressAndEmptiesAfterIt)
 
 TEST(MainWindowFrameTest, TheMainWindowOpensOnTheScreenWhereverItWasLeft)
 {
-    MainWindow w;
+    FramedMainWindow w;
     {
         // Left on a larger screen, far to the right and bigger than this one.
         QWidget elsewhere;
@@ -127,7 +127,7 @@ TEST(MainWindowFrameTest, TheMainWindowOpensOnTheScreenWhereverItWasLeft)
         << w.window->frameGeometry().x() << "," << w.window->frameGeometry().y() << " "
         << w.window->frameGeometry().width() << "x" << w.window->frameGeometry().height();
 
-    MainWindow fresh;
+    FramedMainWindow fresh;
     fresh.show();
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return fresh.window->screen()->availableGeometry().contains(fresh.window->frameGeometry());
@@ -136,7 +136,7 @@ TEST(MainWindowFrameTest, TheMainWindowOpensOnTheScreenWhereverItWasLeft)
 
 TEST(MainWindowFrameTest, TheWindowsCarryTheSuitesIcon)
 {
-    MainWindow w;
+    FramedMainWindow w;
     w.show();
     const QImage suite = suiteIcon().pixmap(32).toImage();
     EXPECT_EQ(w.window->windowIcon().pixmap(32).toImage(), suite);
@@ -146,7 +146,7 @@ TEST(MainWindowFrameTest, TheWindowsCarryTheSuitesIcon)
 
 TEST(MainWindowFrameTest, AParadoxTableIsEditedInTheGridAndAKeyedOneIsReadOnly)
 {
-    MainWindow w;
+    FramedMainWindow w;
     using paradox::test::PxValue;
     paradox::test::makeTable(w.fixture.path("TRACKS.DB"), {{"TITLE", pxfAlpha, 20}},
                              {{PxValue::text("Morning")}, {PxValue::text("Evening")}});

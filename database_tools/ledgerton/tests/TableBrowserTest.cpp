@@ -13,9 +13,9 @@ namespace {
 
 using Rows = std::vector<QStringList>;
 
-const dbase::FieldDefs kFields = {{QStringLiteral("ARTIST"), 'C', 20, 0},
+const dbase::FieldDefs kBrowserFields = {{QStringLiteral("ARTIST"), 'C', 20, 0},
                                   {QStringLiteral("TITLE"), 'C', 20, 0}};
-const dbase::IndexTags kArtistTag = {
+const dbase::IndexTags kBrowserArtistTag = {
     {QStringLiteral("ARTIST"), QStringLiteral("ARTIST"), MdxKeyType::Character, 20, false, false}};
 
 Rows fiveRows()
@@ -29,8 +29,8 @@ Rows fiveRows()
 TEST(TableBrowserTest, ListsTheTablesOfTheDatabaseAndOpensEach)
 {
     test::LedgertonFixture f;
-    f.makeTable(QStringLiteral("b.dbf"), kFields, fiveRows());
-    f.makeTable(QStringLiteral("A.DBF"), kFields, {{QStringLiteral("x"), QStringLiteral("y")}});
+    f.makeTable(QStringLiteral("b.dbf"), kBrowserFields, fiveRows());
+    f.makeTable(QStringLiteral("A.DBF"), kBrowserFields, {{QStringLiteral("x"), QStringLiteral("y")}});
     test::writeFile(f.path(QStringLiteral("old.db")), "paradox");
     test::writeFile(f.path(QStringLiteral("notes.txt")), "not a table");
     TableBrowser browser(f.session(), f.registry());
@@ -56,7 +56,7 @@ TEST(TableBrowserTest, ListsTheTablesOfTheDatabaseAndOpensEach)
 TEST(TableBrowserTest, TableDeletedAfterListingIsMarkedMissingUntilItOpensAgain)
 {
     test::LedgertonFixture f;
-    f.makeTable(QStringLiteral("b.dbf"), kFields, fiveRows());
+    f.makeTable(QStringLiteral("b.dbf"), kBrowserFields, fiveRows());
     TableBrowser browser(f.session(), f.registry());
     browser.setDatabase(QStringLiteral("KELVODATA"));
     const QByteArray saved = readWholeFile(f.path(QStringLiteral("b.dbf")));
@@ -71,7 +71,7 @@ TEST(TableBrowserTest, TableDeletedAfterListingIsMarkedMissingUntilItOpensAgain)
 TEST(TableBrowserTest, PackDropsDeletedRowsAndReopensTheOtherWindowsOnTheTable)
 {
     test::LedgertonFixture f;
-    f.makeTable(QStringLiteral("b.dbf"), kFields, fiveRows(), kArtistTag);
+    f.makeTable(QStringLiteral("b.dbf"), kBrowserFields, fiveRows(), kBrowserArtistTag);
     auto first = f.browse(QStringLiteral("b.dbf"));
     auto second = f.browse(QStringLiteral("b.dbf"));
     int reopened = 0;
@@ -103,7 +103,7 @@ TEST(TableBrowserTest, PackDropsDeletedRowsAndReopensTheOtherWindowsOnTheTable)
 TEST(TableBrowserTest, DamagedIndexIsReportedAndReindexRebuildsIt)
 {
     test::LedgertonFixture f;
-    f.makeTable(QStringLiteral("b.dbf"), kFields, fiveRows(), kArtistTag);
+    f.makeTable(QStringLiteral("b.dbf"), kBrowserFields, fiveRows(), kBrowserArtistTag);
     writeFileAtomically(dbase::productionIndexPath(f.path(QStringLiteral("b.dbf"))),
                         QByteArray(800, '\x7f'));
     auto browser = f.browse(QStringLiteral("b.dbf"));
@@ -119,7 +119,7 @@ TEST(TableBrowserTest, DamagedIndexIsReportedAndReindexRebuildsIt)
 TEST(TableBrowserTest, SearchAndReplaceKeepsTheWindowOnItsRow)
 {
     test::LedgertonFixture f;
-    f.makeTable(QStringLiteral("b.dbf"), kFields,
+    f.makeTable(QStringLiteral("b.dbf"), kBrowserFields,
                 {{QStringLiteral("Rock and Rock"), QStringLiteral("a")},
                  {QStringLiteral("Jazz"), QStringLiteral("b")}});
     auto browser = f.browse(QStringLiteral("b.dbf"));

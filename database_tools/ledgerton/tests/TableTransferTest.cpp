@@ -17,7 +17,7 @@ namespace {
 
 using Rows = std::vector<QStringList>;
 
-const dbase::FieldDefs kFields = {{QStringLiteral("ARTIST"), 'C', 20, 0},
+const dbase::FieldDefs kTransferFields = {{QStringLiteral("ARTIST"), 'C', 20, 0},
                                   {QStringLiteral("PLAYS"), 'N', 5, 0},
                                   {QStringLiteral("ADDED"), 'D', 8, 0},
                                   {QStringLiteral("LIVE"), 'L', 1, 0}};
@@ -37,8 +37,8 @@ TEST(TableTransferTest, TextExportWithItsSchemaImportsBackToTheSameRows)
     test::LedgertonFixture f;
     Rows rows = numberedRows(3);
     rows[1][0] = QStringLiteral("Say \"hi\", Café");
-    f.makeTable(QStringLiteral("songs.dbf"), kFields, rows);
-    f.makeTable(QStringLiteral("copy.dbf"), kFields, {});
+    f.makeTable(QStringLiteral("songs.dbf"), kTransferFields, rows);
+    f.makeTable(QStringLiteral("copy.dbf"), kTransferFields, {});
     auto browser = f.browse(QStringLiteral("songs.dbf"));
 
     const QString written =
@@ -85,7 +85,7 @@ TEST(TableTransferTest, TextTablesReadInTheCodePageTheirSchemaNames)
 TEST(TableTransferTest, ExportOfTheFirstCountStartsAtTheCurrentRow)
 {
     test::LedgertonFixture f;
-    f.makeTable(QStringLiteral("songs.dbf"), kFields, numberedRows(20));
+    f.makeTable(QStringLiteral("songs.dbf"), kTransferFields, numberedRows(20));
     auto browser = f.browse(QStringLiteral("songs.dbf"));
     browser->table1().moveBy(4); // record 5
     browser->exportTo(f.path(QStringLiteral("part.dbf")), ExportType::DBase, 10);
@@ -338,7 +338,7 @@ TEST(TableTransferTest, TheSourceIsReadAsTheRowsAreWrittenAndNoFurtherThanTheCou
 TEST(TableTransferTest, AMissingSourceIsRefusedClearly)
 {
     test::LedgertonFixture f;
-    f.makeTable(QStringLiteral("songs.dbf"), kFields, numberedRows(2));
+    f.makeTable(QStringLiteral("songs.dbf"), kTransferFields, numberedRows(2));
     auto browser = f.browse(QStringLiteral("songs.dbf"));
     try {
         browser->importFrom(f.path(QStringLiteral("gone.dbf")), ImportMode::Append, 0, {});

@@ -16,9 +16,9 @@ namespace {
 
 using test::DataFolder;
 
-const FieldDefs kFields = {{QStringLiteral("ARTIST"), 'C', 30, 0},
+const FieldDefs kRefreshFields = {{QStringLiteral("ARTIST"), 'C', 30, 0},
                            {QStringLiteral("TITLE"), 'C', 30, 0}};
-const IndexTags kArtistTag = {{"ARTIST", "ARTIST", MdxKeyType::Character, 30, false, false}};
+const IndexTags kRefreshArtistTag = {{"ARTIST", "ARTIST", MdxKeyType::Character, 30, false, false}};
 constexpr int kArtistOffset = 1;
 constexpr int kArtistLength = 30;
 
@@ -62,7 +62,7 @@ struct Library : DataFolder
     explicit Library(const QString& name, std::uint32_t rows, const IndexTags& tags = {})
         : DataFolder(name)
     {
-        session.createTable(table, kFields, tags);
+        session.createTable(table, kRefreshFields, tags);
         Table t(table, OpenMode::Shared, clock);
         for (std::uint32_t i = 1; i <= rows; ++i) {
             QByteArray r = t.blankRecord();
@@ -238,12 +238,12 @@ TEST(TableRefreshTest, ACurrentProductionIndexGivesTheOrderWithoutReadingTheRows
         {"an index another tool wrote",
          [](Library& lib, Session&, std::optional<Cursor>&) {
              MdxWriter writer(QStringLiteral("LIB"), QDate(2026, 1, 2));
-             MdxKeyList keys(kArtistTag.front());
+             MdxKeyList keys(kRefreshArtistTag.front());
              const QByteArray file = readWholeFile(lib.table);
              for (std::uint32_t recno : artistOrderOf(lib.table))
                  keys.appendField(QByteArrayView(file).sliced(97 + 61 * (recno - 1) + 1, 30),
                                   recno);
-             writer.addTag(kArtistTag.front(), std::move(keys));
+             writer.addTag(kRefreshArtistTag.front(), std::move(keys));
              writer.write(lib.path(QStringLiteral("LIB.mdx")));
          },
          true},
@@ -251,7 +251,7 @@ TEST(TableRefreshTest, ACurrentProductionIndexGivesTheOrderWithoutReadingTheRows
     constexpr std::uint32_t kRows = 500;
     for (const OpenCase& tc : cases) {
         SCOPED_TRACE(tc.name);
-        Library lib(QString::fromLatin1(tc.name).replace(' ', '_'), kRows, kArtistTag);
+        Library lib(QString::fromLatin1(tc.name).replace(' ', '_'), kRows, kRefreshArtistTag);
         Session other = lib.otherProgram();
         std::optional<Cursor> theirs;
         tc.before(lib, other, theirs);
@@ -313,7 +313,7 @@ TEST(TableRefreshTest, RowsAnotherToolCutAwayInPlaceReadAsGoneUntilTheRefresh)
 TEST(TableRefreshTest, ReopeningAnUnchangedTableReadsNothingAndAChangedOneOnlyTheChange)
 {
     constexpr std::uint32_t kRows = 1000;
-    Library lib(QStringLiteral("reopen"), kRows, kArtistTag);
+    Library lib(QStringLiteral("reopen"), kRows, kRefreshArtistTag);
     Cursor c(lib.session, QString(), lib.table);
     c.setIndexName("ARTIST");
     c.open();

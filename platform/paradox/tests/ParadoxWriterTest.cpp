@@ -14,7 +14,7 @@
 namespace kelvo::paradox {
 namespace {
 
-QString pathOf(const QString& name)
+QString writtenTablePath(const QString& name)
 {
     return QDir(kelvo::test::suiteRoot()).filePath(name);
 }
@@ -33,7 +33,7 @@ const Fields kFields = {{"ARTIST", FieldType::Alpha, 12},  {"BORN", FieldType::D
 
 TEST(ParadoxWriterTest, AWrittenTableReadsBackInPxlibAndHere)
 {
-    const QString path = pathOf("OUT.DB");
+    const QString path = writtenTablePath("OUT.DB");
     const QString longMemo =
         QStringLiteral("Ünïcode in Windows-1252, long enough for the .MB file. ").repeated(5);
     {
@@ -82,7 +82,7 @@ TEST(ParadoxWriterTest, AValueThatDoesNotFitIsRefusedByNameAndNothingOfItsRowIsW
         {{QStringLiteral("ok"), 1, qInf(), QVariant()}, "RATING"},
         {{QStringLiteral("ok"), 1, 1.0, QStringLiteral("notadate")}, "BORN"},
     };
-    const QString path = pathOf("FIT.DB");
+    const QString path = writtenTablePath("FIT.DB");
     ParadoxWriter writer(path, fields);
     writer.append({QStringLiteral("first"), 1, 1.5, QDate(2020, 1, 1)});
     for (const auto& [row, field] : refused) {
@@ -103,7 +103,7 @@ TEST(ParadoxWriterTest, AValueThatDoesNotFitIsRefusedByNameAndNothingOfItsRowIsW
 
 TEST(ParadoxWriterTest, WithoutCommitTheOldTableStaysAndNoTemporaryFileIsLeft)
 {
-    const QString folder = pathOf("keep");
+    const QString folder = writtenTablePath("keep");
     QDir().mkpath(folder);
     const QString path = folder + "/KEEP.DB";
     test::makeTable(path, {{"NAME", pxfAlpha, 10}}, {{test::PxValue::text("old")}});
@@ -119,7 +119,7 @@ TEST(ParadoxWriterTest, WithoutCommitTheOldTableStaysAndNoTemporaryFileIsLeft)
 
 TEST(ParadoxWriterTest, CommitReplacesTheTableAndDropsTheOldOnesIndexAndMemoFiles)
 {
-    const QString folder = pathOf("replace");
+    const QString folder = writtenTablePath("replace");
     QDir().mkpath(folder);
     const QString path = folder + "/SONGS.DB";
     test::makeTable(path, {{"NAME", pxfAlpha, 10}, {"NOTES", pxfMemoBLOb, 11}},
@@ -144,12 +144,12 @@ TEST(ParadoxWriterTest, TypesAndSizesAPlainTableCannotTakeAreRefusedBeforeAnythi
     };
     for (const auto& [field, text] : refused) {
         try {
-            ParadoxWriter writer(pathOf("NEVER.DB"), {field});
+            ParadoxWriter writer(writtenTablePath("NEVER.DB"), {field});
             ADD_FAILURE() << "accepted " << field.name.toStdString();
         } catch (const Error& e) {
             EXPECT_TRUE(e.text().contains(QString::fromLatin1(text))) << e.text().toStdString();
         }
-        EXPECT_FALSE(QFile::exists(pathOf("NEVER.DB")));
+        EXPECT_FALSE(QFile::exists(writtenTablePath("NEVER.DB")));
     }
 }
 

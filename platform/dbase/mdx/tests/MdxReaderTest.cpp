@@ -11,7 +11,7 @@ void put(QByteArray& file, qsizetype at, QByteArrayView bytes)
     file.replace(at, bytes.size(), bytes.toByteArray());
 }
 
-void put32(QByteArray& file, qsizetype at, quint32 value)
+void putReaderLe32(QByteArray& file, qsizetype at, quint32 value)
 {
     for (int i = 0; i < 4; ++i)
         file[at + i] = char(value >> (8 * i));
@@ -20,7 +20,7 @@ void put32(QByteArray& file, qsizetype at, quint32 value)
 void putItem(QByteArray& file, qsizetype node, int item, quint32 pointer, QByteArrayView key)
 {
     const qsizetype at = node + 8 + item * 8;
-    put32(file, at, pointer);
+    putReaderLe32(file, at, pointer);
     put(file, at + 4, key);
 }
 
@@ -39,15 +39,15 @@ QByteArray handMadeIndex()
     file[25] = 48;
     file[26] = 32;
     file[28] = 1;
-    put32(file, 32, 12);
+    putReaderLe32(file, 32, 12);
     put(file, 44, "\x7e\x01\x02");
 
-    put32(file, 544, 4);
+    putReaderLe32(file, 544, 4);
     put(file, 548, "NAME");
     file[544 + 20] = 'C';
 
     const qsizetype tag = 4 * 512;
-    put32(file, tag, 10);
+    putReaderLe32(file, tag, 10);
     file[tag + 8] = 0x10 | 0x08;
     file[tag + 9] = 'C';
     file[tag + 12] = 4;
@@ -56,16 +56,16 @@ QByteArray handMadeIndex()
     put(file, tag + 24, "NAME");
 
     const qsizetype leftLeaf = 6 * 512;
-    put32(file, leftLeaf, 2);
+    putReaderLe32(file, leftLeaf, 2);
     putItem(file, leftLeaf, 0, 3, "ANNA");
     putItem(file, leftLeaf, 1, 1, "BERT");
     const qsizetype rightLeaf = 8 * 512;
-    put32(file, rightLeaf, 1);
+    putReaderLe32(file, rightLeaf, 1);
     putItem(file, rightLeaf, 0, 2, "CARL");
     const qsizetype root = 10 * 512;
-    put32(file, root, 1);
+    putReaderLe32(file, root, 1);
     putItem(file, root, 0, 6, "BERT");
-    put32(file, root + 8 + 8, 8);
+    putReaderLe32(file, root + 8 + 8, 8);
     return file;
 }
 
