@@ -79,7 +79,8 @@ TEST_F(Editing, ACancelledSearchInsertsNothing)
 TEST_F(Editing, RowsMoveUpAndDownAndLookalikesStillExchange)
 {
     // Same TITLE, TIME and FADEOUTPOS, different artists: a real exchange.
-    fixture.setPlaylist({editingRow("A", "Same"), editingRow("B", "Same"), editingRow("C", "Other")});
+    fixture.setPlaylist(
+        {editingRow("A", "Same"), editingRow("B", "Same"), editingRow("C", "Other")});
     fixture.select(1);
     fixture.engine->VrDemoMUpClick();
     EXPECT_EQ(fixture.artists(), (QStringList{"B", "A", "C"}));

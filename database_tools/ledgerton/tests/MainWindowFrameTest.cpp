@@ -28,7 +28,10 @@ namespace {
 
 struct FramedMainWindow
 {
-    FramedMainWindow() { fixture.makeTable("songs.dbf", {{"ARTIST", 'C', 20, 0}}, {{"Abba"}, {"Eno"}}); }
+    FramedMainWindow()
+    {
+        fixture.makeTable("songs.dbf", {{"ARTIST", 'C', 20, 0}}, {{"Abba"}, {"Eno"}});
+    }
     void show()
     {
         window = std::make_unique<TDBExplorerMainForm>(fixture.session(), fixture.registry(),

@@ -14,7 +14,7 @@ namespace {
 using Rows = std::vector<QStringList>;
 
 const dbase::FieldDefs kBrowserFields = {{QStringLiteral("ARTIST"), 'C', 20, 0},
-                                  {QStringLiteral("TITLE"), 'C', 20, 0}};
+                                         {QStringLiteral("TITLE"), 'C', 20, 0}};
 const dbase::IndexTags kBrowserArtistTag = {
     {QStringLiteral("ARTIST"), QStringLiteral("ARTIST"), MdxKeyType::Character, 20, false, false}};
 
@@ -30,7 +30,8 @@ TEST(TableBrowserTest, ListsTheTablesOfTheDatabaseAndOpensEach)
 {
     test::LedgertonFixture f;
     f.makeTable(QStringLiteral("b.dbf"), kBrowserFields, fiveRows());
-    f.makeTable(QStringLiteral("A.DBF"), kBrowserFields, {{QStringLiteral("x"), QStringLiteral("y")}});
+    f.makeTable(QStringLiteral("A.DBF"), kBrowserFields,
+                {{QStringLiteral("x"), QStringLiteral("y")}});
     test::writeFile(f.path(QStringLiteral("old.db")), "paradox");
     test::writeFile(f.path(QStringLiteral("notes.txt")), "not a table");
     TableBrowser browser(f.session(), f.registry());

@@ -18,9 +18,9 @@ namespace {
 using Rows = std::vector<QStringList>;
 
 const dbase::FieldDefs kTransferFields = {{QStringLiteral("ARTIST"), 'C', 20, 0},
-                                  {QStringLiteral("PLAYS"), 'N', 5, 0},
-                                  {QStringLiteral("ADDED"), 'D', 8, 0},
-                                  {QStringLiteral("LIVE"), 'L', 1, 0}};
+                                          {QStringLiteral("PLAYS"), 'N', 5, 0},
+                                          {QStringLiteral("ADDED"), 'D', 8, 0},
+                                          {QStringLiteral("LIVE"), 'L', 1, 0}};
 
 Rows numberedRows(int count)
 {

@@ -17,7 +17,7 @@ namespace {
 using test::DataFolder;
 
 const FieldDefs kRefreshFields = {{QStringLiteral("ARTIST"), 'C', 30, 0},
-                           {QStringLiteral("TITLE"), 'C', 30, 0}};
+                                  {QStringLiteral("TITLE"), 'C', 30, 0}};
 const IndexTags kRefreshArtistTag = {{"ARTIST", "ARTIST", MdxKeyType::Character, 30, false, false}};
 constexpr int kArtistOffset = 1;
 constexpr int kArtistLength = 30;
