@@ -1,21 +1,23 @@
 // Script commands as the automation bus hands them to the encoders (key and
-// value, texts without zero characters), written by a WMA encoder with a
-// script stream into its archive: the first byte says whether 50 ms of audio
-// go before each command; the rest holds key, value, key, value... apart by
-// the mark. Every command comes out of the file's script stream whole and
-// in order.
+// value, texts without zero characters), made into script samples as the
+// WMA encoder makes them and written into a live writing session with a
+// script stream: the first byte says whether 50 ms of audio go before each
+// command; the rest holds key, value, key, value... apart by the mark. Every
+// command comes out of the session's packets whole and in order.
 #include "broadcaster/engine/TWMEncoder.h"
 #include "broadcaster/engine/WMUtils.h"
 #include "fuzz/FuzzInput.h"
-#include "fuzz/ScratchFolder.h"
+#include "platform/winmedia/IWmWriterSink.h"
 #include "platform/winmedia/WmProfileManager.h"
+#include "platform/winmedia/WmWriter.h"
 
-#include <QFile>
 #include <QStringList>
 #include <QtEndian>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -23,8 +25,11 @@ namespace {
 
 constexpr int kMaxCommands = 8;
 constexpr int kBlockBytes = 2205 * 4; // 50 ms of 16-bit stereo at 44.1 kHz
-constexpr qsizetype kDataObjectHeader = 50;
+constexpr double kBlockTime = 500000; // in 100 ns units
+constexpr qsizetype kPacketSize = 3200;
 constexpr qsizetype kPayloadHead = 17;
+// A session is begun again now and then, so its index does not grow forever.
+constexpr int kInputsPerSession = 10000;
 
 void require(bool promise)
 {
@@ -32,38 +37,75 @@ void require(bool promise)
         std::abort();
 }
 
-struct Writer
+struct Packets final : kelvo::IWmWriterSink
 {
-    kelvo::fuzz::ScratchFolder scratch;
-    kelvo::WmProfileManager profiles;
-    kelvo::WmProfilePtr profile;
-    std::uint16_t scriptStream = 0;
+    std::vector<QByteArray> packets;
 
-    Writer()
+    void OnHeader(const QByteArray&) override {}
+    void OnDataUnit(const QByteArray& packet, std::uint32_t) override { packets.push_back(packet); }
+    void OnEndWriting() override {}
+};
+
+// A live session as the WMA encoder sets it up: its default profile with a
+// script stream, capture PCM on the audio input.
+struct Session
+{
+    kelvo::WmProfileManager profiles;
+    kelvo::WmWriter writer;
+    std::shared_ptr<Packets> sink = std::make_shared<Packets>();
+    std::uint16_t scriptStream = 0;
+    int scriptInput = -1;
+    int audioInput = -1;
+    double time = 0;
+    int inputs = 0;
+
+    Session()
     {
-        profile = kelvo::WMLoadDefaultProfile(profiles);
+        const kelvo::WmProfilePtr profile = kelvo::WMLoadDefaultProfile(profiles);
         kelvo::WMAddScriptStream(*profile, 1000, 1000);
         scriptStream =
             kelvo::WMFindStreamByType(*profile, kelvo::WmMediaKind::Script)->streamNumber;
+        writer.SetProfile(profile);
+        writer.SetLiveSource(true);
+        writer.AddSink(sink);
+        for (int input = 0; input < writer.GetInputCount(); ++input) {
+            if (writer.GetInputType(input) == kelvo::WmMediaKind::Script)
+                scriptInput = input;
+            else if (audioInput < 0)
+                audioInput = input;
+        }
+        require(scriptInput >= 0 && audioInput >= 0);
+        kelvo::WmWaveFormat pcm;
+        pcm.formatTag = 1;
+        pcm.channels = 2;
+        pcm.samplesPerSec = 44100;
+        pcm.avgBytesPerSec = 44100 * 4;
+        pcm.blockAlign = 4;
+        pcm.bitsPerSample = 16;
+        writer.SetInputFormat(audioInput, pcm);
     }
+
+    void begin()
+    {
+        if (inputs++ % kInputsPerSession != 0)
+            return;
+        if (writer.IsWriting())
+            writer.EndWriting();
+        writer.BeginWriting();
+        time = 0;
+    }
+
+    std::uint64_t now() const { return static_cast<std::uint64_t>(std::llround(time)); }
 };
 
-// The objects of one stream in the file's data packets, joined again.
-std::vector<QByteArray> streamObjects(const QByteArray& file, std::uint16_t stream)
+// The objects of one stream in the packets, joined again.
+std::vector<QByteArray> streamObjects(const std::vector<QByteArray>& packets, std::uint16_t stream)
 {
-    require(file.size() >= 24);
-    const auto headerSize = qFromLittleEndian<std::uint64_t>(file.constData() + 16);
-    require(headerSize + kDataObjectHeader <= std::uint64_t(file.size()));
-    const char* data = file.constData() + headerSize;
-    const auto packets = qFromLittleEndian<std::uint64_t>(data + 40);
-    const qsizetype first = qsizetype(headerSize) + kDataObjectHeader;
-    require(packets == 0 || (file.size() - first) / qsizetype(packets) >= 3200);
-
     std::vector<QByteArray> objects;
     QByteArray partial;
     std::uint32_t expected = 0;
-    for (std::uint64_t p = 0; p < packets; ++p) {
-        const QByteArray packet = file.mid(first + qsizetype(p) * 3200, 3200);
+    for (const QByteArray& packet : packets) {
+        require(packet.size() == kPacketSize);
         const auto count = std::uint8_t(packet.at(13)) & 0x3F;
         qsizetype at = 14;
         for (int i = 0; i < count; ++i) {
@@ -94,7 +136,7 @@ std::vector<QByteArray> streamObjects(const QByteArray& file, std::uint16_t stre
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Writer writer;
+    static Session session;
     if (size == 0)
         return 0;
     const bool withAudio = (data[0] & 1) != 0;
@@ -104,26 +146,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (texts.size() % 2 != 0)
         texts << QString();
 
-    kelvo::ManualClock clock;
-    kelvo::TWMEncoder encoder(clock);
-    encoder.Profile = writer.profile;
-    encoder.ArchiveFile = writer.scratch.path(QStringLiteral("script.wma"));
-    encoder.Open(kelvo::DefaultPCMFormat);
-    require(encoder.Active() && encoder.ScriptInput().has_value());
+    session.begin();
+    session.sink->packets.clear();
     const QByteArray silence(kBlockBytes, '\0');
     std::vector<QByteArray> written;
     for (qsizetype i = 0; i < texts.size(); i += 2) {
-        if (withAudio)
-            encoder.WritePCM(reinterpret_cast<const std::uint8_t*>(silence.constData()),
-                             kBlockBytes);
-        encoder.WriteScriptCommand(texts[i], texts[i + 1]);
+        if (withAudio) {
+            session.writer.WriteSample(session.audioInput, session.now(), silence);
+            session.time += kBlockTime;
+        }
         written.push_back(kelvo::ScriptCommandSample(texts[i], texts[i + 1]));
+        session.writer.WriteSample(session.scriptInput, session.now(), written.back());
     }
-    encoder.Close();
-    require(encoder.LastError().isEmpty());
-
-    QFile file(encoder.ArchiveFile);
-    require(file.open(QIODevice::ReadOnly));
-    require(streamObjects(file.readAll(), writer.scriptStream) == written);
+    session.writer.Flush();
+    require(streamObjects(session.sink->packets, session.scriptStream) == written);
     return 0;
 }
