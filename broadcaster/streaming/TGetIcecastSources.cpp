@@ -1,6 +1,7 @@
 #include "broadcaster/streaming/TGetIcecastSources.h"
 
 #include "broadcaster/streaming/HostLookup.h"
+#include "broadcaster/streaming/IcecastConsoleReply.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/MainLoop.h"
 #include "platform/core/ThreadName.h"
@@ -71,11 +72,7 @@ Wait waitFor(int stopEvent, int socket, short events, int timeoutMs)
     }
 }
 
-struct Result
-{
-    int code = 0;
-    QByteArray text;
-};
+using Result = IcecastConsoleReply::Result;
 
 // A connected non-blocking socket, or -1.
 int connectTo(const TGetIcecastSources::Timing& timing, int stopEvent, const QString& host,
@@ -131,11 +128,11 @@ Result converse(const TGetIcecastSources::Timing& timing, int stopEvent, int fd,
 {
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::milliseconds(timing.totalMs);
-    Result result;
     if (!sendAll(stopEvent, fd, "ADMIN " + password + "\r\n\r\r\n\r\r\n" + "sources\r\n", deadline))
         return stopped ? Result{} : Result{500, {}};
-    bool complete = false;
-    while (!stopped && !complete && msUntil(deadline) > 0) {
+    IcecastConsoleReply reply;
+    bool reading = true;
+    while (!stopped && reading && msUntil(deadline) > 0) {
         const Wait waited =
             waitFor(stopEvent, fd, POLLIN, std::min(timing.readMs, msUntil(deadline)));
         if (waited == Wait::Stopped)
@@ -146,15 +143,15 @@ Result converse(const TGetIcecastSources::Timing& timing, int stopEvent, int fd,
         const auto received = ::recv(fd, buffer, sizeof buffer, 0);
         if (received < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
-        if (received <= 0 || result.text.size() + received > TGetIcecastSources::kMaxListingBytes)
-            return {500, result.text};
-        result.text.append(buffer, received);
-        complete = result.text.contains("End of source listing");
+        if (received <= 0) {
+            reply.hungUp();
+            break;
+        }
+        reading = reply.take(buffer, received);
     }
     if (stopped)
         return {};
-    return complete ? Result{200, result.text}
-                    : Result{501, "Result timed out or was terminated early"};
+    return reply.result();
 }
 
 Result conversation(TGetIcecastSources::Timing timing, int stopEvent, const QString& host,

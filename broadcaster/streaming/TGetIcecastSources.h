@@ -1,5 +1,7 @@
 #pragma once
 
+#include "broadcaster/streaming/IcecastConsoleReply.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -20,7 +22,7 @@ class TGetIcecastSources
 public:
     using DoneHandler = std::function<void(int code, const QString& text)>;
     // The longest listing taken; a larger one fails the conversation.
-    static constexpr qsizetype kMaxListingBytes = 1024 * 1024;
+    static constexpr qsizetype kMaxListingBytes = IcecastConsoleReply::kMaxBytes;
 
     struct Timing
     {

@@ -3,6 +3,7 @@
 #include "platform/core/ThreadName.h"
 #include "platform/winmedia/MmshFraming.h"
 #include "platform/winmedia/WakeEvent.h"
+#include "platform/winmedia/WmPullRequest.h"
 #include "platform/winmedia/WmResult.h"
 
 #include <algorithm>
@@ -23,9 +24,7 @@ namespace kelvo {
 
 namespace {
 
-// A request longer than this is dropped; a closing listener that has not
-// taken the rest within kClosingMs is not waited for.
-constexpr qsizetype kMaxRequest = 16 * 1024;
+// A closing listener that has not taken the rest within this is not waited for.
 constexpr std::int64_t kClosingMs = 10000;
 // Connections that have not finished their request yet, at most; more are
 // closed at once, so nobody can hold the port's connections by connecting.
@@ -44,17 +43,6 @@ QString peerText(const sockaddr_storage& address, socklen_t length)
                       service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
         return QStringLiteral("?");
     return QStringLiteral("%1:%2").arg(QString::fromLatin1(host), QString::fromLatin1(service));
-}
-
-QByteArray httpAnswer(const char* status, const char* contentType)
-{
-    QByteArray text = QByteArray("HTTP/1.0 ") + status + "\r\n";
-    if (contentType != nullptr)
-        text += QByteArray("Content-Type: ") + contentType + "\r\n";
-    else
-        text += "Content-Length: 0\r\n";
-    text += "Cache-Control: no-cache\r\nPragma: no-cache\r\nConnection: close\r\n\r\n";
-    return text;
 }
 
 } // namespace
@@ -394,33 +382,31 @@ void WmNetworkServer::readFrom(Listener& listener)
         if (listener.state != Listener::State::Request)
             continue; // nothing more is expected from a listener
         listener.request.append(buffer, got);
-        if (listener.request.contains("\r\n\r\n")) {
-            answer(listener);
-        } else if (listener.request.size() > kMaxRequest) {
+        const WmPullRequest asked = readPullRequest(listener.request);
+        if (asked == WmPullRequest::TooLong) {
             listener.state = Listener::State::Gone;
             return;
         }
+        if (asked != WmPullRequest::Incomplete)
+            answer(listener, asked);
     }
 }
 
-void WmNetworkServer::answer(Listener& listener)
+void WmNetworkServer::answer(Listener& listener, WmPullRequest asked)
 {
-    const QByteArray request = listener.request;
     listener.request.clear();
     finish(listener);
-    if (!request.startsWith("GET ")) {
-        enqueue(listener, httpAnswer("405 Method Not Allowed", nullptr));
+    if (asked == WmPullRequest::NotGet) {
+        enqueue(listener, pullRefusal("405 Method Not Allowed"));
         return;
     }
     // Only listeners that asked properly take a place.
     if (countingListeners() >= static_cast<int>(m_maxClients)) {
-        enqueue(listener, httpAnswer("503 Service Unavailable", nullptr));
+        enqueue(listener, pullRefusal("503 Service Unavailable"));
         return;
     }
     listener.granted = true;
-    // The player asks twice: first for the description (the header), then,
-    // naming the streams it wants, for the stream itself.
-    listener.play = request.toLower().contains("xplaystrm=1");
+    listener.play = asked == WmPullRequest::Stream;
     listener.state = Listener::State::Waiting;
     if (!m_header.isEmpty())
         startStream(listener);
@@ -428,17 +414,16 @@ void WmNetworkServer::answer(Listener& listener)
 
 void WmNetworkServer::startStream(Listener& listener)
 {
-    const QByteArray chunk = mmsh::headerChunk(m_header);
-    if (chunk.isEmpty()) {
-        enqueue(listener, httpAnswer("500 Internal Server Error", nullptr));
+    bool served = false;
+    const QByteArray start = pullStreamStart(m_header, listener.play, served);
+    if (!served) {
+        enqueue(listener, start);
         finish(listener);
         return;
     }
     listener.state = listener.play ? Listener::State::Playing : Listener::State::Describing;
     listener.progressMs = m_clock.nowMs();
-    enqueue(listener, httpAnswer("200 OK", listener.play ? "application/x-mms-framed"
-                                                         : "application/vnd.ms.wms-hdr.asfv1"));
-    enqueue(listener, chunk);
+    enqueue(listener, start);
     if (listener.state == Listener::State::Describing)
         finish(listener);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Clock.h"
+#include "platform/winmedia/WmPullRequest.h"
 
 #include <QByteArray>
 #include <QString>
@@ -55,7 +56,7 @@ private:
     void run();
     void acceptListeners();
     void readFrom(Listener& listener);
-    void answer(Listener& listener);
+    void answer(Listener& listener, WmPullRequest asked);
     void startStream(Listener& listener);
     void finish(Listener& listener);
     void writeTo(Listener& listener);

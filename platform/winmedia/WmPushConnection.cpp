@@ -4,10 +4,9 @@
 #include "platform/core/ThreadName.h"
 #include "platform/winmedia/MmshFraming.h"
 #include "platform/winmedia/WakeEvent.h"
+#include "platform/winmedia/WmPushAnswer.h"
 #include "platform/winmedia/WmResult.h"
 
-#include <QList>
-#include <QPair>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -28,7 +27,6 @@ constexpr int kEndGraceMs = 1000;
 // Packets queued while the session is set up or the server is slow; beyond
 // it the oldest go, and a session that is already streaming has failed.
 constexpr qsizetype kQueueLimit = 4 * 1024 * 1024;
-constexpr qsizetype kMaxAnswerHead = 16 * 1024;
 
 std::int64_t nowMs()
 {
@@ -88,21 +86,6 @@ std::shared_ptr<Lookup> startLookup(const QString& host, std::uint16_t port)
 }
 
 } // namespace
-
-struct WmPushConnection::Answer
-{
-    int status = 0;
-    QList<QPair<QByteArray, QByteArray>> headers; // names in lower case
-
-    QByteArray header(const QByteArray& name) const
-    {
-        for (const auto& [key, value] : headers) {
-            if (key == name)
-                return value;
-        }
-        return {};
-    }
-};
 
 WmPushConnection::WmPushConnection()
 {
@@ -314,7 +297,7 @@ std::uint32_t WmPushConnection::setUp(QByteArray& cookie, QByteArray& authorizat
             request += "Authorization: " + authorization + "\r\n";
         request += "Connection: close\r\n\r\n" + body;
         const std::int64_t deadline = nowMs() + m_answerMs;
-        Answer answer;
+        WmPushAnswer answer;
         outcome = sendAll(fd, request, deadline);
         request.fill('\0');
         if (outcome == Outcome::Done)
@@ -323,31 +306,18 @@ std::uint32_t WmPushConnection::setUp(QByteArray& cookie, QByteArray& authorizat
         if (outcome != Outcome::Done)
             return wmhr::kCannotConnect;
 
-        if (answer.status == 200 || answer.status == 204) {
-            cookie = answer.header("set-cookie");
-            cookie.truncate(cookie.indexOf(';') < 0 ? cookie.size() : cookie.indexOf(';'));
-            return 0;
-        }
-        if (answer.status == 404 && !m_target.templateUrl.isEmpty())
-            return wmhr::kBadTemplate;
-        if (answer.status != 401 || attempt > 0)
-            return answer.status == 401 || answer.status == 403 ? wmhr::kAccessDenied : wmhr::kFail;
-
-        const QByteArray challenge = answer.header("www-authenticate").trimmed();
-        if (!challenge.toLower().startsWith("basic"))
-            return wmhr::kAccessDenied;
-        QString realm;
-        const qsizetype at = challenge.toLower().indexOf("realm=\"");
-        if (at >= 0) {
-            const qsizetype end = challenge.indexOf('"', at + 7);
-            realm = QString::fromUtf8(challenge.mid(at + 7, end < 0 ? -1 : end - at - 7));
+        const WmPushSetUp verdict =
+            judgePushSetUp(answer, attempt > 0, !m_target.templateUrl.isEmpty());
+        if (!verdict.loginAsked) {
+            cookie = verdict.cookie;
+            return verdict.hr;
         }
         QString user, password;
         bool given = false;
         {
             std::lock_guard lock(m_callbackMutex);
             if (m_credentials)
-                given = m_credentials(realm, m_target.host, user, password);
+                given = m_credentials(verdict.realm, m_target.host, user, password);
         }
         if (!given)
             return wmhr::kAccessDenied;
@@ -429,16 +399,10 @@ std::uint32_t WmPushConnection::stream(int fd, Outcome& outcome)
                 return wmhr::kFail; // the server went away
             if (got > 0)
                 answerBytes.append(buffer, got);
-            const qsizetype headEnd = answerBytes.indexOf("\r\n\r\n");
-            if (headEnd >= 0 || answerBytes.size() > kMaxAnswerHead) {
-                // The server answers only once the body has ended; an answer
-                // before that ends the session.
-                const QList<QByteArray> words = answerBytes.left(headEnd).split(' ');
-                const int status = words.size() > 1 ? words[1].toInt() : 0;
-                if (!finished || sent < out.size())
-                    return status == 401 || status == 403 ? wmhr::kAccessDenied : wmhr::kFail;
-                return status >= 200 && status < 300 ? 0 : wmhr::kFail;
-            }
+            const std::optional<std::uint32_t> result =
+                judgePushSessionAnswer(answerBytes, finished && sent == out.size());
+            if (result)
+                return *result;
         }
     }
 }
@@ -523,12 +487,14 @@ WmPushConnection::Outcome WmPushConnection::sendAll(int fd, const QByteArray& by
 }
 
 WmPushConnection::Outcome WmPushConnection::readAnswer(int fd, std::int64_t deadlineMs,
-                                                       Answer& answer)
+                                                       WmPushAnswer& answer)
 {
     QByteArray bytes;
-    qsizetype headEnd = -1;
-    while ((headEnd = bytes.indexOf("\r\n\r\n")) < 0) {
-        if (bytes.size() > kMaxAnswerHead)
+    for (;;) {
+        const WmPushAnswer::Read read = readPushAnswer(bytes, answer);
+        if (read == WmPushAnswer::Read::Complete)
+            return Outcome::Done;
+        if (read == WmPushAnswer::Read::Unreadable)
             return Outcome::Failed;
         const Outcome ready = waitFor(fd, POLLIN, deadlineMs);
         if (ready != Outcome::Done)
@@ -540,18 +506,6 @@ WmPushConnection::Outcome WmPushConnection::readAnswer(int fd, std::int64_t dead
         if (got > 0)
             bytes.append(buffer, got);
     }
-    const QList<QByteArray> lines = bytes.left(headEnd).split('\n');
-    const QList<QByteArray> words = lines.front().trimmed().split(' ');
-    if (words.size() < 2 || !words[0].startsWith("HTTP/1."))
-        return Outcome::Failed;
-    answer.status = words[1].toInt();
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines[i].indexOf(':');
-        if (colon > 0)
-            answer.headers.append(
-                {lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed()});
-    }
-    return Outcome::Done;
 }
 
 } // namespace kelvo

@@ -11,6 +11,8 @@
 
 namespace kelvo {
 
+struct WmPushAnswer;
+
 // Where a push session goes, checked by the sink before it starts.
 struct WmPushTarget
 {
@@ -61,7 +63,6 @@ private:
         Failed,
         Stopped
     };
-    struct Answer;
 
     void run();
     void report(int status, std::uint32_t hr);
@@ -69,7 +70,7 @@ private:
     std::uint32_t stream(int fd, Outcome& outcome);
     int connectSocket(std::int64_t deadlineMs, Outcome& outcome);
     Outcome sendAll(int fd, const QByteArray& bytes, std::int64_t deadlineMs);
-    Outcome readAnswer(int fd, std::int64_t deadlineMs, Answer& answer);
+    Outcome readAnswer(int fd, std::int64_t deadlineMs, WmPushAnswer& answer);
     Outcome waitFor(int fd, short events, std::int64_t deadlineMs);
     void stopThread();
     void joinThread();
