@@ -62,8 +62,14 @@ void ManagerEngine::activated(const QStringList& audioFolders, const QString& da
         }
         m_library.edit();
     }
-    m_types = sortItemTypes(readItemTypes(
-        QDir(dataFolder).filePath(QString::fromLatin1(library::kTypesFileName)), builtInTypes()));
+    try {
+        m_types = sortItemTypes(
+            readItemTypes(QDir(dataFolder).filePath(QString::fromLatin1(library::kTypesFileName)),
+                          builtInTypes()));
+    } catch (const Error& error) {
+        // The window keeps the types it shows and goes on; the operator learns why.
+        m_notifier.error(error.text());
+    }
     m_countRequest = true;
     recordChanged();
 }

@@ -176,6 +176,23 @@ TEST_F(ManagerEngineTest, ItemTypesAreKeptSortedAndWrittenWhole)
               QStringLiteral("Twelve chars"));
 }
 
+TEST_F(ManagerEngineTest, ATypesFileOfAMillionLinesIsRefusedAndTheListStays)
+{
+    const QStringList before = m_engine->types();
+    const QString file = m_root.filePath(QStringLiteral("data/Types.ini"));
+    QByteArray lines;
+    for (int i = 0; i < 1000000; ++i)
+        lines += "Type\r\n";
+    test::writeFile(file, lines);
+    m_dialogs.expectError("Cannot read " + file +
+                          ": at 6000000 bytes it is too large for an item-type list (at most "
+                          "65536 bytes).");
+    m_engine->activated({audio(), QStringLiteral("none"), QString()},
+                        m_root.filePath(QStringLiteral("data")));
+    m_dialogs.verifyAllUsed();
+    EXPECT_EQ(m_engine->types(), before);
+}
+
 TEST_F(ManagerEngineTest, WriteTagPutsTheRecordIntoAFileWithoutATag)
 {
     const QString mp3 =
