@@ -184,6 +184,12 @@ TEST_F(ManagerEngineTest, ATypesFileOfAMillionLinesIsRefusedAndTheListStays)
     for (int i = 0; i < 1000000; ++i)
         lines += "Type\r\n";
     test::writeFile(file, lines);
+    // The suite root serves the next tests, however this one ends.
+    struct RemovedAtEnd
+    {
+        QString path;
+        ~RemovedAtEnd() { QFile::remove(path); }
+    } removed{file};
     m_dialogs.expectError("Cannot read " + file +
                           ": at 6000000 bytes it is too large for an item-type list (at most "
                           "65536 bytes).");

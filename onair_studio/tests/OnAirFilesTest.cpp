@@ -179,7 +179,18 @@ TEST(OnAirFileSizes, FilesTooLargeAtStartUpAreToldAndTheStudioStillPlays)
          {RotationMemory::kBytes, "a rotation memory"}},
         {recovery, 1 << 20, linefile::kSettingsFileCap},
     };
+    // The suite root serves the next tests, however this one ends.
+    struct RemovedAtEnd
+    {
+        QStringList paths;
+        ~RemovedAtEnd()
+        {
+            for (const QString& path : paths)
+                QFile::remove(path);
+        }
+    } removed;
     for (const auto& f : files) {
+        removed.paths << f.path;
         makeFileOfSize(f.path, f.size);
         studio.dialogs.expectError(refusal(f.path, f.size, f.cap));
     }
