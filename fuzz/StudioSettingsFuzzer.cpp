@@ -53,16 +53,16 @@ void checkOnAir(const fuzz::ScratchFolder& scratch)
     }
 }
 
-void checkEmptyPastTheEnd(const DjSlots& slots, const QStringList& lines, int firstLine)
+void checkEmptyPastTheEnd(const DjSlots& read, const QStringList& lines, int firstLine)
 {
     // Slot blocks of 13 lines, then the bed's caption.
     for (int n = 1; n <= kDjSlotCount; ++n) {
         const int caption = firstLine - 1 + (n - 1) * 13;
         if (caption >= lines.size() &&
-            slots.cart.at(std::size_t(n - 1)).caption != emptySlotCaption(n))
+            read.cart.at(std::size_t(n - 1)).caption != emptySlotCaption(n))
             std::abort();
     }
-    if (firstLine - 1 + kDjSlotCount * 13 >= lines.size() && slots.bed.caption != emptyBedCaption())
+    if (firstLine - 1 + kDjSlotCount * 13 >= lines.size() && read.bed.caption != emptyBedCaption())
         std::abort();
 }
 

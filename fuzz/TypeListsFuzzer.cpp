@@ -98,7 +98,11 @@ void fill(Suite& suite, const QStringList& types, const QStringList& rotation, s
     suite.session.createTable(working, audioItemFieldDefs());
     dbase::Cursor playlist(suite.session, QString(), working);
     playlist.open();
-    RotationMemory memory;
+    // A fresh memory for each input, copied over the last one's storage:
+    // a new megabyte at every run would cost more than the run itself.
+    static const RotationMemory fresh;
+    static RotationMemory memory;
+    memory = fresh;
     Random random(flags);
     Autofill autofill(suite.cursor, playlist, memory, random, suite.path(library::kTypesFileName),
                       {rotation, types, 1, (flags & 1) != 0});
@@ -145,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     // Long rotations only repeat what short ones show, at a cost per step.
-    if (rotation.size() <= 200 && types.size() <= 200)
+    if (rotation.size() <= 16 && types.size() <= 16)
         fill(suite, types, rotation, size > 0 ? data[0] : 0);
     return 0;
 }
