@@ -176,7 +176,9 @@ TEST_F(ManagerEngineTest, ItemTypesAreKeptSortedAndWrittenWhole)
               QStringLiteral("Twelve chars"));
 }
 
-TEST_F(ManagerEngineTest, ATypesFileOfAMillionLinesIsRefusedAndTheListStays)
+// Every activation of the window rereads the file, and closing the message
+// activates the window again: the refusal is told once.
+TEST_F(ManagerEngineTest, ATypesFileOfAMillionLinesIsRefusedOnceAndTheListStays)
 {
     const QStringList before = m_engine->types();
     const QString file = m_root.filePath(QStringLiteral("data/Types.ini"));
@@ -193,10 +195,24 @@ TEST_F(ManagerEngineTest, ATypesFileOfAMillionLinesIsRefusedAndTheListStays)
     m_dialogs.expectError("Cannot read " + file +
                           ": at 6000000 bytes it is too large for an item-type list (at most "
                           "65536 bytes).");
-    m_engine->activated({audio(), QStringLiteral("none"), QString()},
-                        m_root.filePath(QStringLiteral("data")));
+    const auto activate = [this] {
+        m_engine->activated({audio(), QStringLiteral("none"), QString()},
+                            m_root.filePath(QStringLiteral("data")));
+    };
+    activate();
+    activate();
     m_dialogs.verifyAllUsed();
     EXPECT_EQ(m_engine->types(), before);
+
+    test::writeFile(file, "Music\r\nJingle\r\n");
+    activate();
+    EXPECT_EQ(m_engine->types(), (QStringList{"Jingle", "Music"}));
+    test::writeFile(file, lines);
+    m_dialogs.expectError("Cannot read " + file +
+                          ": at 6000000 bytes it is too large for an item-type list (at most "
+                          "65536 bytes).");
+    activate();
+    m_dialogs.verifyAllUsed();
 }
 
 TEST_F(ManagerEngineTest, WriteTagPutsTheRecordIntoAFileWithoutATag)
