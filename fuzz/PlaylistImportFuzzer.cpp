@@ -17,7 +17,7 @@ void readRecords(const QString& path, const kelvo::ImportStructure& structure)
 {
     const kelvo::ImportFile file(path, structure);
     const int count = file.recordCount();
-    if (count < 0 || qsizetype(count) * (structure.recordLength + 1) > file.size() + 1)
+    if (count < 0 || qsizetype(count) * (qsizetype(structure.recordLength) + 1) > file.size() + 1)
         std::abort();
     // A record past the whole ones is asked for too: its texts stop at the end.
     for (int k = 0; k <= count; ++k) {

@@ -1,5 +1,6 @@
 #include "studio_common/BroadcasterLink.h"
 
+#include "platform/core/Error.h"
 #include "platform/core/LineFile.h"
 #include "studio_common/SongInfoMini.h"
 #include "studio_common/TimeText.h"
@@ -15,18 +16,22 @@ bool BroadcasterLink::switchLineOn(const QString& switchFile, int line)
 {
     if (line < 1 || !QFileInfo::exists(switchFile))
         return false;
-    try {
-        return linefile::read(switchFile).value(line - 1) == QStringLiteral("TRUE");
-    } catch (...) {
-        return false;
-    }
+    return linefile::read(switchFile, linefile::kSettingsFileCap).value(line - 1) ==
+           QStringLiteral("TRUE");
 }
 
 void BroadcasterLink::connectBroadcaster()
 {
-    const bool wanted = switchLineOn(m_settings.switchFile, m_settings.switchLine) &&
-                        QFileInfo(m_settings.sendrixProgram).isFile();
-    if (wanted)
+    bool switchedOn = false;
+    try {
+        switchedOn = switchLineOn(m_settings.switchFile, m_settings.switchLine);
+    } catch (const Error& error) {
+        // The studio runs on without the link; the operator learns why.
+        if (m_settings.reportError)
+            m_settings.reportError(error.text() +
+                                   QStringLiteral(" Song titles do not reach the broadcaster."));
+    }
+    if (switchedOn && QFileInfo(m_settings.sendrixProgram).isFile())
         link();
 }
 

@@ -26,7 +26,8 @@ public:
         int switchLine = 0;     // counted from 1
         QString sendrixProgram; // the broadcaster's executable
         std::function<std::unique_ptr<ISendrixApi>()> createApi;
-        // Shown once, when the automation object cannot be created.
+        // Shown once, when the automation object cannot be created or the
+        // switch file cannot be read.
         std::function<void(const QString&)> reportError;
         // The plug-ins dialog's broadcaster button follows this.
         std::function<void(bool on)> linkChanged;
@@ -45,7 +46,9 @@ public:
     void showBroadcaster() override;
     void release() override;
 
-    // The switch file's line, compared whole and case-sensitively with "TRUE".
+    // The switch file's line, compared whole and case-sensitively with "TRUE";
+    // false when there is no file. Throws kelvo::Error when the file is there
+    // but cannot be read or is larger than a settings file.
     static bool switchLineOn(const QString& switchFile, int line);
 
 private:

@@ -22,7 +22,7 @@ QStringList readItemTypes(const QString& path, const QStringList& builtIn)
 {
     if (!QFileInfo::exists(path))
         return builtIn;
-    return linefile::read(path);
+    return linefile::read(path, library::kTypeListCap);
 }
 
 void writeItemTypes(const QString& path, const QStringList& types)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/AtomicFile.h"
 #include "platform/dbase/ProductionIndex.h"
 
 #include <QString>
@@ -18,6 +19,9 @@ inline constexpr char kTypesFileName[] = "Types.ini";
 // Item types with a meaning of their own.
 inline constexpr char kTypeDynamic[] = "Dynamic";
 inline constexpr char kTypeNew[] = "New";
+// A list of item types (Types.ini, a rotation) holds a few dozen of the
+// 12-character TYPE texts; thousands fit within the cap.
+inline constexpr FileSizeCap kTypeListCap{64 * 1024, "an item-type list"};
 } // namespace library
 
 // The tags of LYODAT.mdx: ARTIST over the whole ARTIST field, ascending.
@@ -25,6 +29,7 @@ dbase::IndexTags libraryIndexTags();
 
 // The item types file: one type per line, CR LF, no header. A missing file
 // leaves the caller's built-in list; a present, empty one gives an empty list.
+// Throws kelvo::Error when the file cannot be read or is larger than the cap.
 QStringList readItemTypes(const QString& path, const QStringList& builtIn);
 // Writes the whole list, atomically, in the order given.
 void writeItemTypes(const QString& path, const QStringList& types);

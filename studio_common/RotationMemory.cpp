@@ -20,11 +20,10 @@ void RotationMemory::load(const QString& path)
         save(path);
         return;
     }
-    const QByteArray bytes = readWholeFile(path);
-    const auto count = std::min<qsizetype>(bytes.size(), kBytes);
+    const QByteArray bytes = readWholeFile(path, {kBytes, "a rotation memory"});
     // A byte that is neither flag would be neither free nor played: every
     // draw would miss it and no reset would ever count it.
-    std::transform(bytes.constData(), bytes.constData() + count, m_bytes.begin(),
+    std::transform(bytes.constData(), bytes.constData() + bytes.size(), m_bytes.begin(),
                    [](char byte) { return std::uint8_t(byte == 1 ? 1 : 0); });
 }
 

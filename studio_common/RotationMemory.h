@@ -29,10 +29,11 @@ public:
 
     RotationMemory();
 
-    // Reads up to kBytes (a shorter file fills only its own length); a
-    // missing file is created at once from the all-zero memory. Only 1 means
-    // played: any other byte is read as free, so the file is saved back
-    // holding only 0 and 1.
+    // Reads the file (a shorter file fills only its own length; a longer
+    // one is no rotation memory and is refused with kelvo::Error); a missing
+    // file is created at once from the all-zero memory. Only 1 means played:
+    // any other byte is read as free, so the file is saved back holding only
+    // 0 and 1.
     void load(const QString& path);
     void save(const QString& path) const;
 

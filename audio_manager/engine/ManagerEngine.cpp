@@ -12,6 +12,7 @@
 #include <QDir>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -62,8 +63,16 @@ void ManagerEngine::activated(const QStringList& audioFolders, const QString& da
         }
         m_library.edit();
     }
-    m_types = sortItemTypes(readItemTypes(
-        QDir(dataFolder).filePath(QString::fromLatin1(library::kTypesFileName)), builtInTypes()));
+    try {
+        m_types = sortItemTypes(
+            readItemTypes(QDir(dataFolder).filePath(QString::fromLatin1(library::kTypesFileName)),
+                          builtInTypes()));
+        m_typesProblem.clear();
+    } catch (const Error& error) {
+        // The window keeps the types it shows and goes on; the operator learns why.
+        if (error.text() != std::exchange(m_typesProblem, error.text()))
+            m_notifier.error(error.text());
+    }
     m_countRequest = true;
     recordChanged();
 }

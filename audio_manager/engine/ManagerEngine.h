@@ -114,6 +114,9 @@ private:
     std::function<void(const QString&)> m_showPathFailure;
     QString m_dataFolder;
     QStringList m_types;
+    // Why the types file was last refused; told once, as every activation
+    // rereads the file and closing the message activates the window again.
+    QString m_typesProblem;
     Marks m_marks;
     QString m_trackerText = QStringLiteral("00:00:00");
     QString m_acceptedTypeText;

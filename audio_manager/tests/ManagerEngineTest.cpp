@@ -176,6 +176,45 @@ TEST_F(ManagerEngineTest, ItemTypesAreKeptSortedAndWrittenWhole)
               QStringLiteral("Twelve chars"));
 }
 
+// Every activation of the window rereads the file, and closing the message
+// activates the window again: the refusal is told once.
+TEST_F(ManagerEngineTest, ATypesFileOfAMillionLinesIsRefusedOnceAndTheListStays)
+{
+    const QStringList before = m_engine->types();
+    const QString file = m_root.filePath(QStringLiteral("data/Types.ini"));
+    QByteArray lines;
+    for (int i = 0; i < 1000000; ++i)
+        lines += "Type\r\n";
+    test::writeFile(file, lines);
+    // The suite root serves the next tests, however this one ends.
+    struct RemovedAtEnd
+    {
+        QString path;
+        ~RemovedAtEnd() { QFile::remove(path); }
+    } removed{file};
+    m_dialogs.expectError("Cannot read " + file +
+                          ": at 6000000 bytes it is too large for an item-type list (at most "
+                          "65536 bytes).");
+    const auto activate = [this] {
+        m_engine->activated({audio(), QStringLiteral("none"), QString()},
+                            m_root.filePath(QStringLiteral("data")));
+    };
+    activate();
+    activate();
+    m_dialogs.verifyAllUsed();
+    EXPECT_EQ(m_engine->types(), before);
+
+    test::writeFile(file, "Music\r\nJingle\r\n");
+    activate();
+    EXPECT_EQ(m_engine->types(), (QStringList{"Jingle", "Music"}));
+    test::writeFile(file, lines);
+    m_dialogs.expectError("Cannot read " + file +
+                          ": at 6000000 bytes it is too large for an item-type list (at most "
+                          "65536 bytes).");
+    activate();
+    m_dialogs.verifyAllUsed();
+}
+
 TEST_F(ManagerEngineTest, WriteTagPutsTheRecordIntoAFileWithoutATag)
 {
     const QString mp3 =

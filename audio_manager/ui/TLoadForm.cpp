@@ -1,5 +1,6 @@
 #include "audio_manager/ui/TLoadForm.h"
 
+#include "platform/core/Error.h"
 #include "platform/ui/DemoButton.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/ui/KelvoLogo.h"
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -57,9 +59,17 @@ void TLoadForm::showEvent(QShowEvent* event)
     StudioDialog::showEvent(event);
     if (!QFileInfo::exists(m_typesFile))
         return;
+    QStringList types;
+    try {
+        types = readItemTypes(m_typesFile, {});
+    } catch (const Error& error) {
+        // The entries stay as they were; the operator learns why.
+        QMessageBox::critical(this, windowTitle(), error.text());
+        return;
+    }
     const QString text = m_types->currentText();
     m_types->clear();
-    m_types->addItems(readItemTypes(m_typesFile, {}));
+    m_types->addItems(types);
     m_types->setCurrentText(text);
 }
 

@@ -128,7 +128,7 @@ void CartEngine::loadDefaults()
         applySlots(read.cartSlots);
         if (read.fadeSpeed)
             m_fadeSpeed = *read.fadeSpeed;
-        else
+        else if (!read.problem.isEmpty())
             m_notifier.error(read.problem);
     } catch (const Error& error) {
         m_notifier.error(error.text());

@@ -14,9 +14,15 @@ CartSlotSet parseCartSlots(const QStringList& lines)
 {
     CartSlotSet cartSlots;
     int line = 0;
+    int number = 0;
     for (CartSlotTexts& slot : cartSlots) {
-        for (QString* field : {&slot.caption, &slot.title, &slot.time, &slot.artist, &slot.type,
-                               &slot.comment, &slot.file})
+        ++number;
+        // A short file (cut off by a full disk, or written by hand) leaves the
+        // slots it lacks empty, not loaded with a blank caption.
+        slot.caption = line < lines.size() ? lines.at(line) : emptyCartCaption(number);
+        ++line;
+        for (QString* field :
+             {&slot.title, &slot.time, &slot.artist, &slot.type, &slot.comment, &slot.file})
             *field = lines.value(line++);
     }
     return cartSlots;
@@ -34,7 +40,7 @@ QStringList renderCartSlots(const CartSlotSet& cartSlots)
 
 CartSlotSet readCartSet(const QString& path)
 {
-    return parseCartSlots(linefile::read(path));
+    return parseCartSlots(linefile::read(path, kCartFileCap));
 }
 
 void writeCartSet(const QString& path, const CartSlotSet& cartSlots)
@@ -44,10 +50,12 @@ void writeCartSet(const QString& path, const CartSlotSet& cartSlots)
 
 CartDefaultsRead readCartDefaults(const QString& path)
 {
-    const QStringList lines = linefile::read(path);
+    const QStringList lines = linefile::read(path, kCartFileCap);
     CartDefaultsRead read;
     read.cartSlots = parseCartSlots(lines);
-    const QString speedLine = lines.value(kCartSetLines);
+    if (lines.size() <= kCartSetLines)
+        return read;
+    const QString speedLine = lines.at(kCartSetLines);
     bool ok = false;
     const int speed = speedLine.trimmed().toInt(&ok);
     if (ok)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/AtomicFile.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -33,13 +35,19 @@ using CartSlotSet = std::array<CartSlotTexts, kCartSlotCount>;
 // "Cart Slot <n> Empty": only its own number's text makes slot n empty.
 QString emptyCartCaption(int slot);
 
-// The 210 lines of thirty slot blocks; lines the list lacks read as empty
-// texts and lines after the blocks are ignored.
+// The 210 lines of thirty slot blocks. A line the list lacks keeps what the
+// window shows at start: an empty slot's caption, an empty text in the other
+// fields. Lines after the blocks are ignored.
 CartSlotSet parseCartSlots(const QStringList& lines);
 QStringList renderCartSlots(const CartSlotSet& cartSlots);
 
+// Cart sets and the defaults file: 211 lines of slot texts, each a caption
+// or a library field of at most 80 characters; the cap leaves 300 a line.
+inline constexpr FileSizeCap kCartFileCap{64 * 1024, "a cart-slot file"};
+
 // A cart-set file (*.dat). Reading throws kelvo::Error when the file cannot
-// be read; writing is atomic, so a failure keeps the old file whole.
+// be read or is larger than the cap; writing is atomic, so a failure keeps
+// the old file whole.
 CartSlotSet readCartSet(const QString& path);
 void writeCartSet(const QString& path, const CartSlotSet& cartSlots);
 
@@ -47,9 +55,11 @@ void writeCartSet(const QString& path, const CartSlotSet& cartSlots);
 struct CartDefaultsRead
 {
     CartSlotSet cartSlots;
-    // Kept within 1 to 20; nothing when line 211 is not a whole number.
+    // Kept within 1 to 20; nothing when line 211 is missing or is not a
+    // whole number.
     std::optional<int> fadeSpeed;
-    // Why line 211 was not taken, in the words the operator sees.
+    // Why a line 211 that is there was not taken, in the words the operator
+    // sees.
     QString problem;
 };
 

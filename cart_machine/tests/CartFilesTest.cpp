@@ -70,7 +70,7 @@ TEST_F(CartFiles, ExitWritesThe211LinesOfTheDefaultsFileThatTheNextStartReads)
     EXPECT_EQ(next.fadeSpeed(), 8);
 }
 
-TEST_F(CartFiles, TheDefaultsFileIsReadAsItStands)
+TEST_F(CartFiles, TheDefaultsFileIsReadAsItStandsAndAShortOneKeepsTheStartLookOfWhatItLacks)
 {
     struct Case
     {
@@ -78,18 +78,29 @@ TEST_F(CartFiles, TheDefaultsFileIsReadAsItStands)
         QStringList lines; // nothing: no file
         int speed;
         QString error;
+        bool slot4Loaded;
     };
     CartSlotSet stored = emptySet();
+    stored[0] = {"Top of the Hour 00:03:25",
+                 "Top of the Hour",
+                 "00:03:25",
+                 "Station",
+                 "Jingle",
+                 "Cart",
+                 "top.mp3"};
     // Only its own number's text makes a slot empty.
     stored[3].caption = "Cart Slot 3 Empty";
     const QStringList blocks = renderCartSlots(stored);
     const std::vector<Case> cases = {
-        {"no file", {}, 5, {}},
-        {"speed 0", blocks + QStringList{"0"}, 1, {}},
-        {"speed 25", blocks + QStringList{"25"}, 20, {}},
-        {"speed 12", blocks + QStringList{"12"}, 12, {}},
-        {"speed x", blocks + QStringList{"x"}, 5, "'x' is not a valid integer value"},
-        {"ten lines", blocks.mid(0, 10), 5, "'' is not a valid integer value"},
+        {"no file", {}, 5, {}, false},
+        {"speed 0", blocks + QStringList{"0"}, 1, {}, true},
+        {"speed 25", blocks + QStringList{"25"}, 20, {}, true},
+        {"speed 12", blocks + QStringList{"12"}, 12, {}, true},
+        {"speed x", blocks + QStringList{"x"}, 5, "'x' is not a valid integer value", true},
+        {"empty speed line", blocks + QStringList{""}, 5, "'' is not a valid integer value", true},
+        // Cut off: what the file lacks stays as the window starts.
+        {"no speed line", blocks, 5, {}, true},
+        {"ten lines", blocks.mid(0, 10), 5, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,13 +111,42 @@ TEST_F(CartFiles, TheDefaultsFileIsReadAsItStands)
             fx.dialogs.expectError(c.error);
         CartEngine& engine = fx.start();
         EXPECT_EQ(engine.fadeSpeed(), c.speed);
-        const bool shortFile = c.lines.size() == 10;
-        EXPECT_EQ(engine.slot(4).colour, c.lines.isEmpty() ? cartlook::kEmpty : cartlook::kLoaded);
-        EXPECT_EQ(engine.slot(3).colour, shortFile ? cartlook::kLoaded : cartlook::kEmpty);
-        EXPECT_EQ(engine.slot(3).texts.caption, shortFile ? QString() : emptyCartCaption(3));
-        EXPECT_EQ(engine.slot(30).texts.caption, shortFile ? QString() : emptyCartCaption(30));
+        EXPECT_EQ(engine.slot(1).colour, c.lines.isEmpty() ? cartlook::kEmpty : cartlook::kLoaded);
+        EXPECT_EQ(engine.slot(4).colour, c.slot4Loaded ? cartlook::kLoaded : cartlook::kEmpty);
+        for (int n = 3; n <= kCartSlotCount; ++n) {
+            if (n == 4 && c.slot4Loaded)
+                continue;
+            EXPECT_EQ(engine.slot(n).texts.caption, emptyCartCaption(n)) << "slot " << n;
+            EXPECT_EQ(engine.slot(n).colour, cartlook::kEmpty) << "slot " << n;
+        }
         fx.dialogs.verifyAllUsed();
     }
+}
+
+TEST_F(CartFiles, AFileTooLargeForCartSlotsIsRefusedWithItsSize)
+{
+    CartEngine& engine = *fx.engine;
+    fx.fill(1, "Top of the Hour");
+    const QString tooLarge = cartSet("Huge.dat");
+    for (const QString& path : {tooLarge, fx.defaultsFile()}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        // Lines of ten megabytes kept the window busy for seconds.
+        ASSERT_TRUE(file.resize(10 * 1024 * 1024));
+    }
+    const auto refusal = [](const QString& path) {
+        return "Cannot read " + path +
+               ": at 10485760 bytes it is too large for a cart-slot file (at most 65536 bytes).";
+    };
+    fx.dialogs.expectError(refusal(tooLarge));
+    EXPECT_FALSE(engine.loadCartSet(tooLarge));
+    EXPECT_EQ(slot(1).texts.caption, "Top of the Hour 00:03:25");
+
+    fx.dialogs.expectError(refusal(fx.defaultsFile()));
+    CartEngine& next = fx.start();
+    EXPECT_EQ(next.slot(1).texts.caption, emptyCartCaption(1));
+    EXPECT_EQ(next.fadeSpeed(), 5);
+    fx.dialogs.verifyAllUsed();
 }
 
 TEST_F(CartFiles, ACartSetKeepsEveryTextAndLoadsPlayedSlotsAsLoaded)

@@ -16,15 +16,23 @@ class LineReader
 public:
     LineReader(const QStringList& lines, int firstLine) : m_lines(lines), m_index(firstLine - 1) {}
     QString next() { return m_lines.value(m_index++); }
+    // The next line, or the fallback when the file ends before it.
+    QString next(const QString& fallback)
+    {
+        const int index = m_index++;
+        return index < m_lines.size() ? m_lines.at(index) : fallback;
+    }
 
 private:
     const QStringList& m_lines;
     int m_index;
 };
 
-void readSlot(LineReader& in, SlotRecord& slot, bool bed)
+// A short file (cut off by a full disk, or written by hand) leaves the slots
+// it lacks empty, not loaded with a blank caption.
+void readSlot(LineReader& in, SlotRecord& slot, bool bed, const QString& emptyCaption)
 {
-    slot.caption = in.next();
+    slot.caption = in.next(emptyCaption);
     slot.shortTitle = in.next();
     slot.time = in.next();
     slot.artist = in.next();
@@ -52,9 +60,10 @@ void writeSlot(QStringList& out, const SlotRecord& slot, bool bed)
 
 void readSlots(LineReader& in, DjSlots& cart)
 {
+    int number = 0;
     for (SlotRecord& slot : cart.cart)
-        readSlot(in, slot, false);
-    readSlot(in, cart.bed, true);
+        readSlot(in, slot, false, emptySlotCaption(++number));
+    readSlot(in, cart.bed, true, emptyBedCaption());
 }
 
 QStringList renderSlots(const DjSlots& cart)
@@ -66,9 +75,12 @@ QStringList renderSlots(const DjSlots& cart)
     return out;
 }
 
-int readNumber(const QString& text, int line, int fallback, int minimum, int maximum,
+int readNumber(const QStringList& lines, int line, int fallback, int minimum, int maximum,
                QStringList& problems)
 {
+    if (line > lines.size())
+        return fallback;
+    const QString& text = lines.at(line - 1);
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     if (!ok) {
@@ -95,17 +107,15 @@ QString emptyBedCaption()
 
 DjDefaultsRead readDjDefaults(const QString& path)
 {
-    const QStringList lines = linefile::read(path);
+    const QStringList lines = linefile::read(path, kDjFileCap);
     DjDefaultsRead read;
     const DjSettings defaults;
     QStringList problems;
-    read.settings.manFade =
-        readNumber(lines.value(0), 1, defaults.manFade, FadeDefaults::kSecondsMin,
-                   FadeDefaults::kSecondsMax, problems);
-    read.settings.dropFade =
-        readNumber(lines.value(1), 2, defaults.dropFade, FadeDefaults::kSecondsMin,
-                   FadeDefaults::kSecondsMax, problems);
-    read.settings.drop = readNumber(lines.value(2), 3, defaults.drop, FadeDefaults::kDropMin,
+    read.settings.manFade = readNumber(lines, 1, defaults.manFade, FadeDefaults::kSecondsMin,
+                                       FadeDefaults::kSecondsMax, problems);
+    read.settings.dropFade = readNumber(lines, 2, defaults.dropFade, FadeDefaults::kSecondsMin,
+                                        FadeDefaults::kSecondsMax, problems);
+    read.settings.drop = readNumber(lines, 3, defaults.drop, FadeDefaults::kDropMin,
                                     FadeDefaults::kDropMax, problems);
     if (!problems.isEmpty())
         read.problems =
@@ -115,7 +125,8 @@ DjDefaultsRead readDjDefaults(const QString& path)
     if (read.hasSlots) {
         LineReader in(lines, kFirstSlotLine);
         readSlots(in, read.cart);
-        read.slotRotation = lines.value(kRotationLine - 1) == QLatin1String("TRUE");
+        if (lines.size() >= kRotationLine)
+            read.slotRotation = lines.at(kRotationLine - 1) == QLatin1String("TRUE");
     }
     return read;
 }
@@ -137,7 +148,7 @@ void writeDjDefaults(const QString& path, const DjSettings& settings, const DjSl
 
 DjSlots readDjPlaylist(const QString& path)
 {
-    const QStringList lines = linefile::read(path);
+    const QStringList lines = linefile::read(path, kDjFileCap);
     DjSlots cart;
     LineReader in(lines, 1);
     readSlots(in, cart);

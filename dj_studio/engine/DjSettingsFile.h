@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dj_studio/engine/SlotRecord.h"
+#include "platform/core/AtomicFile.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,26 +33,36 @@ struct DjSlots
 QString emptySlotCaption(int slot); // "Playlist Slot 1 Empty" ...
 QString emptyBedCaption();          // "Music Bed Empty"
 
-// What a read of "djdefaults.ini" found. Lines the file lacks read as empty.
+// The settings and playlist files: at most 146 lines of numbers and slot
+// texts (captions and library fields of at most 80 characters); the cap
+// leaves over 400 bytes a line.
+inline constexpr FileSizeCap kDjFileCap{64 * 1024, "a DJ settings or playlist file"};
+
+// What a read of "djdefaults.ini" found. A line the file lacks keeps what
+// the window shows at start: the setting's default, an empty slot's or the
+// bed's caption, an empty text in the other slot fields, Slot Rotation.
 struct DjDefaultsRead
 {
     DjSettings settings;
     bool hasSlots = false; // line 5 was not empty: slots, bed and rotation follow
     DjSlots cart;
     bool slotRotation = true;
-    // Lines 1 to 3 that were not whole numbers, one text for the operator;
-    // they took their defaults. Numbers out of range are clamped silently.
+    // Lines 1 to 3 that are there but are not whole numbers, one text for
+    // the operator; they took their defaults. Numbers out of range are
+    // clamped silently.
     QString problems;
 };
 
-// Throws kelvo::Error when the file exists but cannot be read.
+// Throws kelvo::Error when the file exists but cannot be read or is larger
+// than the cap.
 DjDefaultsRead readDjDefaults(const QString& path);
 QStringList renderDjDefaults(const DjSettings& settings, const DjSlots& cart, bool slotRotation);
 // Atomic, so a crash leaves the old settings or the new ones.
 void writeDjDefaults(const QString& path, const DjSettings& settings, const DjSlots& cart,
                      bool slotRotation);
 
-// A playlist file's 141 lines; a short file reads its missing lines as empty.
+// A playlist file's 141 lines; a short file's missing lines as in the
+// settings file.
 DjSlots readDjPlaylist(const QString& path);
 void writeDjPlaylist(const QString& path, const DjSlots& cart);
 

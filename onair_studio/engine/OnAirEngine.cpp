@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <functional>
 
 namespace kelvo {
 
@@ -60,22 +61,29 @@ StudioStartup::Outcome OnAirEngine::FormActivate()
                 .arg(QString::fromLatin1(playlist::kEmptyPlaylist)));
     try {
         const QString folder = dataFolder();
+        // A file that cannot be read, or is too large to be what its name
+        // says, is told and left: the studio must start, with what the
+        // other files gave and the defaults.
+        const auto readOrTell = [this](const std::function<void()>& read) {
+            try {
+                read();
+            } catch (const Error& e) {
+                m_s.notifier.error(e.text());
+            }
+        };
         const QString shuffleFile =
             dbase::findEntryIgnoringCase(folder, QString::fromLatin1(kShuffleTypesFileName));
         if (!shuffleFile.isEmpty())
-            m_shuffleTypes = readItemTypes(shuffleFile, {});
+            readOrTell([&] { m_shuffleTypes = readItemTypes(shuffleFile, {}); });
         const QString typesFile =
             dbase::findEntryIgnoringCase(folder, QString::fromLatin1(library::kTypesFileName));
         if (!typesFile.isEmpty())
-            m_itemTypes = readItemTypes(typesFile, {});
-        m_settings = readOnAirSettings(folder);
-        try {
+            readOrTell([&] { m_itemTypes = readItemTypes(typesFile, {}); });
+        readOrTell([&] { m_settings = readOnAirSettings(folder); });
+        readOrTell([&] {
             m_rotation.load(
                 dbase::entryPathIgnoringCase(folder, QString::fromLatin1(kRotationFileName)));
-        } catch (const Error& e) {
-            // Shuffle play goes on with what was read: the studio must start.
-            m_s.notifier.error(e.text());
-        }
+        });
         m_gridCursor =
             std::make_unique<dbase::Cursor>(m_s.session, QString::fromLatin1(library::kAlias),
                                             QString::fromLatin1(playlist::kCurrentPlaylist));
@@ -92,8 +100,10 @@ StudioStartup::Outcome OnAirEngine::FormActivate()
         m_play.PlaylistBusy = false;
         afterMove();
 
-        const Recovery recovery =
-            readRecoveryFile(m_s.root.file(QString::fromLatin1(kRecoveryFileName)));
+        Recovery recovery;
+        readOrTell([&] {
+            recovery = readRecoveryFile(m_s.root.file(QString::fromLatin1(kRecoveryFileName)));
+        });
         if (recovery.resume)
             resumeAfterCrash(recovery);
         m_connectPending = true;

@@ -71,7 +71,7 @@ int ShuffleRotation::moveDown(int index)
 
 QString ShuffleRotation::load(const QString& path)
 {
-    const QStringList lines = linefile::read(path);
+    const QStringList lines = linefile::read(path, library::kTypeListCap);
     if (lines.size() > RotationMemory::kLists)
         return tooLong(lines.size());
     m_rotation = lines;

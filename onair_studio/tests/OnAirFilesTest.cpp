@@ -1,10 +1,18 @@
 #include "onair_studio/engine/OnAirFiles.h"
 
+#include "onair_studio/engine/ShuffleRotation.h"
+#include "onair_studio/tests/StudioFixture.h"
 #include "platform/core/AtomicFile.h"
+#include "platform/core/Error.h"
+#include "platform/core/LineFile.h"
+#include "studio_common/LibraryTable.h"
 #include "studio_common/RotationMemory.h"
 #include "testsupport/TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -92,6 +100,105 @@ TEST(RotationMemoryFile, MissingFileIsCreatedShortFileFillsItsOwnLength)
     ASSERT_EQ(saved.size(), RotationMemory::kBytes);
     EXPECT_EQ(saved.at(99), 1);
     EXPECT_EQ(saved.at(RotationMemory::kBytes - 1), 1);
+}
+
+// A sparse file of the given size: a refused file is never read.
+void makeFileOfSize(const QString& path, qint64 size)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(file.resize(size));
+}
+
+QString refusal(const QString& path, qint64 size, const FileSizeCap& cap)
+{
+    return QString("Cannot read %1: at %2 bytes it is too large for %3 (at most %4 bytes).")
+        .arg(path)
+        .arg(size)
+        .arg(cap.kind)
+        .arg(cap.maxBytes);
+}
+
+TEST(OnAirFileSizes, EachFileIsReadUpToItsCapAndRefusedAboveIt)
+{
+    const FileSizeCap rotationCap{RotationMemory::kBytes, "a rotation memory"};
+    QStringList rotation;
+    struct Case
+    {
+        const char* file;
+        FileSizeCap cap;
+        std::function<void(const QString& path)> read;
+    };
+    const Case cases[] = {
+        {"defaultsh.ini", linefile::kSettingsFileCap,
+         [](const QString&) { readOnAirSettings(test::suiteRoot()); }},
+        {"SafeRecovery.ini", linefile::kSettingsFileCap,
+         [](const QString& path) { readRecoveryFile(path); }},
+        {"SafeRecoveryRow.ini", linefile::kSettingsFileCap,
+         [](const QString& path) { readOnAirRow(path); }},
+        {"rotation.dat", rotationCap, [](const QString& path) { RotationMemory().load(path); }},
+        {"Morning.rot", library::kTypeListCap,
+         [&rotation](const QString& path) {
+             ShuffleRotation(rotation, [](const QString&) { return 2; }).load(path);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = rootFile(c.file);
+        makeFileOfSize(path, c.cap.maxBytes);
+        EXPECT_NO_THROW(c.read(path));
+        makeFileOfSize(path, c.cap.maxBytes + 1);
+        try {
+            c.read(path);
+            ADD_FAILURE() << "read";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.text(), refusal(path, c.cap.maxBytes + 1, c.cap));
+        }
+        QFile::remove(path);
+    }
+}
+
+TEST(OnAirFileSizes, FilesTooLargeAtStartUpAreToldAndTheStudioStillPlays)
+{
+    test::Studio studio;
+    studio.writePlaylist({test::item("A", 5)});
+    const QString folder = studio.dataFolder;
+    const QString recovery = studio.root.file("SafeRecovery.ini");
+    // Types.ini of a million lines, and each of the others far above its cap.
+    const struct
+    {
+        QString path;
+        qint64 size;
+        FileSizeCap cap;
+    } files[] = {
+        {QDir(folder).filePath("ShuffleTypes.ini"), 1 << 20, library::kTypeListCap},
+        {QDir(folder).filePath("Types.ini"), 12 << 20, library::kTypeListCap},
+        {QDir(folder).filePath("defaultsh.ini"), 1 << 20, linefile::kSettingsFileCap},
+        {QDir(folder).filePath("rotation.dat"),
+         100 << 20,
+         {RotationMemory::kBytes, "a rotation memory"}},
+        {recovery, 1 << 20, linefile::kSettingsFileCap},
+    };
+    // The suite root serves the next tests, however this one ends.
+    struct RemovedAtEnd
+    {
+        QStringList paths;
+        ~RemovedAtEnd()
+        {
+            for (const QString& path : paths)
+                QFile::remove(path);
+        }
+    } removed;
+    for (const auto& f : files) {
+        removed.paths << f.path;
+        makeFileOfSize(f.path, f.size);
+        studio.dialogs.expectError(refusal(f.path, f.size, f.cap));
+    }
+    studio.activate();
+    studio.dialogs.verifyAllUsed();
+    EXPECT_EQ(studio.engine().settings(), OnAirSettings{});
+    studio.engine().VrDemoButtonStartClick();
+    EXPECT_TRUE(studio.tickUntil([&] { return studio.playing(1); }, 50));
 }
 
 } // namespace

@@ -95,7 +95,12 @@ void TEventForm::build()
 
 void TEventForm::showEvent(QShowEvent* event)
 {
-    m_rotation.FormActivate(m_dataFolder());
+    try {
+        m_rotation.FormActivate(m_dataFolder());
+    } catch (const Error& e) {
+        // The types offered stay as they were; the operator learns why.
+        tell(e.text());
+    }
     m_types->clear();
     m_types->addItems(m_rotation.types());
     showRotation(m_shuffle->currentRow());

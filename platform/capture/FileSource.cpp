@@ -2,7 +2,6 @@
 
 #include "platform/core/Error.h"
 
-#include <QFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -63,11 +62,12 @@ FileSource::FileSource(Clock& clock, QString path) : PacedSource(clock), m_path(
 
 void FileSource::prepare(const CaptureSettings& settings)
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Sound capture: Unable to open %1 (%2)")
-                        .arg(m_path, file.errorString()));
-    const QByteArray contents = file.readAll();
+    QByteArray contents;
+    try {
+        contents = readWholeFile(m_path, kCaptureFileCap);
+    } catch (const Error& error) {
+        throw Error(QStringLiteral("Sound capture: ") + error.text());
+    }
     const bool wave =
         contents.size() >= 12 && contents.startsWith("RIFF") && contents.mid(8, 4) == "WAVE";
     m_audio = wave ? wavSamples(contents, m_path, settings.format) : contents;

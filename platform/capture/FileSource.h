@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/capture/PacedSource.h"
+#include "platform/core/AtomicFile.h"
 
 namespace kelvo {
 
@@ -9,6 +10,10 @@ namespace kelvo {
 class FileSource final : public PacedSource
 {
 public:
+    // The file is held whole in memory: six minutes of 44.1 kHz 16-bit
+    // stereo, far more than a test or demo loop needs.
+    static constexpr FileSizeCap kCaptureFileCap{64 * 1024 * 1024, "a capture file"};
+
     FileSource(Clock& clock, QString path);
 
 protected:

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,15 +98,28 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, unsigned 
     file.commit();
 }
 
-QByteArray readWholeFile(const QString& path)
+QByteArray readWholeFile(const QString& path, const FileSizeCap& cap)
 {
+    const auto refuse = [&](qint64 size) {
+        return Error(QStringLiteral("Cannot read %1: at %2 bytes it is too large for %3 (at most "
+                                    "%4 bytes).")
+                         .arg(path)
+                         .arg(size)
+                         .arg(QString::fromLatin1(cap.kind))
+                         .arg(cap.maxBytes));
+    };
     const int fd = openForReading(path);
     QByteArray bytes;
     struct stat st
     {
     };
-    if (::fstat(fd, &st) == 0)
+    if (::fstat(fd, &st) == 0) {
+        if (st.st_size > cap.maxBytes) {
+            ::close(fd);
+            throw refuse(st.st_size);
+        }
         bytes.reserve(qsizetype(st.st_size));
+    }
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -118,10 +132,20 @@ QByteArray readWholeFile(const QString& path)
         }
         if (n == 0)
             break;
+        // A file that grows while it is read is held to the cap as well.
+        if (bytes.size() + n > cap.maxBytes) {
+            ::close(fd);
+            throw refuse(bytes.size() + n);
+        }
         bytes.append(buffer, n);
     }
     ::close(fd);
     return bytes;
+}
+
+QByteArray readWholeFile(const QString& path)
+{
+    return readWholeFile(path, {std::numeric_limits<qint64>::max(), "any file"});
 }
 
 } // namespace kelvo

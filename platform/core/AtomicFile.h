@@ -29,8 +29,20 @@ private:
 // The common case: the whole content at once.
 void writeFileAtomically(const QString& path, const QByteArray& bytes, unsigned mode = 0644);
 
-// Reads a whole file; throws kelvo::Error when it cannot be read or is no
-// regular file (a FIFO, a device or a folder in its place).
+// The most a file of one kind may hold. A bigger file is no file of that kind
+// (or a damaged one): it is refused before it is read, so a stray file can
+// neither fill the memory nor hold a window busy for seconds.
+struct FileSizeCap
+{
+    qint64 maxBytes;
+    const char* kind; // as the refusal names it: "a cart set"
+};
+
+// Reads a whole file; throws kelvo::Error when it cannot be read, is no
+// regular file (a FIFO, a device or a folder in its place) or holds more
+// bytes than the cap allows.
+QByteArray readWholeFile(const QString& path, const FileSizeCap& cap);
+// The same without a cap, for files whose size is their data's own.
 QByteArray readWholeFile(const QString& path);
 
 } // namespace kelvo

@@ -10,7 +10,7 @@ namespace kelvo {
 IniFile::IniFile(QString path, unsigned mode) : m_path(std::move(path)), m_mode(mode)
 {
     if (QFileInfo::exists(m_path))
-        parse(readWholeFile(m_path));
+        parse(readWholeFile(m_path, kSizeCap));
 }
 
 IniFile IniFile::fromBytes(const QByteArray& bytes)

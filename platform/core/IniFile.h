@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/AtomicFile.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -13,8 +15,13 @@ namespace kelvo {
 class IniFile
 {
 public:
+    // Window positions, aliases and the like: a few keys per window or
+    // alias, thousands of them within the cap.
+    static constexpr FileSizeCap kSizeCap{1024 * 1024, "a settings file"};
+
     IniFile() = default;
-    // Reads the file; a missing file gives an empty document.
+    // Reads the file; a missing file gives an empty document. Throws
+    // kelvo::Error when it cannot be read or is larger than the cap.
     explicit IniFile(QString path, unsigned mode = 0644);
 
     static IniFile fromBytes(const QByteArray& bytes);

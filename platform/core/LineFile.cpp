@@ -32,9 +32,9 @@ QByteArray render(const QStringList& lines)
     return out;
 }
 
-QStringList read(const QString& path)
+QStringList read(const QString& path, const FileSizeCap& cap)
 {
-    return parse(readWholeFile(path));
+    return parse(readWholeFile(path, cap));
 }
 
 void write(const QString& path, const QStringList& lines)

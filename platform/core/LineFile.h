@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/AtomicFile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,8 +12,12 @@ namespace kelvo::linefile {
 QStringList parse(const QByteArray& bytes);
 QByteArray render(const QStringList& lines);
 
-// Throws kelvo::Error when the file cannot be read.
-QStringList read(const QString& path);
+// A settings file holds a few lines of numbers, flags, names and paths; the
+// longest, the suite paths file, four paths of at most 4096 bytes each.
+inline constexpr FileSizeCap kSettingsFileCap{64 * 1024, "a settings file"};
+
+// Throws kelvo::Error when the file cannot be read or is larger than the cap.
+QStringList read(const QString& path, const FileSizeCap& cap = kSettingsFileCap);
 // Always rewrites the whole file, atomically.
 void write(const QString& path, const QStringList& lines);
 

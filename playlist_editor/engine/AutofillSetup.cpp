@@ -29,7 +29,7 @@ void AutofillSetup::FormActivate()
     m_types = sortItemTypes(readItemTypes(dataFile(library::kTypesFileName), m_types));
     const QString rotation = dataFile(kRotationFile);
     if (QFileInfo::exists(rotation))
-        m_rotation = linefile::read(rotation);
+        m_rotation = linefile::read(rotation, library::kTypeListCap);
 }
 
 void AutofillSetup::setHours(int hours)
@@ -75,7 +75,7 @@ int AutofillSetup::moveDown(int index)
 
 void AutofillSetup::loadRotation(const QString& path)
 {
-    m_rotation = linefile::read(path);
+    m_rotation = linefile::read(path, library::kTypeListCap);
 }
 
 void AutofillSetup::saveRotation(const QString& path) const

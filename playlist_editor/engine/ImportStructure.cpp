@@ -33,6 +33,11 @@ QString ImportStructure::problem() const
 {
     if (recordLength < 1)
         return QStringLiteral("The record length must be at least 1.");
+    // Checked before any arithmetic on it: a record can be no longer than
+    // the largest file imported, and so the length and one separator stay
+    // far within an int.
+    if (recordLength > kImportFileCap.maxBytes)
+        return QStringLiteral("The record length must be at most %1.").arg(kImportFileCap.maxBytes);
     const QString artist = positionsProblem("artist", artistStart, artistEnd, recordLength);
     return artist.isEmpty() ? positionsProblem("title", titleStart, titleEnd, recordLength)
                             : artist;
@@ -78,11 +83,12 @@ void writeImportStructure(const QString& path, const ImportStructureTexts& t)
 }
 
 ImportFile::ImportFile(const QString& path, const ImportStructure& structure)
-    : m_bytes(readWholeFile(path)), m_structure(structure)
+    : m_structure(structure)
 {
     const QString problem = structure.problem();
     if (!problem.isEmpty())
         throw Error(problem);
+    m_bytes = readWholeFile(path, kImportFileCap);
 }
 
 int ImportFile::recordCount() const
@@ -106,15 +112,15 @@ QString ImportFile::text(qsizetype from, int start, int end, bool accentAsApostr
 
 ImportRecord ImportFile::record(int k, bool accentAsApostrophe) const
 {
-    const qsizetype from = qsizetype(k) * (m_structure.recordLength + 1);
+    const qsizetype from = qsizetype(k) * (qsizetype(m_structure.recordLength) + 1);
     return {text(from, m_structure.artistStart, m_structure.artistEnd, accentAsApostrophe),
             text(from, m_structure.titleStart, m_structure.titleEnd, accentAsApostrophe)};
 }
 
 std::optional<ImportRecord> ImportFile::preview(int k) const
 {
-    const qsizetype needed =
-        qsizetype(k) * (m_structure.recordLength + 1) + m_structure.recordLength + (k > 0 ? 1 : 0);
+    const qsizetype slot = qsizetype(m_structure.recordLength) + 1;
+    const qsizetype needed = qsizetype(k) * slot + m_structure.recordLength + (k > 0 ? 1 : 0);
     if (needed > m_bytes.size())
         return std::nullopt;
     return record(k, false);

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "platform/core/AtomicFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
 
 namespace kelvo {
+
+// A playlist from a scheduling or traffic system: a day's items, each a
+// record of a few hundred bytes. The cap holds tens of thousands of them.
+inline constexpr FileSizeCap kImportFileCap{16 * 1024 * 1024, "an import file"};
 
 // The layout of a file of fixed-length records, each followed by one
 // separator byte: the artist and the title stand at fixed byte positions
@@ -20,8 +26,8 @@ struct ImportStructure
     int titleStart = 1;
     int titleEnd = 1;
 
-    // Empty when the positions fit the record; else what is wrong, for the
-    // operator.
+    // Empty when the record fits an import file and the positions fit the
+    // record; else what is wrong, for the operator.
     QString problem() const;
 
     bool operator==(const ImportStructure&) const = default;
@@ -52,7 +58,8 @@ struct ImportRecord
 class ImportFile
 {
 public:
-    // Throws kelvo::Error when the file cannot be read.
+    // Throws kelvo::Error when the structure does not fit or the file cannot
+    // be read or is larger than the cap.
     ImportFile(const QString& path, const ImportStructure& structure);
 
     qsizetype size() const { return m_bytes.size(); }

@@ -93,10 +93,12 @@ StudioStartup::Outcome PlaylistEditorEngine::FormActivate()
     guarded([&] {
         stripTrailerRows(table());
         table().first();
-        loadPlaylistName();
-        m_rotation.load(dataFile(kRotationFile));
-        syncSlidersWithRow();
     });
+    // A file that cannot be read, or is too large to be what its name says,
+    // is told and leaves the other one read.
+    guarded([&] { loadPlaylistName(); });
+    guarded([&] { m_rotation.load(dataFile(kRotationFile)); });
+    guarded([&] { syncSlidersWithRow(); });
     return outcome;
 }
 

@@ -1,12 +1,17 @@
 #include "platform/core/AtomicFile.h"
+#include "platform/core/Error.h"
+#include "platform/core/LineFile.h"
 #include "playlist_editor/engine/AutofillSetup.h"
+#include "playlist_editor/engine/ImportStructure.h"
 #include "playlist_editor/tests/EditorFixture.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/RotationMemory.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -182,6 +187,76 @@ TEST_F(Autofill, TheDialogRefusesRareTypesAndKeepsItsRotation)
                    {"rock", "Music", "jingle", "Commercial"});
     again.FormActivate();
     EXPECT_EQ(again.types(), (QStringList{"Commercial", "jingle", "Music", "rock"}));
+}
+
+// A sparse file of the given size: a refused file is never read.
+void makeFileOfSize(const QString& path, qint64 size)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(file.resize(size));
+}
+
+QString refusal(const QString& path, qint64 size, const FileSizeCap& cap)
+{
+    return QString("Cannot read %1: at %2 bytes it is too large for %3 (at most %4 bytes).")
+        .arg(path)
+        .arg(size)
+        .arg(cap.kind)
+        .arg(cap.maxBytes);
+}
+
+TEST(EditorFileSizes, EachFileIsReadUpToItsCapAndRefusedAboveIt)
+{
+    EditorFixture fixture({EditorFixture::item("Band", "Song", "00:03:00")});
+    fixture.start();
+    const QDir data(fixture.dataFolder());
+    AutofillSetup setup(*fixture.data->MPDATA(), [&] { return fixture.dataFolder(); });
+    struct Case
+    {
+        QString path;
+        FileSizeCap cap;
+        std::function<void()> read;
+    };
+    const Case cases[] = {
+        {data.filePath("Types.ini"), library::kTypeListCap, [&] { setup.FormActivate(); }},
+        {data.filePath("AutofillTypes.ini"), library::kTypeListCap, [&] { setup.FormActivate(); }},
+        {data.filePath("Morning.rot"), library::kTypeListCap,
+         [&] { setup.loadRotation(data.filePath("Morning.rot")); }},
+        {data.filePath("Show.pst"), linefile::kSettingsFileCap,
+         [&] { readImportStructure(data.filePath("Show.pst")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        makeFileOfSize(c.path, c.cap.maxBytes);
+        EXPECT_NO_THROW(c.read());
+        makeFileOfSize(c.path, c.cap.maxBytes + 1);
+        try {
+            c.read();
+            ADD_FAILURE() << "read";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.text(), refusal(c.path, c.cap.maxBytes + 1, c.cap));
+        }
+        QFile::remove(c.path);
+    }
+}
+
+TEST(EditorFileSizes, FilesTooLargeAtStartUpAreToldAndTheEditorWorksOn)
+{
+    EditorFixture fixture({EditorFixture::item("Band", "Song", "00:03:00"),
+                           EditorFixture::item("Other", "Tune", "00:03:00")});
+    const QString name = QDir(fixture.dataFolder()).filePath("Playlist.ini");
+    const QString rotation = QDir(fixture.dataFolder()).filePath("rotation.dat");
+    makeFileOfSize(name, 1 << 20);
+    makeFileOfSize(rotation, 100 << 20);
+    fixture.dialogs.expectError(refusal(name, 1 << 20, linefile::kSettingsFileCap));
+    fixture.dialogs.expectError(
+        refusal(rotation, 100 << 20, {RotationMemory::kBytes, "a rotation memory"}));
+    fixture.start();
+    fixture.dialogs.verifyAllUsed();
+    fixture.engine->requestAutofill({{"Music"}, kTypes, 1, false});
+    fixture.pump();
+    EXPECT_FALSE(fixture.rows().isEmpty());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "testsupport/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -174,6 +175,49 @@ TEST_F(Import, StructuresAreCheckedBeforeAnythingIsRead)
     fixture.engine->requestImport({"s", 60, 1, 30, 31, 90}, importFile(record("Band", "Song")));
     fixture.pump();
     EXPECT_TRUE(fixture.rows().isEmpty());
+}
+
+// A record length near the largest int overflowed the slot arithmetic.
+TEST_F(Import, ARecordLongerThanAnyImportFileIsRefusedBeforeAnyArithmetic)
+{
+    const QString tooLong = "The record length must be at most 16777216.";
+    try {
+        ImportStructureTexts{"s", "2147483647", "1", "1", "1", "1"}.parse();
+        ADD_FAILURE() << "parsed";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.text(), tooLong);
+    }
+    const QString path = importFile(record("Band", "Song") + record("Toto", "Africa"));
+    EXPECT_THROW(ImportFile(path, {"s", 2147483647, 1, 1, 1, 1}), Error);
+    fixture.dialogs.expectError(tooLong);
+    fixture.engine->requestImport({"s", 2147483647, 1, 30, 31, 60}, path);
+    fixture.pump();
+    EXPECT_TRUE(fixture.rows().isEmpty());
+
+    // The longest record there may be: no whole record in a short file.
+    const ImportFile longest(path, {"s", 16777216, 1, 30, 16777215, 16777216});
+    EXPECT_EQ(longest.recordCount(), 0);
+    EXPECT_FALSE(longest.preview(0).has_value());
+    EXPECT_FALSE(longest.preview(1).has_value());
+    EXPECT_EQ(longest.record(0, true).artist.trimmed(), "Band");
+    EXPECT_EQ(longest.record(1, true).title, "");
+}
+
+TEST_F(Import, AFileLargerThanAnImportFileIsRefusedWithItsSize)
+{
+    const QString path = QDir(fixture.playlistFolder()).filePath("huge.txt");
+    QFile huge(path);
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(huge.resize(kImportFileCap.maxBytes + 1));
+    huge.close();
+    const QString refusal = "Cannot read " + path +
+                            ": at 16777217 bytes it is too large for an import file (at most "
+                            "16777216 bytes).";
+    fixture.dialogs.expectError(refusal);
+    fixture.engine->requestImport(kShow, path);
+    fixture.pump();
+    EXPECT_TRUE(fixture.rows().isEmpty());
+    EXPECT_FALSE(fixture.engine->jobRunning());
 }
 
 TEST_F(Import, PreviewNeedsTwoWholeRecordsAndTextsStopAtTheEnd)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <numbers>
+#include <sys/stat.h>
 #include <thread>
 
 namespace kelvo {
@@ -173,6 +174,40 @@ TEST_F(FileSourceTest, RefusesWhatItCannotPlay)
         Collector collector;
         EXPECT_THROW(source.start(settings(4000), collector.callbacks()), Error)
             << path.toStdString();
+    }
+}
+
+TEST_F(FileSourceTest, RefusesAFileAboveItsCapAndWhatIsNoFileWithoutWaiting)
+{
+    const QString huge = m_folder.filePath("huge.raw");
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(FileSource::kCaptureFileCap.maxBytes + 1));
+    file.close();
+    // A FIFO in the file's place: opening it for reading would wait for a writer.
+    const QString fifo = m_folder.filePath("fifo.raw");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case
+    {
+        QString path;
+        QString error;
+    };
+    const Case cases[] = {
+        {huge, "Sound capture: Cannot read " + huge +
+                   ": at 67108865 bytes it is too large for a capture file (at most 67108864 "
+                   "bytes)."},
+        {fifo, "Sound capture: Cannot open " + fifo + ": it is not a regular file."},
+    };
+    ManualClock clock;
+    for (const Case& c : cases) {
+        FileSource source(clock, c.path);
+        Collector collector;
+        try {
+            source.start(settings(4000), collector.callbacks());
+            ADD_FAILURE() << "started";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.text(), c.error);
+        }
     }
 }
 

@@ -1,12 +1,14 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/Error.h"
+#include "platform/core/IniFile.h"
 #include "platform/core/LineFile.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,6 +118,82 @@ TEST(AtomicFile, UnwritableFolderThrowsWithThePath)
         FAIL() << "expected an error";
     } catch (const Error& e) {
         EXPECT_TRUE(e.text().contains("/nonexistent-folder/x.ini"));
+    }
+}
+
+// A file of the given size, sparse: a refused one is never read, so even a
+// gigabyte costs nothing.
+QString fileOfSize(const QString& name, qint64 size)
+{
+    const QString path = test::suiteRoot() + "/" + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    EXPECT_TRUE(file.resize(size));
+    return path;
+}
+
+QString refusal(const QString& path, qint64 size, const FileSizeCap& cap)
+{
+    return QString("Cannot read %1: at %2 bytes it is too large for %3 (at most %4 bytes).")
+        .arg(path)
+        .arg(size)
+        .arg(cap.kind)
+        .arg(cap.maxBytes);
+}
+
+TEST(ReadWholeFile, AFileAboveItsCapIsRefusedBeforeItIsRead)
+{
+    const FileSizeCap cap{1000, "a test list"};
+    struct Case
+    {
+        const char* what;
+        qint64 size;
+        bool read;
+    };
+    const Case cases[] = {
+        {"empty", 0, true},
+        {"at the cap", 1000, true},
+        {"one byte above", 1001, false},
+        {"a gigabyte", qint64(1) << 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = fileOfSize("capped.txt", c.size);
+        if (c.read) {
+            EXPECT_EQ(readWholeFile(path, cap).size(), c.size);
+            continue;
+        }
+        try {
+            readWholeFile(path, cap);
+            ADD_FAILURE() << "read";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.text(), refusal(path, c.size, cap));
+        }
+    }
+}
+
+TEST(ReadWholeFile, SettingsFilesAreCappedAsSettings)
+{
+    struct Case
+    {
+        const char* what;
+        FileSizeCap cap;
+        std::function<void(const QString&)> read;
+    };
+    const Case cases[] = {
+        {"line file", linefile::kSettingsFileCap, [](const QString& p) { linefile::read(p); }},
+        {"INI file", IniFile::kSizeCap, [](const QString& p) { IniFile ini(p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NO_THROW(c.read(fileOfSize("settings.ini", c.cap.maxBytes)));
+        const QString path = fileOfSize("settings.ini", c.cap.maxBytes + 1);
+        try {
+            c.read(path);
+            ADD_FAILURE() << "read";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.text(), refusal(path, c.cap.maxBytes + 1, c.cap));
+        }
     }
 }
 
