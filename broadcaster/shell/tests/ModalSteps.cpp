@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -17,7 +19,17 @@ void poll(const QString& name, std::function<void(QWidget*)> act, int attemptsLe
     const bool wanted = dialog && (name.isEmpty() ? qobject_cast<QMessageBox*>(dialog) != nullptr
                                                   : dialog->objectName() == name);
     if (wanted) {
+        const QPointer<QWidget> shown{dialog};
         act(dialog);
+        // A step that failed before closing its dialog would leave the test
+        // waiting in the dialog's loop until the run's time-out: closed here,
+        // the failure is reported at once.
+        if (::testing::Test::HasFailure() && shown && shown->isVisible()) {
+            if (auto* modal = qobject_cast<QDialog*>(shown.data()))
+                modal->reject();
+            else
+                shown->close();
+        }
         return;
     }
     if (attemptsLeft == 0) {
