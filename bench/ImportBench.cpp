@@ -4,7 +4,10 @@
 // library of each size measured, one after the other in one run; "ratio" is
 // the large library's rate over the demo's, and the goal is 0.90 or more.
 // Files per second from the first tick to the end of the batch; the CPU time
-// per file is the whole process's (the player's threads too).
+// per file is the whole process's (the player's threads too). The large
+// library's first and last ticks are shown apart: the first builds what the
+// duplicate check asks, the last filters the view on the imported type (a
+// pass over the whole table).
 //
 // KELVO_BENCH_FILES sets the batch (300 for the figure); the library sizes
 // come from KELVO_BENCH_ROWS as for the other library benchmarks.
@@ -103,6 +106,10 @@ struct Rate
 {
     double filesPerSecond = 0;
     double cpuMsPerFile = 0;
+    // The tick that took the first file (and built what the duplicate check
+    // asks) and the one that ended the batch (the view filtered on the type).
+    double firstTickMs = 0;
+    double lastTickMs = 0;
 };
 
 // Copies table (and its index) into folder, writable, and imports files into the copy.
@@ -146,8 +153,16 @@ Rate importInto(const QString& table, const QString& folder, int files)
     auto next = start;
     import.start(paths);
     // As the window's timer: every 10 ms, or at once after a tick that took longer.
+    double firstTickMs = -1;
+    double lastTickMs = 0;
     while (!counting.finished && Steady::now() - start < kLimit) {
+        const auto tickStart = Steady::now();
         import.tick();
+        const double tickMs =
+            std::chrono::duration<double, std::milli>(Steady::now() - tickStart).count();
+        if (firstTickMs < 0)
+            firstTickMs = tickMs;
+        lastTickMs = tickMs;
         next += kPump;
         const auto now = Steady::now();
         if (now < next)
@@ -161,7 +176,7 @@ Rate importInto(const QString& table, const QString& folder, int files)
         throw Error(QStringLiteral("The import did not take every file (%1 rows of the type): %2")
                         .arg(counting.count)
                         .arg(counting.messages.join(QStringLiteral("; "))));
-    return {files / seconds, 1000 * cpu / files};
+    return {files / seconds, 1000 * cpu / files, firstTickMs, lastTickMs};
 }
 
 QString demoLibrary(const QString& folder)
@@ -191,6 +206,8 @@ void BM_ImportAgainstDemoLibrary(benchmark::State& state, std::uint32_t rows)
             state.counters["files_per_s"] = big.filesPerSecond;
             state.counters["demo_cpu_ms_per_file"] = small.cpuMsPerFile;
             state.counters["cpu_ms_per_file"] = big.cpuMsPerFile;
+            state.counters["first_tick_ms"] = big.firstTickMs;
+            state.counters["last_tick_ms"] = big.lastTickMs;
             state.counters["ratio"] = big.filesPerSecond / small.filesPerSecond;
             state.counters["goal_min"] = kGoal;
         } catch (const std::exception& error) {

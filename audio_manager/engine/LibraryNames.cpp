@@ -123,7 +123,7 @@ void LibraryNames::add(std::uint32_t hash, std::uint32_t recno)
 
 void LibraryNames::resize(std::size_t capacity)
 {
-    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(capacity));
+    auto old = std::exchange(m_slots, decltype(m_slots)(capacity));
     m_used = 0;
     for (const Slot& slot : old)
         if (slot.recno != 0)

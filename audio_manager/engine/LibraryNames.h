@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/dbase/mdx/LargeArrayAllocator.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -57,8 +59,9 @@ private:
     int m_offset = 0;
     int m_length = 0;
     const std::array<unsigned char, 256>* m_fold = nullptr;
-    // Open addressing, a power of two in size and at most half full.
-    std::vector<Slot> m_slots;
+    // Open addressing, a power of two in size and at most half full; tens of
+    // MiB for a million rows, so taken as the index build takes its arrays.
+    std::vector<Slot, LargeArrayAllocator<Slot>> m_slots;
     std::size_t m_used = 0;
 };
 
