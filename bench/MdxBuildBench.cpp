@@ -4,7 +4,8 @@
 // INDEX over the same rows (a table of the same columns in a database file beside
 // it, its default settings, the index dropped between rounds). Both are timed on
 // the wall clock, each round once, alternating; the figures are the medians of the
-// rounds and "ratio" is ours over sqlite3's, the goal 1.0 or less. The library sizes
+// rounds (the first rounds shown apart) and "ratio" is ours over sqlite3's, the
+// goal 1.0 or less. The library sizes
 // come from KELVO_BENCH_ROWS (one million for the figure).
 #include "bench/BenchLibrary.h"
 #include "platform/core/Clock.h"
@@ -171,6 +172,9 @@ void BM_ReindexAgainstSqliteCreateIndex(benchmark::State& state, std::uint32_t r
         state.counters["reindex_ms"] = median(reindex);
         state.counters["sqlite_ms"] = median(createIndex);
         state.counters["ratio"] = median(reindex) / median(createIndex);
+        // The first round of each is what a program that reindexes once pays.
+        state.counters["first_reindex_ms"] = reindex.front();
+        state.counters["first_sqlite_ms"] = createIndex.front();
         state.counters["goal_max"] = kGoal;
     }
     sqlite3_close(db);
