@@ -4,10 +4,11 @@
 // - to real encoders without a server, half Ogg Vorbis (quality 4), half MP3
 //   (128 kb/s CBR, joint stereo, LAME's quality 3), in CPU seconds of this
 //   process, against the same work done by oggenc and lame (ReplayGain
-//   analysis off, as ours does none) on the same PCM, in CPU seconds from
-//   getrusage of each finished child, counted once per encoder. "ratio" is
-//   ours over theirs; the goal is 1.05 or less. "core_share" is the part of
-//   one core the encoders take while on air. Arguments: encoders, seconds.
+//   analysis off, as ours does none) on the same PCM, one run for each of
+//   our encoders, in CPU seconds from getrusage of each finished child.
+//   "ratio" is ours over theirs; the goal is 1.05 or less. "core_share" is
+//   the part of one core the encoders take while on air. Arguments:
+//   encoders, seconds.
 #include "bench/BenchCpu.h"
 #include "bench/BenchPcm.h"
 #include "broadcaster/engine/EncoderServices.h"
@@ -97,22 +98,30 @@ public:
     std::shared_ptr<void> Every(int, std::function<void()>) override { return nullptr; }
 };
 
-// CPU seconds of oggenc and of lame for pcm, each on the settings of our encoders.
-std::pair<double, double> theirSeconds(const QByteArray& pcm)
+// CPU seconds of oggenc (even encoders) and lame (odd ones) on rawFile, one
+// run per encoder of ours, each on that encoder's settings: the same work, so
+// a disturbance of the machine weighs on both sides alike.
+double theirSeconds(const QString& rawFile, int encoders)
 {
     QTemporaryDir folder;
-    const QString raw = folder.filePath(QStringLiteral("input.raw"));
-    if (!bench::writePcmFile(raw, pcm))
-        return {-1, -1};
-    const double oggenc = bench::childCpuSeconds(
-        QStringLiteral("oggenc"), {"-Q", "-r", "-B", "16", "-C", "2", "-R", "44100", "-q", "4",
-                                   "-o", folder.filePath(QStringLiteral("out.ogg")), raw});
-    const double lame = bench::childCpuSeconds(QStringLiteral("lame"),
-                                               {"--silent", "--noreplaygain", "-r", "-s", "44.1",
-                                                "--bitwidth", "16", "--signed", "--little-endian",
-                                                "-m", "j", "--cbr", "-b", "128", "-q", "3", "-t",
-                                                raw, folder.filePath(QStringLiteral("out.mp3"))});
-    return {oggenc, lame};
+    double total = 0;
+    for (int i = 0; i < encoders; ++i) {
+        const double seconds =
+            i % 2 == 0
+                ? bench::childCpuSeconds(QStringLiteral("oggenc"),
+                                         {"-Q", "-r", "-B", "16", "-C", "2", "-R", "44100", "-q",
+                                          "4", "-o", folder.filePath(QStringLiteral("out.ogg")),
+                                          rawFile})
+                : bench::childCpuSeconds(QStringLiteral("lame"),
+                                         {"--silent", "--noreplaygain", "-r", "-s", "44.1",
+                                          "--bitwidth", "16", "--signed", "--little-endian", "-m",
+                                          "j", "--cbr", "-b", "128", "-q", "3", "-t", rawFile,
+                                          folder.filePath(QStringLiteral("out.mp3"))});
+        if (seconds <= 0)
+            return -1;
+        total += seconds;
+    }
+    return total;
 }
 
 void BM_FanOutToOggAndMp3Encoders(benchmark::State& state)
@@ -155,12 +164,12 @@ void BM_FanOutToOggAndMp3Encoders(benchmark::State& state)
         encoder->Load(i % 2 == 0 ? *ogg : *mp3);
         list.Add(encoder);
     }
-    const auto [oggenc, lame] = theirSeconds(pcm);
-    if (oggenc <= 0 || lame <= 0) {
-        state.SkipWithError("oggenc or lame failed");
+    QTemporaryDir scratch;
+    const QString raw = scratch.filePath(QStringLiteral("input.raw"));
+    if (!bench::writePcmFile(raw, pcm)) {
+        state.SkipWithError("cannot write the PCM file");
         return;
     }
-    const double theirs = oggenc * ((encoders + 1) / 2) + lame * (encoders / 2);
     for (auto _ : state) {
         const double start = bench::processCpuSeconds();
         list.StartAll(DefaultPCMFormat);
@@ -171,6 +180,11 @@ void BM_FanOutToOggAndMp3Encoders(benchmark::State& state)
         const double ours = bench::processCpuSeconds() - start;
         if (!failures.isEmpty()) {
             state.SkipWithError(failures.join(QStringLiteral("; ")).toStdString().c_str());
+            return;
+        }
+        const double theirs = theirSeconds(raw, encoders);
+        if (theirs <= 0) {
+            state.SkipWithError("oggenc or lame failed");
             return;
         }
         state.SetIterationTime(ours);
