@@ -1,11 +1,30 @@
-// Fan-out of ten minutes of captured PCM to four null encoders, blocks of
-// 50 ms as the capture delivers them; reports the real-time factor.
+// The encoder list's fan-out of captured PCM in 50 ms blocks, as the
+// capture delivers them:
+// - to four null encoders: the fan-out's own cost, as a real-time factor;
+// - to real encoders without a server, half Ogg Vorbis (quality 4), half MP3
+//   (128 kb/s CBR, joint stereo, LAME's quality 3), in CPU seconds of this
+//   process, against the same work done by oggenc and lame (ReplayGain
+//   analysis off, as ours does none) on the same PCM, one run for each of
+//   our encoders, in CPU seconds from getrusage of each finished child.
+//   "ratio" is ours over theirs; the goal is 1.05 or less. "core_share" is
+//   the part of one core the encoders take while on air. Arguments:
+//   encoders, seconds.
+#include "bench/BenchCpu.h"
+#include "bench/BenchPcm.h"
+#include "broadcaster/engine/EncoderServices.h"
+#include "broadcaster/engine/OggSerialNumbers.h"
 #include "broadcaster/engine/TEncoder.h"
 #include "broadcaster/engine/TEncoderList.h"
+#include "broadcaster/engine/TEncoder_mp3_plain.h"
+#include "broadcaster/engine/TEncoder_ogg.h"
+#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/streaming/HttpWorker.h"
+#include "broadcaster/streaming/StreamerFactory.h"
 #include "platform/capture/ManualSource.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MainLoop.h"
 
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
@@ -69,6 +88,119 @@ void BM_FanOutTenMinutesToFourNullEncoders(benchmark::State& state)
     state.SetBytesProcessed(total * state.iterations());
 }
 BENCHMARK(BM_FanOutTenMinutesToFourNullEncoders)->Unit(benchmark::kMillisecond);
+
+constexpr double kGoal = 1.05;
+
+// The encoders' timers never tick here: nothing starts or reconnects by itself.
+class StillTimers final : public EncoderTimers
+{
+public:
+    std::shared_ptr<void> Every(int, std::function<void()>) override { return nullptr; }
+};
+
+// CPU seconds of oggenc (even encoders) and lame (odd ones) on rawFile, one
+// run per encoder of ours, each on that encoder's settings: the same work, so
+// a disturbance of the machine weighs on both sides alike.
+double theirSeconds(const QString& rawFile, int encoders)
+{
+    QTemporaryDir folder;
+    double total = 0;
+    for (int i = 0; i < encoders; ++i) {
+        const double seconds =
+            i % 2 == 0
+                ? bench::childCpuSeconds(QStringLiteral("oggenc"),
+                                         {"-Q", "-r", "-B", "16", "-C", "2", "-R", "44100", "-q",
+                                          "4", "-o", folder.filePath(QStringLiteral("out.ogg")),
+                                          rawFile})
+                : bench::childCpuSeconds(QStringLiteral("lame"),
+                                         {"--silent", "--noreplaygain", "-r", "-s", "44.1",
+                                          "--bitwidth", "16", "--signed", "--little-endian", "-m",
+                                          "j", "--cbr", "-b", "128", "-q", "3", "-t", rawFile,
+                                          folder.filePath(QStringLiteral("out.mp3"))});
+        if (seconds <= 0)
+            return -1;
+        total += seconds;
+    }
+    return total;
+}
+
+void BM_FanOutToOggAndMp3Encoders(benchmark::State& state)
+{
+    const int encoders = int(state.range(0));
+    const int seconds = int(state.range(1));
+    const QByteArray pcm = bench::musicLikePcm((seconds + 59) / 60)
+                               .left(qsizetype(seconds) * DefaultPCMFormat.bytesPerSecond());
+    SystemClock clock;
+    ManualMainLoop loop;
+    HttpWorker http(loop);
+    StreamerFactory streamers(clock, http);
+    OggSerialNumbers serials{Random(1)};
+    StillTimers timers;
+    QTemporaryDir archive;
+    EncoderServices services{
+        clock, streamers, serials, timers, QStringLiteral(KELVO_DRIVER_FOLDER), archive.path()};
+    TConfigDoc_XML document{QString()};
+    const ConfigDocPtr ogg = document.GetSection(QStringLiteral("Ogg"));
+    ogg->WriteBool(QStringLiteral("NoServer"), true);
+    ogg->GetSection(QStringLiteral("Converter"))->WriteFloat(QStringLiteral("Quality"), 4.0);
+    const ConfigDocPtr mp3 = document.GetSection(QStringLiteral("Mp3"));
+    mp3->WriteInteger(QStringLiteral("ServerType"), TEncoder_mp3_base::kNoServer);
+    const ConfigDocPtr mp3Converter = mp3->GetSection(QStringLiteral("Converter"));
+    mp3Converter->WriteInteger(QStringLiteral("SampleRate"), 44100);
+    mp3Converter->WriteInteger(QStringLiteral("BitRate"), 128000);
+
+    TEncoderList list(loop, [](int) { return std::make_unique<ManualSource>(); }, {});
+    QStringList failures;
+    for (int i = 0; i < encoders; ++i) {
+        std::shared_ptr<TEncoder> encoder;
+        if (i % 2 == 0)
+            encoder = std::make_shared<TEncoder_ogg>(services);
+        else
+            encoder = std::make_shared<TEncoder_mp3_plain>(services);
+        encoder->SetLogger([&](const QString& text, const QString&, int level) {
+            if (level == 0)
+                failures << text;
+        });
+        encoder->Load(i % 2 == 0 ? *ogg : *mp3);
+        list.Add(encoder);
+    }
+    QTemporaryDir scratch;
+    const QString raw = scratch.filePath(QStringLiteral("input.raw"));
+    if (!bench::writePcmFile(raw, pcm)) {
+        state.SkipWithError("cannot write the PCM file");
+        return;
+    }
+    for (auto _ : state) {
+        const double start = bench::processCpuSeconds();
+        list.StartAll(DefaultPCMFormat);
+        for (qsizetype offset = 0; offset + kBlockBytes <= pcm.size(); offset += kBlockBytes)
+            list.PipelineData(reinterpret_cast<const std::uint8_t*>(pcm.constData()) + offset,
+                              kBlockBytes);
+        list.StopAll();
+        const double ours = bench::processCpuSeconds() - start;
+        if (!failures.isEmpty()) {
+            state.SkipWithError(failures.join(QStringLiteral("; ")).toStdString().c_str());
+            return;
+        }
+        const double theirs = theirSeconds(raw, encoders);
+        if (theirs <= 0) {
+            state.SkipWithError("oggenc or lame failed");
+            return;
+        }
+        state.SetIterationTime(ours);
+        state.counters["ours_s"] = ours;
+        state.counters["theirs_s"] = theirs;
+        state.counters["ratio"] = ours / theirs;
+        state.counters["goal_max"] = kGoal;
+        state.counters["core_share"] = ours / seconds;
+    }
+}
+BENCHMARK(BM_FanOutToOggAndMp3Encoders)
+    ->Args({2, 10})
+    ->Args({24, 120})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace kelvo

@@ -1,36 +1,29 @@
+#include "bench/BenchCpu.h"
 #include "bench/BenchPcm.h"
 #include "broadcaster/engine/TConverter_mp3_plain.h"
 #include "broadcaster/model/IConfigDoc.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 // MP3 encoding of the same PCM at the same settings (128 kb/s CBR, joint
-// stereo, LAME's quality 3) through our converter and its driver and through
-// the lame program, timed in one run; the "ratio" counter is ours divided by
-// lame's (the aim is 1.05 or less). Both are measured in CPU seconds, which a
-// busy machine disturbs far less than the wall clock. Argument: minutes.
+// stereo, LAME's quality 3) through our converter and its driver, in this
+// process, and through the lame program with its ReplayGain analysis off
+// (our encoder does none), in CPU seconds of each: ours from getrusage of
+// this process, lame's from getrusage of its finished child. "ratio" is ours
+// divided by lame's; the goal is 1.05 or less. Argument: minutes.
 namespace {
 
+constexpr double kGoal = 1.05;
 constexpr int kBitRate = 128000;
 constexpr int kBlockBytes = 8820; // 50 ms of capture
-
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    ::getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 double ourSeconds(const QByteArray& pcm, std::int64_t& outputBytes)
 {
     kelvo::TConverter_mp3_plain converter(QStringLiteral(KELVO_DRIVER_FOLDER));
     converter.setConfigured(kelvo::TMP3Format{kBitRate, 44100, 2});
-    const double start = cpuSeconds(RUSAGE_SELF);
+    const double start = kelvo::bench::processCpuSeconds();
     converter.Open(kelvo::DefaultPCMFormat);
     if (!converter.IsOpen())
         return -1;
@@ -44,20 +37,16 @@ double ourSeconds(const QByteArray& pcm, std::int64_t& outputBytes)
             outputBytes += chunk->GetSize();
     }
     converter.Close();
-    return cpuSeconds(RUSAGE_SELF) - start;
+    return kelvo::bench::processCpuSeconds() - start;
 }
 
 double lameSeconds(const QString& rawFile, const QString& mp3File)
 {
-    QProcess lame;
-    const double start = cpuSeconds(RUSAGE_CHILDREN);
-    lame.start(QStringLiteral("lame"),
-               {"--silent", "-r", "-s", "44.1", "--bitwidth", "16", "--signed", "--little-endian",
-                "-m", "j", "--cbr", "-b", QString::number(kBitRate / 1000), "-q", "3", "-t",
-                rawFile, mp3File});
-    if (!lame.waitForFinished(600000) || lame.exitCode() != 0)
-        return -1;
-    return cpuSeconds(RUSAGE_CHILDREN) - start;
+    return kelvo::bench::childCpuSeconds(QStringLiteral("lame"),
+                                         {"--silent", "--noreplaygain", "-r", "-s", "44.1",
+                                          "--bitwidth", "16", "--signed", "--little-endian", "-m",
+                                          "j", "--cbr", "-b", QString::number(kBitRate / 1000),
+                                          "-q", "3", "-t", rawFile, mp3File});
 }
 
 void BM_Mp3EncodeAgainstLame(benchmark::State& state)
@@ -82,6 +71,7 @@ void BM_Mp3EncodeAgainstLame(benchmark::State& state)
         state.counters["ours_s"] = ours;
         state.counters["lame_s"] = theirs;
         state.counters["ratio"] = ours / theirs;
+        state.counters["goal_max"] = kGoal;
         state.counters["ours_bytes"] = double(outputBytes);
         state.counters["lame_bytes"] = double(QFile(mp3).size());
     }

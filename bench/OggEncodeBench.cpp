@@ -1,18 +1,21 @@
+#include "bench/BenchCpu.h"
 #include "bench/BenchPcm.h"
 #include "broadcaster/engine/OggSerialNumbers.h"
 #include "broadcaster/engine/TConverter_Ogg.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
 
 // Ogg Vorbis encoding of the same PCM at the same quality through our
-// converter and through oggenc, timed in one run; the "ratio" counter is
-// ours divided by oggenc's (the aim is 1.10 or less). Argument: minutes.
+// converter, in this process, and through oggenc, in CPU seconds of each:
+// ours from getrusage of this process, oggenc's from getrusage of its
+// finished child (so neither side's waiting counts, and a busy machine
+// disturbs the figure far less than the wall clock). "ratio" is ours
+// divided by oggenc's; the goal is 1.05 or less. Argument: minutes.
 namespace {
 
+constexpr double kGoal = 1.05;
 constexpr double kQuality = 4.0;
 constexpr int kBlockBytes = 8192;
 
@@ -21,8 +24,10 @@ double ourSeconds(const QByteArray& pcm, std::int64_t& outputBytes)
     kelvo::OggSerialNumbers serials(kelvo::Random(1));
     kelvo::TConverter_Ogg converter(serials, QString());
     converter.setQuality(kQuality);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = kelvo::bench::processCpuSeconds();
     converter.Open(kelvo::DefaultPCMFormat);
+    if (!converter.IsOpen())
+        return -1;
     for (qsizetype offset = 0; offset < pcm.size(); offset += kBlockBytes) {
         kelvo::IChunkPtr unused;
         const auto size =
@@ -35,21 +40,17 @@ double ourSeconds(const QByteArray& pcm, std::int64_t& outputBytes)
     converter.EndStream();
     while (kelvo::IChunkPtr chunk = converter.GetOutputChunk())
         outputBytes += chunk->GetSize();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return kelvo::bench::processCpuSeconds() - start;
 }
 
 double oggencSeconds(const QString& rawFile, const QString& oggFile)
 {
-    QProcess oggenc;
-    const auto start = std::chrono::steady_clock::now();
-    oggenc.start(QStringLiteral("oggenc"),
-                 {QStringLiteral("-Q"), QStringLiteral("-r"), QStringLiteral("-B"),
-                  QStringLiteral("16"), QStringLiteral("-C"), QStringLiteral("2"),
-                  QStringLiteral("-R"), QStringLiteral("44100"), QStringLiteral("-q"),
-                  QString::number(kQuality, 'f', 1), QStringLiteral("-o"), oggFile, rawFile});
-    if (!oggenc.waitForFinished(600000) || oggenc.exitCode() != 0)
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return kelvo::bench::childCpuSeconds(
+        QStringLiteral("oggenc"),
+        {QStringLiteral("-Q"), QStringLiteral("-r"), QStringLiteral("-B"), QStringLiteral("16"),
+         QStringLiteral("-C"), QStringLiteral("2"), QStringLiteral("-R"), QStringLiteral("44100"),
+         QStringLiteral("-q"), QString::number(kQuality, 'f', 1), QStringLiteral("-o"), oggFile,
+         rawFile});
 }
 
 void BM_OggEncodeAgainstOggenc(benchmark::State& state)
@@ -65,14 +66,15 @@ void BM_OggEncodeAgainstOggenc(benchmark::State& state)
         std::int64_t outputBytes = 0;
         const double ours = ourSeconds(pcm, outputBytes);
         const double theirs = oggencSeconds(raw, folder.filePath(QStringLiteral("oggenc.ogg")));
-        if (theirs <= 0) {
-            state.SkipWithError("oggenc failed");
+        if (ours <= 0 || theirs <= 0) {
+            state.SkipWithError(ours <= 0 ? "the Vorbis libraries did not load" : "oggenc failed");
             return;
         }
         state.SetIterationTime(ours);
         state.counters["ours_s"] = ours;
         state.counters["oggenc_s"] = theirs;
         state.counters["ratio"] = ours / theirs;
+        state.counters["goal_max"] = kGoal;
         state.counters["ours_bytes"] = double(outputBytes);
         state.counters["oggenc_bytes"] =
             double(QFile(folder.filePath(QStringLiteral("oggenc.ogg"))).size());

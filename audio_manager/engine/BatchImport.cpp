@@ -73,6 +73,7 @@ BatchImport::BatchImport(dbase::Cursor& library, MediaPlayer& player, const Cloc
 
 void BatchImport::start(const QStringList& paths)
 {
+    m_names.clear();
     m_paths = paths;
     m_damagedNames.clear();
     m_measureDone = true;
@@ -129,6 +130,7 @@ void BatchImport::measureDynamic()
 void BatchImport::finish()
 {
     m_finishRequest = false;
+    m_names.clear();
     const QString type = m_newType.isEmpty() ? QStringLiteral("New") : m_newType;
     m_library.setFilter(dbase::Filter::equals(QStringLiteral("TYPE"), type));
     m_library.setFiltered(true);
@@ -270,10 +272,12 @@ bool BatchImport::itemExists(const QString& mpname)
     m_library.setCaseInsensitive(true);
     m_library.setFilter(
         dbase::Filter::group(dbase::Filter::equals(QStringLiteral("MPNAME"), mpname)));
-    m_library.setFiltered(true);
-    // Counted without the fall-back of countItems(): a duplicate check never
-    // starts a measurement that would change an existing row.
-    const bool found = m_library.recordCount() > 0;
+    // Asked of the names rather than counted under the filter: a count is a
+    // pass over the whole library for every file. Neither starts a
+    // measurement that would change an existing row.
+    dbase::Table* table = m_library.table();
+    // A closed library refuses the count as it refuses everything else.
+    const bool found = table ? m_names.contains(*table, mpname) : m_library.recordCount() > 0;
     m_library.setFiltered(false);
     return found;
 }
@@ -338,7 +342,13 @@ bool BatchImport::saveWhenNamed()
 {
     if (m_library.fieldText(QStringLiteral("MPNAME")).isEmpty())
         return false;
+    const dbase::Table& table = *m_library.table();
+    const bool appending = m_library.state() == dbase::Cursor::State::Insert;
+    const std::uint64_t changeCount = table.changeCount();
+    const std::uint32_t rows = table.recordCount();
     m_library.post();
+    if (appending)
+        m_names.appended(table, changeCount, rows);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio_manager/engine/LibraryNames.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +56,7 @@ public:
 
     // Whether the library holds a row with this MPNAME, ignoring case. The
     // filter is off again afterwards; the case-insensitive option stays.
+    // The answer is the filter's, found without a pass over the library.
     bool itemExists(const QString& mpname);
     // Rows in the current view; with none the filter goes off and a
     // "Dynamic" row then current is measured again.
@@ -109,6 +112,8 @@ private:
     bool m_finishRequest = false;
     bool m_dynamicMeasuring = false;
     int m_gotoSeconds = 0;
+    // Built at a batch's first duplicate check, kept while its rows are added.
+    LibraryNames m_names;
 };
 
 } // namespace kelvo

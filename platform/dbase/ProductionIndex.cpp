@@ -64,14 +64,30 @@ QStringList indexedFieldNames(const IndexTags& tags)
     return names;
 }
 
-QByteArray buildIndex(const IndexTags& tags, std::vector<MdxKeyList> keys, const QString& tablePath,
+namespace {
+
+MdxWriter indexWriter(const IndexTags& tags, std::vector<MdxKeyList> keys, const QString& tablePath,
                       QDate date, const MdxStamp& stamp)
 {
     MdxWriter writer(QFileInfo(tablePath).completeBaseName().toUpper(), date);
     writer.setStamp(stamp);
     for (std::size_t t = 0; t < tags.size(); ++t)
         writer.addTag(tags[t], std::move(keys[t]));
-    return writer.build();
+    return writer;
+}
+
+} // namespace
+
+QByteArray buildIndex(const IndexTags& tags, std::vector<MdxKeyList> keys, const QString& tablePath,
+                      QDate date, const MdxStamp& stamp)
+{
+    return indexWriter(tags, std::move(keys), tablePath, date, stamp).build();
+}
+
+void writeIndex(const QString& indexPath, const IndexTags& tags, std::vector<MdxKeyList> keys,
+                const QString& tablePath, QDate date, const MdxStamp& stamp)
+{
+    indexWriter(tags, std::move(keys), tablePath, date, stamp).write(indexPath);
 }
 
 } // namespace kelvo::dbase

@@ -31,5 +31,9 @@ QStringList indexedFieldNames(const IndexTags& tags);
 // any order), stamped with what the table looked like.
 QByteArray buildIndex(const IndexTags& tags, std::vector<MdxKeyList> keys, const QString& tablePath,
                       QDate date, const MdxStamp& stamp);
+// The same file written straight to indexPath a slice at a time, beside it
+// first and renamed over it: a large index is never held whole in memory.
+void writeIndex(const QString& indexPath, const IndexTags& tags, std::vector<MdxKeyList> keys,
+                const QString& tablePath, QDate date, const MdxStamp& stamp);
 
 } // namespace kelvo::dbase

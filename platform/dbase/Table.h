@@ -101,6 +101,15 @@ public:
     std::uint32_t markVisible(const RowPredicate* predicate,
                               std::vector<std::uint64_t>& visible) const;
     bool isVisible(std::uint32_t recno, const RowPredicate* predicate) const;
+    // Calls use(recno, row bytes) for the rows from..to that are not deleted,
+    // in file order, on copies read a slice at a time, so use may do anything.
+    template <class Use> void forEachLiveRow(std::uint32_t from, std::uint32_t to, Use&& use) const
+    {
+        m_store.forEachCopied(from, to, [&](std::uint32_t recno, const char* row) {
+            if (*row != kDeletedFlag)
+                use(recno, row);
+        });
+    }
 
     // Stores text into a record buffer, checked against the field's type
     // (FieldValue.h): a value that does not fit throws and leaves the buffer

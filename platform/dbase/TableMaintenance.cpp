@@ -1,6 +1,5 @@
 // The production index of a table and the operations that need the table to
 // themselves: reindex and pack.
-#include "platform/core/AtomicFile.h"
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/FileLock.h"
 #include "platform/dbase/Table.h"
@@ -350,8 +349,7 @@ void Table::writeIndexOfRows()
     std::uint32_t live = 0;
     std::vector<MdxKeyList> keys = indexKeys(live);
     const MdxStamp stamp{m_changeCounter, recordCount(), live};
-    writeFileAtomically(m_indexPath,
-                        buildIndex(m_indexTags, std::move(keys), m_path, today(), stamp));
+    writeIndex(m_indexPath, m_indexTags, std::move(keys), m_path, today(), stamp);
     m_indexDirty = false;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/core/Error.h"
 #include "platform/dbase/mdx/MdxKeyCodec.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kelvo {
@@ -14,16 +15,16 @@ MdxKeyList::MdxKeyList(const MdxTagDefinition& tag)
 
 void MdxKeyList::reserve(qsizetype count)
 {
-    if (count * m_keyLength > m_keys.size())
-        m_keys.resize(count * m_keyLength);
+    if (size_t(count * m_keyLength) > m_keys.size())
+        m_keys.resize(size_t(count * m_keyLength));
     m_recordNumbers.reserve(size_t(count));
 }
 
 char* MdxKeyList::grow()
 {
-    const qsizetype at = size() * m_keyLength;
-    if (at + m_keyLength > m_keys.size())
-        m_keys.resize(std::max<qsizetype>(2 * m_keys.size(), at + 64 * m_keyLength));
+    const auto at = size_t(size() * m_keyLength);
+    if (at + size_t(m_keyLength) > m_keys.size())
+        m_keys.resize(std::max(2 * m_keys.size(), at + size_t(64 * m_keyLength)));
     return m_keys.data() + at;
 }
 

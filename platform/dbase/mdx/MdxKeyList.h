@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dbase/mdx/LargeArrayAllocator.h"
 #include "platform/dbase/mdx/MdxTag.h"
 
 #include <QByteArray>
@@ -25,7 +26,7 @@ public:
     int keyLength() const { return m_keyLength; }
     qsizetype size() const { return qsizetype(m_recordNumbers.size()); }
     QByteArrayView key(qsizetype i) const;
-    const char* keyData(qsizetype i) const { return m_keys.constData() + i * m_keyLength; }
+    const char* keyData(qsizetype i) const { return m_keys.data() + i * m_keyLength; }
     quint32 recordNumber(qsizetype i) const { return m_recordNumbers[size_t(i)]; }
 
 private:
@@ -33,9 +34,9 @@ private:
 
     MdxKeyType m_type;
     int m_keyLength;
-    // Sized ahead of the keys in it: growing a QByteArray key by key costs more than the keys.
-    QByteArray m_keys;
-    std::vector<quint32> m_recordNumbers;
+    // Sized ahead of the keys in it: growing the buffer key by key costs more than the keys.
+    std::vector<char, LargeArrayAllocator<char>> m_keys;
+    std::vector<quint32, LargeArrayAllocator<quint32>> m_recordNumbers;
 };
 
 } // namespace kelvo

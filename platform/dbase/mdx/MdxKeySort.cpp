@@ -35,9 +35,10 @@ public:
         item.low = word(key, from + 8);
     }
 
+    using Items = std::vector<SortItem, LargeArrayAllocator<SortItem>>;
+
     // Sorts items whose keys agree before from and hold the bytes from there on.
-    void sort(std::vector<SortItem>::iterator begin, std::vector<SortItem>::iterator end,
-              int from) const
+    void sort(Items::iterator begin, Items::iterator end, int from) const
     {
         std::sort(begin, end, [this](const SortItem& a, const SortItem& b) {
             if (a.high != b.high)
@@ -101,7 +102,7 @@ std::vector<quint32> sortedKeyOrder(const MdxTagDefinition& definition, const Md
     }
 
     const KeySorter sorter(sortBytes, length, definition.descending);
-    std::vector<SortItem> items(static_cast<size_t>(count));
+    std::vector<SortItem, LargeArrayAllocator<SortItem>> items(static_cast<size_t>(count));
     for (qsizetype i = 0; i < count; ++i) {
         items[size_t(i)] = {0, 0, keys.recordNumber(i), quint32(i)};
         sorter.load(items[size_t(i)], 0);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kelvo::bench {
+
+// CPU seconds (user and system, every thread) this process has used so far.
+double processCpuSeconds();
+
+// Runs program with arguments to its end and returns the CPU seconds (user
+// and system) it used, as getrusage(RUSAGE_CHILDREN) counts them once it has
+// been waited for: its start-up is counted, the time it waited is not.
+// -1 when it cannot be started or does not exit with 0.
+double childCpuSeconds(const QString& program, const QStringList& arguments);
+
+} // namespace kelvo::bench
