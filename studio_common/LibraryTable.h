@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dbase/ProductionIndex.h"
+#include "platform/dbase/SearchColumnFields.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,11 @@ inline constexpr char kTypeNew[] = "New";
 
 // The tags of LYODAT.mdx: ARTIST over the whole ARTIST field, ascending.
 dbase::IndexTags libraryIndexTags();
+
+// The fields the search form, rotations and the import's duplicate check
+// filter on, kept in a narrow copy beside the library: TYPE, ARTIST and
+// TITLE for every comparison, MPNAME for equality.
+dbase::SearchColumnFields librarySearchColumns();
 
 // The item types file: one type per line, CR LF, no header. A missing file
 // leaves the caller's built-in list; a present, empty one gives an empty list.

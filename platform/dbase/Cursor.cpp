@@ -49,6 +49,13 @@ void Cursor::setExclusive(bool exclusive)
     m_exclusive = exclusive;
 }
 
+void Cursor::setSearchColumns(const SearchColumnFields& fields)
+{
+    m_searchColumns = fields;
+    if (isOpen() && !fields.isEmpty())
+        m_table->keepSearchColumns(fields);
+}
+
 void Cursor::open()
 {
     if (isOpen())
@@ -57,6 +64,8 @@ void Cursor::open()
         m_alias.isEmpty() ? m_tableName : m_session.tablePath(m_alias, m_tableName);
     auto table = m_session.openTable(path, m_exclusive ? OpenMode::Exclusive : OpenMode::Shared);
     const int orderField = m_indexName.isEmpty() ? -1 : table->indexTagField(m_indexName);
+    if (!m_searchColumns.isEmpty())
+        table->keepSearchColumns(m_searchColumns);
     m_table = std::move(table);
     m_orderField = orderField;
     try {

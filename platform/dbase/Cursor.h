@@ -70,6 +70,10 @@ public:
     const QString& indexName() const { return m_indexName; }
     void setExclusive(bool exclusive);
     bool exclusive() const { return m_exclusive; }
+    // Fields whose narrow copy beside the table answers filter passes
+    // (Table::keepSearchColumns); handed to the table when it opens.
+    void setSearchColumns(const SearchColumnFields& fields);
+    const SearchColumnFields& searchColumns() const { return m_searchColumns; }
 
     // Opens the table and moves to the first visible row. Throws kelvo::Error,
     // NotFound or TableInUse with a text for the user.
@@ -213,6 +217,7 @@ private:
     QString m_tableName;
     QString m_indexName;
     bool m_exclusive = false;
+    SearchColumnFields m_searchColumns;
     std::shared_ptr<Table> m_table;
     int m_orderField = -1;
 

@@ -1,5 +1,6 @@
 #include "platform/dbase/MappedFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
@@ -102,6 +103,16 @@ bool MappedFile::map(int fd, std::size_t length)
     }
     m_length = length;
     return true;
+}
+
+void MappedFile::willNeed(std::size_t offset, std::size_t length) const
+{
+    if (!m_data || offset >= m_length)
+        return;
+    const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
+    const std::size_t first = offset / page * page;
+    const std::size_t end = std::min(m_length, offset + length);
+    ::madvise(m_data + first, end - first, MADV_WILLNEED);
 }
 
 bool MappedFile::guarded(void (*run)(void*), void* context)

@@ -1,0 +1,998 @@
+#include "platform/dbase/SearchColumns.h"
+
+#include "platform/core/Error.h"
+#include "platform/dbase/DbfHeader.h"
+#include "platform/dbase/FileLock.h"
+#include "platform/dbase/SearchSegmentBuilder.h"
+#include "platform/dbase/Table.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvo::dbase {
+
+using namespace searchfile;
+
+namespace {
+
+const QString kSuffix = QStringLiteral(".kelvo-search");
+// Rows per segment of a build: bounds the memory a build takes.
+constexpr std::uint32_t kSegmentRows = 1u << 20;
+// Each segment costs every pass a little: past this many the file is built anew.
+constexpr std::uint32_t kMaxSegments = 48;
+// A pass waits this long for a program that is appending or writing a row;
+// then it goes over the rows instead.
+constexpr std::int64_t kPassLockWaitMs = 100;
+
+std::size_t wordsFor(std::uint64_t bits)
+{
+    return std::size_t((bits + 63) / 64);
+}
+
+void putBit(std::vector<std::uint64_t>& bits, std::uint64_t i, bool on)
+{
+    const std::uint64_t mask = std::uint64_t(1) << (i & 63);
+    if (on)
+        bits[std::size_t(i >> 6)] |= mask;
+    else
+        bits[std::size_t(i >> 6)] &= ~mask;
+}
+
+void setAll(std::vector<std::uint64_t>& bits, std::uint64_t count)
+{
+    std::fill(bits.begin(), bits.end(), ~std::uint64_t(0));
+    if (count % 64 != 0 && !bits.empty())
+        bits.back() = (std::uint64_t(1) << (count % 64)) - 1;
+}
+
+// ORs count bits of from into to, starting at bit offset of to.
+void orShifted(std::vector<std::uint64_t>& to, std::uint64_t offset,
+               std::vector<std::uint64_t>& from, std::uint64_t count)
+{
+    if (count % 64 != 0)
+        from[std::size_t(count / 64)] &= (std::uint64_t(1) << (count % 64)) - 1;
+    const std::size_t base = std::size_t(offset / 64);
+    const unsigned shift = unsigned(offset % 64);
+    for (std::size_t k = 0; k < wordsFor(count); ++k) {
+        const std::uint64_t w = from[k];
+        if (w == 0)
+            continue;
+        to[base + k] |= w << shift;
+        if (shift != 0 && base + k + 1 < to.size())
+            to[base + k + 1] |= w >> (64 - shift);
+    }
+}
+
+std::uint64_t birthNs(int fd)
+{
+    struct statx sx
+    {
+    };
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &sx) == 0 &&
+        (sx.stx_mask & STATX_BTIME) != 0)
+        return std::uint64_t(sx.stx_btime.tv_sec) * 1000000000u + sx.stx_btime.tv_nsec;
+    return 0;
+}
+
+bool readAt(int fd, qint64 at, char* into, qint64 length)
+{
+    while (length > 0) {
+        const ssize_t n = ::pread(fd, into, std::size_t(length), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        into += n;
+        at += n;
+        length -= n;
+    }
+    return true;
+}
+
+bool writeAt(int fd, qint64 at, const char* from, qint64 length)
+{
+    while (length > 0) {
+        const ssize_t n = ::pwrite(fd, from, std::size_t(length), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        from += n;
+        at += n;
+        length -= n;
+    }
+    return true;
+}
+
+QByteArray readPage(int fd)
+{
+    QByteArray page(kPageSize, Qt::Uninitialized);
+    if (!readAt(fd, 0, page.data(), kPageSize))
+        return {};
+    return page;
+}
+
+QByteArray encodedPath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// The table as a search column file must describe it.
+Identity identityOf(const Table& table, const std::vector<Column>& columns)
+{
+    Identity identity;
+    identity.inode = std::uint64_t(table.inode());
+    identity.birthNs = birthNs(table.fileDescriptor());
+    identity.headerLength = std::uint32_t(table.header().headerLength);
+    identity.recordLength = std::uint32_t(table.recordLength());
+    identity.codePage = std::uint32_t(table.codePage().number());
+    identity.columns = columns;
+    return identity;
+}
+
+bool foldKeepsBlanks(const std::array<unsigned char, 256>& fold)
+{
+    const auto blank = [](unsigned char c) { return c == ' ' || c == 0; };
+    return blank(fold[' ']) && blank(fold[0]);
+}
+
+// Closes a descriptor when the scope ends.
+struct FileCloser
+{
+    int fd;
+    ~FileCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+SearchColumns::SearchColumns(Table& table, const SearchColumnFields& fields)
+    : m_table(table), m_fields(fields), m_path(pathFor(table.path()))
+{
+    m_columnOfField.assign(table.fields().size(), -1);
+    const auto add = [&](const QString& name, ColumnKind kind) {
+        const int field = table.fieldIndex(name);
+        const int columns = int(m_identity.columns.size());
+        if (field < 0 || m_columnOfField[std::size_t(field)] >= 0 || columns >= kMaxColumns)
+            return;
+        const FieldDef& def = table.fields()[std::size_t(field)];
+        if (def.type != 'C' || def.length > kMaxFieldLength)
+            return;
+        m_columnOfField[std::size_t(field)] = columns;
+        m_identity.columns.push_back(
+            {def.name.toLatin1().left(11), table.fieldOffset(field), def.length, kind});
+    };
+    for (const QString& name : fields.text)
+        add(name, ColumnKind::Text);
+    if (foldKeepsBlanks(table.codePage().foldTable()))
+        for (const QString& name : fields.equality)
+            add(name, ColumnKind::Equality);
+    m_usable = !m_identity.columns.empty() && !table.onNetworkFileSystem();
+}
+
+SearchColumns::~SearchColumns()
+{
+    closeFile();
+}
+
+QString SearchColumns::pathFor(const QString& tablePath)
+{
+    return tablePath + kSuffix;
+}
+
+bool SearchColumns::covers(const RowPredicate& predicate) const
+{
+    if (!m_usable || !predicate.root())
+        return false;
+    const auto answerable = [&](const auto& self, const RowPredicate::Node* node) -> bool {
+        if (!node)
+            return true;
+        switch (node->kind) {
+        case Filter::Kind::Compare: {
+            if (node->field < 0 || std::size_t(node->field) >= m_columnOfField.size())
+                return false;
+            const int column = m_columnOfField[std::size_t(node->field)];
+            if (column < 0 || node->skipLeadingBlanks)
+                return false;
+            return m_identity.columns[std::size_t(column)].kind == ColumnKind::Text ||
+                   !node->prefix;
+        }
+        case Filter::Kind::And:
+        case Filter::Kind::Or:
+            return self(self, node->left.get()) && self(self, node->right.get());
+        case Filter::Kind::Group:
+        case Filter::Kind::None:
+            return true;
+        }
+        return false;
+    };
+    return answerable(answerable, predicate.root());
+}
+
+std::optional<std::uint32_t> SearchColumns::markVisible(const RowPredicate& predicate,
+                                                        std::vector<std::uint64_t>& visible)
+{
+    if (!covers(predicate))
+        return std::nullopt;
+    const Identity expected = identityOf(m_table, m_identity.columns);
+    if (expected != m_identity) {
+        // Another file in the table's place, or another layout: the file must say so too.
+        m_identity = expected;
+        closeFile();
+    }
+    // A file found damaged while it was read is built anew, once per pass.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::vector<std::uint32_t> changed;
+        State state = prepare(changed);
+        if (state == State::NeedsBuild) {
+            if (!build())
+                return std::nullopt;
+            changed.clear();
+            state = prepare(changed);
+        }
+        if (state != State::Ready)
+            return std::nullopt;
+
+        const std::uint32_t count = m_table.recordCount();
+        const std::uint32_t readable = std::min(count, m_table.m_store.readableRows());
+        const std::uint32_t limit = std::min(readable, m_stamp.coveredRows);
+        visible.assign(wordsFor(count), 0);
+        m_inexact = false;
+        if (!evaluateSegments(predicate, limit, visible)) {
+            m_damagedInode = m_fileInode;
+            closeFile();
+            continue;
+        }
+        // Hashes only say which rows may be equal: the rows tell.
+        if (m_inexact) {
+            std::vector<std::uint32_t> candidates;
+            for (std::size_t w = 0; w < visible.size(); ++w)
+                for (std::uint64_t bits = visible[w]; bits != 0; bits &= bits - 1)
+                    candidates.push_back(
+                        std::uint32_t(w * 64 + std::size_t(std::countr_zero(bits)) + 1));
+            passRows(predicate, candidates, visible);
+        }
+        // Rows written in place since the file's stamp, and rows it does not hold yet.
+        std::sort(changed.begin(), changed.end());
+        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+        changed.erase(std::remove_if(changed.begin(), changed.end(),
+                                     [&](std::uint32_t recno) { return recno > limit; }),
+                      changed.end());
+        passRows(predicate, changed, visible);
+        if (limit < readable) {
+            std::uint64_t* words = visible.data();
+            m_table.m_store.forEach(limit + 1, readable, [&](std::uint32_t recno, const char* row) {
+                if (*row != kDeletedFlag && predicate.matches(row))
+                    words[(recno - 1) >> 6] |= std::uint64_t(1) << ((recno - 1) & 63);
+            });
+        }
+        std::uint32_t passed = 0;
+        for (const std::uint64_t w : visible)
+            passed += std::uint32_t(std::popcount(w));
+        if (!changed.empty() || readable > m_stamp.coveredRows || m_segments.size() >= kMaxSegments)
+            persist(readable);
+        return passed;
+    }
+    return std::nullopt;
+}
+
+SearchColumns::State SearchColumns::prepare(std::vector<std::uint32_t>& changed)
+{
+    if (!m_usable)
+        return State::Unavailable;
+    try {
+        // Writers note a change before they make it, under this lock: with it
+        // held, the ring and the rows agree.
+        ScopedRangeLock lock(m_table.fileDescriptor(), LockKind::Shared, kAppendLockOffset, 1,
+                             {m_table.m_clock, kPassLockWaitMs, m_table.fileName()});
+        const State state = loadFile(changed);
+        lock.release();
+        return state;
+    } catch (const Error&) {
+        return State::Unavailable;
+    }
+}
+
+void SearchColumns::closeFile()
+{
+    m_view.map(-1, 0);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_fileInode = 0;
+    m_segments.clear();
+    m_parsedEnd = 0;
+    m_verified.clear();
+    m_stamp = {};
+}
+
+bool SearchColumns::trusted(int fd) const
+{
+    // Every program that may write the table must be able to note its
+    // changes in the file, or the file could fall behind unseen.
+    struct stat table
+    {
+    };
+    struct stat file
+    {
+    };
+    if (::fstat(m_table.fileDescriptor(), &table) != 0 || ::fstat(fd, &file) != 0)
+        return false;
+    const mode_t writers = table.st_mode & 0222;
+    if ((file.st_mode & writers) != writers)
+        return false;
+    if ((table.st_mode & S_IWUSR) != 0 && file.st_uid != table.st_uid)
+        return false;
+    if ((table.st_mode & S_IWGRP) != 0 && file.st_gid != table.st_gid)
+        return false;
+    return true;
+}
+
+SearchColumns::State SearchColumns::loadFile(std::vector<std::uint32_t>& changed)
+{
+    struct stat st
+    {
+    };
+    if (::stat(encodedPath(m_path).constData(), &st) != 0) {
+        closeFile();
+        return State::NeedsBuild;
+    }
+    if (st.st_ino == m_damagedInode)
+        return State::NeedsBuild;
+    if (m_fd < 0 || st.st_ino != m_fileInode) {
+        closeFile();
+        m_fd = ::open(encodedPath(m_path).constData(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0)
+            return State::NeedsBuild;
+        struct stat opened
+        {
+        };
+        ::fstat(m_fd, &opened);
+        m_fileInode = opened.st_ino;
+        const std::optional<Identity> identity = readIdentity(readPage(m_fd));
+        if (!S_ISREG(opened.st_mode) || !identity || *identity != m_identity || !trusted(m_fd)) {
+            closeFile();
+            return State::NeedsBuild;
+        }
+        m_parsedEnd = kSegmentsAt;
+    }
+    const std::optional<Stamp> stamp = readStamp(readPage(m_fd));
+    struct stat now
+    {
+    };
+    if (!stamp || ::fstat(m_fd, &now) != 0 || stamp->validEnd > std::uint64_t(now.st_size))
+        return State::NeedsBuild;
+    if (stamp->sequence < m_stamp.sequence || stamp->validEnd < m_parsedEnd) {
+        m_segments.clear();
+        m_verified.clear();
+        m_parsedEnd = kSegmentsAt;
+    }
+    while (m_parsedEnd < stamp->validEnd) {
+        char fixed[kSegmentHeaderFixed];
+        if (!readAt(m_fd, qint64(m_parsedEnd), fixed, kSegmentHeaderFixed))
+            return State::NeedsBuild;
+        const qint64 headerLength = segmentHeaderLength(fixed);
+        QByteArray header(headerLength, Qt::Uninitialized);
+        if (headerLength == 0 || !readAt(m_fd, qint64(m_parsedEnd), header.data(), headerLength))
+            return State::NeedsBuild;
+        std::optional<SegmentInfo> segment =
+            readSegment(header.constData(), m_parsedEnd, stamp->validEnd);
+        if (!segment)
+            return State::NeedsBuild;
+        m_parsedEnd += segment->length;
+        m_segments.push_back(std::move(*segment));
+    }
+    std::uint32_t covered = 0;
+    for (const SegmentInfo& segment : m_segments) {
+        if (segment.kind != SegmentKind::Range)
+            continue;
+        if (segment.firstRecno != covered + 1 && segment.rowCount != 0)
+            return State::NeedsBuild;
+        covered += segment.rowCount;
+    }
+    if (m_segments.size() != stamp->segmentCount || m_parsedEnd != stamp->validEnd ||
+        covered != stamp->coveredRows)
+        return State::NeedsBuild;
+    if (!m_view.map(m_fd, std::size_t(stamp->validEnd)))
+        return State::Unavailable;
+    const std::optional<std::uint32_t> head = readRingHead(m_fd);
+    if (!head || !readRingSince(m_fd, stamp->appliedChange, *head, changed))
+        return State::NeedsBuild;
+    m_stamp = *stamp;
+    return State::Ready;
+}
+
+bool SearchColumns::build()
+{
+    closeFile();
+    struct stat table
+    {
+    };
+    if (::fstat(m_table.fileDescriptor(), &table) != 0)
+        return false;
+    const QByteArray target = encodedPath(m_path);
+    QByteArray temp = target + ".XXXXXX";
+    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0) {
+        // A folder this program cannot write: its passes go over the rows.
+        m_usable = false;
+        return false;
+    }
+    FileCloser closeOut{out};
+    bool renamed = false;
+    struct Remover
+    {
+        const QByteArray& path;
+        const bool& renamed;
+        ~Remover()
+        {
+            if (!renamed)
+                ::unlink(path.constData());
+        }
+    } remover{temp, renamed};
+    ::fchown(out, uid_t(-1), table.st_gid);
+    ::fchmod(out, (table.st_mode & 0666) | S_IRUSR | S_IWUSR);
+    if (!trusted(out)) {
+        m_usable = false;
+        return false;
+    }
+
+    // The file the table's writers note their changes in while the rows are
+    // read: the present one when it can take notes, else a new empty one.
+    // Holding its maintenance lock keeps other programs from building too.
+    int watched = -1;
+    std::uint32_t ringStart = 0;
+    std::uint32_t rows = 0;
+    try {
+        ScopedRangeLock lock(m_table.fileDescriptor(), LockKind::Shared, kAppendLockOffset, 1,
+                             {m_table.m_clock, kPassLockWaitMs, m_table.fileName()});
+        watched = ::open(target.constData(), O_RDWR | O_CLOEXEC);
+        if (watched >= 0) {
+            const std::optional<Identity> identity = readIdentity(readPage(watched));
+            const std::optional<std::uint32_t> head = readRingHead(watched);
+            if (!identity || *identity != m_identity || !head || !trusted(watched)) {
+                ::close(watched);
+                watched = -1;
+            } else {
+                ringStart = *head;
+            }
+        }
+        if (watched < 0) {
+            QByteArray placeholder = target + ".XXXXXX";
+            watched = ::mkostemp(placeholder.data(), O_CLOEXEC);
+            if (watched < 0)
+                return false;
+            ::fchown(watched, uid_t(-1), table.st_gid);
+            ::fchmod(watched, (table.st_mode & 0666) | S_IRUSR | S_IWUSR);
+            Stamp empty;
+            empty.sequence = 1;
+            const QByteArray page = headerPage(m_identity, empty, 0);
+            if (!writeAt(watched, 0, page.constData(), page.size()) ||
+                ::ftruncate(watched, kSegmentsAt) != 0 ||
+                ::rename(placeholder.constData(), target.constData()) != 0) {
+                ::unlink(placeholder.constData());
+                ::close(watched);
+                return false;
+            }
+        }
+        rows = std::min(m_table.recordCount(), m_table.m_store.readableRows());
+        lock.release();
+    } catch (const Error&) {
+        if (watched >= 0)
+            ::close(watched);
+        return false;
+    }
+    FileCloser closeWatched{watched};
+    if (!tryLockRange(watched, LockKind::Exclusive, kMaintainLockOffset, 1))
+        return false;
+    struct stat watchedStat
+    {
+    };
+    struct stat current
+    {
+    };
+    ::fstat(watched, &watchedStat);
+    if (::stat(target.constData(), &current) != 0 || current.st_ino != watchedStat.st_ino)
+        return false;
+
+    const auto& fold = m_table.codePage().foldTable();
+    SearchSegmentBuilder builder(m_identity.columns, fold);
+    qint64 end = kSegmentsAt;
+    std::uint32_t segments = 0;
+    bool written = ::ftruncate(out, kSegmentsAt) == 0;
+    const auto flush = [&](bool asList) {
+        const QByteArray segment = builder.finish(asList);
+        written = written && writeAt(out, end, segment.constData(), segment.size());
+        end += segment.size();
+        ++segments;
+    };
+    try {
+        m_table.m_store.forEachCopied(1, rows, [&](std::uint32_t recno, const char* row) {
+            builder.addRow(recno, row);
+            if (builder.rowCount() == kSegmentRows)
+                flush(false);
+        });
+    } catch (const Error&) {
+        return false;
+    }
+    if (!builder.isEmpty())
+        flush(false);
+    if (!written || ::fdatasync(out) != 0)
+        return false;
+
+    try {
+        ScopedRangeLock lock(m_table.fileDescriptor(), LockKind::Shared, kAppendLockOffset, 1,
+                             {m_table.m_clock, kPassLockWaitMs, m_table.fileName()});
+        const std::optional<std::uint32_t> head = readRingHead(watched);
+        std::vector<std::uint32_t> changed;
+        if (!head || !readRingSince(watched, ringStart, *head, changed))
+            return false;
+        // Rows written while the rows were read: their present bytes.
+        std::sort(changed.begin(), changed.end());
+        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+        for (const std::uint32_t recno : changed)
+            if (recno <= rows)
+                builder.addRow(recno, m_table.m_store.row(recno).constData());
+        if (!builder.isEmpty())
+            flush(true);
+        Stamp stamp;
+        stamp.sequence = 1;
+        stamp.appliedChange = *head;
+        stamp.coveredRows = rows;
+        stamp.validEnd = std::uint64_t(end);
+        stamp.segmentCount = segments;
+        const QByteArray page = headerPage(m_identity, stamp, *head);
+        if (!written || !writeAt(out, 0, page.constData(), page.size()) ||
+            ::rename(temp.constData(), target.constData()) != 0)
+            return false;
+        renamed = true;
+        lock.release();
+    } catch (const Error&) {
+        return false;
+    }
+    ++m_builds;
+    return true;
+}
+
+void SearchColumns::persist(std::uint32_t readable)
+{
+    if (m_segments.size() >= kMaxSegments) {
+        build();
+        return;
+    }
+    const int fd = ::open(encodedPath(m_path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    FileCloser closer{fd};
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || st.st_ino != m_fileInode)
+        return;
+    try {
+        if (!tryLockRange(fd, LockKind::Exclusive, kMaintainLockOffset, 1))
+            return;
+    } catch (const Error&) {
+        return;
+    }
+    int slot = 0;
+    const std::optional<Stamp> stamp = readStamp(readPage(fd), &slot);
+    if (!stamp || stamp->sequence != m_stamp.sequence)
+        return;
+
+    const auto& fold = m_table.codePage().foldTable();
+    std::vector<QByteArray> segments;
+    std::uint32_t head = 0;
+    try {
+        ScopedRangeLock lock(m_table.fileDescriptor(), LockKind::Shared, kAppendLockOffset, 1,
+                             {m_table.m_clock, kPassLockWaitMs, m_table.fileName()});
+        const std::optional<std::uint32_t> ringHead = readRingHead(fd);
+        std::vector<std::uint32_t> changed;
+        if (!ringHead || !readRingSince(fd, stamp->appliedChange, *ringHead, changed))
+            return;
+        head = *ringHead;
+        std::sort(changed.begin(), changed.end());
+        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+        SearchSegmentBuilder builder(m_identity.columns, fold);
+        for (const std::uint32_t recno : changed)
+            if (recno <= stamp->coveredRows)
+                builder.addRow(recno, m_table.m_store.row(recno).constData());
+        if (!builder.isEmpty())
+            segments.push_back(builder.finish(true));
+        m_table.m_store.forEachCopied(stamp->coveredRows + 1, readable,
+                                      [&](std::uint32_t recno, const char* row) {
+                                          builder.addRow(recno, row);
+                                          if (builder.rowCount() == kSegmentRows)
+                                              segments.push_back(builder.finish());
+                                      });
+        if (!builder.isEmpty())
+            segments.push_back(builder.finish());
+        lock.release();
+    } catch (const Error&) {
+        return;
+    }
+    Stamp next = *stamp;
+    next.sequence = stamp->sequence + 1;
+    next.appliedChange = head;
+    next.coveredRows = std::max(readable, stamp->coveredRows);
+    for (const QByteArray& segment : segments) {
+        if (!writeAt(fd, qint64(next.validEnd), segment.constData(), segment.size()))
+            return;
+        next.validEnd += std::uint64_t(segment.size());
+        ++next.segmentCount;
+    }
+    // The new stamp goes into the other slot: cut short, the old one stands.
+    const QByteArray bytes = stampBytes(next);
+    if (writeAt(fd, kSlotAt[1 - slot], bytes.constData(), bytes.size()))
+        ++m_extensions;
+}
+
+bool SearchColumns::verified(std::uint64_t offset, std::uint64_t length, std::uint64_t sum)
+{
+    if (length > 0 && m_verified.count(offset) != 0)
+        return true;
+    if (offset + length > m_view.length())
+        return false;
+    bool same = false;
+    const bool read = m_view.read(
+        [&](const char* base) { same = checksum(base + offset, std::size_t(length)) == sum; });
+    if (!read || !same)
+        return false;
+    if (length > 0)
+        m_verified.insert(offset);
+    return true;
+}
+
+bool SearchColumns::verified(const PartInfo* part)
+{
+    return part && verified(part->offset, part->length, part->checksum);
+}
+
+bool SearchColumns::evaluateSegments(const RowPredicate& predicate, std::uint32_t limit,
+                                     Bits& visible)
+{
+    for (const SegmentInfo& segment : m_segments) {
+        if (segment.rowCount == 0 ||
+            (segment.kind == SegmentKind::Range && segment.firstRecno > limit))
+            continue;
+        // The disk reads ahead while the parts are tested one after another.
+        for (const PartInfo& part : segment.parts)
+            if (part.role != Part::BucketData)
+                m_view.willNeed(std::size_t(part.offset), std::size_t(part.length));
+        Bits local;
+        if (!evaluateNode(predicate, predicate.root(), segment, local) ||
+            !clearDeleted(segment, local))
+            return false;
+        if (segment.kind == SegmentKind::Range) {
+            const std::uint64_t count =
+                std::min<std::uint64_t>(segment.rowCount, limit - segment.firstRecno + 1);
+            orShifted(visible, segment.firstRecno - 1, local, count);
+            continue;
+        }
+        const PartInfo* recnos = segment.part(Part::RecordNumbers);
+        if (!verified(recnos) || recnos->length != std::uint64_t(segment.rowCount) * 4)
+            return false;
+        bool sound = true;
+        const std::uint32_t covered = m_stamp.coveredRows;
+        const bool read = m_view.read([&](const char* base) {
+            const char* p = base + recnos->offset;
+            for (std::uint32_t i = 0; i < segment.rowCount; ++i) {
+                const auto recno = qFromLittleEndian<std::uint32_t>(p + 4 * i);
+                if (recno == 0 || recno > covered) {
+                    sound = false;
+                    return;
+                }
+                if (recno <= limit)
+                    putBit(visible, recno - 1, (local[i >> 6] >> (i & 63) & 1) != 0);
+            }
+        });
+        if (!read || !sound)
+            return false;
+    }
+    return true;
+}
+
+bool SearchColumns::evaluateNode(const RowPredicate& predicate, const RowPredicate::Node* node,
+                                 const SegmentInfo& segment, Bits& out)
+{
+    out.assign(wordsFor(segment.rowCount), 0);
+    if (!node) {
+        setAll(out, segment.rowCount);
+        return true;
+    }
+    switch (node->kind) {
+    case Filter::Kind::Compare:
+        return evaluateLeaf(predicate, *node, segment, out);
+    case Filter::Kind::And:
+    case Filter::Kind::Or: {
+        if (!evaluateNode(predicate, node->left.get(), segment, out))
+            return false;
+        const bool isAnd = node->kind == Filter::Kind::And;
+        if (isAnd && std::all_of(out.begin(), out.end(), [](std::uint64_t w) { return w == 0; }))
+            return true;
+        Bits right;
+        if (!evaluateNode(predicate, node->right.get(), segment, right))
+            return false;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = isAnd ? out[i] & right[i] : out[i] | right[i];
+        return true;
+    }
+    case Filter::Kind::Group:
+    case Filter::Kind::None:
+        break;
+    }
+    setAll(out, segment.rowCount);
+    return true;
+}
+
+bool SearchColumns::evaluateLeaf(const RowPredicate& predicate, const RowPredicate::Node& node,
+                                 const SegmentInfo& segment, Bits& out)
+{
+    const auto column = std::uint32_t(m_columnOfField[std::size_t(node.field)]);
+    const Column& layout = m_identity.columns[column];
+    // A constant longer than the field matches nothing.
+    if (node.constant.size() > layout.length)
+        return true;
+    if (layout.kind == ColumnKind::Equality) {
+        const PartInfo* hashes = segment.part(Part::Hashes, column);
+        if (!verified(hashes) || hashes->length != std::uint64_t(segment.rowCount) * 4)
+            return false;
+        m_inexact = true;
+        const std::uint32_t wanted =
+            equalityHash(m_table.codePage().foldTable().data(), node.constant.constData(),
+                         int(node.constant.size()), predicate.fold() != nullptr);
+        std::uint64_t* words = out.data();
+        return m_view.read([&](const char* base) {
+            const char* p = base + hashes->offset;
+            for (std::uint32_t i = 0; i < segment.rowCount; ++i)
+                if (qFromLittleEndian<std::uint32_t>(p + 4 * i) == wanted)
+                    words[i >> 6] |= std::uint64_t(1) << (i & 63);
+        });
+    }
+    if (const PartInfo* dictionary = segment.part(Part::Dictionary, column))
+        return evaluateDictionary(predicate, node, segment, *dictionary, out);
+    if (const PartInfo* directory = segment.part(Part::Buckets, column))
+        return evaluateBuckets(predicate, node, segment, *directory, out);
+    return false;
+}
+
+bool SearchColumns::evaluateDictionary(const RowPredicate& predicate,
+                                       const RowPredicate::Node& node, const SegmentInfo& segment,
+                                       const PartInfo& dictionary, Bits& out)
+{
+    const std::uint32_t column = dictionary.column;
+    const int length = m_identity.columns[column].length;
+    const PartInfo* codes = segment.part(Part::Codes8, column);
+    const int width = codes ? 1 : 2;
+    if (!codes)
+        codes = segment.part(Part::Codes16, column);
+    if (!verified(&dictionary) || !verified(codes) ||
+        codes->length != std::uint64_t(segment.rowCount) * std::uint64_t(width) ||
+        dictionary.length < 4)
+        return false;
+    std::uint32_t count = 0;
+    if (!m_view.read([&](const char* base) {
+            count = qFromLittleEndian<std::uint32_t>(base + dictionary.offset);
+        }) ||
+        count > 65536)
+        return false;
+    // Each value is compared once, in the field's stored form: blanks put back.
+    std::vector<std::uint8_t> match(count, 0);
+    bool sound = true;
+    bool any = false;
+    char field[kMaxFieldLength + 1];
+    if (!m_view.read([&](const char* base) {
+            const char* p = base + dictionary.offset + 4;
+            const char* end = base + dictionary.offset + dictionary.length;
+            for (std::uint32_t code = 0; code < count; ++code) {
+                const int size = p < end ? static_cast<unsigned char>(*p++) : length + 1;
+                if (size > length || end - p < size) {
+                    sound = false;
+                    return;
+                }
+                std::memcpy(field, p, std::size_t(size));
+                std::memset(field + size, ' ', std::size_t(length - size));
+                match[code] = predicate.matchesField(node, field) ? 1 : 0;
+                any = any || match[code] != 0;
+                p += size;
+            }
+        }) ||
+        !sound)
+        return false;
+    if (!any)
+        return true;
+    std::uint64_t* words = out.data();
+    const bool read = m_view.read([&](const char* base) {
+        const auto* p = reinterpret_cast<const unsigned char*>(base + codes->offset);
+        for (std::uint32_t i = 0; i < segment.rowCount; ++i) {
+            const std::uint32_t code =
+                width == 1 ? p[i] : qFromLittleEndian<std::uint16_t>(p + 2 * i);
+            if (code >= count) {
+                sound = false;
+                return;
+            }
+            words[i >> 6] |= std::uint64_t(match[code]) << (i & 63);
+        }
+    });
+    return read && sound;
+}
+
+bool SearchColumns::evaluateBuckets(const RowPredicate& predicate, const RowPredicate::Node& node,
+                                    const SegmentInfo& segment, const PartInfo& directory,
+                                    Bits& out)
+{
+    constexpr qint64 kEntry = 24;
+    const std::uint32_t column = directory.column;
+    const int length = m_identity.columns[column].length;
+    const PartInfo* data = segment.part(Part::BucketData, column);
+    if (!data || directory.length != 256 * kEntry || !verified(&directory))
+        return false;
+    const auto& fold = m_table.codePage().foldTable();
+    // Only the group of the first letter can hold a match.
+    std::vector<unsigned char> buckets;
+    if (node.constant.isEmpty()) {
+        if (node.prefix) {
+            setAll(out, segment.rowCount);
+            return true;
+        }
+        buckets = {fold[' '], fold[0]};
+        if (buckets[0] == buckets[1])
+            buckets.pop_back();
+    } else {
+        const auto first = static_cast<unsigned char>(node.constant[0]);
+        buckets = {predicate.fold() ? first : fold[first]};
+    }
+    std::uint64_t* words = out.data();
+    char field[kMaxFieldLength + 1];
+    for (const unsigned char bucket : buckets) {
+        std::uint32_t offset = 0;
+        std::uint32_t bytes = 0;
+        std::uint32_t count = 0;
+        std::uint64_t sum = 0;
+        if (!m_view.read([&](const char* base) {
+                const char* e = base + directory.offset + bucket * kEntry;
+                offset = qFromLittleEndian<std::uint32_t>(e);
+                bytes = qFromLittleEndian<std::uint32_t>(e + 4);
+                count = qFromLittleEndian<std::uint32_t>(e + 8);
+                sum = qFromLittleEndian<std::uint64_t>(e + 16);
+            }))
+            return false;
+        if (std::uint64_t(offset) + bytes > data->length ||
+            !verified(data->offset + offset, bytes, sum))
+            return false;
+        bool sound = true;
+        const bool read = m_view.read([&](const char* base) {
+            const char* p = base + data->offset + offset;
+            const char* end = p + bytes;
+            for (std::uint32_t k = 0; k < count; ++k) {
+                if (end - p < 5) {
+                    sound = false;
+                    return;
+                }
+                const auto index = qFromLittleEndian<std::uint32_t>(p);
+                const int size = static_cast<unsigned char>(p[4]);
+                p += 5;
+                if (index >= segment.rowCount || size > length || end - p < size) {
+                    sound = false;
+                    return;
+                }
+                std::memcpy(field, p, std::size_t(size));
+                std::memset(field + size, ' ', std::size_t(length - size));
+                if (predicate.matchesField(node, field))
+                    words[index >> 6] |= std::uint64_t(1) << (index & 63);
+                p += size;
+            }
+            sound = p == end;
+        });
+        if (!read || !sound)
+            return false;
+    }
+    return true;
+}
+
+bool SearchColumns::clearDeleted(const SegmentInfo& segment, Bits& bits)
+{
+    const PartInfo* deleted = segment.part(Part::Deleted);
+    if (!verified(deleted) || deleted->length < 4)
+        return false;
+    bool sound = true;
+    const bool read = m_view.read([&](const char* base) {
+        const char* p = base + deleted->offset;
+        const auto count = qFromLittleEndian<std::uint32_t>(p);
+        if (deleted->length != 4 + std::uint64_t(count) * 4) {
+            sound = false;
+            return;
+        }
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const auto index = qFromLittleEndian<std::uint32_t>(p + 4 + 4 * k);
+            if (index >= segment.rowCount) {
+                sound = false;
+                return;
+            }
+            bits[index >> 6] &= ~(std::uint64_t(1) << (index & 63));
+        }
+    });
+    return read && sound;
+}
+
+void SearchColumns::passRows(const RowPredicate& predicate,
+                             const std::vector<std::uint32_t>& recnos, Bits& visible) const
+{
+    if (recnos.empty())
+        return;
+    const RowStore& store = m_table.m_store;
+    const std::uint32_t readable = store.readableRows();
+    store.random(recnos.size(), [&](const RowStore::Rows& rows) {
+        for (const std::uint32_t recno : recnos) {
+            if (recno < 1 || recno > readable)
+                continue;
+            const char* row = rows(recno);
+            putBit(visible, recno - 1, *row != kDeletedFlag && predicate.matches(row));
+        }
+    });
+}
+
+void SearchColumns::noteRowWrite(const Table& table, std::uint32_t recno, const QByteArray& oldRow,
+                                 const QByteArray& newRow)
+{
+    const QString path = pathFor(table.path());
+    const QByteArray encoded = encodedPath(path);
+    const int fd = ::open(encoded.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        return;
+    FileCloser closer{fd};
+    const auto discard = [&] {
+        // A file that cannot take the note must not be trusted again.
+        if (::unlink(encoded.constData()) != 0 && errno != ENOENT)
+            throw Error(
+                QStringLiteral("Cannot write %1: %2")
+                    .arg(QFileInfo(path).fileName(), QString::fromLocal8Bit(std::strerror(errno))));
+    };
+    if (fd < 0) {
+        discard();
+        return;
+    }
+    const std::optional<Identity> identity = readIdentity(readPage(fd));
+    if (!identity) {
+        discard();
+        return;
+    }
+    // A file made for another table file or layout is built anew before any use.
+    if (identity->inode != std::uint64_t(table.inode()) ||
+        identity->birthNs != birthNs(table.fileDescriptor()) ||
+        identity->headerLength != std::uint32_t(table.header().headerLength) ||
+        identity->recordLength != std::uint32_t(table.recordLength()) ||
+        oldRow.size() != table.recordLength() || newRow.size() != table.recordLength())
+        return;
+    bool changed = (oldRow.at(0) == kDeletedFlag) != (newRow.at(0) == kDeletedFlag);
+    for (const Column& column : identity->columns) {
+        if (column.offset + column.length > table.recordLength()) {
+            discard();
+            return;
+        }
+        changed = changed ||
+                  std::memcmp(oldRow.constData() + column.offset,
+                              newRow.constData() + column.offset, std::size_t(column.length)) != 0;
+    }
+    if (!changed)
+        return;
+    try {
+        appendRingEntry(fd, recno, QFileInfo(path).fileName());
+    } catch (const Error&) {
+        discard();
+    }
+}
+
+} // namespace kelvo::dbase

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "platform/dbase/MappedFile.h"
+#include "platform/dbase/RowPredicate.h"
+#include "platform/dbase/SearchColumnFields.h"
+#include "platform/dbase/SearchColumnFile.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <sys/types.h>
+#include <unordered_set>
+#include <vector>
+
+namespace kelvo::dbase {
+
+class Table;
+
+// Answers filter passes of a table from its search column file
+// (SearchColumnFile.h) instead of its rows, keeping the file current:
+// - rows other programs appended since the file's stamp are read from the
+//   table and added to the file as a new segment;
+// - rows written in place since then are named by the file's change ring
+//   (every program notes its writes there before it makes them); they are
+//   read from the table and added as a list segment;
+// - a file that is missing, names another table file or layout, fails a
+//   checksum, or cannot be brought up to date (the ring overran) is built
+//   anew from the rows, with the table's writers noting their changes into
+//   it meanwhile.
+// A pass that cannot use the file (another program is building it, the
+// folder cannot be written, a network file system) goes over the rows as
+// before, so an answer is always exact.
+class SearchColumns
+{
+public:
+    SearchColumns(Table& table, const SearchColumnFields& fields);
+    ~SearchColumns();
+    SearchColumns(const SearchColumns&) = delete;
+    SearchColumns& operator=(const SearchColumns&) = delete;
+
+    static QString pathFor(const QString& tablePath);
+
+    const SearchColumnFields& fields() const { return m_fields; }
+    const QString& path() const { return m_path; }
+
+    // Whether every comparison of predicate tests a copied field in a way
+    // the copy answers.
+    bool covers(const RowPredicate& predicate) const;
+
+    // The filter pass of Table::markVisible() answered from the file;
+    // nullopt when the file cannot be used now (the caller passes over the rows).
+    std::optional<std::uint32_t> markVisible(const RowPredicate& predicate,
+                                             std::vector<std::uint64_t>& visible);
+
+    // Called by every write of a row in place, under the table's append lock
+    // and before the row is written: notes recno in the change ring of the
+    // table's search column file when a copied field or the deleted flag
+    // changes. A file that cannot take the note is removed, so that it is
+    // never trusted; throws kelvo::Error when even that fails.
+    static void noteRowWrite(const Table& table, std::uint32_t recno, const QByteArray& oldRow,
+                             const QByteArray& newRow);
+
+    // How often this process built the file whole, and added segments to it.
+    std::uint32_t builds() const { return m_builds; }
+    std::uint32_t extensions() const { return m_extensions; }
+
+private:
+    enum class State
+    {
+        Ready,
+        NeedsBuild,
+        Unavailable,
+    };
+    using Bits = std::vector<std::uint64_t>;
+
+    State prepare(std::vector<std::uint32_t>& changed);
+    State loadFile(std::vector<std::uint32_t>& changed);
+    void closeFile();
+    bool build();
+    void persist(std::uint32_t covered);
+    bool trusted(int fd) const;
+
+    bool evaluateSegments(const RowPredicate& predicate, std::uint32_t limit, Bits& visible);
+    bool evaluateNode(const RowPredicate& predicate, const RowPredicate::Node* node,
+                      const searchfile::SegmentInfo& segment, Bits& out);
+    bool evaluateLeaf(const RowPredicate& predicate, const RowPredicate::Node& node,
+                      const searchfile::SegmentInfo& segment, Bits& out);
+    bool evaluateDictionary(const RowPredicate& predicate, const RowPredicate::Node& node,
+                            const searchfile::SegmentInfo& segment,
+                            const searchfile::PartInfo& dictionary, Bits& out);
+    bool evaluateBuckets(const RowPredicate& predicate, const RowPredicate::Node& node,
+                         const searchfile::SegmentInfo& segment,
+                         const searchfile::PartInfo& directory, Bits& out);
+    bool clearDeleted(const searchfile::SegmentInfo& segment, Bits& bits);
+    bool verified(std::uint64_t offset, std::uint64_t length, std::uint64_t sum);
+    bool verified(const searchfile::PartInfo* part);
+    void passRows(const RowPredicate& predicate, const std::vector<std::uint32_t>& recnos,
+                  Bits& visible) const;
+
+    Table& m_table;
+    SearchColumnFields m_fields;
+    QString m_path;
+    // What the file must say about the table; empty columns: nothing to keep.
+    searchfile::Identity m_identity;
+    std::vector<int> m_columnOfField;
+    bool m_usable = true;
+
+    int m_fd = -1;
+    ino_t m_fileInode = 0;
+    // A file found damaged is not read again; the next pass builds it anew.
+    ino_t m_damagedInode = 0;
+    MappedFile m_view;
+    searchfile::Stamp m_stamp;
+    std::vector<searchfile::SegmentInfo> m_segments;
+    std::uint64_t m_parsedEnd = 0;
+    std::unordered_set<std::uint64_t> m_verified;
+    bool m_inexact = false;
+
+    std::uint32_t m_builds = 0;
+    std::uint32_t m_extensions = 0;
+};
+
+} // namespace kelvo::dbase
