@@ -8,6 +8,7 @@
 #include "testsupport/TestEnvironment.h"
 #include "tools/demodata/TableFixtures.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -232,8 +233,9 @@ TEST_F(SearchEngineTest, AKeystrokeReadsTheLibraryAtMostOnceAndAResetOnlyWhatCha
         const std::uint64_t before = table.rowsRead();
         press(*engine);
         const std::uint64_t read = table.rowsRead() - before;
-        if (i == 0)
+        if (i == 0) {
             EXPECT_GE(read, rows) << "the first keystroke builds the search columns";
+        }
         EXPECT_LT(read, (i == 0 ? rows : 0) + 3) << "then the row the cursor is on";
         EXPECT_EQ(engine->counter(), engine->rows().rowCount());
         ASSERT_GT(engine->rows().rowCount(), 1);
@@ -267,7 +269,8 @@ TEST_F(SearchEngineTest, AThousandRowsAnotherProgramAppendsReachTheNextKeystroke
     const dbase::Table& table = *lib.library->table();
     const QString columns = dbase::SearchColumns::pathFor(lib.tablePath());
     ASSERT_TRUE(QFile::exists(columns));
-    const QFileInfo built(columns);
+    const QDateTime builtAt = QFileInfo(columns).fileTime(QFileDevice::FileBirthTime);
+    const qint64 builtSize = QFileInfo(columns).size();
 
     QProcess appender;
     appender.start(QStringLiteral(KELVO_DBASE_APPENDER),
@@ -282,10 +285,9 @@ TEST_F(SearchEngineTest, AThousandRowsAnotherProgramAppendsReachTheNextKeystroke
     EXPECT_EQ(engine->counter(), nines + 111) << "titles 9, 90-99 and 900-999";
     EXPECT_EQ(table.searchColumns()->builds(), 1u);
     EXPECT_EQ(table.searchColumns()->extensions(), 1u);
-    EXPECT_EQ(QFileInfo(columns).fileTime(QFileDevice::FileBirthTime),
-              built.fileTime(QFileDevice::FileBirthTime))
+    EXPECT_EQ(QFileInfo(columns).fileTime(QFileDevice::FileBirthTime), builtAt)
         << "the same file, grown";
-    EXPECT_GT(QFileInfo(columns).size(), built.size());
+    EXPECT_GT(QFileInfo(columns).size(), builtSize);
 }
 
 TEST_F(SearchEngineTest, TheCounterShowsAtMost100000)

@@ -4,6 +4,7 @@
 #include "platform/dbase/RowPredicate.h"
 #include "platform/dbase/Session.h"
 #include "platform/dbase/Table.h"
+#include "platform/dbase/VisibleRows.h"
 
 #include <QByteArray>
 #include <QString>
@@ -91,6 +92,8 @@ public:
     // The visible rows in the cursor's order, as one list a grid can keep:
     // one ordered pass under a filter.
     KeyOrder::Rows visibleRows() const;
+    // The same rows, listed only as far as they are read.
+    std::shared_ptr<const VisibleRows> visibleRowList() const;
 
     State state() const { return m_state; }
     // The shared table; null while closed.
@@ -167,9 +170,9 @@ private:
     struct Sequence
     {
         // Held only while the cursor moves: a list no one holds changes in place.
-        KeyOrder::Rows rows;
+        std::shared_ptr<const VisibleRows> rows;
         std::size_t size;
-        std::uint32_t at(std::size_t p) const { return rows ? (*rows)[p] : std::uint32_t(p + 1); }
+        std::uint32_t at(std::size_t p) const { return rows ? rows->at(p) : std::uint32_t(p + 1); }
     };
     // The filter pass over the table.
     struct Matches
@@ -177,9 +180,9 @@ private:
         std::uint64_t tableVersion = 0;
         std::uint64_t predicateVersion = 0;
         int orderField = -1;
-        std::vector<std::uint64_t> bits;
+        std::shared_ptr<const std::vector<std::uint64_t>> bits;
         std::uint32_t count = 0;
-        KeyOrder::Rows rows; // in the cursor's order, made when first asked for
+        std::shared_ptr<const VisibleRows> rows; // in the cursor's order, made when first asked for
     };
 
     void requireOpen() const;
@@ -192,7 +195,7 @@ private:
     bool visible(std::uint32_t recno) const;
     Sequence sequence() const;
     const Matches& matches() const;
-    const KeyOrder::Rows& matchedRows() const;
+    const std::shared_ptr<const VisibleRows>& matchedRows() const;
     // Where recno stands in seq, or where it would stand when it is not there.
     std::size_t positionOf(const Sequence& seq, std::uint32_t recno) const;
     // Position of the next/prior visible row from position (inclusive); npos when none.

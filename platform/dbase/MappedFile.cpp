@@ -115,6 +115,12 @@ void MappedFile::willNeed(std::size_t offset, std::size_t length) const
     ::madvise(m_data + first, end - first, MADV_WILLNEED);
 }
 
+void MappedFile::readOnlyWhatIsTouched() const
+{
+    if (m_data)
+        ::madvise(m_data, m_capacity, MADV_RANDOM);
+}
+
 bool MappedFile::guarded(void (*run)(void*), void* context)
 {
     installHandler();

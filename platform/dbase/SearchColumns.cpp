@@ -407,6 +407,7 @@ SearchColumns::State SearchColumns::loadFile(std::vector<std::uint32_t>& changed
         return State::NeedsBuild;
     if (!m_view.map(m_fd, std::size_t(stamp->validEnd)))
         return State::Unavailable;
+    m_view.readOnlyWhatIsTouched();
     const std::optional<std::uint32_t> head = readRingHead(m_fd);
     if (!head || !readRingSince(m_fd, stamp->appliedChange, *head, changed))
         return State::NeedsBuild;
@@ -663,14 +664,18 @@ bool SearchColumns::verified(const PartInfo* part)
 bool SearchColumns::evaluateSegments(const RowPredicate& predicate, std::uint32_t limit,
                                      Bits& visible)
 {
+    const auto skipped = [&](const SegmentInfo& segment) {
+        return segment.rowCount == 0 ||
+               (segment.kind == SegmentKind::Range && segment.firstRecno > limit);
+    };
+    // Every part the filter needs is asked for at once, so the disk reads
+    // them while the first are tested; no other part is read.
+    for (const SegmentInfo& segment : m_segments)
+        if (!skipped(segment))
+            prefetch(predicate.root(), segment);
     for (const SegmentInfo& segment : m_segments) {
-        if (segment.rowCount == 0 ||
-            (segment.kind == SegmentKind::Range && segment.firstRecno > limit))
+        if (skipped(segment))
             continue;
-        // The disk reads ahead while the parts are tested one after another.
-        for (const PartInfo& part : segment.parts)
-            if (part.role != Part::BucketData)
-                m_view.willNeed(std::size_t(part.offset), std::size_t(part.length));
         Bits local;
         if (!evaluateNode(predicate, predicate.root(), segment, local) ||
             !clearDeleted(segment, local))
@@ -702,6 +707,30 @@ bool SearchColumns::evaluateSegments(const RowPredicate& predicate, std::uint32_
             return false;
     }
     return true;
+}
+
+void SearchColumns::prefetch(const RowPredicate::Node* root, const SegmentInfo& segment) const
+{
+    const auto ask = [&](const PartInfo* part) {
+        if (part)
+            m_view.willNeed(std::size_t(part->offset), std::size_t(part->length));
+    };
+    ask(segment.part(Part::Deleted));
+    ask(segment.part(Part::RecordNumbers));
+    const auto walk = [&](const auto& self, const RowPredicate::Node* node) -> void {
+        if (!node)
+            return;
+        if (node->kind != Filter::Kind::Compare) {
+            self(self, node->left.get());
+            self(self, node->right.get());
+            return;
+        }
+        const auto column = std::uint32_t(m_columnOfField[std::size_t(node->field)]);
+        for (const Part role :
+             {Part::Dictionary, Part::Codes8, Part::Codes16, Part::Buckets, Part::Hashes})
+            ask(segment.part(role, column));
+    };
+    walk(walk, root);
 }
 
 bool SearchColumns::evaluateNode(const RowPredicate& predicate, const RowPredicate::Node* node,
@@ -869,8 +898,10 @@ bool SearchColumns::evaluateBuckets(const RowPredicate& predicate, const RowPred
                 sum = qFromLittleEndian<std::uint64_t>(e + 16);
             }))
             return false;
-        if (std::uint64_t(offset) + bytes > data->length ||
-            !verified(data->offset + offset, bytes, sum))
+        if (std::uint64_t(offset) + bytes > data->length)
+            return false;
+        m_view.willNeed(std::size_t(data->offset + offset), bytes);
+        if (!verified(data->offset + offset, bytes, sum))
             return false;
         bool sound = true;
         const bool read = m_view.read([&](const char* base) {

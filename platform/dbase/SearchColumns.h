@@ -81,6 +81,7 @@ private:
     void persist(std::uint32_t covered);
     bool trusted(int fd) const;
 
+    void prefetch(const RowPredicate::Node* root, const searchfile::SegmentInfo& segment) const;
     bool evaluateSegments(const RowPredicate& predicate, std::uint32_t limit, Bits& visible);
     bool evaluateNode(const RowPredicate& predicate, const RowPredicate::Node* node,
                       const searchfile::SegmentInfo& segment, Bits& out);
