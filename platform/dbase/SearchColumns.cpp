@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,8 +28,13 @@ namespace {
 const QString kSuffix = QStringLiteral(".kelvo-search");
 // Rows per segment of a build: bounds the memory a build takes.
 constexpr std::uint32_t kSegmentRows = 1u << 20;
-// Each segment costs every pass a little: past this many the file is built anew.
+// Each segment costs every pass a little: past this many the small ones are
+// written anew as few, from the file itself; should that fail, past the
+// most the file is built anew from the rows.
+constexpr std::uint32_t kCompactSegments = 16;
 constexpr std::uint32_t kMaxSegments = 48;
+// Segments this large stay as they are when the others are written anew.
+constexpr std::uint32_t kLargeSegmentRows = kSegmentRows / 4;
 // A pass waits this long for a program that is appending or writing a row;
 // then it goes over the rows instead.
 constexpr std::int64_t kPassLockWaitMs = 100;
@@ -281,7 +287,8 @@ std::optional<std::uint32_t> SearchColumns::markVisible(const RowPredicate& pred
         std::uint32_t passed = 0;
         for (const std::uint64_t w : visible)
             passed += std::uint32_t(std::popcount(w));
-        if (!changed.empty() || readable > m_stamp.coveredRows || m_segments.size() >= kMaxSegments)
+        if (!changed.empty() || readable > m_stamp.coveredRows ||
+            m_segments.size() - leadingLargeSegments() >= kCompactSegments)
             persist(readable);
         return passed;
     }
@@ -421,7 +428,14 @@ bool SearchColumns::build()
     struct stat table
     {
     };
-    if (::fstat(m_table.fileDescriptor(), &table) != 0)
+    struct stat inPlace
+    {
+    };
+    // A table replaced on disk while this program still reads the old file:
+    // the file beside it is for the new one.
+    if (::fstat(m_table.fileDescriptor(), &table) != 0 ||
+        ::stat(encodedPath(m_table.path()).constData(), &inPlace) != 0 ||
+        inPlace.st_ino != table.st_ino)
         return false;
     const QByteArray target = encodedPath(m_path);
     QByteArray temp = target + ".XXXXXX";
@@ -569,10 +583,16 @@ bool SearchColumns::build()
 
 void SearchColumns::persist(std::uint32_t readable)
 {
-    if (m_segments.size() >= kMaxSegments) {
+    // Many rows are read without holding up the table's writers, as a build does.
+    const std::size_t small = m_segments.size() - leadingLargeSegments();
+    if (small >= kMaxSegments ||
+        readable > std::uint64_t(m_stamp.coveredRows) + kLargeSegmentRows) {
         build();
         return;
     }
+    // The rows come with the next pass, into the file written anew.
+    if (small >= kCompactSegments && compact())
+        return;
     const int fd = ::open(encodedPath(m_path).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -638,6 +658,265 @@ void SearchColumns::persist(std::uint32_t readable)
     const QByteArray bytes = stampBytes(next);
     if (writeAt(fd, kSlotAt[1 - slot], bytes.constData(), bytes.size()))
         ++m_extensions;
+}
+
+bool SearchColumns::copyPart(const PartInfo* part, QByteArray& out)
+{
+    if (!verified(part))
+        return false;
+    out.resize(qsizetype(part->length));
+    char* dest = out.data();
+    return m_view.read([&](const char* base) {
+        std::memcpy(dest, base + part->offset, std::size_t(part->length));
+    });
+}
+
+bool SearchColumns::decode(const SegmentInfo& segment,
+                           std::vector<SearchSegmentBuilder::Values>& rows)
+{
+    const std::uint32_t count = segment.rowCount;
+    const std::size_t first = rows.size();
+    const std::size_t columns = m_identity.columns.size();
+    rows.resize(first + count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        rows[first + i].recno = segment.firstRecno + i;
+        rows[first + i].text.resize(columns);
+        rows[first + i].hashes.resize(columns);
+    }
+    const auto u32 = [](const QByteArray& bytes, qsizetype at) {
+        return qFromLittleEndian<std::uint32_t>(bytes.constData() + at);
+    };
+    QByteArray bytes;
+    if (segment.kind == SegmentKind::List) {
+        if (!copyPart(segment.part(Part::RecordNumbers), bytes) ||
+            bytes.size() != qsizetype(count) * 4)
+            return false;
+        for (std::uint32_t i = 0; i < count; ++i)
+            rows[first + i].recno = u32(bytes, 4 * i);
+    }
+    if (!copyPart(segment.part(Part::Deleted), bytes) || bytes.size() < 4 ||
+        bytes.size() != 4 + qsizetype(u32(bytes, 0)) * 4)
+        return false;
+    for (std::uint32_t k = 0; k < u32(bytes, 0); ++k) {
+        const std::uint32_t index = u32(bytes, 4 + 4 * k);
+        if (index >= count)
+            return false;
+        rows[first + index].deleted = true;
+    }
+    for (std::uint32_t c = 0; c < columns; ++c) {
+        const int length = m_identity.columns[c].length;
+        if (m_identity.columns[c].kind == ColumnKind::Equality) {
+            if (!copyPart(segment.part(Part::Hashes, c), bytes) ||
+                bytes.size() != qsizetype(count) * 4)
+                return false;
+            for (std::uint32_t i = 0; i < count; ++i)
+                rows[first + i].hashes[c] = u32(bytes, 4 * i);
+            continue;
+        }
+        if (const PartInfo* dictionary = segment.part(Part::Dictionary, c)) {
+            QByteArray codes;
+            const PartInfo* narrow = segment.part(Part::Codes8, c);
+            const int width = narrow ? 1 : 2;
+            if (!copyPart(dictionary, bytes) || bytes.size() < 4 ||
+                !copyPart(narrow ? narrow : segment.part(Part::Codes16, c), codes) ||
+                codes.size() != qsizetype(count) * width)
+                return false;
+            std::vector<QByteArray> values;
+            qsizetype at = 4;
+            for (std::uint32_t code = 0; code < u32(bytes, 0); ++code) {
+                const int size = at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : -1;
+                if (size < 0 || size > length || bytes.size() - at - 1 < size)
+                    return false;
+                values.push_back(bytes.mid(at + 1, size));
+                at += 1 + size;
+            }
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const std::uint32_t code =
+                    width == 1 ? static_cast<unsigned char>(codes[qsizetype(i)])
+                               : qFromLittleEndian<std::uint16_t>(codes.constData() + 2 * i);
+                if (code >= values.size())
+                    return false;
+                rows[first + i].text[c] = values[code];
+            }
+            continue;
+        }
+        const PartInfo* data = segment.part(Part::BucketData, c);
+        if (!data || !copyPart(segment.part(Part::Buckets, c), bytes) || bytes.size() != 256 * 24)
+            return false;
+        for (int b = 0; b < 256; ++b) {
+            const std::uint32_t offset = u32(bytes, b * 24);
+            const std::uint32_t size = u32(bytes, b * 24 + 4);
+            const std::uint32_t entries = u32(bytes, b * 24 + 8);
+            const auto sum = qFromLittleEndian<std::uint64_t>(bytes.constData() + b * 24 + 16);
+            if (std::uint64_t(offset) + size > data->length ||
+                !verified(data->offset + offset, size, sum))
+                return false;
+            QByteArray bucket(qsizetype(size), Qt::Uninitialized);
+            char* dest = bucket.data();
+            if (!m_view.read([&](const char* base) {
+                    std::memcpy(dest, base + data->offset + offset, size);
+                }))
+                return false;
+            qsizetype at = 0;
+            for (std::uint32_t k = 0; k < entries; ++k) {
+                if (bucket.size() - at < 5)
+                    return false;
+                const std::uint32_t index = u32(bucket, at);
+                const int value = static_cast<unsigned char>(bucket[at + 4]);
+                if (index >= count || value > length || bucket.size() - at - 5 < value)
+                    return false;
+                rows[first + index].text[c] = bucket.mid(at + 5, value);
+                at += 5 + value;
+            }
+        }
+    }
+    return true;
+}
+
+std::size_t SearchColumns::leadingLargeSegments() const
+{
+    std::size_t large = 0;
+    while (large < m_segments.size() && m_segments[large].kind == SegmentKind::Range &&
+           m_segments[large].rowCount >= kLargeSegmentRows)
+        ++large;
+    return large;
+}
+
+bool SearchColumns::compact()
+{
+    const QByteArray target = encodedPath(m_path);
+    const int fd = ::open(target.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    FileCloser closer{fd};
+    struct stat st
+    {
+    };
+    int slot = 0;
+    try {
+        if (::fstat(fd, &st) != 0 || st.st_ino != m_fileInode ||
+            !tryLockRange(fd, LockKind::Exclusive, kMaintainLockOffset, 1))
+            return false;
+    } catch (const Error&) {
+        return false;
+    }
+    const std::optional<Stamp> stamp = readStamp(readPage(fd), &slot);
+    if (!stamp || stamp->sequence != m_stamp.sequence)
+        return false;
+
+    // The leading large ranges stay as they are; the rest is read back from
+    // the file (never from the table) and written as few segments.
+    const std::size_t kept = leadingLargeSegments();
+    std::vector<SearchSegmentBuilder::Values> ranged;
+    std::vector<SearchSegmentBuilder::Values> listed;
+    for (std::size_t i = kept; i < m_segments.size(); ++i)
+        if (!decode(m_segments[i], m_segments[i].kind == SegmentKind::Range ? ranged : listed)) {
+            m_damagedInode = m_fileInode;
+            return false;
+        }
+    // A later segment's row replaces the earlier one.
+    std::map<std::uint32_t, std::size_t> latest;
+    const std::uint32_t rangeFirst = ranged.empty() ? 0 : ranged.front().recno;
+    for (std::size_t j = 0; j < listed.size(); ++j) {
+        const std::uint32_t recno = listed[j].recno;
+        if (!ranged.empty() && recno >= rangeFirst && recno - rangeFirst < ranged.size())
+            ranged[recno - rangeFirst] = listed[j];
+        else
+            latest[recno] = j;
+    }
+
+    struct stat table
+    {
+    };
+    if (::fstat(m_table.fileDescriptor(), &table) != 0)
+        return false;
+    QByteArray temp = target + ".XXXXXX";
+    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0)
+        return false;
+    FileCloser closeOut{out};
+    bool renamed = false;
+    struct Remover
+    {
+        const QByteArray& path;
+        const bool& renamed;
+        ~Remover()
+        {
+            if (!renamed)
+                ::unlink(path.constData());
+        }
+    } remover{temp, renamed};
+    ::fchown(out, uid_t(-1), table.st_gid);
+    ::fchmod(out, (table.st_mode & 0666) | S_IRUSR | S_IWUSR);
+    if (!trusted(out) || ::ftruncate(out, kSegmentsAt) != 0)
+        return false;
+    qint64 end = kSegmentsAt;
+    std::uint32_t segments = 0;
+    QByteArray chunk(qsizetype(1) << 20, Qt::Uninitialized);
+    for (std::size_t i = 0; i < kept; ++i) {
+        for (std::uint64_t done = 0; done < m_segments[i].length;) {
+            const auto piece = qint64(
+                std::min<std::uint64_t>(std::uint64_t(chunk.size()), m_segments[i].length - done));
+            if (!readAt(fd, qint64(m_segments[i].at + done), chunk.data(), piece) ||
+                !writeAt(out, end, chunk.constData(), piece))
+                return false;
+            done += std::uint64_t(piece);
+            end += piece;
+        }
+        ++segments;
+    }
+    SearchSegmentBuilder builder(m_identity.columns, m_table.codePage().foldTable());
+    const auto flush = [&](bool asList) {
+        const QByteArray segment = builder.finish(asList);
+        const bool ok = writeAt(out, end, segment.constData(), segment.size());
+        end += segment.size();
+        ++segments;
+        return ok;
+    };
+    for (const SearchSegmentBuilder::Values& row : ranged) {
+        builder.addValues(row);
+        if (builder.rowCount() == kSegmentRows && !flush(false))
+            return false;
+    }
+    if (!builder.isEmpty() && !flush(false))
+        return false;
+    for (const auto& [recno, j] : latest)
+        builder.addValues(listed[j]);
+    if ((!builder.isEmpty() && !flush(true)) || ::fdatasync(out) != 0)
+        return false;
+
+    try {
+        // Writers note changes under the table's lock: with it held the ring
+        // is copied whole and the new file takes the old one's place.
+        ScopedRangeLock lock(m_table.fileDescriptor(), LockKind::Shared, kAppendLockOffset, 1,
+                             {m_table.m_clock, kPassLockWaitMs, m_table.fileName()});
+        struct stat current
+        {
+        };
+        const std::optional<std::uint32_t> head = readRingHead(fd);
+        QByteArray ring(kRingEntries * kRingEntrySize, Qt::Uninitialized);
+        if (::stat(target.constData(), &current) != 0 || current.st_ino != st.st_ino || !head ||
+            !readAt(fd, kRingAt, ring.data(), ring.size()) ||
+            !writeAt(out, kRingAt, ring.constData(), ring.size()))
+            return false;
+        Stamp next;
+        next.sequence = 1;
+        next.appliedChange = stamp->appliedChange;
+        next.coveredRows = stamp->coveredRows;
+        next.validEnd = std::uint64_t(end);
+        next.segmentCount = segments;
+        const QByteArray page = headerPage(m_identity, next, *head);
+        if (!writeAt(out, 0, page.constData(), page.size()) ||
+            ::rename(temp.constData(), target.constData()) != 0)
+            return false;
+        renamed = true;
+        lock.release();
+    } catch (const Error&) {
+        return false;
+    }
+    closeFile();
+    ++m_compactions;
+    return true;
 }
 
 bool SearchColumns::verified(std::uint64_t offset, std::uint64_t length, std::uint64_t sum)

@@ -4,6 +4,7 @@
 #include "platform/dbase/RowPredicate.h"
 #include "platform/dbase/SearchColumnFields.h"
 #include "platform/dbase/SearchColumnFile.h"
+#include "platform/dbase/SearchSegmentBuilder.h"
 
 #include <QByteArray>
 #include <QString>
@@ -61,9 +62,11 @@ public:
     static void noteRowWrite(const Table& table, std::uint32_t recno, const QByteArray& oldRow,
                              const QByteArray& newRow);
 
-    // How often this process built the file whole, and added segments to it.
+    // How often this process built the file whole from the rows, added
+    // segments to it, and wrote its many small segments anew as few.
     std::uint32_t builds() const { return m_builds; }
     std::uint32_t extensions() const { return m_extensions; }
+    std::uint32_t compactions() const { return m_compactions; }
 
 private:
     enum class State
@@ -79,6 +82,11 @@ private:
     void closeFile();
     bool build();
     void persist(std::uint32_t covered);
+    bool compact();
+    std::size_t leadingLargeSegments() const;
+    bool copyPart(const searchfile::PartInfo* part, QByteArray& out);
+    bool decode(const searchfile::SegmentInfo& segment,
+                std::vector<SearchSegmentBuilder::Values>& rows);
     bool trusted(int fd) const;
 
     void prefetch(const RowPredicate::Node* root, const searchfile::SegmentInfo& segment) const;
@@ -120,6 +128,7 @@ private:
 
     std::uint32_t m_builds = 0;
     std::uint32_t m_extensions = 0;
+    std::uint32_t m_compactions = 0;
 };
 
 } // namespace kelvo::dbase

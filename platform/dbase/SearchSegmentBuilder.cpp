@@ -13,6 +13,7 @@ using namespace searchfile;
 namespace {
 
 constexpr std::uint32_t kMaxDictionary = 65536;
+constexpr std::uint32_t kSmallSegment = 4096;
 constexpr qsizetype kBucketEntrySize = 24;
 
 void align8(QByteArray& bytes)
@@ -80,11 +81,33 @@ void SearchSegmentBuilder::addRow(std::uint32_t recno, const char* record)
     }
 }
 
+void SearchSegmentBuilder::addValues(const Values& values)
+{
+    const auto index = std::uint32_t(m_recnos.size());
+    m_recnos.push_back(values.recno);
+    if (values.deleted)
+        m_deleted.push_back(index);
+    for (std::size_t c = 0; c < m_columns.size(); ++c) {
+        if (m_columns[c].kind == ColumnKind::Equality) {
+            m_hashes[c].push_back(values.hashes[c]);
+            continue;
+        }
+        TextValues& text = m_text[c];
+        text.starts.push_back(std::uint32_t(text.pool.size()));
+        text.lengths.push_back(std::uint8_t(values.text[c].size()));
+        text.pool.append(values.text[c]);
+    }
+}
+
 std::vector<std::uint32_t> SearchSegmentBuilder::dictionaryCodes(const TextValues& values,
                                                                  std::uint32_t& distinct) const
 {
     const auto rows = std::uint32_t(values.starts.size());
-    const std::uint32_t limit = std::min(kMaxDictionary, std::max<std::uint32_t>(1, rows / 4));
+    // Groups of first letters pay off only over many rows: a small segment
+    // (rows another program just added) is always a dictionary.
+    const std::uint32_t limit =
+        rows <= kSmallSegment ? rows
+                              : std::min(kMaxDictionary, std::max<std::uint32_t>(1, rows / 4));
     std::vector<std::uint32_t> codes(rows);
     std::vector<std::uint32_t> firstRow; // per code, a row holding its value
     std::vector<std::uint32_t> probes(64, 0);

@@ -11,9 +11,9 @@ namespace kelvo::dbase {
 
 // Gathers table rows and writes them as one segment of the search column
 // file (SearchColumnFile.h). A text column becomes a dictionary with a code
-// per row when its values repeat a lot (types, artists), else its values are
-// grouped by their first folded byte, so that a search for a beginning reads
-// only the group of its first letter.
+// per row when its values repeat a lot (types, artists) or the segment is
+// small, else its values are grouped by their first folded byte, so that a
+// search for a beginning reads only the group of its first letter.
 class SearchSegmentBuilder
 {
 public:
@@ -23,6 +23,16 @@ public:
     // Rows come in ascending record numbers; a segment of consecutive rows
     // is a range, any other a list.
     void addRow(std::uint32_t recno, const char* record);
+    // A row as a segment kept it: per column its stored text (trailing
+    // blanks dropped) or, for an Equality column, its hash.
+    struct Values
+    {
+        std::uint32_t recno = 0;
+        bool deleted = false;
+        std::vector<QByteArray> text;
+        std::vector<std::uint32_t> hashes;
+    };
+    void addValues(const Values& values);
     std::uint32_t rowCount() const { return std::uint32_t(m_recnos.size()); }
     bool isEmpty() const { return m_recnos.empty(); }
 

@@ -138,15 +138,18 @@ struct SearchFolder : DataFolder
     explicit SearchFolder(const QString& name = QStringLiteral("data")) : DataFolder(name)
     {
         session.createTable(table, kFields);
-        Cursor c(session, QString(), table);
-        c.open();
+        Table t(table, OpenMode::Shared, clock);
         for (std::uint32_t i = 0; i < kRows; ++i) {
-            c.append();
-            putRow(c, i);
-            c.post();
+            QByteArray r = t.blankRecord();
+            t.putFieldBytes(r, 0, artistOf(i));
+            t.putFieldBytes(r, 1, titleOf(i));
+            t.putFieldBytes(r, 2, typeOf(i));
+            t.putFieldBytes(r, 3, mpnameOf(i));
+            t.putFieldText(r, 4, "00:03:1" + QString::number(i % 10));
+            t.appendRecord(r);
         }
         for (std::uint32_t recno = 3; recno <= kRows; recno += 17)
-            c.table()->setDeleted(recno, true);
+            t.setDeleted(recno, true);
     }
 
     // A program of its own: its own session and table.
@@ -155,7 +158,9 @@ struct SearchFolder : DataFolder
         return std::make_unique<Session>(AliasStore::inSuiteRoot(kelvo::test::suiteRoot()), clock);
     }
 
-    static constexpr std::uint32_t kRows = 420;
+    // Enough rows for titles to be grouped by first letter, as in a library;
+    // rows added later come as small segments of dictionaries.
+    static constexpr std::uint32_t kRows = 5000;
     QString table = path(QStringLiteral("LyoDat.dbf"));
     QString columns = SearchColumns::pathFor(table);
 };
@@ -423,6 +428,53 @@ TEST(SearchColumnsTest, RowsWrittenByAProgramThatKeepsNoFileAreNotedForThoseThat
     EXPECT_EQ(*c.visibleRows(), std::vector<std::uint32_t>{10});
     EXPECT_LT(c.table()->rowsRead() - before, 8u) << "only the noted row is read";
     expectSameRows(c, data.table, *plainProgram);
+}
+
+// Another program adds and changes a few rows at a time, as an import does,
+// between searches: the file grows by small segments, which are written anew
+// as few from the file itself, never from the table's rows.
+TEST(SearchColumnsTest, ManySmallChangesAreGatheredWithoutReadingTheTableAgain)
+{
+    SearchFolder data;
+    auto plainProgram = data.program();
+    Cursor c(data.session, QString(), data.table);
+    c.setSearchColumns(kSearched);
+    c.open();
+    c.setCaseInsensitive(true);
+    c.setFilter(Filter::beginsWith("TITLE", "b"));
+    c.setFiltered(true);
+    c.recordCount();
+    const SearchColumns& search = *c.table()->searchColumns();
+    const std::uint64_t before = c.table()->rowsRead();
+
+    auto importer = data.program();
+    Cursor w(*importer, QString(), data.table);
+    w.open();
+    constexpr std::uint32_t kBatches = 40;
+    for (std::uint32_t batch = 0; batch < kBatches; ++batch) {
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            w.append();
+            putRow(w, 7000 + batch * 3 + i);
+            w.post();
+        }
+        w.gotoBookmark({2 + batch * 17});
+        putRow(w, 9000 + batch);
+        w.post();
+        c.refresh();
+        c.setFilter(Filter::beginsWith("TITLE", batch % 2 ? "b" : "\u00fc"));
+        c.recordCount();
+    }
+    EXPECT_LT(c.table()->rowsRead() - before, 30u * kBatches) << "only the new and changed rows";
+    EXPECT_EQ(search.builds(), 1u);
+    EXPECT_GE(search.compactions(), 1u);
+    expectSameRows(c, data.table, *plainProgram);
+
+    auto later = data.program();
+    Cursor l(*later, QString(), data.table);
+    l.setSearchColumns(kSearched);
+    l.open();
+    expectSameRows(l, data.table, *plainProgram);
+    EXPECT_EQ(l.table()->searchColumns()->builds(), 0u);
 }
 
 } // namespace
