@@ -108,13 +108,20 @@ enum class Part : std::uint32_t
 {
     RecordNumbers = 1, // list segments: u32 per row
     Deleted = 2,       // u32 count, then the segment's indices of deleted rows
-    Dictionary = 3,    // u32 count, then per value: u8 length, bytes
+    Dictionary = 3,    // u32 count, then per value: u8 length, bytes (by folded bytes, then bytes)
     Codes8 = 4,        // u8 dictionary code per row
     Codes16 = 5,       // u16 dictionary code per row
     Buckets = 6,       // 256 x {u32 offset, u32 count, u64 checksum} into BucketData
     BucketData = 7,    // per row of a bucket: u32 index, u8 length, bytes
     Hashes = 8,        // u32 per row
+    // Beside Codes16: the segment's indices of the rows of each code, in
+    // code order, so that a filter matching few values reads only their rows.
+    PostingStarts = 9, // u32 per code and one more: where its rows start in Postings
+    Postings = 10,     // u32 row index per row
+    PostingSums = 11,  // u64 checksum per kPostingBlock bytes of Postings
 };
+
+constexpr std::uint64_t kPostingBlock = 64 * 1024;
 
 enum class SegmentKind : std::uint32_t
 {

@@ -949,9 +949,15 @@ bool SearchColumns::evaluateSegments(const RowPredicate& predicate, std::uint32_
     };
     // Every part the filter needs is asked for at once, so the disk reads
     // them while the first are tested; no other part is read.
+    m_plans.clear();
     for (const SegmentInfo& segment : m_segments)
         if (!skipped(segment))
             prefetch(predicate.root(), segment);
+    // Which rows each comparison reads is known from the dictionaries, so
+    // those reads are asked for together too.
+    for (const SegmentInfo& segment : m_segments)
+        if (!skipped(segment) && !planDictionaries(predicate, predicate.root(), segment))
+            return false;
     for (const SegmentInfo& segment : m_segments) {
         if (skipped(segment))
             continue;
@@ -988,7 +994,7 @@ bool SearchColumns::evaluateSegments(const RowPredicate& predicate, std::uint32_
     return true;
 }
 
-void SearchColumns::prefetch(const RowPredicate::Node* root, const SegmentInfo& segment) const
+void SearchColumns::prefetch(const RowPredicate::Node* root, const SegmentInfo& segment)
 {
     const auto ask = [&](const PartInfo* part) {
         if (part)
@@ -1005,11 +1011,103 @@ void SearchColumns::prefetch(const RowPredicate::Node* root, const SegmentInfo& 
             return;
         }
         const auto column = std::uint32_t(m_columnOfField[std::size_t(node->field)]);
-        for (const Part role :
-             {Part::Dictionary, Part::Codes8, Part::Codes16, Part::Buckets, Part::Hashes})
+        // With Postings the rows' codes may not be needed: the plan asks for them.
+        const bool planned = segment.part(Part::Postings, column) != nullptr;
+        for (const Part role : {Part::Dictionary, Part::Codes8, Part::Buckets, Part::Hashes,
+                                Part::PostingStarts, Part::PostingSums})
             ask(segment.part(role, column));
+        if (!planned)
+            ask(segment.part(Part::Codes16, column));
     };
     walk(walk, root);
+}
+
+bool SearchColumns::planDictionaries(const RowPredicate& predicate, const RowPredicate::Node* node,
+                                     const SegmentInfo& segment)
+{
+    if (!node)
+        return true;
+    if (node->kind != Filter::Kind::Compare)
+        return planDictionaries(predicate, node->left.get(), segment) &&
+               planDictionaries(predicate, node->right.get(), segment);
+    const auto column = std::uint32_t(m_columnOfField[std::size_t(node->field)]);
+    const PartInfo* dictionary = segment.part(Part::Dictionary, column);
+    return !dictionary || m_identity.columns[column].kind != ColumnKind::Text ||
+           node->constant.size() > m_identity.columns[column].length ||
+           planDictionary(predicate, *node, segment, *dictionary) != nullptr;
+}
+
+const SearchColumns::DictionaryPlan* SearchColumns::planDictionary(const RowPredicate& predicate,
+                                                                   const RowPredicate::Node& node,
+                                                                   const SegmentInfo& segment,
+                                                                   const PartInfo& dictionary)
+{
+    const auto key = std::make_pair(segment.at, &node);
+    if (const auto it = m_plans.find(key); it != m_plans.end())
+        return &it->second;
+    const std::uint32_t column = dictionary.column;
+    const int length = m_identity.columns[column].length;
+    if (!verified(&dictionary) || dictionary.length < 4)
+        return nullptr;
+    std::uint32_t count = 0;
+    if (!m_view.read([&](const char* base) {
+            count = qFromLittleEndian<std::uint32_t>(base + dictionary.offset);
+        }) ||
+        count > 65536)
+        return nullptr;
+    // Each value is compared once, in the field's stored form: blanks put back.
+    DictionaryPlan plan;
+    plan.match.assign(count, 0);
+    bool sound = true;
+    bool any = false;
+    std::uint8_t* match = plan.match.data();
+    char field[kMaxFieldLength + 1];
+    if (!m_view.read([&](const char* base) {
+            const char* p = base + dictionary.offset + 4;
+            const char* end = base + dictionary.offset + dictionary.length;
+            for (std::uint32_t code = 0; code < count; ++code) {
+                const int size = p < end ? static_cast<unsigned char>(*p++) : length + 1;
+                if (size > length || end - p < size) {
+                    sound = false;
+                    return;
+                }
+                std::memcpy(field, p, std::size_t(size));
+                std::memset(field + size, ' ', std::size_t(length - size));
+                match[code] = predicate.matchesField(node, field) ? 1 : 0;
+                any = any || match[code] != 0;
+                p += size;
+            }
+        }) ||
+        !sound)
+        return nullptr;
+    plan.any = any;
+    const PartInfo* postings = segment.part(Part::Postings, column);
+    if (any && postings) {
+        if (!copyPart(segment.part(Part::PostingStarts, column), plan.starts) ||
+            plan.starts.size() != qsizetype(count + 1) * 4 ||
+            !copyPart(segment.part(Part::PostingSums, column), plan.sums) ||
+            std::uint64_t(plan.sums.size()) !=
+                (postings->length + kPostingBlock - 1) / kPostingBlock * 8)
+            return nullptr;
+        const auto start = [&](std::uint32_t code) {
+            return qFromLittleEndian<std::uint32_t>(plan.starts.constData() + 4 * code);
+        };
+        std::uint64_t matched = 0;
+        for (std::uint32_t code = 0; code < count; ++code)
+            if (match[code] != 0)
+                matched += start(code + 1) - start(code);
+        // A row index costs twice a code: below half the rows the indices are fewer bytes.
+        plan.throughPostings = matched * 2 < segment.rowCount;
+        if (plan.throughPostings) {
+            for (std::uint32_t code = 0; code < count; ++code)
+                if (match[code] != 0)
+                    m_view.willNeed(std::size_t(postings->offset + 4 * std::uint64_t(start(code))),
+                                    std::size_t(4 * std::uint64_t(start(code + 1) - start(code))));
+        } else if (const PartInfo* codes = segment.part(Part::Codes16, column)) {
+            m_view.willNeed(std::size_t(codes->offset), std::size_t(codes->length));
+        }
+    }
+    return &m_plans.emplace(key, std::move(plan)).first->second;
 }
 
 bool SearchColumns::evaluateNode(const RowPredicate& predicate, const RowPredicate::Node* node,
@@ -1080,48 +1178,60 @@ bool SearchColumns::evaluateDictionary(const RowPredicate& predicate,
                                        const RowPredicate::Node& node, const SegmentInfo& segment,
                                        const PartInfo& dictionary, Bits& out)
 {
+    const DictionaryPlan* plan = planDictionary(predicate, node, segment, dictionary);
+    if (!plan)
+        return false;
+    if (!plan->any)
+        return true;
     const std::uint32_t column = dictionary.column;
-    const int length = m_identity.columns[column].length;
+    const auto count = std::uint32_t(plan->match.size());
+    const std::uint8_t* match = plan->match.data();
+    std::uint64_t* words = out.data();
+    bool sound = true;
+    if (plan->throughPostings) {
+        const PartInfo* postings = segment.part(Part::Postings, column);
+        const auto start = [&](std::uint32_t code) {
+            return qFromLittleEndian<std::uint32_t>(plan->starts.constData() + 4 * code);
+        };
+        if (start(count) != segment.rowCount || postings->length != 4 * std::uint64_t(start(count)))
+            return false;
+        for (std::uint32_t code = 0; code < count; ++code) {
+            if (match[code] == 0)
+                continue;
+            const std::uint64_t from = 4 * std::uint64_t(start(code));
+            const std::uint64_t to = 4 * std::uint64_t(start(code + 1));
+            if (from > to || to > postings->length)
+                return false;
+            for (std::uint64_t block = from / kPostingBlock; block * kPostingBlock < to; ++block) {
+                const std::uint64_t at = block * kPostingBlock;
+                const auto sum =
+                    qFromLittleEndian<std::uint64_t>(plan->sums.constData() + 8 * block);
+                if (!verified(postings->offset + at, std::min(kPostingBlock, postings->length - at),
+                              sum))
+                    return false;
+            }
+            const bool read = m_view.read([&](const char* base) {
+                const char* p = base + postings->offset + from;
+                for (std::uint64_t k = 0; k < (to - from) / 4; ++k) {
+                    const auto index = qFromLittleEndian<std::uint32_t>(p + 4 * k);
+                    if (index >= segment.rowCount) {
+                        sound = false;
+                        return;
+                    }
+                    words[index >> 6] |= std::uint64_t(1) << (index & 63);
+                }
+            });
+            if (!read || !sound)
+                return false;
+        }
+        return true;
+    }
     const PartInfo* codes = segment.part(Part::Codes8, column);
     const int width = codes ? 1 : 2;
     if (!codes)
         codes = segment.part(Part::Codes16, column);
-    if (!verified(&dictionary) || !verified(codes) ||
-        codes->length != std::uint64_t(segment.rowCount) * std::uint64_t(width) ||
-        dictionary.length < 4)
+    if (!verified(codes) || codes->length != std::uint64_t(segment.rowCount) * std::uint64_t(width))
         return false;
-    std::uint32_t count = 0;
-    if (!m_view.read([&](const char* base) {
-            count = qFromLittleEndian<std::uint32_t>(base + dictionary.offset);
-        }) ||
-        count > 65536)
-        return false;
-    // Each value is compared once, in the field's stored form: blanks put back.
-    std::vector<std::uint8_t> match(count, 0);
-    bool sound = true;
-    bool any = false;
-    char field[kMaxFieldLength + 1];
-    if (!m_view.read([&](const char* base) {
-            const char* p = base + dictionary.offset + 4;
-            const char* end = base + dictionary.offset + dictionary.length;
-            for (std::uint32_t code = 0; code < count; ++code) {
-                const int size = p < end ? static_cast<unsigned char>(*p++) : length + 1;
-                if (size > length || end - p < size) {
-                    sound = false;
-                    return;
-                }
-                std::memcpy(field, p, std::size_t(size));
-                std::memset(field + size, ' ', std::size_t(length - size));
-                match[code] = predicate.matchesField(node, field) ? 1 : 0;
-                any = any || match[code] != 0;
-                p += size;
-            }
-        }) ||
-        !sound)
-        return false;
-    if (!any)
-        return true;
-    std::uint64_t* words = out.data();
     const bool read = m_view.read([&](const char* base) {
         const auto* p = reinterpret_cast<const unsigned char*>(base + codes->offset);
         for (std::uint32_t i = 0; i < segment.rowCount; ++i) {

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <sys/types.h>
 #include <unordered_set>
@@ -89,7 +90,24 @@ private:
                 std::vector<SearchSegmentBuilder::Values>& rows);
     bool trusted(int fd) const;
 
-    void prefetch(const RowPredicate::Node* root, const searchfile::SegmentInfo& segment) const;
+    // What a comparison on a dictionary column of a segment needs: which
+    // values match, and whether their rows are read through Postings (few
+    // match) or through every row's code.
+    struct DictionaryPlan
+    {
+        std::vector<std::uint8_t> match;
+        bool any = false;
+        bool throughPostings = false;
+        QByteArray starts;
+        QByteArray sums;
+    };
+    void prefetch(const RowPredicate::Node* root, const searchfile::SegmentInfo& segment);
+    bool planDictionaries(const RowPredicate& predicate, const RowPredicate::Node* node,
+                          const searchfile::SegmentInfo& segment);
+    const DictionaryPlan* planDictionary(const RowPredicate& predicate,
+                                         const RowPredicate::Node& node,
+                                         const searchfile::SegmentInfo& segment,
+                                         const searchfile::PartInfo& dictionary);
     bool evaluateSegments(const RowPredicate& predicate, std::uint32_t limit, Bits& visible);
     bool evaluateNode(const RowPredicate& predicate, const RowPredicate::Node* node,
                       const searchfile::SegmentInfo& segment, Bits& out);
@@ -124,6 +142,7 @@ private:
     std::vector<searchfile::SegmentInfo> m_segments;
     std::uint64_t m_parsedEnd = 0;
     std::unordered_set<std::uint64_t> m_verified;
+    std::map<std::pair<std::uint64_t, const RowPredicate::Node*>, DictionaryPlan> m_plans;
     bool m_inexact = false;
 
     std::uint32_t m_builds = 0;

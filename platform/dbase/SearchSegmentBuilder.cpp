@@ -159,22 +159,80 @@ void SearchSegmentBuilder::writeDictionary(Output& out, std::uint32_t column,
                                            std::uint32_t distinct) const
 {
     const std::size_t rows = values.starts.size();
+    const auto valueOf = [&](std::uint32_t code) {
+        const std::uint32_t row = codes[rows + code];
+        return QByteArrayView(values.pool.constData() + values.starts[row], values.lengths[row]);
+    };
+    // Values in the order of their folded bytes: those a beginning matches
+    // ignoring case lie together, and so do their rows in Postings.
+    std::vector<std::uint32_t> sorted(distinct);
+    for (std::uint32_t code = 0; code < distinct; ++code)
+        sorted[code] = code;
+    const auto folded = [&](QByteArrayView v) {
+        QByteArray f(v.size(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < v.size(); ++i)
+            f[i] = char(m_fold[static_cast<unsigned char>(v[i])]);
+        return f;
+    };
+    std::vector<QByteArray> keys(distinct);
+    for (std::uint32_t code = 0; code < distinct; ++code)
+        keys[code] = folded(valueOf(code));
+    std::sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (keys[a] != keys[b])
+            return keys[a] < keys[b];
+        const QByteArrayView x = valueOf(a);
+        const QByteArrayView y = valueOf(b);
+        const int order =
+            std::memcmp(x.data(), y.data(), std::size_t(std::min(x.size(), y.size())));
+        return order != 0 ? order < 0 : x.size() < y.size();
+    });
+    std::vector<std::uint32_t> renamed(distinct);
+    for (std::uint32_t i = 0; i < distinct; ++i)
+        renamed[sorted[i]] = i;
+
     out.begin(Part::Dictionary, column);
     append<std::uint32_t>(out.body, distinct);
-    for (std::uint32_t code = 0; code < distinct; ++code) {
-        const std::uint32_t row = codes[rows + code];
-        out.body.append(char(values.lengths[row]));
-        out.body.append(values.pool.constData() + values.starts[row], values.lengths[row]);
+    for (const std::uint32_t code : sorted) {
+        const QByteArrayView value = valueOf(code);
+        out.body.append(char(value.size()));
+        out.body.append(value.data(), value.size());
     }
     out.end();
     const bool narrow = distinct <= 256;
     out.begin(narrow ? Part::Codes8 : Part::Codes16, column);
     for (std::size_t row = 0; row < rows; ++row) {
         if (narrow)
-            out.body.append(char(codes[row]));
+            out.body.append(char(renamed[codes[row]]));
         else
-            append<std::uint16_t>(out.body, std::uint16_t(codes[row]));
+            append<std::uint16_t>(out.body, std::uint16_t(renamed[codes[row]]));
     }
+    out.end();
+    if (narrow)
+        return;
+    std::vector<std::uint32_t> starts(distinct + 1, 0);
+    for (std::size_t row = 0; row < rows; ++row)
+        ++starts[renamed[codes[row]] + 1];
+    for (std::uint32_t code = 0; code < distinct; ++code)
+        starts[code + 1] += starts[code];
+    out.begin(Part::PostingStarts, column);
+    for (const std::uint32_t start : starts)
+        append<std::uint32_t>(out.body, start);
+    out.end();
+    std::vector<std::uint32_t> postings(rows);
+    std::vector<std::uint32_t> at(starts.begin(), starts.end() - 1);
+    for (std::size_t row = 0; row < rows; ++row)
+        postings[at[renamed[codes[row]]]++] = std::uint32_t(row);
+    out.begin(Part::Postings, column);
+    for (const std::uint32_t row : postings)
+        append<std::uint32_t>(out.body, row);
+    const std::uint64_t postingsAt = out.parts.back().offset;
+    out.end(false);
+    const std::uint64_t length = out.parts.back().length;
+    out.begin(Part::PostingSums, column);
+    for (std::uint64_t block = 0; block < length; block += kPostingBlock)
+        append<std::uint64_t>(out.body,
+                              checksum(out.body.constData() + postingsAt + block,
+                                       std::size_t(std::min(kPostingBlock, length - block))));
     out.end();
 }
 

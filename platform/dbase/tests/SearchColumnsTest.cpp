@@ -23,6 +23,9 @@ const SearchColumnFields kSearched = {{"TYPE", "ARTIST", "TITLE"}, {"MPNAME"}};
 // bytes as padding, apostrophes and stars, empty fields.
 QByteArray artistOf(std::uint32_t i)
 {
+    // Enough names for two-byte codes, and with them the rows of each name.
+    if (i % 3 == 0)
+        return "Band " + QByteArray::number(i % 301);
     static const QByteArray names[] = {"ABBA",        "abba",
                                        "Abba ",       "\xc4-ha",
                                        "\xe4-ha",     "Caf\xe9 Noir",
@@ -95,6 +98,8 @@ std::vector<FilterCase> filterCases()
             {"artist letter", F::group(F::group(F::beginsWith("ARTIST", "A")))},
             {"artist lower letter", F::beginsWith("ARTIST", "a")},
             {"artist begins", F::beginsWith("ARTIST", "ab")},
+            {"artist many names", F::beginsWith("ARTIST", "band")},
+            {"artist one of many", F::equals("ARTIST", "Band 17")},
             {"artist equal", F::equals("ARTIST", "abba")},
             {"artist equal with blank", F::equals("ARTIST", "Abba ")},
             {"artist accented", F::beginsWith("ARTIST", "\u00e4")},
@@ -332,7 +337,10 @@ TEST(SearchColumnsTest, ADamagedOrCutFileIsBuiltAnewAndNeverGivesAWrongRow)
     };
     // Columns in the file: TYPE, ARTIST, TITLE, then MPNAME.
     const std::vector<Damage> cases = {
-        {"a dictionary code", flipInPart(searchfile::Part::Codes8, 1)},
+        {"a dictionary code", flipInPart(searchfile::Part::Codes16, 1)},
+        {"a narrow dictionary code", flipInPart(searchfile::Part::Codes8, 0)},
+        {"the rows of a name", flipInPart(searchfile::Part::Postings, 1)},
+        {"where the rows of a name start", flipInPart(searchfile::Part::PostingStarts, 1)},
         {"a dictionary value", flipInPart(searchfile::Part::Dictionary, 0)},
         {"a title in its group", flipInPart(searchfile::Part::BucketData, 2)},
         {"the groups of titles", flipInPart(searchfile::Part::Buckets, 2)},
