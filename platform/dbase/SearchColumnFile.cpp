@@ -325,6 +325,17 @@ std::optional<SegmentInfo> readSegment(const char* header, std::uint64_t at, std
     return s;
 }
 
+QByteArray foldedField(const std::array<unsigned char, 256>& fold, const char* value, int length,
+                       int fieldLength)
+{
+    QByteArray folded(std::max(length, fieldLength), ' ');
+    for (int i = 0; i < length; ++i)
+        folded[i] = char(fold[static_cast<unsigned char>(value[i])]);
+    for (int i = length; i < fieldLength; ++i)
+        folded[i] = char(fold[' ']);
+    return folded;
+}
+
 std::uint32_t equalityHash(const std::uint8_t* fold, const char* bytes, int length, bool folded)
 {
     char buffer[kMaxFieldLength + 1];

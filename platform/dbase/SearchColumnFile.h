@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -29,7 +30,7 @@ namespace kelvo::dbase {
 // but wrong.
 namespace searchfile {
 
-constexpr char kMagic[8] = {'K', 'L', 'V', 'S', 'C', 'O', 'L', '1'};
+constexpr char kMagic[8] = {'K', 'L', 'V', 'S', 'C', 'O', 'L', '2'};
 constexpr qint64 kPageSize = 4096;
 constexpr qint64 kSlotAt[2] = {1024, 1088};
 constexpr qint64 kSlotSize = 64;
@@ -163,6 +164,10 @@ std::optional<SegmentInfo> readSegment(const char* header, std::uint64_t at, std
 // The hash an Equality column keeps: the bytes folded (unless already
 // folded), then trailing blanks and zero bytes dropped.
 std::uint32_t equalityHash(const std::uint8_t* fold, const char* bytes, int length, bool folded);
+
+// A stored text value as its field holds it (blanks put back), folded.
+QByteArray foldedField(const std::array<unsigned char, 256>& fold, const char* value, int length,
+                       int fieldLength);
 
 // Bucket a stored text value goes to: its first byte folded (a blank for an empty value).
 inline unsigned char bucketOf(const std::uint8_t* fold, const char* value, int length)

@@ -1055,30 +1055,89 @@ const SearchColumns::DictionaryPlan* SearchColumns::planDictionary(const RowPred
         }) ||
         count > 65536)
         return nullptr;
-    // Each value is compared once, in the field's stored form: blanks put back.
     DictionaryPlan plan;
     plan.match.assign(count, 0);
+    std::vector<std::uint32_t> offsets(count);
     bool sound = true;
+    if (!m_view.read([&](const char* base) {
+            const char* first = base + dictionary.offset;
+            const char* p = first + 4;
+            const char* end = first + dictionary.length;
+            for (std::uint32_t code = 0; code < count; ++code) {
+                const int size = p < end ? static_cast<unsigned char>(*p) : length + 1;
+                if (size > length || end - p - 1 < size) {
+                    sound = false;
+                    return;
+                }
+                offsets[code] = std::uint32_t(p - first);
+                p += 1 + size;
+            }
+        }) ||
+        !sound)
+        return nullptr;
+    // The values are in the order of their folded field bytes, so every
+    // value a comparison can match lies in the run whose folded bytes begin
+    // with the constant's: found by halving, then each compared in the
+    // field's stored form (blanks put back). Beginnings ignoring case match
+    // exactly that run.
+    const auto& fold = m_table.codePage().foldTable();
+    QByteArray wanted = node.constant;
+    if (!predicate.fold())
+        for (char& c : wanted)
+            c = char(fold[static_cast<unsigned char>(c)]);
+    const qsizetype wantedLength = wanted.size();
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
     bool any = false;
     std::uint8_t* match = plan.match.data();
     char field[kMaxFieldLength + 1];
     if (!m_view.read([&](const char* base) {
-            const char* p = base + dictionary.offset + 4;
-            const char* end = base + dictionary.offset + dictionary.length;
-            for (std::uint32_t code = 0; code < count; ++code) {
-                const int size = p < end ? static_cast<unsigned char>(*p++) : length + 1;
-                if (size > length || end - p < size) {
-                    sound = false;
-                    return;
+            const char* first = base + dictionary.offset;
+            // Folded value of code against wanted, over wanted's length.
+            const auto order = [&](std::uint32_t code) {
+                const char* value = first + offsets[code];
+                const int size = static_cast<unsigned char>(*value);
+                for (qsizetype i = 0; i < wantedLength; ++i) {
+                    const auto stored = static_cast<unsigned char>(i < size ? value[1 + i] : ' ');
+                    const int d = int(fold[stored]) - int(static_cast<unsigned char>(wanted[i]));
+                    if (d != 0)
+                        return d;
                 }
-                std::memcpy(field, p, std::size_t(size));
-                std::memset(field + size, ' ', std::size_t(length - size));
-                match[code] = predicate.matchesField(node, field) ? 1 : 0;
-                any = any || match[code] != 0;
-                p += size;
+                return 0;
+            };
+            std::uint32_t low = 0;
+            std::uint32_t high = count;
+            while (low < high) {
+                const std::uint32_t mid = low + (high - low) / 2;
+                if (order(mid) < 0)
+                    low = mid + 1;
+                else
+                    high = mid;
             }
-        }) ||
-        !sound)
+            from = low;
+            high = count;
+            while (low < high) {
+                const std::uint32_t mid = low + (high - low) / 2;
+                if (order(mid) <= 0)
+                    low = mid + 1;
+                else
+                    high = mid;
+            }
+            to = low;
+            const bool whole = node.prefix && predicate.fold() != nullptr;
+            for (std::uint32_t code = from; code < to; ++code) {
+                if (!whole) {
+                    const char* value = first + offsets[code];
+                    const int size = static_cast<unsigned char>(*value);
+                    std::memcpy(field, value + 1, std::size_t(size));
+                    std::memset(field + size, ' ', std::size_t(length - size));
+                    if (!predicate.matchesField(node, field))
+                        continue;
+                }
+                match[code] = 1;
+                any = true;
+            }
+        }))
         return nullptr;
     plan.any = any;
     const PartInfo* postings = segment.part(Part::Postings, column);

@@ -153,7 +153,7 @@ std::vector<std::uint32_t> SearchSegmentBuilder::dictionaryCodes(const TextValue
     return result;
 }
 
-void SearchSegmentBuilder::writeDictionary(Output& out, std::uint32_t column,
+void SearchSegmentBuilder::writeDictionary(Output& head, Output& tail, std::uint32_t column,
                                            const TextValues& values,
                                            const std::vector<std::uint32_t>& codes,
                                            std::uint32_t distinct) const
@@ -190,23 +190,23 @@ void SearchSegmentBuilder::writeDictionary(Output& out, std::uint32_t column,
     for (std::uint32_t i = 0; i < distinct; ++i)
         renamed[sorted[i]] = i;
 
-    out.begin(Part::Dictionary, column);
-    append<std::uint32_t>(out.body, distinct);
+    head.begin(Part::Dictionary, column);
+    append<std::uint32_t>(head.body, distinct);
     for (const std::uint32_t code : sorted) {
         const QByteArrayView value = valueOf(code);
-        out.body.append(char(value.size()));
-        out.body.append(value.data(), value.size());
+        head.body.append(char(value.size()));
+        head.body.append(value.data(), value.size());
     }
-    out.end();
+    head.end();
     const bool narrow = distinct <= 256;
-    out.begin(narrow ? Part::Codes8 : Part::Codes16, column);
+    tail.begin(narrow ? Part::Codes8 : Part::Codes16, column);
     for (std::size_t row = 0; row < rows; ++row) {
         if (narrow)
-            out.body.append(char(renamed[codes[row]]));
+            tail.body.append(char(renamed[codes[row]]));
         else
-            append<std::uint16_t>(out.body, std::uint16_t(renamed[codes[row]]));
+            append<std::uint16_t>(tail.body, std::uint16_t(renamed[codes[row]]));
     }
-    out.end();
+    tail.end();
     if (narrow)
         return;
     std::vector<std::uint32_t> starts(distinct + 1, 0);
@@ -214,29 +214,29 @@ void SearchSegmentBuilder::writeDictionary(Output& out, std::uint32_t column,
         ++starts[renamed[codes[row]] + 1];
     for (std::uint32_t code = 0; code < distinct; ++code)
         starts[code + 1] += starts[code];
-    out.begin(Part::PostingStarts, column);
+    head.begin(Part::PostingStarts, column);
     for (const std::uint32_t start : starts)
-        append<std::uint32_t>(out.body, start);
-    out.end();
+        append<std::uint32_t>(head.body, start);
+    head.end();
     std::vector<std::uint32_t> postings(rows);
     std::vector<std::uint32_t> at(starts.begin(), starts.end() - 1);
     for (std::size_t row = 0; row < rows; ++row)
         postings[at[renamed[codes[row]]]++] = std::uint32_t(row);
-    out.begin(Part::Postings, column);
+    tail.begin(Part::Postings, column);
     for (const std::uint32_t row : postings)
-        append<std::uint32_t>(out.body, row);
-    const std::uint64_t postingsAt = out.parts.back().offset;
-    out.end(false);
-    const std::uint64_t length = out.parts.back().length;
-    out.begin(Part::PostingSums, column);
+        append<std::uint32_t>(tail.body, row);
+    const std::uint64_t postingsAt = tail.parts.back().offset;
+    tail.end(false);
+    const std::uint64_t length = tail.parts.back().length;
+    head.begin(Part::PostingSums, column);
     for (std::uint64_t block = 0; block < length; block += kPostingBlock)
-        append<std::uint64_t>(out.body,
-                              checksum(out.body.constData() + postingsAt + block,
+        append<std::uint64_t>(head.body,
+                              checksum(tail.body.constData() + postingsAt + block,
                                        std::size_t(std::min(kPostingBlock, length - block))));
-    out.end();
+    head.end();
 }
 
-void SearchSegmentBuilder::writeBuckets(Output& out, std::uint32_t column,
+void SearchSegmentBuilder::writeBuckets(Output& head, Output& tail, std::uint32_t column,
                                         const TextValues& values) const
 {
     const auto rows = std::uint32_t(values.starts.size());
@@ -264,19 +264,19 @@ void SearchSegmentBuilder::writeBuckets(Output& out, std::uint32_t column,
         std::memcpy(p + 5, values.pool.constData() + values.starts[row], values.lengths[row]);
         at[bucket[row]] += 5 + values.lengths[row];
     }
-    out.begin(Part::Buckets, column);
+    head.begin(Part::Buckets, column);
     for (std::size_t b = 0; b < 256; ++b) {
-        append<std::uint32_t>(out.body, std::uint32_t(starts[b]));
-        append<std::uint32_t>(out.body, std::uint32_t(bytes[b]));
-        append<std::uint32_t>(out.body, counts[b]);
-        append<std::uint32_t>(out.body, 0);
-        append<std::uint64_t>(out.body,
+        append<std::uint32_t>(head.body, std::uint32_t(starts[b]));
+        append<std::uint32_t>(head.body, std::uint32_t(bytes[b]));
+        append<std::uint32_t>(head.body, counts[b]);
+        append<std::uint32_t>(head.body, 0);
+        append<std::uint64_t>(head.body,
                               checksum(data.constData() + starts[b], std::size_t(bytes[b])));
     }
-    out.end();
-    out.begin(Part::BucketData, column);
-    out.body.append(data);
-    out.end(false);
+    head.end();
+    tail.begin(Part::BucketData, column);
+    tail.body.append(data);
+    tail.end(false);
 }
 
 QByteArray SearchSegmentBuilder::finish(bool asList)
@@ -284,34 +284,44 @@ QByteArray SearchSegmentBuilder::finish(bool asList)
     const auto rows = std::uint32_t(m_recnos.size());
     const bool range =
         !asList && (rows == 0 || m_recnos.back() - m_recnos.front() == std::uint32_t(rows - 1));
+    // The small parts (what a filter reads to learn which rows to read) lie
+    // together at the segment's start, the per-row parts behind them.
     Output out;
+    Output& head = out;
+    Output tail;
     if (!range) {
-        out.begin(Part::RecordNumbers, 0);
+        head.begin(Part::RecordNumbers, 0);
         for (const std::uint32_t recno : m_recnos)
-            append<std::uint32_t>(out.body, recno);
-        out.end();
+            append<std::uint32_t>(head.body, recno);
+        head.end();
     }
-    out.begin(Part::Deleted, 0);
-    append<std::uint32_t>(out.body, std::uint32_t(m_deleted.size()));
+    head.begin(Part::Deleted, 0);
+    append<std::uint32_t>(head.body, std::uint32_t(m_deleted.size()));
     for (const std::uint32_t index : m_deleted)
-        append<std::uint32_t>(out.body, index);
-    out.end();
+        append<std::uint32_t>(head.body, index);
+    head.end();
     for (std::uint32_t c = 0; c < m_columns.size(); ++c) {
         if (m_columns[c].kind == ColumnKind::Equality) {
-            out.begin(Part::Hashes, c);
+            tail.begin(Part::Hashes, c);
             for (const std::uint32_t hash : m_hashes[c])
-                append<std::uint32_t>(out.body, hash);
-            out.end();
+                append<std::uint32_t>(tail.body, hash);
+            tail.end();
             continue;
         }
         std::uint32_t distinct = 0;
         const std::vector<std::uint32_t> codes = dictionaryCodes(m_text[c], distinct);
         if (!codes.empty() || rows == 0)
-            writeDictionary(out, c, m_text[c], codes, distinct);
+            writeDictionary(head, tail, c, m_text[c], codes, distinct);
         else
-            writeBuckets(out, c, m_text[c]);
+            writeBuckets(head, tail, c, m_text[c]);
     }
-    align8(out.body);
+    align8(head.body);
+    align8(tail.body);
+    for (PartInfo p : tail.parts) {
+        p.offset += std::uint64_t(head.body.size());
+        out.parts.push_back(p);
+    }
+    out.body.append(tail.body);
 
     const auto headerLength =
         std::uint32_t(kSegmentHeaderFixed + qint64(out.parts.size()) * kPartEntrySize + 8);

@@ -48,9 +48,10 @@ private:
         std::vector<std::uint8_t> lengths;
     };
     struct Output;
-    void writeDictionary(Output& out, std::uint32_t column, const TextValues& values,
+    void writeDictionary(Output& head, Output& tail, std::uint32_t column, const TextValues& values,
                          const std::vector<std::uint32_t>& codes, std::uint32_t distinct) const;
-    void writeBuckets(Output& out, std::uint32_t column, const TextValues& values) const;
+    void writeBuckets(Output& head, Output& tail, std::uint32_t column,
+                      const TextValues& values) const;
     // Dictionary codes when the values repeat enough; empty otherwise.
     std::vector<std::uint32_t> dictionaryCodes(const TextValues& values,
                                                std::uint32_t& distinct) const;
