@@ -110,7 +110,8 @@ std::uint64_t checksum(const char* data, std::size_t length, std::uint64_t seed)
     return h;
 }
 
-QByteArray headerPage(const Identity& identity, const Stamp& stamp, std::uint32_t ringHead)
+QByteArray headerPage(const Identity& identity, const Stamp& stamp, std::uint32_t ringHead,
+                      const std::vector<std::uint64_t>& segmentStarts)
 {
     QByteArray page(kPageSize, '\0');
     std::memcpy(page.data(), kMagic, sizeof kMagic);
@@ -134,6 +135,8 @@ QByteArray headerPage(const Identity& identity, const Stamp& stamp, std::uint32_
     page.replace(kSlotAt[0], kSlotSize, stampBytes(stamp));
     put<std::uint32_t>(page, kRingHeadAt, ringHead);
     put<std::uint32_t>(page, kRingHeadAt + 4, ~ringHead);
+    for (std::size_t i = 0; i < segmentStarts.size() && i < std::size_t(kDirectoryEntries); ++i)
+        put<std::uint64_t>(page, kDirectoryAt + qsizetype(i) * 8, segmentStarts[i]);
     return page;
 }
 

@@ -88,8 +88,16 @@ struct Stamp
 // A fast 64-bit checksum: finds torn and damaged data, not a guard against malice.
 std::uint64_t checksum(const char* data, std::size_t length, std::uint64_t seed = 0);
 
-// Page 0 of a new file: the identity, one stamp in the first slot, an empty ring.
-QByteArray headerPage(const Identity& identity, const Stamp& stamp, std::uint32_t ringHead);
+// Where the segments start, so a reader can ask for all their headers at
+// once: up to kDirectoryEntries u64 offsets. Only a hint: each header is
+// read and checked where the one before it ends.
+constexpr qint64 kDirectoryAt = 2560;
+constexpr int kDirectoryEntries = 192;
+
+// Page 0 of a new file: the identity, one stamp in the first slot, the head
+// of the change ring, the directory of segments.
+QByteArray headerPage(const Identity& identity, const Stamp& stamp, std::uint32_t ringHead,
+                      const std::vector<std::uint64_t>& segmentStarts);
 std::optional<Identity> readIdentity(QByteArrayView page);
 QByteArray stampBytes(const Stamp& stamp);
 // The valid stamp with the higher sequence, and the slot it is in.

@@ -38,6 +38,7 @@ constexpr std::uint32_t kLargeSegmentRows = kSegmentRows / 4;
 // A pass waits this long for a program that is appending or writing a row;
 // then it goes over the rows instead.
 constexpr std::int64_t kPassLockWaitMs = 100;
+constexpr qint64 kBucketEntrySize = 24;
 
 std::size_t wordsFor(std::uint64_t bits)
 {
@@ -375,7 +376,8 @@ SearchColumns::State SearchColumns::loadFile(std::vector<std::uint32_t>& changed
         }
         m_parsedEnd = kSegmentsAt;
     }
-    const std::optional<Stamp> stamp = readStamp(readPage(m_fd));
+    const QByteArray page = readPage(m_fd);
+    const std::optional<Stamp> stamp = readStamp(page);
     struct stat now
     {
     };
@@ -385,6 +387,14 @@ SearchColumns::State SearchColumns::loadFile(std::vector<std::uint32_t>& changed
         m_segments.clear();
         m_verified.clear();
         m_parsedEnd = kSegmentsAt;
+    }
+    // The headers still to read are asked for at once, not one after another.
+    for (std::size_t i = m_segments.size();
+         i < std::min<std::size_t>(stamp->segmentCount, kDirectoryEntries); ++i) {
+        const auto start =
+            qFromLittleEndian<std::uint64_t>(page.constData() + kDirectoryAt + 8 * i);
+        if (start >= m_parsedEnd && start < stamp->validEnd)
+            ::posix_fadvise(m_fd, off_t(start), 4096, POSIX_FADV_WILLNEED);
     }
     while (m_parsedEnd < stamp->validEnd) {
         char fixed[kSegmentHeaderFixed];
@@ -493,7 +503,7 @@ bool SearchColumns::build()
             ::fchmod(watched, (table.st_mode & 0666) | S_IRUSR | S_IWUSR);
             Stamp empty;
             empty.sequence = 1;
-            const QByteArray page = headerPage(m_identity, empty, 0);
+            const QByteArray page = headerPage(m_identity, empty, 0, {});
             if (!writeAt(watched, 0, page.constData(), page.size()) ||
                 ::ftruncate(watched, kSegmentsAt) != 0 ||
                 ::rename(placeholder.constData(), target.constData()) != 0) {
@@ -526,9 +536,11 @@ bool SearchColumns::build()
     SearchSegmentBuilder builder(m_identity.columns, fold);
     qint64 end = kSegmentsAt;
     std::uint32_t segments = 0;
+    std::vector<std::uint64_t> starts;
     bool written = ::ftruncate(out, kSegmentsAt) == 0;
     const auto flush = [&](bool asList) {
         const QByteArray segment = builder.finish(asList);
+        starts.push_back(std::uint64_t(end));
         written = written && writeAt(out, end, segment.constData(), segment.size());
         end += segment.size();
         ++segments;
@@ -568,7 +580,7 @@ bool SearchColumns::build()
         stamp.coveredRows = rows;
         stamp.validEnd = std::uint64_t(end);
         stamp.segmentCount = segments;
-        const QByteArray page = headerPage(m_identity, stamp, *head);
+        const QByteArray page = headerPage(m_identity, stamp, *head, starts);
         if (!written || !writeAt(out, 0, page.constData(), page.size()) ||
             ::rename(temp.constData(), target.constData()) != 0)
             return false;
@@ -651,6 +663,11 @@ void SearchColumns::persist(std::uint32_t readable)
     for (const QByteArray& segment : segments) {
         if (!writeAt(fd, qint64(next.validEnd), segment.constData(), segment.size()))
             return;
+        if (next.segmentCount < std::uint32_t(kDirectoryEntries)) {
+            char start[8];
+            qToLittleEndian<std::uint64_t>(next.validEnd, start);
+            writeAt(fd, kDirectoryAt + 8 * qint64(next.segmentCount), start, 8);
+        }
         next.validEnd += std::uint64_t(segment.size());
         ++next.segmentCount;
     }
@@ -852,8 +869,10 @@ bool SearchColumns::compact()
         return false;
     qint64 end = kSegmentsAt;
     std::uint32_t segments = 0;
+    std::vector<std::uint64_t> starts;
     QByteArray chunk(qsizetype(1) << 20, Qt::Uninitialized);
     for (std::size_t i = 0; i < kept; ++i) {
+        starts.push_back(std::uint64_t(end));
         for (std::uint64_t done = 0; done < m_segments[i].length;) {
             const auto piece = qint64(
                 std::min<std::uint64_t>(std::uint64_t(chunk.size()), m_segments[i].length - done));
@@ -868,6 +887,7 @@ bool SearchColumns::compact()
     SearchSegmentBuilder builder(m_identity.columns, m_table.codePage().foldTable());
     const auto flush = [&](bool asList) {
         const QByteArray segment = builder.finish(asList);
+        starts.push_back(std::uint64_t(end));
         const bool ok = writeAt(out, end, segment.constData(), segment.size());
         end += segment.size();
         ++segments;
@@ -905,7 +925,7 @@ bool SearchColumns::compact()
         next.coveredRows = stamp->coveredRows;
         next.validEnd = std::uint64_t(end);
         next.segmentCount = segments;
-        const QByteArray page = headerPage(m_identity, next, *head);
+        const QByteArray page = headerPage(m_identity, next, *head, starts);
         if (!writeAt(out, 0, page.constData(), page.size()) ||
             ::rename(temp.constData(), target.constData()) != 0)
             return false;
@@ -1031,10 +1051,45 @@ bool SearchColumns::planDictionaries(const RowPredicate& predicate, const RowPre
         return planDictionaries(predicate, node->left.get(), segment) &&
                planDictionaries(predicate, node->right.get(), segment);
     const auto column = std::uint32_t(m_columnOfField[std::size_t(node->field)]);
-    const PartInfo* dictionary = segment.part(Part::Dictionary, column);
-    return !dictionary || m_identity.columns[column].kind != ColumnKind::Text ||
-           node->constant.size() > m_identity.columns[column].length ||
-           planDictionary(predicate, *node, segment, *dictionary) != nullptr;
+    if (m_identity.columns[column].kind != ColumnKind::Text ||
+        node->constant.size() > m_identity.columns[column].length)
+        return true;
+    if (const PartInfo* dictionary = segment.part(Part::Dictionary, column))
+        return planDictionary(predicate, *node, segment, *dictionary) != nullptr;
+    // The groups of first letters this comparison reads are asked for now.
+    const PartInfo* directory = segment.part(Part::Buckets, column);
+    const PartInfo* data = segment.part(Part::BucketData, column);
+    if (!directory || !data || directory->length != 256 * kBucketEntrySize)
+        return true;
+    for (const unsigned char bucket : candidateBuckets(predicate, *node)) {
+        std::uint32_t offset = 0;
+        std::uint32_t bytes = 0;
+        m_view.read([&](const char* base) {
+            const char* e = base + directory->offset + bucket * kBucketEntrySize;
+            offset = qFromLittleEndian<std::uint32_t>(e);
+            bytes = qFromLittleEndian<std::uint32_t>(e + 4);
+        });
+        if (std::uint64_t(offset) + bytes <= data->length)
+            m_view.willNeed(std::size_t(data->offset + offset), bytes);
+    }
+    return true;
+}
+
+std::vector<unsigned char> SearchColumns::candidateBuckets(const RowPredicate& predicate,
+                                                           const RowPredicate::Node& node) const
+{
+    const auto& fold = m_table.codePage().foldTable();
+    if (node.constant.isEmpty()) {
+        // A beginning of nothing matches every row: no group is read.
+        if (node.prefix)
+            return {};
+        std::vector<unsigned char> blanks = {fold[' '], fold[0]};
+        if (blanks[0] == blanks[1])
+            blanks.pop_back();
+        return blanks;
+    }
+    const auto first = static_cast<unsigned char>(node.constant[0]);
+    return {predicate.fold() ? first : fold[first]};
 }
 
 const SearchColumns::DictionaryPlan* SearchColumns::planDictionary(const RowPredicate& predicate,
@@ -1310,27 +1365,18 @@ bool SearchColumns::evaluateBuckets(const RowPredicate& predicate, const RowPred
                                     const SegmentInfo& segment, const PartInfo& directory,
                                     Bits& out)
 {
-    constexpr qint64 kEntry = 24;
+    constexpr qint64 kEntry = kBucketEntrySize;
     const std::uint32_t column = directory.column;
     const int length = m_identity.columns[column].length;
     const PartInfo* data = segment.part(Part::BucketData, column);
     if (!data || directory.length != 256 * kEntry || !verified(&directory))
         return false;
-    const auto& fold = m_table.codePage().foldTable();
-    // Only the group of the first letter can hold a match.
-    std::vector<unsigned char> buckets;
-    if (node.constant.isEmpty()) {
-        if (node.prefix) {
-            setAll(out, segment.rowCount);
-            return true;
-        }
-        buckets = {fold[' '], fold[0]};
-        if (buckets[0] == buckets[1])
-            buckets.pop_back();
-    } else {
-        const auto first = static_cast<unsigned char>(node.constant[0]);
-        buckets = {predicate.fold() ? first : fold[first]};
+    if (node.constant.isEmpty() && node.prefix) {
+        setAll(out, segment.rowCount);
+        return true;
     }
+    // Only the group of the first letter can hold a match.
+    const std::vector<unsigned char> buckets = candidateBuckets(predicate, node);
     std::uint64_t* words = out.data();
     char field[kMaxFieldLength + 1];
     for (const unsigned char bucket : buckets) {

@@ -102,6 +102,9 @@ private:
         QByteArray sums;
     };
     void prefetch(const RowPredicate::Node* root, const searchfile::SegmentInfo& segment);
+    // The groups of first letters a comparison on a grouped column reads.
+    std::vector<unsigned char> candidateBuckets(const RowPredicate& predicate,
+                                                const RowPredicate::Node& node) const;
     bool planDictionaries(const RowPredicate& predicate, const RowPredicate::Node* node,
                           const searchfile::SegmentInfo& segment);
     const DictionaryPlan* planDictionary(const RowPredicate& predicate,
