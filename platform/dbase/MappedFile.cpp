@@ -1,6 +1,5 @@
 #include "platform/dbase/MappedFile.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
@@ -103,22 +102,6 @@ bool MappedFile::map(int fd, std::size_t length)
     }
     m_length = length;
     return true;
-}
-
-void MappedFile::willNeed(std::size_t offset, std::size_t length) const
-{
-    if (!m_data || offset >= m_length)
-        return;
-    const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
-    const std::size_t first = offset / page * page;
-    const std::size_t end = std::min(m_length, offset + length);
-    ::madvise(m_data + first, end - first, MADV_WILLNEED);
-}
-
-void MappedFile::readOnlyWhatIsTouched() const
-{
-    if (m_data)
-        ::madvise(m_data, m_capacity, MADV_RANDOM);
 }
 
 bool MappedFile::guarded(void (*run)(void*), void* context)

@@ -26,12 +26,6 @@ public:
     bool map(int fd, std::size_t length);
     const char* data() const { return m_data; }
     std::size_t length() const { return m_length; }
-    // Asks the system to start reading bytes offset..offset+length in the
-    // background: a pass over them then waits for the disk far less.
-    void willNeed(std::size_t offset, std::size_t length) const;
-    // Reads of the view fetch only the pages they touch (no reading around a
-    // fault): for views read in small known places, each asked for by willNeed().
-    void readOnlyWhatIsTouched() const;
 
     // Runs visit(data()) and returns true, or returns false as soon as a read
     // of the view finds the file cut short. visit may only read memory and

@@ -79,20 +79,44 @@ void writeExactly(int fd, qint64 at, const char* from, qint64 length, const QStr
 
 } // namespace
 
-std::uint64_t checksum(const char* data, std::size_t length, std::uint64_t seed)
+Checksum::Checksum(std::uint64_t seed)
+    : m_lanes{seed + kPrime1 + kPrime2, seed + kPrime2, seed, seed - kPrime1}
+{
+}
+
+void Checksum::blocks(const char* p, std::size_t count)
 {
     // Four lanes, so the multiplications of neighbouring words overlap.
-    std::uint64_t lanes[4] = {seed + kPrime1 + kPrime2, seed + kPrime2, seed, seed - kPrime1};
-    const char* p = data;
-    const char* const end = data + length;
-    while (end - p >= 32) {
-        for (int i = 0; i < 4; ++i) {
-            lanes[i] = rotl(lanes[i] + load64(p + 8 * i) * kPrime2, 31) * kPrime1;
-        }
-        p += 32;
+    for (std::size_t b = 0; b < count; ++b, p += 32)
+        for (int i = 0; i < 4; ++i)
+            m_lanes[i] = rotl(m_lanes[i] + load64(p + 8 * i) * kPrime2, 31) * kPrime1;
+}
+
+void Checksum::update(const char* data, std::size_t length)
+{
+    m_length += length;
+    if (m_pending > 0) {
+        const std::size_t take = std::min(length, 32 - m_pending);
+        std::memcpy(m_block + m_pending, data, take);
+        m_pending += take;
+        data += take;
+        length -= take;
+        if (m_pending < 32)
+            return;
+        blocks(m_block, 1);
+        m_pending = 0;
     }
-    std::uint64_t h = rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) +
-                      rotl(lanes[3], 18) + std::uint64_t(length);
+    blocks(data, length / 32);
+    m_pending = length % 32;
+    std::memcpy(m_block, data + length - m_pending, m_pending);
+}
+
+std::uint64_t Checksum::value() const
+{
+    std::uint64_t h = rotl(m_lanes[0], 1) + rotl(m_lanes[1], 7) + rotl(m_lanes[2], 12) +
+                      rotl(m_lanes[3], 18) + std::uint64_t(m_length);
+    const char* p = m_block;
+    const char* const end = m_block + m_pending;
     while (end - p >= 8) {
         h ^= rotl(load64(p) * kPrime2, 31) * kPrime1;
         h = rotl(h, 27) * kPrime1 + kPrime3;
@@ -108,6 +132,13 @@ std::uint64_t checksum(const char* data, std::size_t length, std::uint64_t seed)
     h *= kPrime3;
     h ^= h >> 32;
     return h;
+}
+
+std::uint64_t checksum(const char* data, std::size_t length, std::uint64_t seed)
+{
+    Checksum sum(seed);
+    sum.update(data, length);
+    return sum.value();
 }
 
 QByteArray headerPage(const Identity& identity, const Stamp& stamp, std::uint32_t ringHead,

@@ -85,7 +85,23 @@ struct Stamp
     std::uint32_t segmentCount = 0;
 };
 
-// A fast 64-bit checksum: finds torn and damaged data, not a guard against malice.
+// A fast 64-bit checksum: finds torn and damaged data, not a guard against
+// malice. Bytes may come in pieces of any size; the value is the same.
+class Checksum
+{
+public:
+    explicit Checksum(std::uint64_t seed = 0);
+    void update(const char* data, std::size_t length);
+    std::uint64_t value() const;
+
+private:
+    void blocks(const char* data, std::size_t count);
+
+    std::uint64_t m_lanes[4];
+    char m_block[32] = {};
+    std::size_t m_pending = 0;
+    std::size_t m_length = 0;
+};
 std::uint64_t checksum(const char* data, std::size_t length, std::uint64_t seed = 0);
 
 // Where the segments start, so a reader can ask for all their headers at

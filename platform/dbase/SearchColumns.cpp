@@ -40,45 +40,6 @@ constexpr std::uint32_t kLargeSegmentRows = kSegmentRows / 4;
 constexpr std::int64_t kPassLockWaitMs = 100;
 constexpr qint64 kBucketEntrySize = 24;
 
-std::size_t wordsFor(std::uint64_t bits)
-{
-    return std::size_t((bits + 63) / 64);
-}
-
-void putBit(std::vector<std::uint64_t>& bits, std::uint64_t i, bool on)
-{
-    const std::uint64_t mask = std::uint64_t(1) << (i & 63);
-    if (on)
-        bits[std::size_t(i >> 6)] |= mask;
-    else
-        bits[std::size_t(i >> 6)] &= ~mask;
-}
-
-void setAll(std::vector<std::uint64_t>& bits, std::uint64_t count)
-{
-    std::fill(bits.begin(), bits.end(), ~std::uint64_t(0));
-    if (count % 64 != 0 && !bits.empty())
-        bits.back() = (std::uint64_t(1) << (count % 64)) - 1;
-}
-
-// ORs count bits of from into to, starting at bit offset of to.
-void orShifted(std::vector<std::uint64_t>& to, std::uint64_t offset,
-               std::vector<std::uint64_t>& from, std::uint64_t count)
-{
-    if (count % 64 != 0)
-        from[std::size_t(count / 64)] &= (std::uint64_t(1) << (count % 64)) - 1;
-    const std::size_t base = std::size_t(offset / 64);
-    const unsigned shift = unsigned(offset % 64);
-    for (std::size_t k = 0; k < wordsFor(count); ++k) {
-        const std::uint64_t w = from[k];
-        if (w == 0)
-            continue;
-        to[base + k] |= w << shift;
-        if (shift != 0 && base + k + 1 < to.size())
-            to[base + k + 1] |= w >> (64 - shift);
-    }
-}
-
 std::uint64_t birthNs(int fd)
 {
     struct statx sx
@@ -255,7 +216,7 @@ std::optional<std::uint32_t> SearchColumns::markVisible(const RowPredicate& pred
         const std::uint32_t count = m_table.recordCount();
         const std::uint32_t readable = std::min(count, m_table.m_store.readableRows());
         const std::uint32_t limit = std::min(readable, m_stamp.coveredRows);
-        visible.assign(wordsFor(count), 0);
+        visible.assign((std::size_t(count) + 63) / 64, 0);
         m_inexact = false;
         if (!evaluateSegments(predicate, limit, visible)) {
             m_damagedInode = m_fileInode;
@@ -315,14 +276,12 @@ SearchColumns::State SearchColumns::prepare(std::vector<std::uint32_t>& changed)
 
 void SearchColumns::closeFile()
 {
-    m_view.map(-1, 0);
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
     m_fileInode = 0;
     m_segments.clear();
     m_parsedEnd = 0;
-    m_verified.clear();
     m_stamp = {};
 }
 
@@ -385,7 +344,6 @@ SearchColumns::State SearchColumns::loadFile(std::vector<std::uint32_t>& changed
         return State::NeedsBuild;
     if (stamp->sequence < m_stamp.sequence || stamp->validEnd < m_parsedEnd) {
         m_segments.clear();
-        m_verified.clear();
         m_parsedEnd = kSegmentsAt;
     }
     // The headers still to read are asked for at once, not one after another.
@@ -422,9 +380,6 @@ SearchColumns::State SearchColumns::loadFile(std::vector<std::uint32_t>& changed
     if (m_segments.size() != stamp->segmentCount || m_parsedEnd != stamp->validEnd ||
         covered != stamp->coveredRows)
         return State::NeedsBuild;
-    if (!m_view.map(m_fd, std::size_t(stamp->validEnd)))
-        return State::Unavailable;
-    m_view.readOnlyWhatIsTouched();
     const std::optional<std::uint32_t> head = readRingHead(m_fd);
     if (!head || !readRingSince(m_fd, stamp->appliedChange, *head, changed))
         return State::NeedsBuild;
@@ -677,17 +632,6 @@ void SearchColumns::persist(std::uint32_t readable)
         ++m_extensions;
 }
 
-bool SearchColumns::copyPart(const PartInfo* part, QByteArray& out)
-{
-    if (!verified(part))
-        return false;
-    out.resize(qsizetype(part->length));
-    char* dest = out.data();
-    return m_view.read([&](const char* base) {
-        std::memcpy(dest, base + part->offset, std::size_t(part->length));
-    });
-}
-
 bool SearchColumns::decode(const SegmentInfo& segment,
                            std::vector<SearchSegmentBuilder::Values>& rows)
 {
@@ -705,13 +649,13 @@ bool SearchColumns::decode(const SegmentInfo& segment,
     };
     QByteArray bytes;
     if (segment.kind == SegmentKind::List) {
-        if (!copyPart(segment.part(Part::RecordNumbers), bytes) ||
+        if (!fetch(segment.part(Part::RecordNumbers), bytes) ||
             bytes.size() != qsizetype(count) * 4)
             return false;
         for (std::uint32_t i = 0; i < count; ++i)
             rows[first + i].recno = u32(bytes, 4 * i);
     }
-    if (!copyPart(segment.part(Part::Deleted), bytes) || bytes.size() < 4 ||
+    if (!fetch(segment.part(Part::Deleted), bytes) || bytes.size() < 4 ||
         bytes.size() != 4 + qsizetype(u32(bytes, 0)) * 4)
         return false;
     for (std::uint32_t k = 0; k < u32(bytes, 0); ++k) {
@@ -723,7 +667,7 @@ bool SearchColumns::decode(const SegmentInfo& segment,
     for (std::uint32_t c = 0; c < columns; ++c) {
         const int length = m_identity.columns[c].length;
         if (m_identity.columns[c].kind == ColumnKind::Equality) {
-            if (!copyPart(segment.part(Part::Hashes, c), bytes) ||
+            if (!fetch(segment.part(Part::Hashes, c), bytes) ||
                 bytes.size() != qsizetype(count) * 4)
                 return false;
             for (std::uint32_t i = 0; i < count; ++i)
@@ -734,8 +678,8 @@ bool SearchColumns::decode(const SegmentInfo& segment,
             QByteArray codes;
             const PartInfo* narrow = segment.part(Part::Codes8, c);
             const int width = narrow ? 1 : 2;
-            if (!copyPart(dictionary, bytes) || bytes.size() < 4 ||
-                !copyPart(narrow ? narrow : segment.part(Part::Codes16, c), codes) ||
+            if (!fetch(dictionary, bytes) || bytes.size() < 4 ||
+                !fetch(narrow ? narrow : segment.part(Part::Codes16, c), codes) ||
                 codes.size() != qsizetype(count) * width)
                 return false;
             std::vector<QByteArray> values;
@@ -758,7 +702,11 @@ bool SearchColumns::decode(const SegmentInfo& segment,
             continue;
         }
         const PartInfo* data = segment.part(Part::BucketData, c);
-        if (!data || !copyPart(segment.part(Part::Buckets, c), bytes) || bytes.size() != 256 * 24)
+        QByteArray all;
+        if (!data || !fetch(segment.part(Part::Buckets, c), bytes) || bytes.size() != 256 * 24)
+            return false;
+        all.resize(qsizetype(data->length));
+        if (!readFile(data->offset, data->length, all.data()))
             return false;
         for (int b = 0; b < 256; ++b) {
             const std::uint32_t offset = u32(bytes, b * 24);
@@ -766,14 +714,9 @@ bool SearchColumns::decode(const SegmentInfo& segment,
             const std::uint32_t entries = u32(bytes, b * 24 + 8);
             const auto sum = qFromLittleEndian<std::uint64_t>(bytes.constData() + b * 24 + 16);
             if (std::uint64_t(offset) + size > data->length ||
-                !verified(data->offset + offset, size, sum))
+                checksum(all.constData() + offset, size) != sum)
                 return false;
-            QByteArray bucket(qsizetype(size), Qt::Uninitialized);
-            char* dest = bucket.data();
-            if (!m_view.read([&](const char* base) {
-                    std::memcpy(dest, base + data->offset + offset, size);
-                }))
-                return false;
+            const QByteArray bucket = all.mid(offset, size);
             qsizetype at = 0;
             for (std::uint32_t k = 0; k < entries; ++k) {
                 if (bucket.size() - at < 5)
@@ -937,536 +880,6 @@ bool SearchColumns::compact()
     closeFile();
     ++m_compactions;
     return true;
-}
-
-bool SearchColumns::verified(std::uint64_t offset, std::uint64_t length, std::uint64_t sum)
-{
-    if (length > 0 && m_verified.count(offset) != 0)
-        return true;
-    if (offset + length > m_view.length())
-        return false;
-    bool same = false;
-    const bool read = m_view.read(
-        [&](const char* base) { same = checksum(base + offset, std::size_t(length)) == sum; });
-    if (!read || !same)
-        return false;
-    if (length > 0)
-        m_verified.insert(offset);
-    return true;
-}
-
-bool SearchColumns::verified(const PartInfo* part)
-{
-    return part && verified(part->offset, part->length, part->checksum);
-}
-
-bool SearchColumns::evaluateSegments(const RowPredicate& predicate, std::uint32_t limit,
-                                     Bits& visible)
-{
-    const auto skipped = [&](const SegmentInfo& segment) {
-        return segment.rowCount == 0 ||
-               (segment.kind == SegmentKind::Range && segment.firstRecno > limit);
-    };
-    // Every part the filter needs is asked for at once, so the disk reads
-    // them while the first are tested; no other part is read.
-    m_plans.clear();
-    for (const SegmentInfo& segment : m_segments)
-        if (!skipped(segment))
-            prefetch(predicate.root(), segment);
-    // Which rows each comparison reads is known from the dictionaries, so
-    // those reads are asked for together too.
-    for (const SegmentInfo& segment : m_segments)
-        if (!skipped(segment) && !planDictionaries(predicate, predicate.root(), segment))
-            return false;
-    for (const SegmentInfo& segment : m_segments) {
-        if (skipped(segment))
-            continue;
-        Bits local;
-        if (!evaluateNode(predicate, predicate.root(), segment, local) ||
-            !clearDeleted(segment, local))
-            return false;
-        if (segment.kind == SegmentKind::Range) {
-            const std::uint64_t count =
-                std::min<std::uint64_t>(segment.rowCount, limit - segment.firstRecno + 1);
-            orShifted(visible, segment.firstRecno - 1, local, count);
-            continue;
-        }
-        const PartInfo* recnos = segment.part(Part::RecordNumbers);
-        if (!verified(recnos) || recnos->length != std::uint64_t(segment.rowCount) * 4)
-            return false;
-        bool sound = true;
-        const std::uint32_t covered = m_stamp.coveredRows;
-        const bool read = m_view.read([&](const char* base) {
-            const char* p = base + recnos->offset;
-            for (std::uint32_t i = 0; i < segment.rowCount; ++i) {
-                const auto recno = qFromLittleEndian<std::uint32_t>(p + 4 * i);
-                if (recno == 0 || recno > covered) {
-                    sound = false;
-                    return;
-                }
-                if (recno <= limit)
-                    putBit(visible, recno - 1, (local[i >> 6] >> (i & 63) & 1) != 0);
-            }
-        });
-        if (!read || !sound)
-            return false;
-    }
-    return true;
-}
-
-void SearchColumns::prefetch(const RowPredicate::Node* root, const SegmentInfo& segment)
-{
-    const auto ask = [&](const PartInfo* part) {
-        if (part)
-            m_view.willNeed(std::size_t(part->offset), std::size_t(part->length));
-    };
-    ask(segment.part(Part::Deleted));
-    ask(segment.part(Part::RecordNumbers));
-    const auto walk = [&](const auto& self, const RowPredicate::Node* node) -> void {
-        if (!node)
-            return;
-        if (node->kind != Filter::Kind::Compare) {
-            self(self, node->left.get());
-            self(self, node->right.get());
-            return;
-        }
-        const auto column = std::uint32_t(m_columnOfField[std::size_t(node->field)]);
-        // With Postings the rows' codes may not be needed: the plan asks for them.
-        const bool planned = segment.part(Part::Postings, column) != nullptr;
-        for (const Part role : {Part::Dictionary, Part::Codes8, Part::Buckets, Part::Hashes,
-                                Part::PostingStarts, Part::PostingSums})
-            ask(segment.part(role, column));
-        if (!planned)
-            ask(segment.part(Part::Codes16, column));
-    };
-    walk(walk, root);
-}
-
-bool SearchColumns::planDictionaries(const RowPredicate& predicate, const RowPredicate::Node* node,
-                                     const SegmentInfo& segment)
-{
-    if (!node)
-        return true;
-    if (node->kind != Filter::Kind::Compare)
-        return planDictionaries(predicate, node->left.get(), segment) &&
-               planDictionaries(predicate, node->right.get(), segment);
-    const auto column = std::uint32_t(m_columnOfField[std::size_t(node->field)]);
-    if (m_identity.columns[column].kind != ColumnKind::Text ||
-        node->constant.size() > m_identity.columns[column].length)
-        return true;
-    if (const PartInfo* dictionary = segment.part(Part::Dictionary, column))
-        return planDictionary(predicate, *node, segment, *dictionary) != nullptr;
-    // The groups of first letters this comparison reads are asked for now.
-    const PartInfo* directory = segment.part(Part::Buckets, column);
-    const PartInfo* data = segment.part(Part::BucketData, column);
-    if (!directory || !data || directory->length != 256 * kBucketEntrySize)
-        return true;
-    for (const unsigned char bucket : candidateBuckets(predicate, *node)) {
-        std::uint32_t offset = 0;
-        std::uint32_t bytes = 0;
-        m_view.read([&](const char* base) {
-            const char* e = base + directory->offset + bucket * kBucketEntrySize;
-            offset = qFromLittleEndian<std::uint32_t>(e);
-            bytes = qFromLittleEndian<std::uint32_t>(e + 4);
-        });
-        if (std::uint64_t(offset) + bytes <= data->length)
-            m_view.willNeed(std::size_t(data->offset + offset), bytes);
-    }
-    return true;
-}
-
-std::vector<unsigned char> SearchColumns::candidateBuckets(const RowPredicate& predicate,
-                                                           const RowPredicate::Node& node) const
-{
-    const auto& fold = m_table.codePage().foldTable();
-    if (node.constant.isEmpty()) {
-        // A beginning of nothing matches every row: no group is read.
-        if (node.prefix)
-            return {};
-        std::vector<unsigned char> blanks = {fold[' '], fold[0]};
-        if (blanks[0] == blanks[1])
-            blanks.pop_back();
-        return blanks;
-    }
-    const auto first = static_cast<unsigned char>(node.constant[0]);
-    return {predicate.fold() ? first : fold[first]};
-}
-
-const SearchColumns::DictionaryPlan* SearchColumns::planDictionary(const RowPredicate& predicate,
-                                                                   const RowPredicate::Node& node,
-                                                                   const SegmentInfo& segment,
-                                                                   const PartInfo& dictionary)
-{
-    const auto key = std::make_pair(segment.at, &node);
-    if (const auto it = m_plans.find(key); it != m_plans.end())
-        return &it->second;
-    const std::uint32_t column = dictionary.column;
-    const int length = m_identity.columns[column].length;
-    if (!verified(&dictionary) || dictionary.length < 4)
-        return nullptr;
-    std::uint32_t count = 0;
-    if (!m_view.read([&](const char* base) {
-            count = qFromLittleEndian<std::uint32_t>(base + dictionary.offset);
-        }) ||
-        count > 65536)
-        return nullptr;
-    DictionaryPlan plan;
-    plan.match.assign(count, 0);
-    std::vector<std::uint32_t> offsets(count);
-    bool sound = true;
-    if (!m_view.read([&](const char* base) {
-            const char* first = base + dictionary.offset;
-            const char* p = first + 4;
-            const char* end = first + dictionary.length;
-            for (std::uint32_t code = 0; code < count; ++code) {
-                const int size = p < end ? static_cast<unsigned char>(*p) : length + 1;
-                if (size > length || end - p - 1 < size) {
-                    sound = false;
-                    return;
-                }
-                offsets[code] = std::uint32_t(p - first);
-                p += 1 + size;
-            }
-        }) ||
-        !sound)
-        return nullptr;
-    // The values are in the order of their folded field bytes, so every
-    // value a comparison can match lies in the run whose folded bytes begin
-    // with the constant's: found by halving, then each compared in the
-    // field's stored form (blanks put back). Beginnings ignoring case match
-    // exactly that run.
-    const auto& fold = m_table.codePage().foldTable();
-    QByteArray wanted = node.constant;
-    if (!predicate.fold())
-        for (char& c : wanted)
-            c = char(fold[static_cast<unsigned char>(c)]);
-    const qsizetype wantedLength = wanted.size();
-    std::uint32_t from = 0;
-    std::uint32_t to = 0;
-    bool any = false;
-    std::uint8_t* match = plan.match.data();
-    char field[kMaxFieldLength + 1];
-    if (!m_view.read([&](const char* base) {
-            const char* first = base + dictionary.offset;
-            // Folded value of code against wanted, over wanted's length.
-            const auto order = [&](std::uint32_t code) {
-                const char* value = first + offsets[code];
-                const int size = static_cast<unsigned char>(*value);
-                for (qsizetype i = 0; i < wantedLength; ++i) {
-                    const auto stored = static_cast<unsigned char>(i < size ? value[1 + i] : ' ');
-                    const int d = int(fold[stored]) - int(static_cast<unsigned char>(wanted[i]));
-                    if (d != 0)
-                        return d;
-                }
-                return 0;
-            };
-            std::uint32_t low = 0;
-            std::uint32_t high = count;
-            while (low < high) {
-                const std::uint32_t mid = low + (high - low) / 2;
-                if (order(mid) < 0)
-                    low = mid + 1;
-                else
-                    high = mid;
-            }
-            from = low;
-            high = count;
-            while (low < high) {
-                const std::uint32_t mid = low + (high - low) / 2;
-                if (order(mid) <= 0)
-                    low = mid + 1;
-                else
-                    high = mid;
-            }
-            to = low;
-            const bool whole = node.prefix && predicate.fold() != nullptr;
-            for (std::uint32_t code = from; code < to; ++code) {
-                if (!whole) {
-                    const char* value = first + offsets[code];
-                    const int size = static_cast<unsigned char>(*value);
-                    std::memcpy(field, value + 1, std::size_t(size));
-                    std::memset(field + size, ' ', std::size_t(length - size));
-                    if (!predicate.matchesField(node, field))
-                        continue;
-                }
-                match[code] = 1;
-                any = true;
-            }
-        }))
-        return nullptr;
-    plan.any = any;
-    const PartInfo* postings = segment.part(Part::Postings, column);
-    if (any && postings) {
-        if (!copyPart(segment.part(Part::PostingStarts, column), plan.starts) ||
-            plan.starts.size() != qsizetype(count + 1) * 4 ||
-            !copyPart(segment.part(Part::PostingSums, column), plan.sums) ||
-            std::uint64_t(plan.sums.size()) !=
-                (postings->length + kPostingBlock - 1) / kPostingBlock * 8)
-            return nullptr;
-        const auto start = [&](std::uint32_t code) {
-            return qFromLittleEndian<std::uint32_t>(plan.starts.constData() + 4 * code);
-        };
-        std::uint64_t matched = 0;
-        for (std::uint32_t code = 0; code < count; ++code)
-            if (match[code] != 0)
-                matched += start(code + 1) - start(code);
-        // A row index costs twice a code: below half the rows the indices are fewer bytes.
-        plan.throughPostings = matched * 2 < segment.rowCount;
-        if (plan.throughPostings) {
-            for (std::uint32_t code = 0; code < count; ++code)
-                if (match[code] != 0)
-                    m_view.willNeed(std::size_t(postings->offset + 4 * std::uint64_t(start(code))),
-                                    std::size_t(4 * std::uint64_t(start(code + 1) - start(code))));
-        } else if (const PartInfo* codes = segment.part(Part::Codes16, column)) {
-            m_view.willNeed(std::size_t(codes->offset), std::size_t(codes->length));
-        }
-    }
-    return &m_plans.emplace(key, std::move(plan)).first->second;
-}
-
-bool SearchColumns::evaluateNode(const RowPredicate& predicate, const RowPredicate::Node* node,
-                                 const SegmentInfo& segment, Bits& out)
-{
-    out.assign(wordsFor(segment.rowCount), 0);
-    if (!node) {
-        setAll(out, segment.rowCount);
-        return true;
-    }
-    switch (node->kind) {
-    case Filter::Kind::Compare:
-        return evaluateLeaf(predicate, *node, segment, out);
-    case Filter::Kind::And:
-    case Filter::Kind::Or: {
-        if (!evaluateNode(predicate, node->left.get(), segment, out))
-            return false;
-        const bool isAnd = node->kind == Filter::Kind::And;
-        if (isAnd && std::all_of(out.begin(), out.end(), [](std::uint64_t w) { return w == 0; }))
-            return true;
-        Bits right;
-        if (!evaluateNode(predicate, node->right.get(), segment, right))
-            return false;
-        for (std::size_t i = 0; i < out.size(); ++i)
-            out[i] = isAnd ? out[i] & right[i] : out[i] | right[i];
-        return true;
-    }
-    case Filter::Kind::Group:
-    case Filter::Kind::None:
-        break;
-    }
-    setAll(out, segment.rowCount);
-    return true;
-}
-
-bool SearchColumns::evaluateLeaf(const RowPredicate& predicate, const RowPredicate::Node& node,
-                                 const SegmentInfo& segment, Bits& out)
-{
-    const auto column = std::uint32_t(m_columnOfField[std::size_t(node.field)]);
-    const Column& layout = m_identity.columns[column];
-    // A constant longer than the field matches nothing.
-    if (node.constant.size() > layout.length)
-        return true;
-    if (layout.kind == ColumnKind::Equality) {
-        const PartInfo* hashes = segment.part(Part::Hashes, column);
-        if (!verified(hashes) || hashes->length != std::uint64_t(segment.rowCount) * 4)
-            return false;
-        m_inexact = true;
-        const std::uint32_t wanted =
-            equalityHash(m_table.codePage().foldTable().data(), node.constant.constData(),
-                         int(node.constant.size()), predicate.fold() != nullptr);
-        std::uint64_t* words = out.data();
-        return m_view.read([&](const char* base) {
-            const char* p = base + hashes->offset;
-            for (std::uint32_t i = 0; i < segment.rowCount; ++i)
-                if (qFromLittleEndian<std::uint32_t>(p + 4 * i) == wanted)
-                    words[i >> 6] |= std::uint64_t(1) << (i & 63);
-        });
-    }
-    if (const PartInfo* dictionary = segment.part(Part::Dictionary, column))
-        return evaluateDictionary(predicate, node, segment, *dictionary, out);
-    if (const PartInfo* directory = segment.part(Part::Buckets, column))
-        return evaluateBuckets(predicate, node, segment, *directory, out);
-    return false;
-}
-
-bool SearchColumns::evaluateDictionary(const RowPredicate& predicate,
-                                       const RowPredicate::Node& node, const SegmentInfo& segment,
-                                       const PartInfo& dictionary, Bits& out)
-{
-    const DictionaryPlan* plan = planDictionary(predicate, node, segment, dictionary);
-    if (!plan)
-        return false;
-    if (!plan->any)
-        return true;
-    const std::uint32_t column = dictionary.column;
-    const auto count = std::uint32_t(plan->match.size());
-    const std::uint8_t* match = plan->match.data();
-    std::uint64_t* words = out.data();
-    bool sound = true;
-    if (plan->throughPostings) {
-        const PartInfo* postings = segment.part(Part::Postings, column);
-        const auto start = [&](std::uint32_t code) {
-            return qFromLittleEndian<std::uint32_t>(plan->starts.constData() + 4 * code);
-        };
-        if (start(count) != segment.rowCount || postings->length != 4 * std::uint64_t(start(count)))
-            return false;
-        for (std::uint32_t code = 0; code < count; ++code) {
-            if (match[code] == 0)
-                continue;
-            const std::uint64_t from = 4 * std::uint64_t(start(code));
-            const std::uint64_t to = 4 * std::uint64_t(start(code + 1));
-            if (from > to || to > postings->length)
-                return false;
-            for (std::uint64_t block = from / kPostingBlock; block * kPostingBlock < to; ++block) {
-                const std::uint64_t at = block * kPostingBlock;
-                const auto sum =
-                    qFromLittleEndian<std::uint64_t>(plan->sums.constData() + 8 * block);
-                if (!verified(postings->offset + at, std::min(kPostingBlock, postings->length - at),
-                              sum))
-                    return false;
-            }
-            const bool read = m_view.read([&](const char* base) {
-                const char* p = base + postings->offset + from;
-                for (std::uint64_t k = 0; k < (to - from) / 4; ++k) {
-                    const auto index = qFromLittleEndian<std::uint32_t>(p + 4 * k);
-                    if (index >= segment.rowCount) {
-                        sound = false;
-                        return;
-                    }
-                    words[index >> 6] |= std::uint64_t(1) << (index & 63);
-                }
-            });
-            if (!read || !sound)
-                return false;
-        }
-        return true;
-    }
-    const PartInfo* codes = segment.part(Part::Codes8, column);
-    const int width = codes ? 1 : 2;
-    if (!codes)
-        codes = segment.part(Part::Codes16, column);
-    if (!verified(codes) || codes->length != std::uint64_t(segment.rowCount) * std::uint64_t(width))
-        return false;
-    const bool read = m_view.read([&](const char* base) {
-        const auto* p = reinterpret_cast<const unsigned char*>(base + codes->offset);
-        for (std::uint32_t i = 0; i < segment.rowCount; ++i) {
-            const std::uint32_t code =
-                width == 1 ? p[i] : qFromLittleEndian<std::uint16_t>(p + 2 * i);
-            if (code >= count) {
-                sound = false;
-                return;
-            }
-            words[i >> 6] |= std::uint64_t(match[code]) << (i & 63);
-        }
-    });
-    return read && sound;
-}
-
-bool SearchColumns::evaluateBuckets(const RowPredicate& predicate, const RowPredicate::Node& node,
-                                    const SegmentInfo& segment, const PartInfo& directory,
-                                    Bits& out)
-{
-    constexpr qint64 kEntry = kBucketEntrySize;
-    const std::uint32_t column = directory.column;
-    const int length = m_identity.columns[column].length;
-    const PartInfo* data = segment.part(Part::BucketData, column);
-    if (!data || directory.length != 256 * kEntry || !verified(&directory))
-        return false;
-    if (node.constant.isEmpty() && node.prefix) {
-        setAll(out, segment.rowCount);
-        return true;
-    }
-    // Only the group of the first letter can hold a match.
-    const std::vector<unsigned char> buckets = candidateBuckets(predicate, node);
-    std::uint64_t* words = out.data();
-    char field[kMaxFieldLength + 1];
-    for (const unsigned char bucket : buckets) {
-        std::uint32_t offset = 0;
-        std::uint32_t bytes = 0;
-        std::uint32_t count = 0;
-        std::uint64_t sum = 0;
-        if (!m_view.read([&](const char* base) {
-                const char* e = base + directory.offset + bucket * kEntry;
-                offset = qFromLittleEndian<std::uint32_t>(e);
-                bytes = qFromLittleEndian<std::uint32_t>(e + 4);
-                count = qFromLittleEndian<std::uint32_t>(e + 8);
-                sum = qFromLittleEndian<std::uint64_t>(e + 16);
-            }))
-            return false;
-        if (std::uint64_t(offset) + bytes > data->length)
-            return false;
-        m_view.willNeed(std::size_t(data->offset + offset), bytes);
-        if (!verified(data->offset + offset, bytes, sum))
-            return false;
-        bool sound = true;
-        const bool read = m_view.read([&](const char* base) {
-            const char* p = base + data->offset + offset;
-            const char* end = p + bytes;
-            for (std::uint32_t k = 0; k < count; ++k) {
-                if (end - p < 5) {
-                    sound = false;
-                    return;
-                }
-                const auto index = qFromLittleEndian<std::uint32_t>(p);
-                const int size = static_cast<unsigned char>(p[4]);
-                p += 5;
-                if (index >= segment.rowCount || size > length || end - p < size) {
-                    sound = false;
-                    return;
-                }
-                std::memcpy(field, p, std::size_t(size));
-                std::memset(field + size, ' ', std::size_t(length - size));
-                if (predicate.matchesField(node, field))
-                    words[index >> 6] |= std::uint64_t(1) << (index & 63);
-                p += size;
-            }
-            sound = p == end;
-        });
-        if (!read || !sound)
-            return false;
-    }
-    return true;
-}
-
-bool SearchColumns::clearDeleted(const SegmentInfo& segment, Bits& bits)
-{
-    const PartInfo* deleted = segment.part(Part::Deleted);
-    if (!verified(deleted) || deleted->length < 4)
-        return false;
-    bool sound = true;
-    const bool read = m_view.read([&](const char* base) {
-        const char* p = base + deleted->offset;
-        const auto count = qFromLittleEndian<std::uint32_t>(p);
-        if (deleted->length != 4 + std::uint64_t(count) * 4) {
-            sound = false;
-            return;
-        }
-        for (std::uint32_t k = 0; k < count; ++k) {
-            const auto index = qFromLittleEndian<std::uint32_t>(p + 4 + 4 * k);
-            if (index >= segment.rowCount) {
-                sound = false;
-                return;
-            }
-            bits[index >> 6] &= ~(std::uint64_t(1) << (index & 63));
-        }
-    });
-    return read && sound;
-}
-
-void SearchColumns::passRows(const RowPredicate& predicate,
-                             const std::vector<std::uint32_t>& recnos, Bits& visible) const
-{
-    if (recnos.empty())
-        return;
-    const RowStore& store = m_table.m_store;
-    const std::uint32_t readable = store.readableRows();
-    store.random(recnos.size(), [&](const RowStore::Rows& rows) {
-        for (const std::uint32_t recno : recnos) {
-            if (recno < 1 || recno > readable)
-                continue;
-            const char* row = rows(recno);
-            putBit(visible, recno - 1, *row != kDeletedFlag && predicate.matches(row));
-        }
-    });
 }
 
 void SearchColumns::noteRowWrite(const Table& table, std::uint32_t recno, const QByteArray& oldRow,

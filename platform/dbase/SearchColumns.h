@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/dbase/MappedFile.h"
 #include "platform/dbase/RowPredicate.h"
 #include "platform/dbase/SearchColumnFields.h"
 #include "platform/dbase/SearchColumnFile.h"
@@ -9,10 +8,10 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <sys/types.h>
-#include <unordered_set>
 #include <vector>
 
 namespace kelvo::dbase {
@@ -85,35 +84,48 @@ private:
     void persist(std::uint32_t covered);
     bool compact();
     std::size_t leadingLargeSegments() const;
-    bool copyPart(const searchfile::PartInfo* part, QByteArray& out);
     bool decode(const searchfile::SegmentInfo& segment,
                 std::vector<SearchSegmentBuilder::Values>& rows);
     bool trusted(int fd) const;
 
+    // Reading the file (SearchColumnPass.cpp): bytes within the stamp's end;
+    // a part whole and checked; a part a piece at a time, handed to
+    // visit(bytes, size, offset in the part), checked at its end.
+    bool readFile(std::uint64_t offset, std::uint64_t length, char* into) const;
+    void ask(std::uint64_t offset, std::uint64_t length) const;
+    bool fetch(const searchfile::PartInfo* part, QByteArray& out);
+    template <class Visit>
+    bool stream(std::uint64_t offset, std::uint64_t length, std::uint64_t sum, Visit&& visit);
+    Bits& scratch(std::size_t level);
+
     // What a comparison on a dictionary column of a segment needs: which
-    // values match, and whether their rows are read through Postings (few
-    // match) or through every row's code.
+    // values match (all within from..to, the run of the sorted values the
+    // constant begins), and whether their rows are read through Postings
+    // (few match) or through every row's code.
     struct DictionaryPlan
     {
         std::vector<std::uint8_t> match;
+        std::uint32_t from = 0;
+        std::uint32_t to = 0;
         bool any = false;
         bool throughPostings = false;
-        QByteArray starts;
+        // Where the rows of values from..to start in Postings.
+        std::vector<std::uint32_t> starts;
         QByteArray sums;
     };
-    void prefetch(const RowPredicate::Node* root, const searchfile::SegmentInfo& segment);
+    void prefetch(const RowPredicate::Node* root, const searchfile::SegmentInfo& segment) const;
     // The groups of first letters a comparison on a grouped column reads.
     std::vector<unsigned char> candidateBuckets(const RowPredicate& predicate,
                                                 const RowPredicate::Node& node) const;
-    bool planDictionaries(const RowPredicate& predicate, const RowPredicate::Node* node,
-                          const searchfile::SegmentInfo& segment);
+    bool plan(const RowPredicate& predicate, const RowPredicate::Node* node,
+              const searchfile::SegmentInfo& segment);
     const DictionaryPlan* planDictionary(const RowPredicate& predicate,
                                          const RowPredicate::Node& node,
                                          const searchfile::SegmentInfo& segment,
                                          const searchfile::PartInfo& dictionary);
     bool evaluateSegments(const RowPredicate& predicate, std::uint32_t limit, Bits& visible);
     bool evaluateNode(const RowPredicate& predicate, const RowPredicate::Node* node,
-                      const searchfile::SegmentInfo& segment, Bits& out);
+                      const searchfile::SegmentInfo& segment, Bits& out, std::size_t level);
     bool evaluateLeaf(const RowPredicate& predicate, const RowPredicate::Node& node,
                       const searchfile::SegmentInfo& segment, Bits& out);
     bool evaluateDictionary(const RowPredicate& predicate, const RowPredicate::Node& node,
@@ -123,8 +135,6 @@ private:
                          const searchfile::SegmentInfo& segment,
                          const searchfile::PartInfo& directory, Bits& out);
     bool clearDeleted(const searchfile::SegmentInfo& segment, Bits& bits);
-    bool verified(std::uint64_t offset, std::uint64_t length, std::uint64_t sum);
-    bool verified(const searchfile::PartInfo* part);
     void passRows(const RowPredicate& predicate, const std::vector<std::uint32_t>& recnos,
                   Bits& visible) const;
 
@@ -140,13 +150,21 @@ private:
     ino_t m_fileInode = 0;
     // A file found damaged is not read again; the next pass builds it anew.
     ino_t m_damagedInode = 0;
-    MappedFile m_view;
     searchfile::Stamp m_stamp;
     std::vector<searchfile::SegmentInfo> m_segments;
     std::uint64_t m_parsedEnd = 0;
-    std::unordered_set<std::uint64_t> m_verified;
     std::map<std::pair<std::uint64_t, const RowPredicate::Node*>, DictionaryPlan> m_plans;
     bool m_inexact = false;
+    // Buffers a pass reads into, kept: memory touched for the first time
+    // costs a fault per page.
+    QByteArray m_piece;
+    QByteArray m_dictionary;
+    QByteArray m_starts;
+    QByteArray m_directory;
+    QByteArray m_carry;
+    QByteArray m_deleted;
+    std::vector<std::uint32_t> m_offsets;
+    std::deque<Bits> m_scratch; // grows at its end only: references stay valid
 
     std::uint32_t m_builds = 0;
     std::uint32_t m_extensions = 0;
