@@ -499,7 +499,11 @@ bool SearchColumns::build()
         written = written && writeAt(out, end, segment.constData(), segment.size());
         end += segment.size();
         ++segments;
+        const std::uint64_t done = std::uint64_t(segments) * kSegmentRows;
+        builder.reserve(
+            std::uint32_t(std::min<std::uint64_t>(kSegmentRows, rows > done ? rows - done : 0)));
     };
+    builder.reserve(std::min(kSegmentRows, rows));
     try {
         m_table.m_store.forEachCopied(1, rows, [&](std::uint32_t recno, const char* row) {
             builder.addRow(recno, row);

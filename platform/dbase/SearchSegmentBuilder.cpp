@@ -57,6 +57,20 @@ SearchSegmentBuilder::SearchSegmentBuilder(std::vector<Column> columns,
 {
 }
 
+void SearchSegmentBuilder::reserve(std::uint32_t rows)
+{
+    m_recnos.reserve(rows);
+    for (std::size_t c = 0; c < m_columns.size(); ++c) {
+        if (m_columns[c].kind == ColumnKind::Equality) {
+            m_hashes[c].reserve(rows);
+            continue;
+        }
+        m_text[c].starts.reserve(rows);
+        m_text[c].lengths.reserve(rows);
+        m_text[c].pool.reserve(qsizetype(rows) * m_columns[c].length);
+    }
+}
+
 void SearchSegmentBuilder::addRow(std::uint32_t recno, const char* record)
 {
     const auto index = std::uint32_t(m_recnos.size());

@@ -33,6 +33,8 @@ public:
         std::vector<std::uint32_t> hashes;
     };
     void addValues(const Values& values);
+    // Room for rows to come, so that a large segment is not copied as it grows.
+    void reserve(std::uint32_t rows);
     std::uint32_t rowCount() const { return std::uint32_t(m_recnos.size()); }
     bool isEmpty() const { return m_recnos.empty(); }
 
