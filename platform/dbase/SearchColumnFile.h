@@ -18,12 +18,16 @@ namespace kelvo::dbase {
 //
 // Layout (little-endian):
 //   page 0    identity (checksummed), two stamp slots (the valid one with the
-//             higher sequence counts), the head of the change ring
+//             higher sequence counts), the head of the change ring, a
+//             directory of where the segments start (a hint for reading)
 //   4096      the change ring: one entry per row write that changed a copied
 //             field, written by every program before it writes the row
 //   20480     segments up to the stamp's end; each covers a range of rows or
-//             a list of rows (a later segment overrides an earlier one), with
-//             a checksum for every part, checked before the part is used
+//             a list of rows (a later segment overrides an earlier one); its
+//             small parts (dictionaries, deleted rows, directories of its
+//             groups) come first, its per-row parts after; every part (every
+//             group, every block of Postings) has a checksum, and a pass that
+//             finds one wrong is thrown away
 // Segments are only ever added behind the stamp's end and the stamp is
 // written last, into the slot not in use: a write cut short leaves either
 // the old stamp or parts whose checksums fail, never a file that is trusted
