@@ -2,6 +2,7 @@
 
 #include "bench/BenchLibrary.h"
 #include "platform/core/Error.h"
+#include "platform/dbase/SearchColumns.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/PlaylistTable.h"
 #include "tools/demodata/TableFixtures.h"
@@ -53,6 +54,9 @@ void BenchSuite::useLibrary(std::uint32_t rows)
     replaceByLink(library.table, data.filePath(QString::fromLatin1(library::kTableName)));
     replaceByLink(QDir(library.folder).filePath(QString::fromLatin1(library::kIndexFileName)),
                   data.filePath(QString::fromLatin1(library::kIndexFileName)));
+    const QString columns = dbase::SearchColumns::pathFor(library.table);
+    replaceByLink(columns, dbase::SearchColumns::pathFor(
+                               data.filePath(QString::fromLatin1(library::kTableName))));
 }
 
 QString BenchSuite::playSongOf(int seconds)

@@ -1,45 +1,62 @@
 // Opening the library in ARTIST order, with its current production index and
-// without one, and the memory the process holds after the open and after a
-// filtered pass over every row.
+// without one, each in a fresh process on files dropped from the page cache,
+// as a studio starts after the machine was restarted; and the memory the
+// process holds after a filtered pass over every row.
+#include "bench/BenchGoal.h"
 #include "bench/BenchLibrary.h"
+#include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
 
 #include <benchmark/benchmark.h>
-#include <optional>
+#include <cstdio>
 #include <string>
 
 namespace {
 
 using kelvo::bench::anonymousMiB;
 using kelvo::bench::benchLibrary;
+using kelvo::bench::ColdResult;
 using kelvo::dbase::Cursor;
 
-constexpr int kOpens = 5;
+// The goal with a current index, for libraries up to a million rows.
+constexpr double kOpenGoalMs = 150;
+constexpr std::uint32_t kGoalRows = 1000000;
 
-void openInArtistOrder(benchmark::State& state, std::uint32_t rows, bool indexed)
+const QString kWithIndex = QStringLiteral("OpenWithCurrentIndex");
+const QString kWithoutIndex = QStringLiteral("OpenWithoutIndex");
+
+// In the fresh process: the open alone is timed.
+ColdResult openInArtistOrder(const QString& figure, std::uint32_t rows)
 {
     const auto& library = benchLibrary(rows);
-    const QString path = indexed ? library.table : library.plainTable;
+    const QString path = figure == kWithIndex ? library.table : library.plainTable;
     kelvo::SystemClock clock;
-    double anonymous = 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto session = kelvo::bench::benchSession(clock);
+    Cursor cursor(*session, QString(), path);
+    cursor.setIndexName(QStringLiteral("ARTIST"));
+    cursor.open();
+    benchmark::DoNotOptimize(cursor.recNo());
+    const double ms = kelvo::bench::millisecondsSince(start);
+    return {ms, anonymousMiB(), double(cursor.recordCount())};
+}
+
+void coldOpen(benchmark::State& state, std::uint32_t rows, const QString& figure)
+{
+    ColdResult result;
     for (auto _ : state) {
-        auto session = kelvo::bench::benchSession(clock);
-        std::optional<Cursor> cursor(std::in_place, *session, QString(), path);
-        cursor->setIndexName(QStringLiteral("ARTIST"));
-        cursor->open();
-        benchmark::DoNotOptimize(cursor->recNo());
-        state.PauseTiming();
-        anonymous = anonymousMiB();
-        cursor.reset();
-        session.reset();
-        state.ResumeTiming();
+        result = kelvo::bench::runColdChild(figure, rows);
+        state.SetIterationTime(result.milliseconds / 1000);
     }
     state.counters["rows"] = rows;
-    state.counters["rss_anon_MiB"] = anonymous;
+    state.counters["rss_anon_MiB"] = result.anonymousMiB;
+    if (figure == kWithIndex && rows <= kGoalRows)
+        kelvo::bench::reportGoal(state, "ms", result.milliseconds, kOpenGoalMs);
 }
 
 // Every row of the library through a type filter, the list of passing rows
-// in ARTIST order, and a walk over all of them.
+// in ARTIST order, and a walk over all of them (warm: the same process again
+// and again).
 void filteredPass(benchmark::State& state, std::uint32_t rows)
 {
     using kelvo::dbase::Filter;
@@ -48,8 +65,6 @@ void filteredPass(benchmark::State& state, std::uint32_t rows)
     Cursor cursor(*session, QString(), benchLibrary(rows).table);
     cursor.setIndexName(QStringLiteral("ARTIST"));
     cursor.open();
-    // The first pass over a newly opened table maps its file in; the search
-    // form's BM_FirstKeystroke measures that one.
     cursor.setFilter(
         Filter::group(Filter::compare(QStringLiteral("TYPE"), QStringLiteral("Jingle"))));
     cursor.setFiltered(true);
@@ -74,18 +89,26 @@ void filteredPass(benchmark::State& state, std::uint32_t rows)
 
 int main(int argc, char** argv)
 {
+    if (const int child = kelvo::bench::coldChildMain(argc, argv, openInArtistOrder); child >= 0)
+        return child;
     for (const std::uint32_t rows : kelvo::bench::libraryRowCounts()) {
+        try {
+            benchLibrary(rows);
+        } catch (const kelvo::Error& e) {
+            std::printf("%s\n", qPrintable(e.text()));
+            continue;
+        }
         const std::string size = "/" + std::to_string(rows);
-        // A fixed number of opens: the first of a run also pays for memory the
-        // process has never touched, which the later ones reuse.
-        benchmark::RegisterBenchmark(("BM_OpenWithCurrentIndex" + size).c_str(), openInArtistOrder,
-                                     rows, true)
-            ->Iterations(kOpens)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_OpenWithoutIndex" + size).c_str(), openInArtistOrder,
-                                     rows, false)
-            ->Iterations(kOpens)
-            ->Unit(benchmark::kMillisecond);
+        for (const QString& figure : {kWithIndex, kWithoutIndex}) {
+            if (figure == kWithoutIndex && benchLibrary(rows).plainTable.isEmpty())
+                continue;
+            benchmark::RegisterBenchmark(("BM_Cold" + figure.toStdString() + size).c_str(),
+                                         coldOpen, rows, figure)
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Repetitions(kelvo::bench::coldRepetitions())
+                ->Unit(benchmark::kMillisecond);
+        }
         benchmark::RegisterBenchmark(("BM_FilteredPassAndWalk" + size).c_str(), filteredPass, rows)
             ->Unit(benchmark::kMillisecond);
     }

@@ -18,6 +18,12 @@ dbase::IndexTags libraryIndexTags()
     return {};
 }
 
+dbase::SearchColumnFields librarySearchColumns()
+{
+    return {{QStringLiteral("TYPE"), QStringLiteral("ARTIST"), QStringLiteral("TITLE")},
+            {QStringLiteral("MPNAME")}};
+}
+
 QStringList readItemTypes(const QString& path, const QStringList& builtIn)
 {
     if (!QFileInfo::exists(path))

@@ -2,6 +2,7 @@
 
 #include "platform/core/AtomicFile.h"
 #include "platform/dbase/ProductionIndex.h"
+#include "platform/dbase/SearchColumnFields.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,11 @@ inline constexpr FileSizeCap kTypeListCap{64 * 1024, "an item-type list"};
 
 // The tags of LYODAT.mdx: ARTIST over the whole ARTIST field, ascending.
 dbase::IndexTags libraryIndexTags();
+
+// The fields the search form, rotations and the import's duplicate check
+// filter on, kept in a narrow copy beside the library: TYPE, ARTIST and
+// TITLE for every comparison, MPNAME for equality.
+dbase::SearchColumnFields librarySearchColumns();
 
 // The item types file: one type per line, CR LF, no header. A missing file
 // leaves the caller's built-in list; a present, empty one gives an empty list.

@@ -14,27 +14,32 @@ constexpr std::array<const char*, 4> kColumns = {"ARTIST", "TITLE", "TIME", "TYP
 
 LibraryRowsModel::LibraryRowsModel(dbase::Cursor& cursor, QObject* parent)
     : QAbstractTableModel(parent), m_cursor(cursor),
-      m_rows(std::make_shared<const std::vector<std::uint32_t>>())
+      m_rows(std::make_shared<const dbase::VisibleRows>(nullptr))
 {
 }
 
 void LibraryRowsModel::reload()
 {
     beginResetModel();
-    m_rows = std::make_shared<const std::vector<std::uint32_t>>();
+    m_rows = std::make_shared<const dbase::VisibleRows>(nullptr);
     m_fields.clear();
     if (m_cursor.isOpen()) {
         for (const char* name : kColumns)
             m_fields.push_back(m_cursor.table()->requireField(QString::fromLatin1(name)));
-        m_rows = m_cursor.visibleRows();
+        m_rows = m_cursor.visibleRowList();
     }
     endResetModel();
 }
 
+std::uint32_t LibraryRowsModel::recnoAt(int row) const
+{
+    return m_rows->at(std::size_t(row));
+}
+
 int LibraryRowsModel::rowOf(std::uint32_t recno) const
 {
-    const auto it = std::find(m_rows->begin(), m_rows->end(), recno);
-    return it == m_rows->end() ? -1 : int(it - m_rows->begin());
+    const std::size_t row = m_rows->find(recno);
+    return row == dbase::VisibleRows::npos ? -1 : int(row);
 }
 
 int LibraryRowsModel::rowCount(const QModelIndex& parent) const
@@ -52,7 +57,7 @@ QVariant LibraryRowsModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole || !index.isValid() || !m_cursor.isOpen())
         return {};
     const dbase::Table& table = *m_cursor.table();
-    const std::uint32_t recno = (*m_rows)[std::size_t(index.row())];
+    const std::uint32_t recno = m_rows->at(std::size_t(index.row()));
     // Another cursor's refresh may have taken the row away since the list was made.
     if (recno > table.recordCount())
         return {};

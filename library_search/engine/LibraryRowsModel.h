@@ -9,12 +9,13 @@ namespace kelvo {
 
 namespace dbase {
 class Cursor;
-}
+class VisibleRows;
+} // namespace dbase
 
 // The rows of the library cursor that pass its filter, in its order, with
 // the columns ARTIST, TITLE, TIME and TYPE: what the search form's grid
-// shows. It holds the cursor's list of record numbers and reads a row's
-// texts only when the grid shows it.
+// shows. It holds the cursor's list of record numbers, which is made only
+// as far as the grid reads it, and reads a row's texts only when the grid shows it.
 class LibraryRowsModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -25,7 +26,7 @@ public:
     // cursor does not move.
     void reload();
 
-    std::uint32_t recnoAt(int row) const { return (*m_rows)[std::size_t(row)]; }
+    std::uint32_t recnoAt(int row) const;
     // -1 when the row is not among them.
     int rowOf(std::uint32_t recno) const;
 
@@ -36,7 +37,7 @@ public:
 
 private:
     dbase::Cursor& m_cursor;
-    std::shared_ptr<const std::vector<std::uint32_t>> m_rows;
+    std::shared_ptr<const dbase::VisibleRows> m_rows;
     std::vector<int> m_fields;
 };
 

@@ -27,6 +27,9 @@ SearchEngine::SearchEngine(const SearchSettings& settings, dbase::Cursor& librar
 {
     if (m_settings.cartFill && !m_cartHost)
         throw Error(QStringLiteral("The search form of this program needs the host's cart slots."));
+    // Every keystroke filters the whole library: a narrow copy of the searched
+    // fields answers it without reading the rows.
+    m_library.setSearchColumns(librarySearchColumns());
 }
 
 void SearchEngine::activate()

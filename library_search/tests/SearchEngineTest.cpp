@@ -3,12 +3,15 @@
 #include "library_search/tests/SearchFixture.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/SearchColumns.h"
 #include "studio_common/LibraryTable.h"
 #include "testsupport/TestEnvironment.h"
 #include "tools/demodata/TableFixtures.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <functional>
 #include <gtest/gtest.h>
@@ -208,9 +211,10 @@ TEST_F(SearchEngineTest, EachShowingHasTheRowsAnotherProcessAppendedMeanwhile)
     EXPECT_EQ(engine->counter(), before + 2);
 }
 
-// The counter and the grid come from one pass over the library; the grid reads
-// a row's texts only when it shows the row; a Reset reads what changed.
-TEST_F(SearchEngineTest, AKeystrokeReadsTheLibraryOnceAndAResetOnlyWhatChanged)
+// The counter and the grid come from one pass over the library's search
+// columns, which the first keystroke builds in one pass over its rows; the
+// grid reads a row's texts only when it shows the row; a Reset reads what changed.
+TEST_F(SearchEngineTest, AKeystrokeReadsTheLibraryAtMostOnceAndAResetOnlyWhatChanged)
 {
     const dbase::Table& table = *lib.library->table();
     const auto rows = std::uint64_t(table.recordCount());
@@ -223,12 +227,16 @@ TEST_F(SearchEngineTest, AKeystrokeReadsTheLibraryOnceAndAResetOnlyWhatChanged)
              e.searchClicked();
          }},
     };
-    for (const auto& [name, press] : keystrokes) {
+    for (std::size_t i = 0; i < keystrokes.size(); ++i) {
+        const auto& [name, press] = keystrokes[i];
         SCOPED_TRACE(name);
         const std::uint64_t before = table.rowsRead();
         press(*engine);
-        EXPECT_GE(table.rowsRead() - before, rows);
-        EXPECT_LT(table.rowsRead() - before, rows + 3) << "one pass, then the row the cursor is on";
+        const std::uint64_t read = table.rowsRead() - before;
+        if (i == 0) {
+            EXPECT_GE(read, rows) << "the first keystroke builds the search columns";
+        }
+        EXPECT_LT(read, (i == 0 ? rows : 0) + 3) << "then the row the cursor is on";
         EXPECT_EQ(engine->counter(), engine->rows().rowCount());
         ASSERT_GT(engine->rows().rowCount(), 1);
         EXPECT_EQ(engine->rows().recnoAt(0), lib.library->recNo());
@@ -243,6 +251,43 @@ TEST_F(SearchEngineTest, AKeystrokeReadsTheLibraryOnceAndAResetOnlyWhatChanged)
     EXPECT_EQ(lib.library->table(), &table);
     EXPECT_LT(table.rowsRead() - before, 3u) << "nothing changed: only the first row is read";
     EXPECT_EQ(engine->counter(), int(rows));
+    EXPECT_EQ(table.searchColumns()->builds(), 1u);
+}
+
+// The library manager imports a thousand files while the form is hidden: the
+// next showing and keystroke have them, and the search columns grow by those
+// rows instead of being built anew.
+TEST_F(SearchEngineTest, AThousandRowsAnotherProgramAppendsReachTheNextKeystrokeWithoutARebuild)
+{
+    engine->activate();
+    engine->setSearchField(SearchField::Title);
+    engine->letterClicked(QLatin1Char('9'));
+    const int nines = engine->counter();
+    engine->setSearchField(SearchField::Artist);
+    engine->letterClicked(QLatin1Char('A'));
+    const int before = engine->counter();
+    const dbase::Table& table = *lib.library->table();
+    const QString columns = dbase::SearchColumns::pathFor(lib.tablePath());
+    ASSERT_TRUE(QFile::exists(columns));
+    const QDateTime builtAt = QFileInfo(columns).fileTime(QFileDevice::FileBirthTime);
+    const qint64 builtSize = QFileInfo(columns).size();
+
+    QProcess appender;
+    appender.start(QStringLiteral(KELVO_DBASE_APPENDER),
+                   {lib.tablePath(), QStringLiteral("Another Program"), QStringLiteral("1000")});
+    ASSERT_TRUE(appender.waitForFinished(120000));
+    ASSERT_EQ(appender.exitCode(), 0) << appender.readAllStandardError().toStdString();
+
+    engine->activate();
+    EXPECT_EQ(engine->counter(), before + 1000);
+    engine->setSearchField(SearchField::Title);
+    engine->letterClicked(QLatin1Char('9'));
+    EXPECT_EQ(engine->counter(), nines + 111) << "titles 9, 90-99 and 900-999";
+    EXPECT_EQ(table.searchColumns()->builds(), 1u);
+    EXPECT_EQ(table.searchColumns()->extensions(), 1u);
+    EXPECT_EQ(QFileInfo(columns).fileTime(QFileDevice::FileBirthTime), builtAt)
+        << "the same file, grown";
+    EXPECT_GT(QFileInfo(columns).size(), builtSize);
 }
 
 TEST_F(SearchEngineTest, TheCounterShowsAtMost100000)

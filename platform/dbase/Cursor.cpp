@@ -49,6 +49,13 @@ void Cursor::setExclusive(bool exclusive)
     m_exclusive = exclusive;
 }
 
+void Cursor::setSearchColumns(const SearchColumnFields& fields)
+{
+    m_searchColumns = fields;
+    if (isOpen() && !fields.isEmpty())
+        m_table->keepSearchColumns(fields);
+}
+
 void Cursor::open()
 {
     if (isOpen())
@@ -57,6 +64,8 @@ void Cursor::open()
         m_alias.isEmpty() ? m_tableName : m_session.tablePath(m_alias, m_tableName);
     auto table = m_session.openTable(path, m_exclusive ? OpenMode::Exclusive : OpenMode::Shared);
     const int orderField = m_indexName.isEmpty() ? -1 : table->indexTagField(m_indexName);
+    if (!m_searchColumns.isEmpty())
+        table->keepSearchColumns(m_searchColumns);
     m_table = std::move(table);
     m_orderField = orderField;
     try {
@@ -178,11 +187,11 @@ bool Cursor::visible(std::uint32_t recno) const
 Cursor::Sequence Cursor::sequence() const
 {
     if (m_predicate) {
-        const KeyOrder::Rows& rows = matchedRows();
+        const std::shared_ptr<const VisibleRows>& rows = matchedRows();
         return {rows, rows->size()};
     }
     if (m_orderField >= 0) {
-        KeyOrder::Rows rows = m_table->indexOrder(m_orderField);
+        auto rows = std::make_shared<const VisibleRows>(m_table->indexOrder(m_orderField));
         const std::size_t size = rows->size();
         return {std::move(rows), size};
     }
@@ -196,42 +205,33 @@ const Cursor::Matches& Cursor::matches() const
         Matches pass;
         pass.tableVersion = m_table->changeCount();
         pass.predicateVersion = m_predicateVersion;
-        pass.count = m_table->markVisible(m_predicate.get(), pass.bits);
+        auto bits = std::make_shared<std::vector<std::uint64_t>>();
+        pass.count = m_table->markVisible(m_predicate.get(), *bits);
+        pass.bits = std::move(bits);
         m_matches = std::move(pass);
     }
     return *m_matches;
 }
 
-const KeyOrder::Rows& Cursor::matchedRows() const
+const std::shared_ptr<const VisibleRows>& Cursor::matchedRows() const
 {
     const Matches& pass = matches();
     if (pass.rows && pass.orderField == m_orderField)
         return pass.rows;
-    const auto passes = [&](std::uint32_t recno) {
-        return (pass.bits[(recno - 1) >> 6] >> ((recno - 1) & 63) & 1) != 0;
-    };
-    auto rows = std::make_shared<std::vector<std::uint32_t>>();
+    KeyOrder::Rows order;
     if (m_orderField >= 0) {
-        KeyOrder::Rows order = m_table->indexOrder(m_orderField);
+        order = m_table->indexOrder(m_orderField);
         // Every live row passed: the order itself is the list.
         if (order->size() == pass.count) {
             m_matches->orderField = m_orderField;
-            m_matches->rows = std::move(order);
+            m_matches->rows = std::make_shared<const VisibleRows>(std::move(order));
             return m_matches->rows;
         }
-        rows->reserve(pass.count);
-        // The order is walked, not the rows: their pass already happened.
-        for (const std::uint32_t recno : *order)
-            if (recno <= pass.bits.size() * 64 && passes(recno))
-                rows->push_back(recno);
-    } else {
-        rows->reserve(pass.count);
-        for (std::size_t w = 0; w < pass.bits.size(); ++w)
-            for (std::uint64_t bits = pass.bits[w]; bits != 0; bits &= bits - 1)
-                rows->push_back(std::uint32_t(w * 64 + std::size_t(std::countr_zero(bits)) + 1));
     }
+    // The order is walked, not the rows: their pass already happened; and
+    // only as far as the rows are read.
     m_matches->orderField = m_orderField;
-    m_matches->rows = std::move(rows);
+    m_matches->rows = std::make_shared<const VisibleRows>(std::move(order), pass.bits, pass.count);
     return m_matches->rows;
 }
 
@@ -240,6 +240,14 @@ KeyOrder::Rows Cursor::visibleRows() const
     requireOpen();
     if (!m_predicate && m_orderField >= 0)
         return m_table->indexOrder(m_orderField);
+    return matchedRows()->all();
+}
+
+std::shared_ptr<const VisibleRows> Cursor::visibleRowList() const
+{
+    requireOpen();
+    if (!m_predicate && m_orderField >= 0)
+        return std::make_shared<const VisibleRows>(m_table->indexOrder(m_orderField));
     return matchedRows();
 }
 
@@ -253,9 +261,8 @@ std::size_t Cursor::positionOf(const Sequence& seq, std::uint32_t recno) const
     if (!seq.rows)
         return recno - 1;
     if (m_predicate && m_orderField < 0)
-        return std::size_t(std::lower_bound(seq.rows->begin(), seq.rows->end(), recno) -
-                           seq.rows->begin());
-    return m_table->lowerBound(*seq.rows, m_orderField, recno);
+        return seq.rows->rankInRecordOrder(recno);
+    return m_table->lowerBound(*seq.rows->all(), m_orderField, recno);
 }
 
 std::size_t Cursor::findForward(const Sequence& seq, std::size_t from) const

@@ -4,6 +4,7 @@
 #include "platform/dbase/RowPredicate.h"
 #include "platform/dbase/Session.h"
 #include "platform/dbase/Table.h"
+#include "platform/dbase/VisibleRows.h"
 
 #include <QByteArray>
 #include <QString>
@@ -70,6 +71,10 @@ public:
     const QString& indexName() const { return m_indexName; }
     void setExclusive(bool exclusive);
     bool exclusive() const { return m_exclusive; }
+    // Fields whose narrow copy beside the table answers filter passes
+    // (Table::keepSearchColumns); handed to the table when it opens.
+    void setSearchColumns(const SearchColumnFields& fields);
+    const SearchColumnFields& searchColumns() const { return m_searchColumns; }
 
     // Opens the table and moves to the first visible row. Throws kelvo::Error,
     // NotFound or TableInUse with a text for the user.
@@ -87,6 +92,8 @@ public:
     // The visible rows in the cursor's order, as one list a grid can keep:
     // one ordered pass under a filter.
     KeyOrder::Rows visibleRows() const;
+    // The same rows, listed only as far as they are read.
+    std::shared_ptr<const VisibleRows> visibleRowList() const;
 
     State state() const { return m_state; }
     // The shared table; null while closed.
@@ -163,9 +170,9 @@ private:
     struct Sequence
     {
         // Held only while the cursor moves: a list no one holds changes in place.
-        KeyOrder::Rows rows;
+        std::shared_ptr<const VisibleRows> rows;
         std::size_t size;
-        std::uint32_t at(std::size_t p) const { return rows ? (*rows)[p] : std::uint32_t(p + 1); }
+        std::uint32_t at(std::size_t p) const { return rows ? rows->at(p) : std::uint32_t(p + 1); }
     };
     // The filter pass over the table.
     struct Matches
@@ -173,9 +180,9 @@ private:
         std::uint64_t tableVersion = 0;
         std::uint64_t predicateVersion = 0;
         int orderField = -1;
-        std::vector<std::uint64_t> bits;
+        std::shared_ptr<const std::vector<std::uint64_t>> bits;
         std::uint32_t count = 0;
-        KeyOrder::Rows rows; // in the cursor's order, made when first asked for
+        std::shared_ptr<const VisibleRows> rows; // in the cursor's order, made when first asked for
     };
 
     void requireOpen() const;
@@ -188,7 +195,7 @@ private:
     bool visible(std::uint32_t recno) const;
     Sequence sequence() const;
     const Matches& matches() const;
-    const KeyOrder::Rows& matchedRows() const;
+    const std::shared_ptr<const VisibleRows>& matchedRows() const;
     // Where recno stands in seq, or where it would stand when it is not there.
     std::size_t positionOf(const Sequence& seq, std::uint32_t recno) const;
     // Position of the next/prior visible row from position (inclusive); npos when none.
@@ -213,6 +220,7 @@ private:
     QString m_tableName;
     QString m_indexName;
     bool m_exclusive = false;
+    SearchColumnFields m_searchColumns;
     std::shared_ptr<Table> m_table;
     int m_orderField = -1;
 

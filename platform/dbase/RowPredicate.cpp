@@ -4,18 +4,6 @@
 
 namespace kelvo::dbase {
 
-struct RowPredicate::Node
-{
-    Filter::Kind kind = Filter::Kind::None;
-    int offset = 0;
-    int length = 0;
-    bool skipLeadingBlanks = false; // numbers are stored right-aligned
-    bool prefix = false;
-    QByteArray constant; // encoded, folded when the option asks for it
-    std::unique_ptr<Node> left;
-    std::unique_ptr<Node> right;
-};
-
 RowPredicate::RowPredicate(const Filter& filter, const Table& table, bool caseInsensitive)
 {
     if (caseInsensitive)
@@ -35,6 +23,7 @@ std::unique_ptr<RowPredicate::Node> RowPredicate::compile(const Filter& filter, 
     case Filter::Kind::Compare: {
         const int field = table.requireField(filter.field());
         const FieldDef& def = table.fields()[std::size_t(field)];
+        node->field = field;
         node->offset = table.fieldOffset(field);
         node->length = def.length;
         node->skipLeadingBlanks = def.type == 'N' || def.type == 'F';
@@ -77,7 +66,7 @@ bool RowPredicate::evaluate(const Node& node, const char* record) const
 {
     switch (node.kind) {
     case Filter::Kind::Compare:
-        return compareField(node, record);
+        return matchesField(node, record + node.offset);
     case Filter::Kind::Group:
         break;
     case Filter::Kind::And:
@@ -92,9 +81,9 @@ bool RowPredicate::evaluate(const Node& node, const char* record) const
     return true;
 }
 
-bool RowPredicate::compareField(const Node& node, const char* record) const
+bool RowPredicate::matchesField(const Node& node, const char* field) const
 {
-    const auto* value = reinterpret_cast<const unsigned char*>(record + node.offset);
+    const auto* value = reinterpret_cast<const unsigned char*>(field);
     int length = node.length;
     if (node.skipLeadingBlanks)
         while (length > 0 && *value == ' ') {

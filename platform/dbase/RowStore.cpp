@@ -61,12 +61,18 @@ QByteArray RowStore::row(std::uint32_t recno) const
 QByteArray RowStore::bytes(std::uint32_t recno, int offset, int length) const
 {
     QByteArray out(length, Qt::Uninitialized);
-    char* dest = out.data();
     bool copied = false;
-    if (recno >= 1 && recno <= m_readableRows)
-        copied = random(1, [&](const Rows& rows) {
-            std::memcpy(dest, rows(recno) + offset, std::size_t(length));
-        });
+    if (recno >= 1 && recno <= m_readableRows) {
+        // Read, not taken from the view: on a file not yet in memory a fault
+        // in the view reads megabytes around the row, a read only its pages.
+        ++m_rowsRead;
+        try {
+            copied = m_file->readInto(m_headerLength + off_t(recno - 1) * m_recordLength + offset,
+                                      out.data(), length) == length;
+        } catch (const Error&) {
+            // Read as a row the file lost.
+        }
+    }
     if (!copied) {
         out.fill(' ');
         if (offset == 0 && length > 0)

@@ -7,6 +7,7 @@
 #include "platform/dbase/FileNames.h"
 #include "platform/dbase/IndexKey.h"
 #include "platform/dbase/RowPredicate.h"
+#include "platform/dbase/SearchColumns.h"
 #include "platform/dbase/mdx/ProductionIndexFlags.h"
 
 #include <QFileInfo>
@@ -308,6 +309,8 @@ void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
     reloadUnlocked();
     requireRow(recno);
     const QByteArray old = m_store.row(recno);
+    // Noted before the row changes: a crash in between leaves a note too many, never one too few.
+    SearchColumns::noteRowWrite(*this, recno, old, record);
     const bool moves = movesRow(old, record);
     if (moves)
         for (auto& [field, order] : m_orders)
@@ -502,9 +505,20 @@ std::uint32_t Table::liveRowCount()
     return *(m_liveRows = live);
 }
 
-std::uint32_t Table::markVisible(const RowPredicate* predicate,
-                                 std::vector<std::uint64_t>& visible) const
+void Table::keepSearchColumns(const SearchColumnFields& fields)
 {
+    if (fields.isEmpty())
+        m_searchColumns.reset();
+    else if (!m_searchColumns || m_searchColumns->fields() != fields)
+        m_searchColumns = std::make_unique<SearchColumns>(*this, fields);
+}
+
+std::uint32_t Table::markVisible(const RowPredicate* predicate, std::vector<std::uint64_t>& visible)
+{
+    if (predicate && m_searchColumns)
+        if (const std::optional<std::uint32_t> count =
+                m_searchColumns->markVisible(*predicate, visible))
+            return *count;
     visible.assign((std::size_t(recordCount()) + 63) / 64, 0);
     std::uint64_t* words = visible.data();
     std::uint32_t count = 0;

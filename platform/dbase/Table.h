@@ -9,6 +9,7 @@
 #include "platform/dbase/PosixFile.h"
 #include "platform/dbase/ProductionIndex.h"
 #include "platform/dbase/RowStore.h"
+#include "platform/dbase/SearchColumnFields.h"
 
 #include <QByteArray>
 #include <QString>
@@ -32,6 +33,7 @@ enum class OpenMode
 };
 
 class RowPredicate;
+class SearchColumns;
 
 // One open .dbf file of this process. Every cursor of the process on that
 // file shares it, so a post through one cursor is seen by the others at once.
@@ -60,6 +62,8 @@ public:
     bool isWritable() const { return m_writable; }
     dev_t device() const { return m_device; }
     ino_t inode() const { return m_inode; }
+    int fileDescriptor() const { return m_file.fd(); }
+    bool onNetworkFileSystem() const { return m_file.onNetworkFileSystem(); }
 
     const DbfHeader& header() const { return m_header; }
     const FieldDefs& fields() const { return m_header.fields; }
@@ -96,10 +100,10 @@ public:
     QByteArray blobBytes(const char* record, int field) const;
 
     // The filter pass: sets bit recno - 1 of visible for every row that is
-    // not deleted and passes predicate (null: every such row), in one pass
-    // over the file; returns how many.
-    std::uint32_t markVisible(const RowPredicate* predicate,
-                              std::vector<std::uint64_t>& visible) const;
+    // not deleted and passes predicate (null: every such row); returns how
+    // many. Answered from the search column file when the table keeps one
+    // for every field predicate tests, else in one pass over the rows.
+    std::uint32_t markVisible(const RowPredicate* predicate, std::vector<std::uint64_t>& visible);
     bool isVisible(std::uint32_t recno, const RowPredicate* predicate) const;
     // Calls use(recno, row bytes) for the rows from..to that are not deleted,
     // in file order, on copies read a slice at a time, so use may do anything.
@@ -131,6 +135,12 @@ public:
     // Appends at the true end of the file as other processes left it; returns the new row's number.
     std::uint32_t appendRecord(const QByteArray& record);
     void setDeleted(std::uint32_t recno, bool deleted);
+
+    // Keeps a narrow copy of these fields in a file beside the table
+    // (SearchColumns) and answers filter passes over them from it.
+    void keepSearchColumns(const SearchColumnFields& fields);
+    // Null until keepSearchColumns().
+    const SearchColumns* searchColumns() const { return m_searchColumns.get(); }
 
     // Reads what changed in the file since this table last read or wrote it:
     // the header, rows other programs appended, and the rows they changed in
@@ -175,6 +185,7 @@ public:
     void pack();
 
 private:
+    friend class SearchColumns;
     class ExclusiveUse;
     void loadIndex();
     void recoverIndexTags();
@@ -231,6 +242,8 @@ private:
     QString m_indexDamage;
     std::vector<int> m_indexedFields;
     bool m_indexDirty = false;
+
+    std::unique_ptr<SearchColumns> m_searchColumns;
 };
 
 } // namespace kelvo::dbase

@@ -12,8 +12,9 @@
 #include <string>
 
 // Appends rows to a table as another program would:
-// kelvo_dbase_appender <table path> <label> <count> [hold | stop]
+// kelvo_dbase_appender <table path> <label> <count> [hold | stop | edit]
 // With "hold" it then says "open" and keeps the table open until its input closes.
+// With "edit" it writes label into the ARTIST of rows 1..count instead.
 // With "stop" it takes the table's append lock as an append does, says
 // "locked" and stops itself (SIGSTOP) holding it, as an appender stopped or
 // cut off from the file server in the middle of an append.
@@ -23,7 +24,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     const bool hold = args.size() == 5 && args[4] == QLatin1String("hold");
     const bool stop = args.size() == 5 && args[4] == QLatin1String("stop");
-    if (args.size() != 4 && !hold && !stop)
+    const bool edit = args.size() == 5 && args[4] == QLatin1String("edit");
+    if (args.size() != 4 && !hold && !stop && !edit)
         return 2;
     if (stop) {
         const kelvo::dbase::PosixFile file(args[1], true);
@@ -42,7 +44,12 @@ int main(int argc, char** argv)
         kelvo::dbase::Cursor cursor(session, QString(), args[1]);
         cursor.open();
         const int count = args[3].toInt();
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; edit && i < count; ++i) {
+            cursor.gotoBookmark({std::uint32_t(i + 1)});
+            cursor.setFieldText("ARTIST", args[2]);
+            cursor.post();
+        }
+        for (int i = 0; !edit && i < count; ++i) {
             cursor.append();
             cursor.setFieldText("ARTIST", args[2]);
             cursor.setFieldText("TITLE", QString::number(i));

@@ -1,10 +1,13 @@
 #include "TestTables.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/dbase/Errors.h"
+#include "platform/dbase/SearchColumns.h"
 #include "platform/dbase/tests/mdxcheck/MdxChecker.h"
 
+#include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace kelvo::dbase {
 namespace {
@@ -159,6 +162,114 @@ TEST(ProcessSharingTest, PackWhileAnotherProcessHoldsTheTableFailsAndChangesNoth
     EXPECT_EQ(mine.recordCount(), 37u);
     const MdxCheckReport report = checkMdx(index, table);
     EXPECT_TRUE(report.ok()) << report.text().toStdString();
+}
+
+void runProbe(const QString& table, const QStringList& args)
+{
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(KELVO_DBASE_APPENDER, QStringList{table} + args);
+    ASSERT_TRUE(probe.waitForFinished(120000));
+    ASSERT_EQ(probe.exitCode(), 0);
+}
+
+struct FileState
+{
+    ino_t inode = 0;
+    off_t size = 0;
+};
+
+FileState fileState(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {st.st_ino, st.st_size};
+}
+
+// Another program appends and edits while this one searches: the next search
+// sees every change, reads only the changed rows, and adds them to the search
+// column file instead of building it anew; a program started afterwards
+// reads none of the table's rows.
+TEST(ProcessSharingTest, AnotherProcessesAppendsAndEditsReachTheSearchColumnsWithoutARebuild)
+{
+    DataFolder data;
+    const QString table = data.path("LyoDat.dbf");
+    const QString columns = SearchColumns::pathFor(table);
+    const SearchColumnFields searched = {{"TITLE", "ARTIST"}, {}};
+    data.session.createTable(table, {{"ARTIST", 'C', 30, 0}, {"TITLE", 'C', 30, 0}}, kArtistTag);
+    constexpr std::uint32_t kRows = 20000;
+    const auto artistOf = [](std::uint32_t i) {
+        return QStringLiteral("Artist %1").arg((i * 7919) % 2000);
+    };
+    {
+        Table t(table, OpenMode::Shared, data.clock);
+        for (std::uint32_t i = 0; i < kRows; ++i) {
+            QByteArray r = t.blankRecord();
+            t.putFieldText(r, 0, artistOf(i));
+            t.putFieldText(r, 1, QStringLiteral("Title %1").arg(i));
+            t.appendRecord(r);
+        }
+    }
+    Cursor c(data.session, QString(), table);
+    c.setIndexName("ARTIST");
+    c.setSearchColumns(searched);
+    c.open();
+    c.setCaseInsensitive(true);
+    c.setFilter(Filter::beginsWith("ARTIST", "another"));
+    c.setFiltered(true);
+    EXPECT_EQ(c.recordCount(), 0u);
+    const SearchColumns& search = *c.table()->searchColumns();
+    ASSERT_EQ(search.builds(), 1u);
+    const FileState built = fileState(columns);
+
+    runProbe(table, {"Another Program", "1000"});
+    std::uint64_t before = c.table()->rowsRead();
+    c.refresh();
+    EXPECT_EQ(c.recordCount(), 1000u);
+    const std::uint64_t read = c.table()->rowsRead() - before;
+    EXPECT_GE(read, 1000u);
+    EXPECT_LT(read, 2010u) << "the new rows, for the pass and for the file";
+    EXPECT_EQ(c.fieldText("ARTIST"), "Another Program");
+    EXPECT_EQ(search.builds(), 1u);
+    EXPECT_EQ(search.extensions(), 1u);
+    const FileState extended = fileState(columns);
+    EXPECT_EQ(extended.inode, built.inode) << "extended in place, not replaced";
+    EXPECT_GT(extended.size, built.size);
+    EXPECT_LT(extended.size - built.size, 1000 * 48) << "about the new rows' bytes";
+
+    runProbe(table, {"Edited Elsewhere", "5", "edit"});
+    before = c.table()->rowsRead();
+    c.refresh();
+    c.setFilter(Filter::equals("ARTIST", "edited elsewhere"));
+    EXPECT_EQ(c.recordCount(), 5u);
+    EXPECT_LT(c.table()->rowsRead() - before, 20u)
+        << "the five rows, for the pass and for the file";
+    EXPECT_EQ(*c.visibleRows(), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
+    c.setFilter(Filter::beginsWith("ARTIST", "another"));
+    EXPECT_EQ(c.recordCount(), 1000u);
+    EXPECT_EQ(search.builds(), 1u);
+    EXPECT_EQ(fileState(columns).inode, built.inode);
+
+    Session later(AliasStore::inSuiteRoot(kelvo::test::suiteRoot()), data.clock);
+    Cursor l(later, QString(), table);
+    l.setSearchColumns(searched);
+    l.open();
+    before = l.table()->rowsRead();
+    l.setCaseInsensitive(true);
+    std::uint32_t startingWith19 = 0;
+    for (std::uint32_t i = 5; i < kRows; ++i)
+        startingWith19 += artistOf(i).startsWith("Artist 19") ? 1 : 0;
+    for (const auto& [artist, count] : {std::pair{"another", 1000u}, std::pair{"edited", 5u},
+                                        std::pair{"artist 19", startingWith19}}) {
+        l.setFilter(Filter::beginsWith("ARTIST", artist));
+        l.setFiltered(true);
+        EXPECT_EQ(l.recordCount(), count) << artist;
+    }
+    EXPECT_LT(l.table()->rowsRead() - before, 10u);
+    EXPECT_EQ(l.table()->searchColumns()->builds(), 0u);
 }
 
 } // namespace

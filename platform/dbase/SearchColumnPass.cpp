@@ -1,0 +1,624 @@
+// The filter pass of SearchColumns: which parts of the file a filter needs,
+// and testing the rows' values in them.
+//
+// The file is read with pread into a few buffers that are used again and
+// again, never mapped: a page of a mapping costs a fault the first time it is
+// touched, which on a virtual machine costs more than copying the page, and a
+// first keystroke touches every page it reads. Every byte is checked against
+// its checksum as it is read; a pass that finds a mismatch is thrown away.
+#include "platform/dbase/DbfHeader.h"
+#include "platform/dbase/SearchColumns.h"
+#include "platform/dbase/Table.h"
+
+#include <QtEndian>
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kelvo::dbase {
+
+using namespace searchfile;
+
+namespace {
+
+// What one read brings in: a multiple of every fixed entry width.
+constexpr std::size_t kPieceBytes = 256 * 1024;
+constexpr qint64 kBucketEntrySize = 24;
+
+std::size_t wordsFor(std::uint64_t bits)
+{
+    return std::size_t((bits + 63) / 64);
+}
+
+void putBit(std::vector<std::uint64_t>& bits, std::uint64_t i, bool on)
+{
+    const std::uint64_t mask = std::uint64_t(1) << (i & 63);
+    if (on)
+        bits[std::size_t(i >> 6)] |= mask;
+    else
+        bits[std::size_t(i >> 6)] &= ~mask;
+}
+
+void setAll(std::vector<std::uint64_t>& bits, std::uint64_t count)
+{
+    std::fill(bits.begin(), bits.end(), ~std::uint64_t(0));
+    if (count % 64 != 0 && !bits.empty())
+        bits.back() = (std::uint64_t(1) << (count % 64)) - 1;
+}
+
+// ORs count bits of from into to, starting at bit offset of to.
+void orShifted(std::vector<std::uint64_t>& to, std::uint64_t offset,
+               std::vector<std::uint64_t>& from, std::uint64_t count)
+{
+    if (count % 64 != 0)
+        from[std::size_t(count / 64)] &= (std::uint64_t(1) << (count % 64)) - 1;
+    const std::size_t base = std::size_t(offset / 64);
+    const unsigned shift = unsigned(offset % 64);
+    for (std::size_t k = 0; k < wordsFor(count); ++k) {
+        const std::uint64_t w = from[k];
+        if (w == 0)
+            continue;
+        to[base + k] |= w << shift;
+        if (shift != 0 && base + k + 1 < to.size())
+            to[base + k + 1] |= w >> (64 - shift);
+    }
+}
+
+std::uint32_t u32(const char* p)
+{
+    return qFromLittleEndian<std::uint32_t>(p);
+}
+
+} // namespace
+
+bool SearchColumns::readFile(std::uint64_t offset, std::uint64_t length, char* into) const
+{
+    if (offset + length > m_stamp.validEnd)
+        return false;
+    while (length > 0) {
+        const ssize_t n = ::pread(m_fd, into, std::size_t(length), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        into += n;
+        offset += std::uint64_t(n);
+        length -= std::uint64_t(n);
+    }
+    return true;
+}
+
+void SearchColumns::ask(std::uint64_t offset, std::uint64_t length) const
+{
+    if (length > 0)
+        ::posix_fadvise(m_fd, off_t(offset), off_t(length), POSIX_FADV_WILLNEED);
+}
+
+bool SearchColumns::fetch(const PartInfo* part, QByteArray& out)
+{
+    if (!part)
+        return false;
+    out.resize(qsizetype(part->length));
+    return readFile(part->offset, part->length, out.data()) &&
+           checksum(out.constData(), std::size_t(part->length)) == part->checksum;
+}
+
+template <class Visit>
+bool SearchColumns::stream(std::uint64_t offset, std::uint64_t length, std::uint64_t sum,
+                           Visit&& visit)
+{
+    if (m_piece.size() < qsizetype(kPieceBytes))
+        m_piece.resize(qsizetype(kPieceBytes));
+    Checksum check;
+    for (std::uint64_t done = 0; done < length;) {
+        const auto bytes = std::size_t(std::min<std::uint64_t>(kPieceBytes, length - done));
+        if (!readFile(offset + done, bytes, m_piece.data()))
+            return false;
+        check.update(m_piece.constData(), bytes);
+        if (!visit(m_piece.constData(), bytes, done))
+            return false;
+        done += bytes;
+    }
+    return check.value() == sum;
+}
+
+SearchColumns::Bits& SearchColumns::scratch(std::size_t level)
+{
+    if (m_scratch.size() <= level)
+        m_scratch.resize(level + 1);
+    return m_scratch[level];
+}
+
+bool SearchColumns::evaluateSegments(const RowPredicate& predicate, std::uint32_t limit,
+                                     Bits& visible)
+{
+    const auto skipped = [&](const SegmentInfo& segment) {
+        return segment.rowCount == 0 ||
+               (segment.kind == SegmentKind::Range && segment.firstRecno > limit);
+    };
+    // Every part the filter needs is asked for at once, so the disk reads
+    // them while the first are tested; no other part is read.
+    m_plans.clear();
+    for (const SegmentInfo& segment : m_segments)
+        if (!skipped(segment))
+            prefetch(predicate.root(), segment);
+    // Which rows each comparison reads is known from the small parts, so
+    // those reads are asked for together too.
+    for (const SegmentInfo& segment : m_segments)
+        if (!skipped(segment) && !plan(predicate, predicate.root(), segment))
+            return false;
+    QByteArray recnos;
+    for (const SegmentInfo& segment : m_segments) {
+        if (skipped(segment))
+            continue;
+        Bits& local = scratch(0);
+        if (!evaluateNode(predicate, predicate.root(), segment, local, 1) ||
+            !clearDeleted(segment, local))
+            return false;
+        if (segment.kind == SegmentKind::Range) {
+            const std::uint64_t count =
+                std::min<std::uint64_t>(segment.rowCount, limit - segment.firstRecno + 1);
+            orShifted(visible, segment.firstRecno - 1, local, count);
+            continue;
+        }
+        if (!fetch(segment.part(Part::RecordNumbers), recnos) ||
+            recnos.size() != qsizetype(segment.rowCount) * 4)
+            return false;
+        for (std::uint32_t i = 0; i < segment.rowCount; ++i) {
+            const std::uint32_t recno = u32(recnos.constData() + 4 * i);
+            if (recno == 0 || recno > m_stamp.coveredRows)
+                return false;
+            if (recno <= limit)
+                putBit(visible, recno - 1, (local[i >> 6] >> (i & 63) & 1) != 0);
+        }
+    }
+    return true;
+}
+
+void SearchColumns::prefetch(const RowPredicate::Node* root, const SegmentInfo& segment) const
+{
+    const auto need = [&](const PartInfo* part) {
+        if (part)
+            ask(part->offset, part->length);
+    };
+    need(segment.part(Part::Deleted));
+    need(segment.part(Part::RecordNumbers));
+    const auto walk = [&](const auto& self, const RowPredicate::Node* node) -> void {
+        if (!node)
+            return;
+        if (node->kind != Filter::Kind::Compare) {
+            self(self, node->left.get());
+            self(self, node->right.get());
+            return;
+        }
+        const auto column = std::uint32_t(m_columnOfField[std::size_t(node->field)]);
+        // With Postings the rows' codes may not be needed: the plan asks for them.
+        for (const Part role : {Part::Dictionary, Part::Codes8, Part::Buckets, Part::Hashes,
+                                Part::PostingStarts, Part::PostingSums})
+            need(segment.part(role, column));
+        if (!segment.part(Part::Postings, column))
+            need(segment.part(Part::Codes16, column));
+    };
+    walk(walk, root);
+}
+
+bool SearchColumns::plan(const RowPredicate& predicate, const RowPredicate::Node* node,
+                         const SegmentInfo& segment)
+{
+    if (!node)
+        return true;
+    if (node->kind != Filter::Kind::Compare)
+        return plan(predicate, node->left.get(), segment) &&
+               plan(predicate, node->right.get(), segment);
+    const auto column = std::uint32_t(m_columnOfField[std::size_t(node->field)]);
+    if (m_identity.columns[column].kind != ColumnKind::Text ||
+        node->constant.size() > m_identity.columns[column].length)
+        return true;
+    if (const PartInfo* dictionary = segment.part(Part::Dictionary, column))
+        return planDictionary(predicate, *node, segment, *dictionary) != nullptr;
+    // The groups of first letters this comparison reads are asked for now.
+    const PartInfo* directory = segment.part(Part::Buckets, column);
+    const PartInfo* data = segment.part(Part::BucketData, column);
+    if (!directory || !data || directory->length != 256 * kBucketEntrySize)
+        return true;
+    for (const unsigned char bucket : candidateBuckets(predicate, *node)) {
+        char entry[8];
+        if (!readFile(directory->offset + bucket * kBucketEntrySize, 8, entry))
+            return false;
+        const std::uint32_t offset = u32(entry);
+        const std::uint32_t bytes = u32(entry + 4);
+        if (std::uint64_t(offset) + bytes <= data->length)
+            ask(data->offset + offset, bytes);
+    }
+    return true;
+}
+
+std::vector<unsigned char> SearchColumns::candidateBuckets(const RowPredicate& predicate,
+                                                           const RowPredicate::Node& node) const
+{
+    const auto& fold = m_table.codePage().foldTable();
+    if (node.constant.isEmpty()) {
+        // A beginning of nothing matches every row: no group is read.
+        if (node.prefix)
+            return {};
+        std::vector<unsigned char> blanks = {fold[' '], fold[0]};
+        if (blanks[0] == blanks[1])
+            blanks.pop_back();
+        return blanks;
+    }
+    const auto first = static_cast<unsigned char>(node.constant[0]);
+    return {predicate.fold() ? first : fold[first]};
+}
+
+const SearchColumns::DictionaryPlan* SearchColumns::planDictionary(const RowPredicate& predicate,
+                                                                   const RowPredicate::Node& node,
+                                                                   const SegmentInfo& segment,
+                                                                   const PartInfo& dictionary)
+{
+    const auto key = std::make_pair(segment.at, &node);
+    if (const auto it = m_plans.find(key); it != m_plans.end())
+        return &it->second;
+    const std::uint32_t column = dictionary.column;
+    const int length = m_identity.columns[column].length;
+    QByteArray& values = m_dictionary;
+    if (!fetch(&dictionary, values) || values.size() < 4)
+        return nullptr;
+    const std::uint32_t count = u32(values.constData());
+    if (count > 65536)
+        return nullptr;
+    m_offsets.resize(count);
+    const char* first = values.constData();
+    const char* end = first + values.size();
+    const char* p = first + 4;
+    for (std::uint32_t code = 0; code < count; ++code) {
+        const int size = p < end ? static_cast<unsigned char>(*p) : length + 1;
+        if (size > length || end - p - 1 < size)
+            return nullptr;
+        m_offsets[code] = std::uint32_t(p - first);
+        p += 1 + size;
+    }
+    // The values are in the order of their folded field bytes, so every value
+    // a comparison can match lies in the run whose folded bytes begin with
+    // the constant's: found by halving, then each compared in the field's
+    // stored form (blanks put back). A beginning ignoring case matches
+    // exactly that run.
+    const auto& fold = m_table.codePage().foldTable();
+    QByteArray wanted = node.constant;
+    if (!predicate.fold())
+        for (char& c : wanted)
+            c = char(fold[static_cast<unsigned char>(c)]);
+    const auto order = [&](std::uint32_t code) {
+        const char* value = first + m_offsets[code];
+        const int size = static_cast<unsigned char>(*value);
+        for (qsizetype i = 0; i < wanted.size(); ++i) {
+            const auto stored = static_cast<unsigned char>(i < size ? value[1 + i] : ' ');
+            const int d = int(fold[stored]) - int(static_cast<unsigned char>(wanted[i]));
+            if (d != 0)
+                return d;
+        }
+        return 0;
+    };
+    std::uint32_t from = 0;
+    std::uint32_t to = count;
+    while (from < to) {
+        const std::uint32_t mid = from + (to - from) / 2;
+        if (order(mid) < 0)
+            from = mid + 1;
+        else
+            to = mid;
+    }
+    std::uint32_t low = from;
+    to = count;
+    while (low < to) {
+        const std::uint32_t mid = low + (to - low) / 2;
+        if (order(mid) <= 0)
+            low = mid + 1;
+        else
+            to = mid;
+    }
+    to = low;
+
+    DictionaryPlan plan;
+    plan.match.assign(count, 0);
+    plan.from = from;
+    plan.to = to;
+    const bool whole = node.prefix && predicate.fold() != nullptr;
+    char field[kMaxFieldLength + 1];
+    for (std::uint32_t code = from; code < to; ++code) {
+        if (!whole) {
+            const char* value = first + m_offsets[code];
+            const int size = static_cast<unsigned char>(*value);
+            std::memcpy(field, value + 1, std::size_t(size));
+            std::memset(field + size, ' ', std::size_t(length - size));
+            if (!predicate.matchesField(node, field))
+                continue;
+        }
+        plan.match[code] = 1;
+        plan.any = true;
+    }
+    const PartInfo* postings = segment.part(Part::Postings, column);
+    if (plan.any && postings) {
+        if (!fetch(segment.part(Part::PostingStarts, column), m_starts) ||
+            m_starts.size() != qsizetype(count + 1) * 4 ||
+            !fetch(segment.part(Part::PostingSums, column), plan.sums) ||
+            std::uint64_t(plan.sums.size()) !=
+                (postings->length + kPostingBlock - 1) / kPostingBlock * 8)
+            return nullptr;
+        // Only the run's starts are kept.
+        plan.starts.assign(to - from + 1, 0);
+        for (std::uint32_t code = from; code <= to; ++code)
+            plan.starts[code - from] = u32(m_starts.constData() + 4 * code);
+        if (u32(m_starts.constData() + 4 * count) != segment.rowCount ||
+            postings->length != 4 * std::uint64_t(segment.rowCount))
+            return nullptr;
+        std::uint64_t matched = 0;
+        for (std::uint32_t code = from; code < to; ++code)
+            if (plan.match[code] != 0)
+                matched += plan.starts[code + 1 - from] - plan.starts[code - from];
+        // A row index costs twice a code: below half the rows the indices are fewer bytes.
+        plan.throughPostings = matched * 2 < segment.rowCount;
+        if (plan.throughPostings)
+            ask(postings->offset + 4 * std::uint64_t(plan.starts.front()),
+                4 * std::uint64_t(plan.starts.back() - plan.starts.front()));
+        else if (const PartInfo* codes = segment.part(Part::Codes16, column))
+            ask(codes->offset, codes->length);
+    }
+    return &m_plans.emplace(key, std::move(plan)).first->second;
+}
+
+bool SearchColumns::evaluateNode(const RowPredicate& predicate, const RowPredicate::Node* node,
+                                 const SegmentInfo& segment, Bits& out, std::size_t level)
+{
+    out.assign(wordsFor(segment.rowCount), 0);
+    if (!node) {
+        setAll(out, segment.rowCount);
+        return true;
+    }
+    switch (node->kind) {
+    case Filter::Kind::Compare:
+        return evaluateLeaf(predicate, *node, segment, out);
+    case Filter::Kind::And:
+    case Filter::Kind::Or: {
+        if (!evaluateNode(predicate, node->left.get(), segment, out, level + 1))
+            return false;
+        const bool isAnd = node->kind == Filter::Kind::And;
+        if (isAnd && std::all_of(out.begin(), out.end(), [](std::uint64_t w) { return w == 0; }))
+            return true;
+        Bits& right = scratch(level);
+        if (!evaluateNode(predicate, node->right.get(), segment, right, level + 1))
+            return false;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = isAnd ? out[i] & right[i] : out[i] | right[i];
+        return true;
+    }
+    case Filter::Kind::Group:
+    case Filter::Kind::None:
+        break;
+    }
+    setAll(out, segment.rowCount);
+    return true;
+}
+
+bool SearchColumns::evaluateLeaf(const RowPredicate& predicate, const RowPredicate::Node& node,
+                                 const SegmentInfo& segment, Bits& out)
+{
+    const auto column = std::uint32_t(m_columnOfField[std::size_t(node.field)]);
+    const Column& layout = m_identity.columns[column];
+    // A constant longer than the field matches nothing.
+    if (node.constant.size() > layout.length)
+        return true;
+    if (layout.kind == ColumnKind::Equality) {
+        const PartInfo* hashes = segment.part(Part::Hashes, column);
+        if (!hashes || hashes->length != std::uint64_t(segment.rowCount) * 4)
+            return false;
+        m_inexact = true;
+        const std::uint32_t wanted =
+            equalityHash(m_table.codePage().foldTable().data(), node.constant.constData(),
+                         int(node.constant.size()), predicate.fold() != nullptr);
+        std::uint64_t* words = out.data();
+        return stream(hashes->offset, hashes->length, hashes->checksum,
+                      [&](const char* data, std::size_t bytes, std::uint64_t done) {
+                          const auto row = std::size_t(done / 4);
+                          for (std::size_t k = 0; k < bytes / 4; ++k)
+                              if (u32(data + 4 * k) == wanted)
+                                  words[(row + k) >> 6] |= std::uint64_t(1) << ((row + k) & 63);
+                          return true;
+                      });
+    }
+    if (const PartInfo* dictionary = segment.part(Part::Dictionary, column))
+        return evaluateDictionary(predicate, node, segment, *dictionary, out);
+    if (const PartInfo* directory = segment.part(Part::Buckets, column))
+        return evaluateBuckets(predicate, node, segment, *directory, out);
+    return false;
+}
+
+bool SearchColumns::evaluateDictionary(const RowPredicate& predicate,
+                                       const RowPredicate::Node& node, const SegmentInfo& segment,
+                                       const PartInfo& dictionary, Bits& out)
+{
+    const DictionaryPlan* plan = planDictionary(predicate, node, segment, dictionary);
+    if (!plan)
+        return false;
+    if (!plan->any)
+        return true;
+    const std::uint32_t column = dictionary.column;
+    const auto count = std::uint32_t(plan->match.size());
+    const std::uint8_t* match = plan->match.data();
+    std::uint64_t* words = out.data();
+    if (plan->throughPostings) {
+        const PartInfo* postings = segment.part(Part::Postings, column);
+        if (m_piece.size() < qsizetype(kPieceBytes))
+            m_piece.resize(qsizetype(kPieceBytes));
+        const auto start = [&](std::uint32_t code) {
+            return std::uint64_t(plan->starts[code - plan->from]);
+        };
+        for (std::uint32_t code = plan->from; code < plan->to;) {
+            if (match[code] == 0) {
+                ++code;
+                continue;
+            }
+            // A run of matching values: their rows lie together.
+            std::uint32_t last = code;
+            while (last < plan->to && match[last] != 0)
+                ++last;
+            const std::uint64_t from = 4 * start(code);
+            const std::uint64_t to = 4 * start(last);
+            code = last;
+            if (from > to || to > postings->length)
+                return false;
+            // Read and checked a block at a time: each block has its checksum.
+            for (std::uint64_t block = from / kPostingBlock; block * kPostingBlock < to; ++block) {
+                const std::uint64_t at = block * kPostingBlock;
+                const std::uint64_t bytes = std::min(kPostingBlock, postings->length - at);
+                if (!readFile(postings->offset + at, bytes, m_piece.data()) ||
+                    checksum(m_piece.constData(), std::size_t(bytes)) !=
+                        qFromLittleEndian<std::uint64_t>(plan->sums.constData() + 8 * block))
+                    return false;
+                const std::uint64_t first = std::max(from, at) - at;
+                const std::uint64_t end = std::min(to, at + bytes) - at;
+                for (std::uint64_t k = first; k < end; k += 4) {
+                    const std::uint32_t index = u32(m_piece.constData() + k);
+                    if (index >= segment.rowCount)
+                        return false;
+                    words[index >> 6] |= std::uint64_t(1) << (index & 63);
+                }
+            }
+        }
+        return true;
+    }
+    const PartInfo* codes = segment.part(Part::Codes8, column);
+    const std::size_t width = codes ? 1 : 2;
+    if (!codes)
+        codes = segment.part(Part::Codes16, column);
+    if (!codes || codes->length != std::uint64_t(segment.rowCount) * width)
+        return false;
+    return stream(codes->offset, codes->length, codes->checksum,
+                  [&](const char* data, std::size_t bytes, std::uint64_t done) {
+                      const auto row = std::size_t(done / width);
+                      const auto* p = reinterpret_cast<const unsigned char*>(data);
+                      for (std::size_t k = 0; k < bytes / width; ++k) {
+                          const std::uint32_t code =
+                              width == 1 ? p[k] : qFromLittleEndian<std::uint16_t>(p + 2 * k);
+                          if (code >= count)
+                              return false;
+                          words[(row + k) >> 6] |= std::uint64_t(match[code]) << ((row + k) & 63);
+                      }
+                      return true;
+                  });
+}
+
+bool SearchColumns::evaluateBuckets(const RowPredicate& predicate, const RowPredicate::Node& node,
+                                    const SegmentInfo& segment, const PartInfo& directory,
+                                    Bits& out)
+{
+    const std::uint32_t column = directory.column;
+    const int length = m_identity.columns[column].length;
+    const PartInfo* data = segment.part(Part::BucketData, column);
+    QByteArray& entries = m_directory;
+    if (!data || directory.length != 256 * kBucketEntrySize || !fetch(&directory, entries))
+        return false;
+    if (node.constant.isEmpty() && node.prefix) {
+        setAll(out, segment.rowCount);
+        return true;
+    }
+    std::uint64_t* words = out.data();
+    char field[kMaxFieldLength + 1];
+    // Only the group of the first letter can hold a match.
+    for (const unsigned char bucket : candidateBuckets(predicate, node)) {
+        const char* e = entries.constData() + bucket * kBucketEntrySize;
+        const std::uint32_t offset = u32(e);
+        const std::uint32_t bytes = u32(e + 4);
+        const std::uint32_t count = u32(e + 8);
+        const auto sum = qFromLittleEndian<std::uint64_t>(e + 16);
+        if (std::uint64_t(offset) + bytes > data->length)
+            return false;
+        // Entries (u32 index, u8 length, bytes) may run over the end of a
+        // piece: the beginning waits in carry for the rest.
+        QByteArray& carry = m_carry;
+        carry.clear();
+        std::uint32_t seen = 0;
+        bool sound = true;
+        const auto take = [&](const char* entry) {
+            const std::uint32_t index = u32(entry);
+            const int size = static_cast<unsigned char>(entry[4]);
+            if (index >= segment.rowCount || size > length) {
+                sound = false;
+                return;
+            }
+            std::memcpy(field, entry + 5, std::size_t(size));
+            std::memset(field + size, ' ', std::size_t(length - size));
+            if (predicate.matchesField(node, field))
+                words[index >> 6] |= std::uint64_t(1) << (index & 63);
+            ++seen;
+        };
+        const bool read =
+            stream(data->offset + offset, bytes, sum,
+                   [&](const char* piece, std::size_t size, std::uint64_t) {
+                       const char* p = piece;
+                       const char* end = piece + size;
+                       if (!carry.isEmpty()) {
+                           while (carry.size() < 5 && p < end)
+                               carry.append(*p++);
+                           if (carry.size() < 5)
+                               return true;
+                           const qsizetype whole = 5 + static_cast<unsigned char>(carry[4]);
+                           const qsizetype more =
+                               std::min<qsizetype>(whole - carry.size(), end - p);
+                           carry.append(p, more);
+                           p += more;
+                           if (carry.size() < whole)
+                               return true;
+                           take(carry.constData());
+                           carry.clear();
+                       }
+                       while (end - p >= 5 && end - p >= 5 + static_cast<unsigned char>(p[4])) {
+                           take(p);
+                           p += 5 + static_cast<unsigned char>(p[4]);
+                       }
+                       carry.append(p, end - p);
+                       return sound;
+                   });
+        if (!read || !sound || !carry.isEmpty() || seen != count)
+            return false;
+    }
+    return true;
+}
+
+bool SearchColumns::clearDeleted(const SegmentInfo& segment, Bits& bits)
+{
+    QByteArray& deleted = m_deleted;
+    if (!fetch(segment.part(Part::Deleted), deleted) || deleted.size() < 4)
+        return false;
+    const std::uint32_t count = u32(deleted.constData());
+    if (deleted.size() != 4 + qsizetype(count) * 4)
+        return false;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const std::uint32_t index = u32(deleted.constData() + 4 + 4 * k);
+        if (index >= segment.rowCount)
+            return false;
+        bits[index >> 6] &= ~(std::uint64_t(1) << (index & 63));
+    }
+    return true;
+}
+
+void SearchColumns::passRows(const RowPredicate& predicate,
+                             const std::vector<std::uint32_t>& recnos, Bits& visible) const
+{
+    if (recnos.empty())
+        return;
+    const RowStore& store = m_table.m_store;
+    const std::uint32_t readable = store.readableRows();
+    store.random(recnos.size(), [&](const RowStore::Rows& rows) {
+        for (const std::uint32_t recno : recnos) {
+            if (recno < 1 || recno > readable)
+                continue;
+            const char* row = rows(recno);
+            putBit(visible, recno - 1, *row != kDeletedFlag && predicate.matches(row));
+        }
+    });
+}
+
+} // namespace kelvo::dbase

@@ -1,0 +1,940 @@
+#include "platform/dbase/SearchColumns.h"
+
+#include "platform/core/Error.h"
+#include "platform/dbase/DbfHeader.h"
+#include "platform/dbase/FileLock.h"
+#include "platform/dbase/SearchSegmentBuilder.h"
+#include "platform/dbase/Table.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvo::dbase {
+
+using namespace searchfile;
+
+namespace {
+
+const QString kSuffix = QStringLiteral(".kelvo-search");
+// Rows per segment of a build: bounds the memory a build takes.
+constexpr std::uint32_t kSegmentRows = 1u << 20;
+// Each segment costs every pass a little: past this many the small ones are
+// written anew as few, from the file itself; should that fail, past the
+// most the file is built anew from the rows.
+constexpr std::uint32_t kCompactSegments = 16;
+constexpr std::uint32_t kMaxSegments = 48;
+// Segments this large stay as they are when the others are written anew.
+constexpr std::uint32_t kLargeSegmentRows = kSegmentRows / 4;
+// A pass waits this long for a program that is appending or writing a row;
+// then it goes over the rows instead.
+constexpr std::int64_t kPassLockWaitMs = 100;
+constexpr qint64 kBucketEntrySize = 24;
+
+std::uint64_t birthNs(int fd)
+{
+    struct statx sx
+    {
+    };
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &sx) == 0 &&
+        (sx.stx_mask & STATX_BTIME) != 0)
+        return std::uint64_t(sx.stx_btime.tv_sec) * 1000000000u + sx.stx_btime.tv_nsec;
+    return 0;
+}
+
+bool readAt(int fd, qint64 at, char* into, qint64 length)
+{
+    while (length > 0) {
+        const ssize_t n = ::pread(fd, into, std::size_t(length), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        into += n;
+        at += n;
+        length -= n;
+    }
+    return true;
+}
+
+bool writeAt(int fd, qint64 at, const char* from, qint64 length)
+{
+    while (length > 0) {
+        const ssize_t n = ::pwrite(fd, from, std::size_t(length), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        from += n;
+        at += n;
+        length -= n;
+    }
+    return true;
+}
+
+QByteArray readPage(int fd)
+{
+    QByteArray page(kPageSize, Qt::Uninitialized);
+    if (!readAt(fd, 0, page.data(), kPageSize))
+        return {};
+    return page;
+}
+
+QByteArray encodedPath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// The table as a search column file must describe it.
+Identity identityOf(const Table& table, const std::vector<Column>& columns)
+{
+    Identity identity;
+    identity.inode = std::uint64_t(table.inode());
+    identity.birthNs = birthNs(table.fileDescriptor());
+    identity.headerLength = std::uint32_t(table.header().headerLength);
+    identity.recordLength = std::uint32_t(table.recordLength());
+    identity.codePage = std::uint32_t(table.codePage().number());
+    identity.columns = columns;
+    return identity;
+}
+
+bool foldKeepsBlanks(const std::array<unsigned char, 256>& fold)
+{
+    const auto blank = [](unsigned char c) { return c == ' ' || c == 0; };
+    return blank(fold[' ']) && blank(fold[0]);
+}
+
+// Closes a descriptor when the scope ends.
+struct FileCloser
+{
+    int fd;
+    ~FileCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+SearchColumns::SearchColumns(Table& table, const SearchColumnFields& fields)
+    : m_table(table), m_fields(fields), m_path(pathFor(table.path()))
+{
+    m_columnOfField.assign(table.fields().size(), -1);
+    const auto add = [&](const QString& name, ColumnKind kind) {
+        const int field = table.fieldIndex(name);
+        const int columns = int(m_identity.columns.size());
+        if (field < 0 || m_columnOfField[std::size_t(field)] >= 0 || columns >= kMaxColumns)
+            return;
+        const FieldDef& def = table.fields()[std::size_t(field)];
+        if (def.type != 'C' || def.length > kMaxFieldLength)
+            return;
+        m_columnOfField[std::size_t(field)] = columns;
+        m_identity.columns.push_back(
+            {def.name.toLatin1().left(11), table.fieldOffset(field), def.length, kind});
+    };
+    for (const QString& name : fields.text)
+        add(name, ColumnKind::Text);
+    if (foldKeepsBlanks(table.codePage().foldTable()))
+        for (const QString& name : fields.equality)
+            add(name, ColumnKind::Equality);
+    m_usable = !m_identity.columns.empty() && !table.onNetworkFileSystem();
+}
+
+SearchColumns::~SearchColumns()
+{
+    closeFile();
+}
+
+QString SearchColumns::pathFor(const QString& tablePath)
+{
+    return tablePath + kSuffix;
+}
+
+bool SearchColumns::covers(const RowPredicate& predicate) const
+{
+    if (!m_usable || !predicate.root())
+        return false;
+    const auto answerable = [&](const auto& self, const RowPredicate::Node* node) -> bool {
+        if (!node)
+            return true;
+        switch (node->kind) {
+        case Filter::Kind::Compare: {
+            if (node->field < 0 || std::size_t(node->field) >= m_columnOfField.size())
+                return false;
+            const int column = m_columnOfField[std::size_t(node->field)];
+            if (column < 0 || node->skipLeadingBlanks)
+                return false;
+            return m_identity.columns[std::size_t(column)].kind == ColumnKind::Text ||
+                   !node->prefix;
+        }
+        case Filter::Kind::And:
+        case Filter::Kind::Or:
+            return self(self, node->left.get()) && self(self, node->right.get());
+        case Filter::Kind::Group:
+        case Filter::Kind::None:
+            return true;
+        }
+        return false;
+    };
+    return answerable(answerable, predicate.root());
+}
+
+std::optional<std::uint32_t> SearchColumns::markVisible(const RowPredicate& predicate,
+                                                        std::vector<std::uint64_t>& visible)
+{
+    if (!covers(predicate))
+        return std::nullopt;
+    const Identity expected = identityOf(m_table, m_identity.columns);
+    if (expected != m_identity) {
+        // Another file in the table's place, or another layout: the file must say so too.
+        m_identity = expected;
+        closeFile();
+    }
+    // A file found damaged while it was read is built anew, once per pass.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::vector<std::uint32_t> changed;
+        State state = prepare(changed);
+        if (state == State::NeedsBuild) {
+            if (!build())
+                return std::nullopt;
+            changed.clear();
+            state = prepare(changed);
+        }
+        if (state != State::Ready)
+            return std::nullopt;
+
+        const std::uint32_t count = m_table.recordCount();
+        const std::uint32_t readable = std::min(count, m_table.m_store.readableRows());
+        const std::uint32_t limit = std::min(readable, m_stamp.coveredRows);
+        visible.assign((std::size_t(count) + 63) / 64, 0);
+        m_inexact = false;
+        if (!evaluateSegments(predicate, limit, visible)) {
+            m_damagedInode = m_fileInode;
+            closeFile();
+            continue;
+        }
+        // Hashes only say which rows may be equal: the rows tell.
+        if (m_inexact) {
+            std::vector<std::uint32_t> candidates;
+            for (std::size_t w = 0; w < visible.size(); ++w)
+                for (std::uint64_t bits = visible[w]; bits != 0; bits &= bits - 1)
+                    candidates.push_back(
+                        std::uint32_t(w * 64 + std::size_t(std::countr_zero(bits)) + 1));
+            passRows(predicate, candidates, visible);
+        }
+        // Rows written in place since the file's stamp, and rows it does not hold yet.
+        std::sort(changed.begin(), changed.end());
+        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+        changed.erase(std::remove_if(changed.begin(), changed.end(),
+                                     [&](std::uint32_t recno) { return recno > limit; }),
+                      changed.end());
+        passRows(predicate, changed, visible);
+        if (limit < readable) {
+            std::uint64_t* words = visible.data();
+            m_table.m_store.forEach(limit + 1, readable, [&](std::uint32_t recno, const char* row) {
+                if (*row != kDeletedFlag && predicate.matches(row))
+                    words[(recno - 1) >> 6] |= std::uint64_t(1) << ((recno - 1) & 63);
+            });
+        }
+        std::uint32_t passed = 0;
+        for (const std::uint64_t w : visible)
+            passed += std::uint32_t(std::popcount(w));
+        if (!changed.empty() || readable > m_stamp.coveredRows ||
+            m_segments.size() - leadingLargeSegments() >= kCompactSegments)
+            persist(readable);
+        return passed;
+    }
+    return std::nullopt;
+}
+
+SearchColumns::State SearchColumns::prepare(std::vector<std::uint32_t>& changed)
+{
+    if (!m_usable)
+        return State::Unavailable;
+    try {
+        // Writers note a change before they make it, under this lock: with it
+        // held, the ring and the rows agree.
+        ScopedRangeLock lock(m_table.fileDescriptor(), LockKind::Shared, kAppendLockOffset, 1,
+                             {m_table.m_clock, kPassLockWaitMs, m_table.fileName()});
+        const State state = loadFile(changed);
+        lock.release();
+        return state;
+    } catch (const Error&) {
+        return State::Unavailable;
+    }
+}
+
+void SearchColumns::closeFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_fileInode = 0;
+    m_segments.clear();
+    m_parsedEnd = 0;
+    m_stamp = {};
+}
+
+bool SearchColumns::trusted(int fd) const
+{
+    // Every program that may write the table must be able to note its
+    // changes in the file, or the file could fall behind unseen.
+    struct stat table
+    {
+    };
+    struct stat file
+    {
+    };
+    if (::fstat(m_table.fileDescriptor(), &table) != 0 || ::fstat(fd, &file) != 0)
+        return false;
+    const mode_t writers = table.st_mode & 0222;
+    if ((file.st_mode & writers) != writers)
+        return false;
+    if ((table.st_mode & S_IWUSR) != 0 && file.st_uid != table.st_uid)
+        return false;
+    if ((table.st_mode & S_IWGRP) != 0 && file.st_gid != table.st_gid)
+        return false;
+    return true;
+}
+
+SearchColumns::State SearchColumns::loadFile(std::vector<std::uint32_t>& changed)
+{
+    struct stat st
+    {
+    };
+    if (::stat(encodedPath(m_path).constData(), &st) != 0) {
+        closeFile();
+        return State::NeedsBuild;
+    }
+    if (st.st_ino == m_damagedInode)
+        return State::NeedsBuild;
+    if (m_fd < 0 || st.st_ino != m_fileInode) {
+        closeFile();
+        m_fd = ::open(encodedPath(m_path).constData(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0)
+            return State::NeedsBuild;
+        struct stat opened
+        {
+        };
+        ::fstat(m_fd, &opened);
+        m_fileInode = opened.st_ino;
+        const std::optional<Identity> identity = readIdentity(readPage(m_fd));
+        if (!S_ISREG(opened.st_mode) || !identity || *identity != m_identity || !trusted(m_fd)) {
+            closeFile();
+            return State::NeedsBuild;
+        }
+        m_parsedEnd = kSegmentsAt;
+    }
+    const QByteArray page = readPage(m_fd);
+    const std::optional<Stamp> stamp = readStamp(page);
+    struct stat now
+    {
+    };
+    if (!stamp || ::fstat(m_fd, &now) != 0 || stamp->validEnd > std::uint64_t(now.st_size))
+        return State::NeedsBuild;
+    if (stamp->sequence < m_stamp.sequence || stamp->validEnd < m_parsedEnd) {
+        m_segments.clear();
+        m_parsedEnd = kSegmentsAt;
+    }
+    // The headers still to read are asked for at once, not one after another.
+    for (std::size_t i = m_segments.size();
+         i < std::min<std::size_t>(stamp->segmentCount, kDirectoryEntries); ++i) {
+        const auto start =
+            qFromLittleEndian<std::uint64_t>(page.constData() + kDirectoryAt + 8 * i);
+        if (start >= m_parsedEnd && start < stamp->validEnd)
+            ::posix_fadvise(m_fd, off_t(start), 4096, POSIX_FADV_WILLNEED);
+    }
+    while (m_parsedEnd < stamp->validEnd) {
+        char fixed[kSegmentHeaderFixed];
+        if (!readAt(m_fd, qint64(m_parsedEnd), fixed, kSegmentHeaderFixed))
+            return State::NeedsBuild;
+        const qint64 headerLength = segmentHeaderLength(fixed);
+        QByteArray header(headerLength, Qt::Uninitialized);
+        if (headerLength == 0 || !readAt(m_fd, qint64(m_parsedEnd), header.data(), headerLength))
+            return State::NeedsBuild;
+        std::optional<SegmentInfo> segment =
+            readSegment(header.constData(), m_parsedEnd, stamp->validEnd);
+        if (!segment)
+            return State::NeedsBuild;
+        m_parsedEnd += segment->length;
+        m_segments.push_back(std::move(*segment));
+    }
+    std::uint32_t covered = 0;
+    for (const SegmentInfo& segment : m_segments) {
+        if (segment.kind != SegmentKind::Range)
+            continue;
+        if (segment.firstRecno != covered + 1 && segment.rowCount != 0)
+            return State::NeedsBuild;
+        covered += segment.rowCount;
+    }
+    if (m_segments.size() != stamp->segmentCount || m_parsedEnd != stamp->validEnd ||
+        covered != stamp->coveredRows)
+        return State::NeedsBuild;
+    const std::optional<std::uint32_t> head = readRingHead(m_fd);
+    if (!head || !readRingSince(m_fd, stamp->appliedChange, *head, changed))
+        return State::NeedsBuild;
+    m_stamp = *stamp;
+    return State::Ready;
+}
+
+bool SearchColumns::build()
+{
+    closeFile();
+    struct stat table
+    {
+    };
+    struct stat inPlace
+    {
+    };
+    // A table replaced on disk while this program still reads the old file:
+    // the file beside it is for the new one.
+    if (::fstat(m_table.fileDescriptor(), &table) != 0 ||
+        ::stat(encodedPath(m_table.path()).constData(), &inPlace) != 0 ||
+        inPlace.st_ino != table.st_ino)
+        return false;
+    const QByteArray target = encodedPath(m_path);
+    QByteArray temp = target + ".XXXXXX";
+    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0) {
+        // A folder this program cannot write: its passes go over the rows.
+        m_usable = false;
+        return false;
+    }
+    FileCloser closeOut{out};
+    bool renamed = false;
+    struct Remover
+    {
+        const QByteArray& path;
+        const bool& renamed;
+        ~Remover()
+        {
+            if (!renamed)
+                ::unlink(path.constData());
+        }
+    } remover{temp, renamed};
+    ::fchown(out, uid_t(-1), table.st_gid);
+    ::fchmod(out, (table.st_mode & 0666) | S_IRUSR | S_IWUSR);
+    if (!trusted(out)) {
+        m_usable = false;
+        return false;
+    }
+
+    // The file the table's writers note their changes in while the rows are
+    // read: the present one when it can take notes, else a new empty one.
+    // Holding its maintenance lock keeps other programs from building too.
+    int watched = -1;
+    std::uint32_t ringStart = 0;
+    std::uint32_t rows = 0;
+    try {
+        ScopedRangeLock lock(m_table.fileDescriptor(), LockKind::Shared, kAppendLockOffset, 1,
+                             {m_table.m_clock, kPassLockWaitMs, m_table.fileName()});
+        watched = ::open(target.constData(), O_RDWR | O_CLOEXEC);
+        if (watched >= 0) {
+            const std::optional<Identity> identity = readIdentity(readPage(watched));
+            const std::optional<std::uint32_t> head = readRingHead(watched);
+            if (!identity || *identity != m_identity || !head || !trusted(watched)) {
+                ::close(watched);
+                watched = -1;
+            } else {
+                ringStart = *head;
+            }
+        }
+        if (watched < 0) {
+            QByteArray placeholder = target + ".XXXXXX";
+            watched = ::mkostemp(placeholder.data(), O_CLOEXEC);
+            if (watched < 0)
+                return false;
+            ::fchown(watched, uid_t(-1), table.st_gid);
+            ::fchmod(watched, (table.st_mode & 0666) | S_IRUSR | S_IWUSR);
+            Stamp empty;
+            empty.sequence = 1;
+            const QByteArray page = headerPage(m_identity, empty, 0, {});
+            if (!writeAt(watched, 0, page.constData(), page.size()) ||
+                ::ftruncate(watched, kSegmentsAt) != 0 ||
+                ::rename(placeholder.constData(), target.constData()) != 0) {
+                ::unlink(placeholder.constData());
+                ::close(watched);
+                return false;
+            }
+        }
+        rows = std::min(m_table.recordCount(), m_table.m_store.readableRows());
+        lock.release();
+    } catch (const Error&) {
+        if (watched >= 0)
+            ::close(watched);
+        return false;
+    }
+    FileCloser closeWatched{watched};
+    if (!tryLockRange(watched, LockKind::Exclusive, kMaintainLockOffset, 1))
+        return false;
+    struct stat watchedStat
+    {
+    };
+    struct stat current
+    {
+    };
+    ::fstat(watched, &watchedStat);
+    if (::stat(target.constData(), &current) != 0 || current.st_ino != watchedStat.st_ino)
+        return false;
+
+    const auto& fold = m_table.codePage().foldTable();
+    SearchSegmentBuilder builder(m_identity.columns, fold);
+    qint64 end = kSegmentsAt;
+    std::uint32_t segments = 0;
+    std::vector<std::uint64_t> starts;
+    bool written = ::ftruncate(out, kSegmentsAt) == 0;
+    const auto flush = [&](bool asList) {
+        const QByteArray segment = builder.finish(asList);
+        starts.push_back(std::uint64_t(end));
+        written = written && writeAt(out, end, segment.constData(), segment.size());
+        end += segment.size();
+        ++segments;
+        const std::uint64_t done = std::uint64_t(segments) * kSegmentRows;
+        builder.reserve(
+            std::uint32_t(std::min<std::uint64_t>(kSegmentRows, rows > done ? rows - done : 0)));
+    };
+    builder.reserve(std::min(kSegmentRows, rows));
+    try {
+        m_table.m_store.forEachCopied(1, rows, [&](std::uint32_t recno, const char* row) {
+            builder.addRow(recno, row);
+            if (builder.rowCount() == kSegmentRows)
+                flush(false);
+        });
+    } catch (const Error&) {
+        return false;
+    }
+    if (!builder.isEmpty())
+        flush(false);
+    if (!written || ::fdatasync(out) != 0)
+        return false;
+
+    try {
+        ScopedRangeLock lock(m_table.fileDescriptor(), LockKind::Shared, kAppendLockOffset, 1,
+                             {m_table.m_clock, kPassLockWaitMs, m_table.fileName()});
+        const std::optional<std::uint32_t> head = readRingHead(watched);
+        std::vector<std::uint32_t> changed;
+        if (!head || !readRingSince(watched, ringStart, *head, changed))
+            return false;
+        // Rows written while the rows were read: their present bytes.
+        std::sort(changed.begin(), changed.end());
+        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+        for (const std::uint32_t recno : changed)
+            if (recno <= rows)
+                builder.addRow(recno, m_table.m_store.row(recno).constData());
+        if (!builder.isEmpty())
+            flush(true);
+        Stamp stamp;
+        stamp.sequence = 1;
+        stamp.appliedChange = *head;
+        stamp.coveredRows = rows;
+        stamp.validEnd = std::uint64_t(end);
+        stamp.segmentCount = segments;
+        const QByteArray page = headerPage(m_identity, stamp, *head, starts);
+        if (!written || !writeAt(out, 0, page.constData(), page.size()) ||
+            ::rename(temp.constData(), target.constData()) != 0)
+            return false;
+        renamed = true;
+        lock.release();
+    } catch (const Error&) {
+        return false;
+    }
+    ++m_builds;
+    return true;
+}
+
+void SearchColumns::persist(std::uint32_t readable)
+{
+    // Many rows are read without holding up the table's writers, as a build does.
+    const std::size_t small = m_segments.size() - leadingLargeSegments();
+    if (small >= kMaxSegments ||
+        readable > std::uint64_t(m_stamp.coveredRows) + kLargeSegmentRows) {
+        build();
+        return;
+    }
+    // The rows come with the next pass, into the file written anew.
+    if (small >= kCompactSegments && compact())
+        return;
+    const int fd = ::open(encodedPath(m_path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    FileCloser closer{fd};
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || st.st_ino != m_fileInode)
+        return;
+    try {
+        if (!tryLockRange(fd, LockKind::Exclusive, kMaintainLockOffset, 1))
+            return;
+    } catch (const Error&) {
+        return;
+    }
+    int slot = 0;
+    const std::optional<Stamp> stamp = readStamp(readPage(fd), &slot);
+    if (!stamp || stamp->sequence != m_stamp.sequence)
+        return;
+
+    const auto& fold = m_table.codePage().foldTable();
+    std::vector<QByteArray> segments;
+    std::uint32_t head = 0;
+    try {
+        ScopedRangeLock lock(m_table.fileDescriptor(), LockKind::Shared, kAppendLockOffset, 1,
+                             {m_table.m_clock, kPassLockWaitMs, m_table.fileName()});
+        const std::optional<std::uint32_t> ringHead = readRingHead(fd);
+        std::vector<std::uint32_t> changed;
+        if (!ringHead || !readRingSince(fd, stamp->appliedChange, *ringHead, changed))
+            return;
+        head = *ringHead;
+        std::sort(changed.begin(), changed.end());
+        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+        SearchSegmentBuilder builder(m_identity.columns, fold);
+        for (const std::uint32_t recno : changed)
+            if (recno <= stamp->coveredRows)
+                builder.addRow(recno, m_table.m_store.row(recno).constData());
+        if (!builder.isEmpty())
+            segments.push_back(builder.finish(true));
+        m_table.m_store.forEachCopied(stamp->coveredRows + 1, readable,
+                                      [&](std::uint32_t recno, const char* row) {
+                                          builder.addRow(recno, row);
+                                          if (builder.rowCount() == kSegmentRows)
+                                              segments.push_back(builder.finish());
+                                      });
+        if (!builder.isEmpty())
+            segments.push_back(builder.finish());
+        lock.release();
+    } catch (const Error&) {
+        return;
+    }
+    Stamp next = *stamp;
+    next.sequence = stamp->sequence + 1;
+    next.appliedChange = head;
+    next.coveredRows = std::max(readable, stamp->coveredRows);
+    for (const QByteArray& segment : segments) {
+        if (!writeAt(fd, qint64(next.validEnd), segment.constData(), segment.size()))
+            return;
+        if (next.segmentCount < std::uint32_t(kDirectoryEntries)) {
+            char start[8];
+            qToLittleEndian<std::uint64_t>(next.validEnd, start);
+            writeAt(fd, kDirectoryAt + 8 * qint64(next.segmentCount), start, 8);
+        }
+        next.validEnd += std::uint64_t(segment.size());
+        ++next.segmentCount;
+    }
+    // The new stamp goes into the other slot: cut short, the old one stands.
+    const QByteArray bytes = stampBytes(next);
+    if (writeAt(fd, kSlotAt[1 - slot], bytes.constData(), bytes.size()))
+        ++m_extensions;
+}
+
+bool SearchColumns::decode(const SegmentInfo& segment,
+                           std::vector<SearchSegmentBuilder::Values>& rows)
+{
+    const std::uint32_t count = segment.rowCount;
+    const std::size_t first = rows.size();
+    const std::size_t columns = m_identity.columns.size();
+    rows.resize(first + count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        rows[first + i].recno = segment.firstRecno + i;
+        rows[first + i].text.resize(columns);
+        rows[first + i].hashes.resize(columns);
+    }
+    const auto u32 = [](const QByteArray& bytes, qsizetype at) {
+        return qFromLittleEndian<std::uint32_t>(bytes.constData() + at);
+    };
+    QByteArray bytes;
+    if (segment.kind == SegmentKind::List) {
+        if (!fetch(segment.part(Part::RecordNumbers), bytes) ||
+            bytes.size() != qsizetype(count) * 4)
+            return false;
+        for (std::uint32_t i = 0; i < count; ++i)
+            rows[first + i].recno = u32(bytes, 4 * i);
+    }
+    if (!fetch(segment.part(Part::Deleted), bytes) || bytes.size() < 4 ||
+        bytes.size() != 4 + qsizetype(u32(bytes, 0)) * 4)
+        return false;
+    for (std::uint32_t k = 0; k < u32(bytes, 0); ++k) {
+        const std::uint32_t index = u32(bytes, 4 + 4 * k);
+        if (index >= count)
+            return false;
+        rows[first + index].deleted = true;
+    }
+    for (std::uint32_t c = 0; c < columns; ++c) {
+        const int length = m_identity.columns[c].length;
+        if (m_identity.columns[c].kind == ColumnKind::Equality) {
+            if (!fetch(segment.part(Part::Hashes, c), bytes) ||
+                bytes.size() != qsizetype(count) * 4)
+                return false;
+            for (std::uint32_t i = 0; i < count; ++i)
+                rows[first + i].hashes[c] = u32(bytes, 4 * i);
+            continue;
+        }
+        if (const PartInfo* dictionary = segment.part(Part::Dictionary, c)) {
+            QByteArray codes;
+            const PartInfo* narrow = segment.part(Part::Codes8, c);
+            const int width = narrow ? 1 : 2;
+            if (!fetch(dictionary, bytes) || bytes.size() < 4 ||
+                !fetch(narrow ? narrow : segment.part(Part::Codes16, c), codes) ||
+                codes.size() != qsizetype(count) * width)
+                return false;
+            std::vector<QByteArray> values;
+            qsizetype at = 4;
+            for (std::uint32_t code = 0; code < u32(bytes, 0); ++code) {
+                const int size = at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : -1;
+                if (size < 0 || size > length || bytes.size() - at - 1 < size)
+                    return false;
+                values.push_back(bytes.mid(at + 1, size));
+                at += 1 + size;
+            }
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const std::uint32_t code =
+                    width == 1 ? static_cast<unsigned char>(codes[qsizetype(i)])
+                               : qFromLittleEndian<std::uint16_t>(codes.constData() + 2 * i);
+                if (code >= values.size())
+                    return false;
+                rows[first + i].text[c] = values[code];
+            }
+            continue;
+        }
+        const PartInfo* data = segment.part(Part::BucketData, c);
+        QByteArray all;
+        if (!data || !fetch(segment.part(Part::Buckets, c), bytes) || bytes.size() != 256 * 24)
+            return false;
+        all.resize(qsizetype(data->length));
+        if (!readFile(data->offset, data->length, all.data()))
+            return false;
+        for (int b = 0; b < 256; ++b) {
+            const std::uint32_t offset = u32(bytes, b * 24);
+            const std::uint32_t size = u32(bytes, b * 24 + 4);
+            const std::uint32_t entries = u32(bytes, b * 24 + 8);
+            const auto sum = qFromLittleEndian<std::uint64_t>(bytes.constData() + b * 24 + 16);
+            if (std::uint64_t(offset) + size > data->length ||
+                checksum(all.constData() + offset, size) != sum)
+                return false;
+            const QByteArray bucket = all.mid(offset, size);
+            qsizetype at = 0;
+            for (std::uint32_t k = 0; k < entries; ++k) {
+                if (bucket.size() - at < 5)
+                    return false;
+                const std::uint32_t index = u32(bucket, at);
+                const int value = static_cast<unsigned char>(bucket[at + 4]);
+                if (index >= count || value > length || bucket.size() - at - 5 < value)
+                    return false;
+                rows[first + index].text[c] = bucket.mid(at + 5, value);
+                at += 5 + value;
+            }
+        }
+    }
+    return true;
+}
+
+std::size_t SearchColumns::leadingLargeSegments() const
+{
+    std::size_t large = 0;
+    while (large < m_segments.size() && m_segments[large].kind == SegmentKind::Range &&
+           m_segments[large].rowCount >= kLargeSegmentRows)
+        ++large;
+    return large;
+}
+
+bool SearchColumns::compact()
+{
+    const QByteArray target = encodedPath(m_path);
+    const int fd = ::open(target.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    FileCloser closer{fd};
+    struct stat st
+    {
+    };
+    int slot = 0;
+    try {
+        if (::fstat(fd, &st) != 0 || st.st_ino != m_fileInode ||
+            !tryLockRange(fd, LockKind::Exclusive, kMaintainLockOffset, 1))
+            return false;
+    } catch (const Error&) {
+        return false;
+    }
+    const std::optional<Stamp> stamp = readStamp(readPage(fd), &slot);
+    if (!stamp || stamp->sequence != m_stamp.sequence)
+        return false;
+
+    // The leading large ranges stay as they are; the rest is read back from
+    // the file (never from the table) and written as few segments.
+    const std::size_t kept = leadingLargeSegments();
+    std::vector<SearchSegmentBuilder::Values> ranged;
+    std::vector<SearchSegmentBuilder::Values> listed;
+    for (std::size_t i = kept; i < m_segments.size(); ++i)
+        if (!decode(m_segments[i], m_segments[i].kind == SegmentKind::Range ? ranged : listed)) {
+            m_damagedInode = m_fileInode;
+            return false;
+        }
+    // A later segment's row replaces the earlier one.
+    std::map<std::uint32_t, std::size_t> latest;
+    const std::uint32_t rangeFirst = ranged.empty() ? 0 : ranged.front().recno;
+    for (std::size_t j = 0; j < listed.size(); ++j) {
+        const std::uint32_t recno = listed[j].recno;
+        if (!ranged.empty() && recno >= rangeFirst && recno - rangeFirst < ranged.size())
+            ranged[recno - rangeFirst] = listed[j];
+        else
+            latest[recno] = j;
+    }
+
+    struct stat table
+    {
+    };
+    if (::fstat(m_table.fileDescriptor(), &table) != 0)
+        return false;
+    QByteArray temp = target + ".XXXXXX";
+    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0)
+        return false;
+    FileCloser closeOut{out};
+    bool renamed = false;
+    struct Remover
+    {
+        const QByteArray& path;
+        const bool& renamed;
+        ~Remover()
+        {
+            if (!renamed)
+                ::unlink(path.constData());
+        }
+    } remover{temp, renamed};
+    ::fchown(out, uid_t(-1), table.st_gid);
+    ::fchmod(out, (table.st_mode & 0666) | S_IRUSR | S_IWUSR);
+    if (!trusted(out) || ::ftruncate(out, kSegmentsAt) != 0)
+        return false;
+    qint64 end = kSegmentsAt;
+    std::uint32_t segments = 0;
+    std::vector<std::uint64_t> starts;
+    QByteArray chunk(qsizetype(1) << 20, Qt::Uninitialized);
+    for (std::size_t i = 0; i < kept; ++i) {
+        starts.push_back(std::uint64_t(end));
+        for (std::uint64_t done = 0; done < m_segments[i].length;) {
+            const auto piece = qint64(
+                std::min<std::uint64_t>(std::uint64_t(chunk.size()), m_segments[i].length - done));
+            if (!readAt(fd, qint64(m_segments[i].at + done), chunk.data(), piece) ||
+                !writeAt(out, end, chunk.constData(), piece))
+                return false;
+            done += std::uint64_t(piece);
+            end += piece;
+        }
+        ++segments;
+    }
+    SearchSegmentBuilder builder(m_identity.columns, m_table.codePage().foldTable());
+    const auto flush = [&](bool asList) {
+        const QByteArray segment = builder.finish(asList);
+        starts.push_back(std::uint64_t(end));
+        const bool ok = writeAt(out, end, segment.constData(), segment.size());
+        end += segment.size();
+        ++segments;
+        return ok;
+    };
+    for (const SearchSegmentBuilder::Values& row : ranged) {
+        builder.addValues(row);
+        if (builder.rowCount() == kSegmentRows && !flush(false))
+            return false;
+    }
+    if (!builder.isEmpty() && !flush(false))
+        return false;
+    for (const auto& [recno, j] : latest)
+        builder.addValues(listed[j]);
+    if ((!builder.isEmpty() && !flush(true)) || ::fdatasync(out) != 0)
+        return false;
+
+    try {
+        // Writers note changes under the table's lock: with it held the ring
+        // is copied whole and the new file takes the old one's place.
+        ScopedRangeLock lock(m_table.fileDescriptor(), LockKind::Shared, kAppendLockOffset, 1,
+                             {m_table.m_clock, kPassLockWaitMs, m_table.fileName()});
+        struct stat current
+        {
+        };
+        const std::optional<std::uint32_t> head = readRingHead(fd);
+        QByteArray ring(kRingEntries * kRingEntrySize, Qt::Uninitialized);
+        if (::stat(target.constData(), &current) != 0 || current.st_ino != st.st_ino || !head ||
+            !readAt(fd, kRingAt, ring.data(), ring.size()) ||
+            !writeAt(out, kRingAt, ring.constData(), ring.size()))
+            return false;
+        Stamp next;
+        next.sequence = 1;
+        next.appliedChange = stamp->appliedChange;
+        next.coveredRows = stamp->coveredRows;
+        next.validEnd = std::uint64_t(end);
+        next.segmentCount = segments;
+        const QByteArray page = headerPage(m_identity, next, *head, starts);
+        if (!writeAt(out, 0, page.constData(), page.size()) ||
+            ::rename(temp.constData(), target.constData()) != 0)
+            return false;
+        renamed = true;
+        lock.release();
+    } catch (const Error&) {
+        return false;
+    }
+    closeFile();
+    ++m_compactions;
+    return true;
+}
+
+void SearchColumns::noteRowWrite(const Table& table, std::uint32_t recno, const QByteArray& oldRow,
+                                 const QByteArray& newRow)
+{
+    const QString path = pathFor(table.path());
+    const QByteArray encoded = encodedPath(path);
+    const int fd = ::open(encoded.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        return;
+    FileCloser closer{fd};
+    const auto discard = [&] {
+        // A file that cannot take the note must not be trusted again.
+        if (::unlink(encoded.constData()) != 0 && errno != ENOENT)
+            throw Error(
+                QStringLiteral("Cannot write %1: %2")
+                    .arg(QFileInfo(path).fileName(), QString::fromLocal8Bit(std::strerror(errno))));
+    };
+    if (fd < 0) {
+        discard();
+        return;
+    }
+    const std::optional<Identity> identity = readIdentity(readPage(fd));
+    if (!identity) {
+        discard();
+        return;
+    }
+    // A file made for another table file or layout is built anew before any use.
+    if (identity->inode != std::uint64_t(table.inode()) ||
+        identity->birthNs != birthNs(table.fileDescriptor()) ||
+        identity->headerLength != std::uint32_t(table.header().headerLength) ||
+        identity->recordLength != std::uint32_t(table.recordLength()) ||
+        oldRow.size() != table.recordLength() || newRow.size() != table.recordLength())
+        return;
+    bool changed = (oldRow.at(0) == kDeletedFlag) != (newRow.at(0) == kDeletedFlag);
+    for (const Column& column : identity->columns) {
+        if (column.offset + column.length > table.recordLength()) {
+            discard();
+            return;
+        }
+        changed = changed ||
+                  std::memcmp(oldRow.constData() + column.offset,
+                              newRow.constData() + column.offset, std::size_t(column.length)) != 0;
+    }
+    if (!changed)
+        return;
+    try {
+        appendRingEntry(fd, recno, QFileInfo(path).fileName());
+    } catch (const Error&) {
+        discard();
+    }
+}
+
+} // namespace kelvo::dbase

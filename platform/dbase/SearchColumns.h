@@ -1,0 +1,174 @@
+#pragma once
+
+#include "platform/dbase/RowPredicate.h"
+#include "platform/dbase/SearchColumnFields.h"
+#include "platform/dbase/SearchColumnFile.h"
+#include "platform/dbase/SearchSegmentBuilder.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <sys/types.h>
+#include <vector>
+
+namespace kelvo::dbase {
+
+class Table;
+
+// Answers filter passes of a table from its search column file
+// (SearchColumnFile.h) instead of its rows, keeping the file current:
+// - rows other programs appended since the file's stamp are read from the
+//   table and added to the file as a new segment;
+// - rows written in place since then are named by the file's change ring
+//   (every program notes its writes there before it makes them); they are
+//   read from the table and added as a list segment;
+// - a file that is missing, names another table file or layout, fails a
+//   checksum, or cannot be brought up to date (the ring overran) is built
+//   anew from the rows, with the table's writers noting their changes into
+//   it meanwhile.
+// A pass that cannot use the file (another program is building it, the
+// folder cannot be written, a network file system) goes over the rows as
+// before, so an answer is always exact.
+class SearchColumns
+{
+public:
+    SearchColumns(Table& table, const SearchColumnFields& fields);
+    ~SearchColumns();
+    SearchColumns(const SearchColumns&) = delete;
+    SearchColumns& operator=(const SearchColumns&) = delete;
+
+    static QString pathFor(const QString& tablePath);
+
+    const SearchColumnFields& fields() const { return m_fields; }
+    const QString& path() const { return m_path; }
+
+    // Whether every comparison of predicate tests a copied field in a way
+    // the copy answers.
+    bool covers(const RowPredicate& predicate) const;
+
+    // The filter pass of Table::markVisible() answered from the file;
+    // nullopt when the file cannot be used now (the caller passes over the rows).
+    std::optional<std::uint32_t> markVisible(const RowPredicate& predicate,
+                                             std::vector<std::uint64_t>& visible);
+
+    // Called by every write of a row in place, under the table's append lock
+    // and before the row is written: notes recno in the change ring of the
+    // table's search column file when a copied field or the deleted flag
+    // changes. A file that cannot take the note is removed, so that it is
+    // never trusted; throws kelvo::Error when even that fails.
+    static void noteRowWrite(const Table& table, std::uint32_t recno, const QByteArray& oldRow,
+                             const QByteArray& newRow);
+
+    // How often this process built the file whole from the rows, added
+    // segments to it, and wrote its many small segments anew as few.
+    std::uint32_t builds() const { return m_builds; }
+    std::uint32_t extensions() const { return m_extensions; }
+    std::uint32_t compactions() const { return m_compactions; }
+
+private:
+    enum class State
+    {
+        Ready,
+        NeedsBuild,
+        Unavailable,
+    };
+    using Bits = std::vector<std::uint64_t>;
+
+    State prepare(std::vector<std::uint32_t>& changed);
+    State loadFile(std::vector<std::uint32_t>& changed);
+    void closeFile();
+    bool build();
+    void persist(std::uint32_t covered);
+    bool compact();
+    std::size_t leadingLargeSegments() const;
+    bool decode(const searchfile::SegmentInfo& segment,
+                std::vector<SearchSegmentBuilder::Values>& rows);
+    bool trusted(int fd) const;
+
+    // Reading the file (SearchColumnPass.cpp): bytes within the stamp's end;
+    // a part whole and checked; a part a piece at a time, handed to
+    // visit(bytes, size, offset in the part), checked at its end.
+    bool readFile(std::uint64_t offset, std::uint64_t length, char* into) const;
+    void ask(std::uint64_t offset, std::uint64_t length) const;
+    bool fetch(const searchfile::PartInfo* part, QByteArray& out);
+    template <class Visit>
+    bool stream(std::uint64_t offset, std::uint64_t length, std::uint64_t sum, Visit&& visit);
+    Bits& scratch(std::size_t level);
+
+    // What a comparison on a dictionary column of a segment needs: which
+    // values match (all within from..to, the run of the sorted values the
+    // constant begins), and whether their rows are read through Postings
+    // (few match) or through every row's code.
+    struct DictionaryPlan
+    {
+        std::vector<std::uint8_t> match;
+        std::uint32_t from = 0;
+        std::uint32_t to = 0;
+        bool any = false;
+        bool throughPostings = false;
+        // Where the rows of values from..to start in Postings.
+        std::vector<std::uint32_t> starts;
+        QByteArray sums;
+    };
+    void prefetch(const RowPredicate::Node* root, const searchfile::SegmentInfo& segment) const;
+    // The groups of first letters a comparison on a grouped column reads.
+    std::vector<unsigned char> candidateBuckets(const RowPredicate& predicate,
+                                                const RowPredicate::Node& node) const;
+    bool plan(const RowPredicate& predicate, const RowPredicate::Node* node,
+              const searchfile::SegmentInfo& segment);
+    const DictionaryPlan* planDictionary(const RowPredicate& predicate,
+                                         const RowPredicate::Node& node,
+                                         const searchfile::SegmentInfo& segment,
+                                         const searchfile::PartInfo& dictionary);
+    bool evaluateSegments(const RowPredicate& predicate, std::uint32_t limit, Bits& visible);
+    bool evaluateNode(const RowPredicate& predicate, const RowPredicate::Node* node,
+                      const searchfile::SegmentInfo& segment, Bits& out, std::size_t level);
+    bool evaluateLeaf(const RowPredicate& predicate, const RowPredicate::Node& node,
+                      const searchfile::SegmentInfo& segment, Bits& out);
+    bool evaluateDictionary(const RowPredicate& predicate, const RowPredicate::Node& node,
+                            const searchfile::SegmentInfo& segment,
+                            const searchfile::PartInfo& dictionary, Bits& out);
+    bool evaluateBuckets(const RowPredicate& predicate, const RowPredicate::Node& node,
+                         const searchfile::SegmentInfo& segment,
+                         const searchfile::PartInfo& directory, Bits& out);
+    bool clearDeleted(const searchfile::SegmentInfo& segment, Bits& bits);
+    void passRows(const RowPredicate& predicate, const std::vector<std::uint32_t>& recnos,
+                  Bits& visible) const;
+
+    Table& m_table;
+    SearchColumnFields m_fields;
+    QString m_path;
+    // What the file must say about the table; empty columns: nothing to keep.
+    searchfile::Identity m_identity;
+    std::vector<int> m_columnOfField;
+    bool m_usable = true;
+
+    int m_fd = -1;
+    ino_t m_fileInode = 0;
+    // A file found damaged is not read again; the next pass builds it anew.
+    ino_t m_damagedInode = 0;
+    searchfile::Stamp m_stamp;
+    std::vector<searchfile::SegmentInfo> m_segments;
+    std::uint64_t m_parsedEnd = 0;
+    std::map<std::pair<std::uint64_t, const RowPredicate::Node*>, DictionaryPlan> m_plans;
+    bool m_inexact = false;
+    // Buffers a pass reads into, kept: memory touched for the first time
+    // costs a fault per page.
+    QByteArray m_piece;
+    QByteArray m_dictionary;
+    QByteArray m_starts;
+    QByteArray m_directory;
+    QByteArray m_carry;
+    QByteArray m_deleted;
+    std::vector<std::uint32_t> m_offsets;
+    std::deque<Bits> m_scratch; // grows at its end only: references stay valid
+
+    std::uint32_t m_builds = 0;
+    std::uint32_t m_extensions = 0;
+    std::uint32_t m_compactions = 0;
+};
+
+} // namespace kelvo::dbase
