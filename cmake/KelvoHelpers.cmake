@@ -40,11 +40,16 @@ function(kelvo_add_executable name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
-# kelvo_add_test(name LABEL unit|gui|integration|bench SOURCES ... [DEPS ...] [GUI])
+# kelvo_add_test(name LABEL unit|gui|integration|bench SOURCES ... [DEPS ...] [GUI] [COST n])
 # Every test process gets its own suite root and runtime folder from the
 # shared test main; GUI tests get a QApplication instead of a QCoreApplication.
+# COST marks long tests, which ctest then starts first: started last, one of
+# them alone would hold up the end of the run.
 function(kelvo_add_test name)
-  cmake_parse_arguments(ARG "GUI" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "LABEL;COST" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_COST)
+    set(ARG_COST 0)
+  endif()
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "kelvo_add_test(${name}) needs a LABEL")
   endif()
@@ -64,5 +69,5 @@ function(kelvo_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL})
+    PROPERTIES LABELS ${ARG_LABEL} COST ${ARG_COST})
 endfunction()

@@ -62,9 +62,18 @@ QByteArray RowStore::bytes(std::uint32_t recno, int offset, int length) const
 {
     QByteArray out(length, Qt::Uninitialized);
     bool copied = false;
-    if (recno >= 1 && recno <= m_readableRows) {
-        // Read, not taken from the view: on a file not yet in memory a fault
-        // in the view reads megabytes around the row, a read only its pages.
+    if (recno >= 1 && recno <= m_readableRows &&
+        std::size_t(m_rowCount) * std::size_t(m_recordLength) <= kViewedBytes) {
+        // A small table stays in memory once read: a copy from the view costs
+        // no call into the system, where a playlist's cursor reads rows by
+        // the thousand.
+        char* dest = out.data();
+        copied = random(1, [&](const Rows& rows) {
+            std::memcpy(dest, rows(recno) + offset, std::size_t(length));
+        });
+    } else if (recno >= 1 && recno <= m_readableRows) {
+        // Read, not taken from the view: on a large file not yet in memory a
+        // fault in the view reads megabytes around the row, a read only its pages.
         ++m_rowsRead;
         try {
             copied = m_file->readInto(m_headerLength + off_t(recno - 1) * m_recordLength + offset,

@@ -110,6 +110,8 @@ public:
 private:
     static constexpr std::size_t kSliceBytes = std::size_t(1) << 20;
     static constexpr std::size_t kPrefetchRows = 16;
+    // Tables up to this size read single rows from the view.
+    static constexpr std::size_t kViewedBytes = std::size_t(8) << 20;
 
     bool checked(bool whole) const;
     // Reads rows first.. into dest; returns how many the file held whole.
