@@ -46,6 +46,10 @@ ManagerEngine::ManagerEngine(dbase::Cursor& library, MediaPlayer& player, const 
     : m_library(library), m_player(player), m_notifier(notifier), m_prompter(prompter),
       m_import(library, player, clock, notifier, *this)
 {
+    // The type filter that ends an import, and the filters of the window,
+    // are answered from the narrow copy of the searched fields the studios
+    // keep beside the table rather than by a pass over a large library.
+    m_library.setSearchColumns(librarySearchColumns());
 }
 
 void ManagerEngine::activated(const QStringList& audioFolders, const QString& dataFolder)
