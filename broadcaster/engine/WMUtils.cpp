@@ -238,7 +238,10 @@ WmProfilePtr WMLoadProfileFromFile(const QString& fileName, WmProfileManager& ma
 {
     if (!QFileInfo(fileName).isFile())
         WMCheck(wmhr::kUnexpected, QStringLiteral("Profile file does not exists: ") + fileName);
-    const QByteArray bytes = readWholeFile(fileName);
+    // A profile is a few kilobytes of XML; a file far larger is none, and
+    // read whole it would hold the settings page for seconds.
+    constexpr FileSizeCap kProfileCap{1024 * 1024, "a profile"};
+    const QByteArray bytes = readWholeFile(fileName, kProfileCap);
     if (bytes.isEmpty())
         WMCheck(wmhr::kUnexpected, QStringLiteral("Profile file empty: ") + fileName);
     // UTF-16LE; a byte-order mark some editors add is passed over, and the

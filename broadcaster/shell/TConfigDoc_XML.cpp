@@ -105,7 +105,16 @@ void TConfigDoc_XML::Open()
         startEmpty();
         return;
     }
-    const QByteArray bytes = readWholeFile(m_fileName);
+    // Settings of many encoders and relays take kilobytes; a file far larger
+    // is no settings file, and parsed whole it would fill the memory.
+    constexpr FileSizeCap kSettingsCap{16 * 1024 * 1024, "a settings document"};
+    QByteArray bytes;
+    try {
+        bytes = readWholeFile(m_fileName, kSettingsCap);
+    } catch (const Error& error) {
+        startEmpty();
+        throw ConfigDocUnreadable(error.text());
+    }
     const pugi::xml_parse_result result = m_document->load_buffer(bytes.constData(), bytes.size());
     if (!result || !m_document->document_element()) {
         startEmpty();

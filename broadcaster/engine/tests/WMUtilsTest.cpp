@@ -255,6 +255,13 @@ TEST(WMUtils, MissingEmptyAndBrokenProfileFilesSayWhat)
     const QString text = errorText([&] { WMLoadProfileFromFile(broken, manager); });
     EXPECT_TRUE(text.startsWith(QLatin1String("Error loading profile: "))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QLatin1String(" (hr=$c00d0bc6)"))) << text.toStdString();
+
+    const QString huge = folder.filePath(QStringLiteral("huge.prx"));
+    writeBytes(huge, utf16le(QStringLiteral("<profile/>")));
+    ASSERT_TRUE(QFile::resize(huge, 100 * 1024 * 1024));
+    EXPECT_TRUE(errorText([&] {
+                    WMLoadProfileFromFile(huge, manager);
+                }).contains(QLatin1String("too large for a profile")));
 }
 
 } // namespace

@@ -190,6 +190,21 @@ TEST(ConfigDoc, UnreadableFileThrowsAndIsLeftAlone)
     EXPECT_EQ(readWholeFile(path), QByteArray("<CONFIG><Qor>"));
 }
 
+TEST(ConfigDoc, AFileTooLargeForSettingsIsRefusedUnreadAndLeftAlone)
+{
+    const QString path = fileIn("huge.xml");
+    writeFileAtomically(path, "<CONFIG/>");
+    ASSERT_TRUE(QFile::resize(path, 16 * 1024 * 1024 + 1));
+    try {
+        TConfigDoc_XML doc{path};
+        ADD_FAILURE() << "a 16 MiB settings file was read";
+    } catch (const ConfigDocUnreadable& error) {
+        EXPECT_TRUE(error.text().contains(QLatin1String("too large for a settings document")))
+            << error.text().toStdString();
+    }
+    EXPECT_EQ(QFileInfo(path).size(), 16 * 1024 * 1024 + 1);
+}
+
 TEST(ConfigDoc, DocumentNestedDeeperThanSettingsEverAreIsUnreadable)
 {
     const QString path = fileIn("deep.xml");
