@@ -4,6 +4,7 @@
 #include "platform/dbase/RowPredicate.h"
 #include "platform/dbase/Table.h"
 
+#include <array>
 #include <bit>
 #include <utility>
 
@@ -90,9 +91,22 @@ void LibraryNames::build(const dbase::Table& table)
     m_fold = &table.codePage().foldTable();
     m_used = 0;
     m_slots.assign(std::bit_ceil(2 * std::size_t(table.recordCount()) + 16), Slot{});
+    // Nearly every insert misses the cache: the slot of a row is fetched
+    // while the rows before it go in.
+    constexpr std::size_t kAhead = 16;
+    std::array<Slot, kAhead> pending{};
+    std::size_t seen = 0;
+    const std::size_t mask = m_slots.size() - 1;
     table.forEachLiveRow(1, table.recordCount(), [&](std::uint32_t recno, const char* row) {
-        add(hashOf(row + m_offset, m_length), recno);
+        Slot& next = pending[seen % kAhead];
+        if (seen >= kAhead)
+            add(next.hash, next.recno);
+        next = {hashOf(row + m_offset, m_length), recno};
+        __builtin_prefetch(&m_slots[next.hash & mask], 1);
+        ++seen;
     });
+    for (std::size_t i = seen > kAhead ? seen - kAhead : 0; i < seen; ++i)
+        add(pending[i % kAhead].hash, pending[i % kAhead].recno);
     remember(table);
 }
 

@@ -168,7 +168,11 @@ TEST_F(ManagerEngineTest, ItemTypesAreKeptSortedAndWrittenWhole)
     ASSERT_TRUE(types.open(QIODevice::ReadOnly));
     EXPECT_EQ(types.readAll(), QByteArray("Commercial\r\nDance\r\nDynamic\r\njingle\r\nJingle\r\n"
                                           "New\r\nPop\r\nPromotion\r\nRock\r\n"));
-    EXPECT_EQ(QDir(m_root.filePath(QStringLiteral("data"))).entryList(QDir::Files).size(), 3);
+    // The library, its index and the list, and no temporary file beside them
+    // (the search columns come and go with the filters).
+    QStringList files = QDir(m_root.filePath(QStringLiteral("data"))).entryList(QDir::Files);
+    files.removeAll(QStringLiteral("LyoDat.dbf.kelvo-search"));
+    EXPECT_EQ(files.size(), 3) << files.join(QLatin1Char(' ')).toStdString();
 
     EXPECT_EQ(m_engine->acceptTypeText(QStringLiteral("Twelve chars")),
               QStringLiteral("Twelve chars"));
