@@ -21,11 +21,26 @@ set(KELVO_WARNINGS -Wall -Wextra)
 option(KELVO_UNITY_TESTS "Build each test executable's files a few to a unit" ON)
 set(KELVO_UNITY_TEST_BATCH 8 CACHE STRING "Test files per unit when KELVO_UNITY_TESTS is on")
 
+# The same holds for the libraries and programs: their files share Qt and the
+# layers below. A file-local helper then needs a name no other file of its
+# target uses; a file that cannot share a unit sets SKIP_UNITY_BUILD_INCLUSION.
+option(KELVO_UNITY "Build each library's and program's files a few to a unit" ON)
+set(KELVO_UNITY_BATCH 8 CACHE STRING "Files per unit when KELVO_UNITY is on")
+
+# kelvo_unity(target option batch): builds target's files batch to a unit when
+# option is on.
+function(kelvo_unity target option batch)
+  if(${option})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  endif()
+endfunction()
+
 # kelvo_add_library(name SOURCES ... [DEPS ...])
 # A static library whose include root is the repository root.
 function(kelvo_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  kelvo_unity(${name} KELVO_UNITY ${KELVO_UNITY_BATCH})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${KELVO_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -35,6 +50,7 @@ endfunction()
 function(kelvo_add_executable name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  kelvo_unity(${name} KELVO_UNITY ${KELVO_UNITY_BATCH})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${KELVO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
@@ -55,10 +71,7 @@ function(kelvo_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  if(KELVO_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON
-                                             UNITY_BUILD_BATCH_SIZE ${KELVO_UNITY_TEST_BATCH})
-  endif()
+  kelvo_unity(${name} KELVO_UNITY_TESTS ${KELVO_UNITY_TEST_BATCH})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${KELVO_WARNINGS})
   if(ARG_GUI)

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kFullVolume = 1000;
 constexpr int kTypeWidth = 12;
-const QString kZeroTime = QStringLiteral("00:00:00");
+const QString kZeroPosition = QStringLiteral("00:00:00");
 
 QStringList builtInTypes()
 {
@@ -63,7 +63,7 @@ void ManagerEngine::activated(const QStringList& audioFolders, const QString& da
         }
         for (const char* field : {"FADEINPOS", "FADEOUTPOS", "INTRO1"}) {
             if (m_library.fieldText(QString::fromLatin1(field)).isEmpty())
-                m_library.setFieldText(QString::fromLatin1(field), kZeroTime);
+                m_library.setFieldText(QString::fromLatin1(field), kZeroPosition);
         }
         m_library.edit();
     }
@@ -94,7 +94,7 @@ void ManagerEngine::recordChanged()
         return notifyChanged();
     }
     m_marks.maximum = *total;
-    m_trackerText = kZeroTime;
+    m_trackerText = kZeroPosition;
     m_marks.tracker = 0;
     m_marks.fadeInLength = m_library.fieldText(QStringLiteral("FADEINSP")).toInt();
     m_marks.fadeOutLength = m_library.fieldText(QStringLiteral("FADEOUTSP")).toInt();
@@ -190,7 +190,7 @@ void ManagerEngine::stop()
 {
     m_player.stop();
     setVolume(0);
-    m_trackerText = kZeroTime;
+    m_trackerText = kZeroPosition;
     m_fadeInActive = false;
     m_fadeOutActive = false;
     notifyChanged();
@@ -231,7 +231,7 @@ void ManagerEngine::trackerTick()
     if (position > 0 && isPlaying)
         m_trackerText = secondsToTimeText(position);
     else if (position == 0)
-        m_trackerText = kZeroTime;
+        m_trackerText = kZeroPosition;
     if (!m_import.measuring())
         m_marks.tracker = timeTextToSeconds(m_trackerText).value_or(0);
     if (isPlaying && position < m_marks.cueIn)
@@ -261,7 +261,7 @@ void ManagerEngine::fadeTick()
         if (m_fadeInLevel >= kFullVolume)
             m_fadeInActive = false;
     }
-    if (m_trackerText == fadeOutPos && m_trackerText != kZeroTime && isPlaying &&
+    if (m_trackerText == fadeOutPos && m_trackerText != kZeroPosition && isPlaying &&
         m_marks.fadeOutLength != 0 && !m_fadeOutActive) {
         m_fadeOutActive = true;
         m_fadeOutLevel = kFullVolume;

@@ -18,7 +18,7 @@
 namespace kelvo {
 namespace {
 
-constexpr int kTickMs = 100;
+constexpr int kTrackerTickMs = 100;
 constexpr int kColumns = 5;
 
 QLabel* captionLabel(const QString& text, QRect place, QWidget* parent)
@@ -57,7 +57,7 @@ TPlaylistForm::TPlaylistForm(OnAirEditor& editor, QWidget* mainWindow)
     buildButtons();
 
     m_timerTracker->setObjectName(QStringLiteral("TimerTracker"));
-    m_timerTracker->setInterval(kTickMs);
+    m_timerTracker->setInterval(kTrackerTickMs);
     connect(m_timerTracker, &QTimer::timeout, this, [this] {
         m_editor.TimerTrackerTimer();
         refresh();

@@ -7,7 +7,7 @@
 namespace kelvo {
 namespace {
 
-const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kDBusPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
 QVariantList unwrapAll(const QVariantList& values)
 {
@@ -37,8 +37,8 @@ void AutomationClient::call(const QString& member, const QVariantList& args, int
 
 void AutomationClient::getProperty(const QString& name, int timeoutMs, Done done)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(m_service, m_path, kPropertiesInterface,
-                                                          QStringLiteral("Get"));
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        m_service, m_path, kDBusPropertiesInterface, QStringLiteral("Get"));
     message.setArguments({m_interface, name});
     enqueue(std::move(message), timeoutMs, std::move(done));
 }
@@ -46,8 +46,8 @@ void AutomationClient::getProperty(const QString& name, int timeoutMs, Done done
 void AutomationClient::setProperty(const QString& name, const QVariant& value, int timeoutMs,
                                    Done done)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(m_service, m_path, kPropertiesInterface,
-                                                          QStringLiteral("Set"));
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        m_service, m_path, kDBusPropertiesInterface, QStringLiteral("Set"));
     message.setArguments({m_interface, name, QVariant::fromValue(QDBusVariant(value))});
     enqueue(std::move(message), timeoutMs, std::move(done));
 }

@@ -10,14 +10,14 @@ namespace {
 constexpr quint8 kSingleBlock = 2;
 constexpr quint8 kSharedBlock = 3;
 
-quint32 le16(const QByteArray& b, int at)
+quint32 readLe16(const QByteArray& b, int at)
 {
     return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8;
 }
 
-quint32 le32(const QByteArray& b, int at)
+quint32 readLe32(const QByteArray& b, int at)
 {
-    return le16(b, at) | le16(b, at + 2) << 16;
+    return readLe16(b, at) | readLe16(b, at + 2) << 16;
 }
 
 } // namespace
@@ -58,7 +58,7 @@ QByteArray BlobFile::read(quint32 pointer, quint32 size, FieldType type)
         const int head = type == FieldType::Graphic ? 17 : 9;
         if (index != 0xFF)
             damaged(QStringLiteral("a record names an entry of a single value's block."));
-        if (le32(bytesAt(block + 3, 4), 0) != size)
+        if (readLe32(bytesAt(block + 3, 4), 0) != size)
             damaged(QStringLiteral("a value's size does not match its record."));
         const quint32 dataSize = type == FieldType::Graphic ? size - std::min(size, 8u) : size;
         return bytesAt(block + head, dataSize);

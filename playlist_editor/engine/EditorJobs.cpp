@@ -15,7 +15,7 @@
 namespace kelvo {
 namespace {
 
-const QString kZeroTime = QStringLiteral("00:00:00");
+const QString kZeroRowTime = QStringLiteral("00:00:00");
 
 AudioItem unresolvedImportRow(const ImportRecord& record)
 {
@@ -24,7 +24,7 @@ AudioItem unresolvedImportRow(const ImportRecord& record)
     AudioItem row;
     row.artist = record.artist;
     row.title = record.title;
-    row.time = row.intro1 = row.fadeInPos = row.fadeOutPos = kZeroTime;
+    row.time = row.intro1 = row.fadeInPos = row.fadeOutPos = kZeroRowTime;
     row.type = row.mpname = row.album = row.year = error;
     row.comment = row.informat = notAvailable;
     row.endType = QStringLiteral("C");
@@ -329,7 +329,7 @@ void PlaylistEditorEngine::runEvent()
         // The current row is R: cut it to end where the event begins.
         const QString cueIn = t.fieldText(QStringLiteral("FADEINPOS"));
         const int cueOut = eventAt - *start + (cueIn.isEmpty() ? 0 : editorSeconds(cueIn));
-        const bool hadCueOut = t.fieldText(QStringLiteral("FADEOUTPOS")) != kZeroTime;
+        const bool hadCueOut = t.fieldText(QStringLiteral("FADEOUTPOS")) != kZeroRowTime;
         t.edit();
         t.setFieldText(QStringLiteral("FADEOUTPOS"), editorTimeText(cueOut));
         if (!hadCueOut)
@@ -340,7 +340,7 @@ void PlaylistEditorEngine::runEvent()
     const QString cueOut = t.fieldText(QStringLiteral("FADEOUTPOS"));
     if (!time.isEmpty() && !cueOut.isEmpty() && editorSeconds(cueOut) > editorSeconds(time)) {
         t.edit();
-        t.setFieldText(QStringLiteral("FADEOUTPOS"), kZeroTime);
+        t.setFieldText(QStringLiteral("FADEOUTPOS"), kZeroRowTime);
         t.setFieldText(QStringLiteral("FADEOUTSP"), QStringLiteral("0"));
         t.post();
     }

@@ -15,7 +15,7 @@
 namespace kelvo {
 namespace {
 
-const QString kZeroTime = QStringLiteral("00:00:00");
+const QString kZeroPosition = QStringLiteral("00:00:00");
 
 // One step of a fade over the given seconds at ten steps a second.
 int fadeStep(int seconds)
@@ -206,7 +206,7 @@ bool Rehearsal::finishLengthMeasurement()
             const QString length = editorTimeText(measurer.duration());
             if (m_working->fieldText(QStringLiteral("TIME")) != length) {
                 m_working->setFieldText(QStringLiteral("TIME"), length);
-                m_working->setFieldText(QStringLiteral("FADEOUTPOS"), kZeroTime);
+                m_working->setFieldText(QStringLiteral("FADEOUTPOS"), kZeroPosition);
                 if (!m_working->fieldText(QStringLiteral("MPNAME")).isEmpty())
                     m_working->post();
                 else
@@ -245,7 +245,7 @@ void Rehearsal::rowDeleted(std::uint32_t recno)
 
 QString Rehearsal::positionText(int player) const
 {
-    return playing(player) ? editorTimeText(slot(player).player->position()) : kZeroTime;
+    return playing(player) ? editorTimeText(slot(player).player->position()) : kZeroPosition;
 }
 
 bool Rehearsal::speakerOn(int player) const
@@ -310,7 +310,7 @@ void Rehearsal::jumpStep(int n)
     const double p = s.player->position();
     if (p <= rowSeconds("FADEINPOS") + m_jump)
         return;
-    const bool cueOutSet = rowText("FADEOUTPOS") != kZeroTime;
+    const bool cueOutSet = rowText("FADEOUTPOS") != kZeroPosition;
     const int end = cueOutSet ? rowSeconds("FADEOUTPOS") : rowSeconds("TIME");
     if (end - m_jump > p) {
         s.player->stop();

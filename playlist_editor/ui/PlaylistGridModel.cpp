@@ -13,7 +13,7 @@ struct GridColumn
     const char* field;
     const char* title;
 };
-constexpr std::array<GridColumn, 10> kColumns = {{
+constexpr std::array<GridColumn, 10> kGridColumns = {{
     {"ARTIST", "ARTIST"},
     {"TITLE", "TITLE"},
     {"TIME", "TIME"},
@@ -51,7 +51,7 @@ int PlaylistGridModel::rowCount(const QModelIndex& parent) const
 
 int PlaylistGridModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(kColumns.size());
+    return parent.isValid() ? 0 : int(kGridColumns.size());
 }
 
 QVariant PlaylistGridModel::data(const QModelIndex& index, int role) const
@@ -62,7 +62,7 @@ QVariant PlaylistGridModel::data(const QModelIndex& index, int role) const
     const std::uint32_t recno = recnoAt(index.row());
     if (!table || recno > table->recordCount())
         return {};
-    const QString field = QString::fromLatin1(kColumns[std::size_t(index.column())].field);
+    const QString field = QString::fromLatin1(kGridColumns[std::size_t(index.column())].field);
     return table->rowFieldText(recno, table->fieldIndex(field));
 }
 
@@ -70,7 +70,7 @@ QVariant PlaylistGridModel::headerData(int section, Qt::Orientation orientation,
 {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return {};
-    return QString::fromLatin1(kColumns[std::size_t(section)].title);
+    return QString::fromLatin1(kGridColumns[std::size_t(section)].title);
 }
 
 } // namespace kelvo

@@ -19,10 +19,10 @@ namespace kelvo {
 namespace {
 
 // The configuration of one relay kind: its page in the host dialog.
-template <typename Frame> class TCustomConfig final : public TPluginConfig
+template <typename Frame> class TCustomRelayConfig final : public TPluginConfig
 {
 public:
-    explicit TCustomConfig(const RelayServices& services) : m_services(services) {}
+    explicit TCustomRelayConfig(const RelayServices& services) : m_services(services) {}
 
 protected:
     std::unique_ptr<TfrmPluginConfig> CreateFrame() override
@@ -104,7 +104,7 @@ const PluginInfo* p2pStreamerPage()
 
 template <typename Frame> TBasePlugin::Maker makerOf(const RelayServices& services)
 {
-    return [&services] { return std::make_shared<TCustomConfig<Frame>>(services); };
+    return [&services] { return std::make_shared<TCustomRelayConfig<Frame>>(services); };
 }
 
 } // namespace

@@ -18,7 +18,7 @@
 namespace kelvo {
 namespace {
 
-enum Column
+enum RelayColumn
 {
     kColour,
     kNumber,
