@@ -41,6 +41,11 @@ private:
     bool m_ready = false;
 };
 
+// How long a test waits for the window manager to map or activate a window:
+// with every test of the suite running at once it can take far longer than
+// QTest's default of 5 s.
+inline constexpr int kWindowManagerWaitMs = 30000;
+
 // xdotool, waited for; its standard output in out. True when it succeeded.
 bool xdotool(const QStringList& arguments, QString* out = nullptr);
 // The X window that has the focus as the window manager sees it.

@@ -5,6 +5,7 @@
 #include "onair_studio/ui/TLyoMainform.h"
 #include "studio_common/PositionsFile.h"
 #include "testsupport/ModalClick.h"
+#include "testsupport/XDesktop.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -66,7 +67,7 @@ TEST(UnderXvfb, EnterStartsAndF1OpensTheSearchFormForCartOne)
     TSearchEngineForm form(search, nullptr, studio.dialogs, &window);
     window.setSearchForm(&form);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::kWindowManagerWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return studio.engine().started(); }, 10000));
     const QString windowId = QString::number(window.winId());
 

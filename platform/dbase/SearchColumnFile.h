@@ -140,7 +140,7 @@ enum class Part : std::uint32_t
     Dictionary = 3,    // u32 count, then per value: u8 length, bytes (by folded bytes, then bytes)
     Codes8 = 4,        // u8 dictionary code per row
     Codes16 = 5,       // u16 dictionary code per row
-    Buckets = 6,       // 256 x {u32 offset, u32 count, u64 checksum} into BucketData
+    Buckets = 6,       // 256 x kBucketEntrySize: {offset, count, checksum} into BucketData
     BucketData = 7,    // per row of a bucket: u32 index, u8 length, bytes
     Hashes = 8,        // u32 per row
     // Beside Codes16: the segment's indices of the rows of each code, in
@@ -151,6 +151,9 @@ enum class Part : std::uint32_t
 };
 
 constexpr std::uint64_t kPostingBlock = 64 * 1024;
+// One entry of a Buckets part: u32 start and u32 length of its rows in
+// BucketData, u32 count of rows, u32 zero, u64 checksum of its rows.
+constexpr qint64 kBucketEntrySize = 24;
 
 enum class SegmentKind : std::uint32_t
 {

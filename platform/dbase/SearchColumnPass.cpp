@@ -26,7 +26,6 @@ namespace {
 
 // What one read brings in: a multiple of every fixed entry width.
 constexpr std::size_t kPieceBytes = 256 * 1024;
-constexpr qint64 kBucketEntrySize = 24;
 
 std::size_t wordsFor(std::uint64_t bits)
 {

@@ -38,7 +38,6 @@ constexpr std::uint32_t kLargeSegmentRows = kSegmentRows / 4;
 // A pass waits this long for a program that is appending or writing a row;
 // then it goes over the rows instead.
 constexpr std::int64_t kPassLockWaitMs = 100;
-constexpr qint64 kBucketEntrySize = 24;
 
 std::uint64_t birthNs(int fd)
 {

@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::uint32_t kMaxDictionary = 65536;
 constexpr std::uint32_t kSmallSegment = 4096;
-constexpr qsizetype kBucketEntrySize = 24;
 
 void align8(QByteArray& bytes)
 {

@@ -79,10 +79,6 @@ protected:
     QRect area;
 };
 
-// With every test of the suite running at once, a window manager can take
-// far longer than QTest's default to map a window.
-constexpr int kExposedMs = 30000;
-
 // The designed sizes of the relay pages.
 const QMap<QString, QSize> kRelayPageSizes{
     {"Live365 statistic relay", {221, 211}},
@@ -116,7 +112,7 @@ TEST_F(UnderXvfb, EverySettingsPageShowsItsButtonsInsideItsDialog)
         bool shown = false;
         test::whenModal(QStringLiteral("foPluginConfig"), [&](QWidget* dialog) {
             shown = true;
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, kExposedMs));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, test::kWindowManagerWaitMs));
             auto* frame = dialog->findChild<TfrmPluginConfig*>();
             ASSERT_NE(frame, nullptr);
             if (kRelayPageSizes.contains(name)) {
@@ -153,7 +149,7 @@ TEST_F(UnderXvfb, WindowsOpenBesideTheirOwnerAndOnTheScreen)
     shell.StartUp();
     TfoKelvoSendrix main(shell, files.guiIni);
     main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, kExposedMs));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, test::kWindowManagerWaitMs));
     EXPECT_TRUE(onScreen(main));
     main.move(area.topLeft());
 
@@ -165,7 +161,7 @@ TEST_F(UnderXvfb, WindowsOpenBesideTheirOwnerAndOnTheScreen)
     host.setOwner(&main);
     host.ShowEncodersWindow(encoders.encoders());
     TfoKelvoEncoders& window = *host.window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kExposedMs));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::kWindowManagerWaitMs));
     EXPECT_TRUE(onScreen(window));
     EXPECT_FALSE(window.frameGeometry().intersects(main.frameGeometry()))
         << "main " << main.frameGeometry().x() << "," << main.frameGeometry().y() << " encoders "
@@ -176,7 +172,7 @@ TEST_F(UnderXvfb, WindowsOpenBesideTheirOwnerAndOnTheScreen)
     bool shown = false;
     test::whenModal(QStringLiteral("foPluginList"), [&](QWidget* chooser) {
         shown = true;
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(chooser, kExposedMs));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(chooser, test::kWindowManagerWaitMs));
         EXPECT_EQ(chooser->windowTitle(), "Select plugin");
         EXPECT_TRUE(onScreen(*chooser)) << chooser->frameGeometry().y();
         EXPECT_GE(chooser->frameGeometry().top(), area.top()) << "the caption is on the screen";

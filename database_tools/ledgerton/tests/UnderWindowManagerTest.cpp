@@ -4,6 +4,7 @@
 #include "platform/dbase/Cursor.h"
 #include "platform/paradox/PxLib.h"
 #include "platform/paradox/tests/PxlibTables.h"
+#include "testsupport/XDesktop.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,8 +82,9 @@ TEST(UnderWindowManager, AParadoxTableOpensExportsAndTheFrameHintsAndIconAreRigh
     TDBExplorerMainForm window(fixture.session(), fixture.registry(), settings,
                                [] { return true; });
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.activeChild() != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, test::kWindowManagerWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.activeChild() != nullptr; },
+                                test::kWindowManagerWaitMs));
 
     // The window manager's frame included, the window lies on the 800 x 600 screen.
     ASSERT_TRUE(QTest::qWaitFor([&] {
