@@ -21,6 +21,7 @@
 #include <QMap>
 #include <QScreen>
 #include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -47,6 +48,18 @@ protected:
         windowManager = std::make_unique<test::WindowManager>();
         if (!windowManager->ready())
             ADD_FAILURE() << "no window manager came up";
+        // In full runs the first window mapped just after openbox started was
+        // now and then never exposed: a plain window goes first, shown again
+        // until the display shows it.
+        bool exposed = false;
+        for (int attempt = 0; attempt < 3 && !exposed; ++attempt) {
+            QWidget first;
+            first.resize(64, 64);
+            first.show();
+            exposed = QTest::qWaitForWindowExposed(&first, 10000);
+        }
+        if (!exposed)
+            ADD_FAILURE() << "the display never showed a window";
     }
 
     static void TearDownTestSuite() { windowManager.reset(); }
