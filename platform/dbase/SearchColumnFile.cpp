@@ -47,21 +47,6 @@ std::uint64_t ringCheck(std::uint32_t number, std::uint32_t recno)
     return checksum(bytes, 8, 0x52494E47);
 }
 
-bool readExactly(int fd, qint64 at, char* into, qint64 length)
-{
-    while (length > 0) {
-        const ssize_t n = ::pread(fd, into, std::size_t(length), at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        into += n;
-        at += n;
-        length -= n;
-    }
-    return true;
-}
-
 void writeExactly(int fd, qint64 at, const char* from, qint64 length, const QString& fileName)
 {
     while (length > 0) {
@@ -78,6 +63,21 @@ void writeExactly(int fd, qint64 at, const char* from, qint64 length, const QStr
 }
 
 } // namespace
+
+bool readExactly(int fd, qint64 at, char* into, qint64 length)
+{
+    while (length > 0) {
+        const ssize_t n = ::pread(fd, into, std::size_t(length), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        into += n;
+        at += n;
+        length -= n;
+    }
+    return true;
+}
 
 Checksum::Checksum(std::uint64_t seed)
     : m_lanes{seed + kPrime1 + kPrime2, seed + kPrime2, seed, seed - kPrime1}

@@ -123,6 +123,10 @@ QByteArray stampBytes(const Stamp& stamp);
 // The valid stamp with the higher sequence, and the slot it is in.
 std::optional<Stamp> readStamp(QByteArrayView page, int* slot = nullptr);
 
+// Reads length bytes at offset at of fd; false when the file ends first or
+// the system refuses.
+bool readExactly(int fd, qint64 at, char* into, qint64 length);
+
 // The change ring on an open file. Entry numbers run from 1; entry n sits at
 // n % kRingEntries. The head names the last entry written.
 std::optional<std::uint32_t> readRingHead(int fd);

@@ -50,21 +50,6 @@ std::uint64_t birthNs(int fd)
     return 0;
 }
 
-bool readAt(int fd, qint64 at, char* into, qint64 length)
-{
-    while (length > 0) {
-        const ssize_t n = ::pread(fd, into, std::size_t(length), at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        into += n;
-        at += n;
-        length -= n;
-    }
-    return true;
-}
-
 bool writeAt(int fd, qint64 at, const char* from, qint64 length)
 {
     while (length > 0) {
@@ -83,7 +68,7 @@ bool writeAt(int fd, qint64 at, const char* from, qint64 length)
 QByteArray readPage(int fd)
 {
     QByteArray page(kPageSize, Qt::Uninitialized);
-    if (!readAt(fd, 0, page.data(), kPageSize))
+    if (!readExactly(fd, 0, page.data(), kPageSize))
         return {};
     return page;
 }
@@ -355,11 +340,12 @@ SearchColumns::State SearchColumns::loadFile(std::vector<std::uint32_t>& changed
     }
     while (m_parsedEnd < stamp->validEnd) {
         char fixed[kSegmentHeaderFixed];
-        if (!readAt(m_fd, qint64(m_parsedEnd), fixed, kSegmentHeaderFixed))
+        if (!readExactly(m_fd, qint64(m_parsedEnd), fixed, kSegmentHeaderFixed))
             return State::NeedsBuild;
         const qint64 headerLength = segmentHeaderLength(fixed);
         QByteArray header(headerLength, Qt::Uninitialized);
-        if (headerLength == 0 || !readAt(m_fd, qint64(m_parsedEnd), header.data(), headerLength))
+        if (headerLength == 0 ||
+            !readExactly(m_fd, qint64(m_parsedEnd), header.data(), headerLength))
             return State::NeedsBuild;
         std::optional<SegmentInfo> segment =
             readSegment(header.constData(), m_parsedEnd, stamp->validEnd);
@@ -822,7 +808,7 @@ bool SearchColumns::compact()
         for (std::uint64_t done = 0; done < m_segments[i].length;) {
             const auto piece = qint64(
                 std::min<std::uint64_t>(std::uint64_t(chunk.size()), m_segments[i].length - done));
-            if (!readAt(fd, qint64(m_segments[i].at + done), chunk.data(), piece) ||
+            if (!readExactly(fd, qint64(m_segments[i].at + done), chunk.data(), piece) ||
                 !writeAt(out, end, chunk.constData(), piece))
                 return false;
             done += std::uint64_t(piece);
@@ -862,7 +848,7 @@ bool SearchColumns::compact()
         const std::optional<std::uint32_t> head = readRingHead(fd);
         QByteArray ring(kRingEntries * kRingEntrySize, Qt::Uninitialized);
         if (::stat(target.constData(), &current) != 0 || current.st_ino != st.st_ino || !head ||
-            !readAt(fd, kRingAt, ring.data(), ring.size()) ||
+            !readExactly(fd, kRingAt, ring.data(), ring.size()) ||
             !writeAt(out, kRingAt, ring.constData(), ring.size()))
             return false;
         Stamp next;
