@@ -405,9 +405,9 @@ protected:
         SendrixSides sides = SendrixComTest::makeSides();
         auto relays = std::make_unique<TRelays_wrapper>(
             QString(), builtinRelayPlugins(relayServices),
-            std::make_unique<TTouch>("Kelvo", "2.6.0", clock, http, TTouch::Directory{},
-                                     clock.wallTime()),
-            clock);
+            std::make_unique<TTouch>("Kelvo", "2.6.0", relayClock, http, TTouch::Directory{},
+                                     relayClock.wallTime()),
+            relayClock);
         relaySide = relays.get();
         sides.relays = std::move(relays);
         return sides;
@@ -422,6 +422,10 @@ protected:
 
     test::IcecastServer icecast;
     test::Mp3SourceFeed feed{icecast.port(), "/live.mp3", test::IcecastServer::kSourcePassword};
+    // Only the test moves the relays' time. The heartbeat's sleeps move the
+    // shell's clock on each batch the main loop runs, and on a loaded machine
+    // they brought the first poll before the listener was counted.
+    ManualClock relayClock;
     HttpWorker http{loop};
     RelayInstanceIds relayIds;
     RelayServices relayServices{http, loop, relayIds, {}};
@@ -510,7 +514,7 @@ TEST_F(SendrixComRelayTest, ListenerFiguresOfTheFirstPollReachTheStudios)
     ASSERT_TRUE(listener.statusLine().contains("200"));
     // The server's own count goes up before the mount's does.
     ASSERT_TRUE(test::waitFor([&] { return icecast.mountValue("/live.mp3", "listeners") == "1"; }));
-    clock.advance(TRelays_wrapper::kFirstStatisticsMs + 1);
+    relayClock.advance(TRelays_wrapper::kFirstStatisticsMs + 1);
     relaySide->Tick();
     const IRelayPtr relay = relaySide->Relays().GetItem(0);
     ASSERT_TRUE(test::waitFor([&] { return relay->GetStatus() != "Waiting..."; }));

@@ -36,19 +36,9 @@ IcecastServer::IcecastServer(const QString& shoutcastMount, int maxSources)
 {
     if (!m_folder.isValid())
         throw std::runtime_error("icecast fixture: no temporary folder");
-    m_port = closedPort();
-    // The Shoutcast source port is the next one; both must be free.
-    for (int tries = 0; !shoutcastMount.isEmpty() && listening(m_port + 1) && tries < 20; ++tries)
-        m_port = closedPort();
-    const QString shoutcast =
-        shoutcastMount.isEmpty()
-            ? QString()
-            : QStringLiteral("<shoutcast-mount>%1</shoutcast-mount>").arg(shoutcastMount);
-    const QString root = m_folder.path();
-    const QString logs = root + QStringLiteral("/log");
+    const QString logs = m_folder.path() + QStringLiteral("/log");
     ::mkdir(QFile::encodeName(logs).constData(), 0755);
-    ::chmod(QFile::encodeName(root).constData(), 0755);
-    QString security = QStringLiteral("<chroot>0</chroot>");
+    ::chmod(QFile::encodeName(m_folder.path()).constData(), 0755);
     if (::geteuid() == 0) {
         const passwd* user = ::getpwnam("nobody");
         const group* group = ::getgrnam("nogroup");
@@ -56,12 +46,39 @@ IcecastServer::IcecastServer(const QString& shoutcastMount, int maxSources)
             throw std::runtime_error("icecast fixture: no nobody/nogroup");
         if (::chown(QFile::encodeName(logs).constData(), user->pw_uid, group->gr_gid) != 0)
             throw std::runtime_error("icecast fixture: cannot hand the log folder over");
+    }
+    // A free port is only free until the server binds it: another test's
+    // server or listener may take it first, and then the next one is tried.
+    constexpr int kPorts = 5;
+    for (int tries = 1;; ++tries) {
+        m_port = closedPort();
+        // The Shoutcast source port is the next one; both must be free.
+        for (int more = 0; !shoutcastMount.isEmpty() && listening(m_port + 1) && more < 20; ++more)
+            m_port = closedPort();
+        writeConfiguration(shoutcastMount, maxSources);
+        const Launch launched = launch();
+        if (launched == Launch::Listening)
+            return;
+        if (launched != Launch::PortTaken || tries == kPorts)
+            throw std::runtime_error(failure(launched));
+    }
+}
+
+void IcecastServer::writeConfiguration(const QString& shoutcastMount, int maxSources)
+{
+    const QString shoutcast =
+        shoutcastMount.isEmpty()
+            ? QString()
+            : QStringLiteral("<shoutcast-mount>%1</shoutcast-mount>").arg(shoutcastMount);
+    QString security = QStringLiteral("<chroot>0</chroot>");
+    if (::geteuid() == 0)
         security +=
             QStringLiteral("<changeowner><user>nobody</user><group>nogroup</group></changeowner>");
-    }
+    // The location is the server's own folder, so that its stats tell it
+    // apart from any other server on the port.
     const QString config =
         QStringLiteral(
-            "<icecast><location>test</location><admin>test@localhost</admin>"
+            "<icecast><location>%8</location><admin>test@localhost</admin>"
             "<limits><clients>20</clients><sources>%7</sources><queue-size>1048576</queue-size>"
             "<client-timeout>30</client-timeout><header-timeout>15</header-timeout>"
             "<source-timeout>10</source-timeout><burst-on-connect>1</burst-on-connect>"
@@ -81,13 +98,12 @@ IcecastServer::IcecastServer(const QString& shoutcastMount, int maxSources)
             "<security>%5</security></icecast>\n")
             .arg(QLatin1String(kSourcePassword), QLatin1String(kAdminPassword))
             .arg(m_port)
-            .arg(logs, security, shoutcast)
-            .arg(maxSources);
-    QFile file(root + QStringLiteral("/icecast.xml"));
+            .arg(m_folder.path() + QStringLiteral("/log"), security, shoutcast)
+            .arg(maxSources)
+            .arg(m_folder.path());
+    QFile file(m_folder.path() + QStringLiteral("/icecast.xml"));
     if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0)
         throw std::runtime_error("icecast fixture: cannot write the configuration");
-    file.close();
-    start();
 }
 
 IcecastServer::~IcecastServer()
@@ -98,6 +114,13 @@ IcecastServer::~IcecastServer()
 void IcecastServer::start()
 {
     stop();
+    const Launch launched = launch();
+    if (launched != Launch::Listening)
+        throw std::runtime_error(failure(launched));
+}
+
+IcecastServer::Launch IcecastServer::launch()
+{
     // icecast2 2.4 crashes (strdup of a null value in its stats thread) when
     // it counts a connection before that thread has queued its counters,
     // which on a busy machine it may do late; no sign of that is visible
@@ -113,15 +136,30 @@ void IcecastServer::start()
         const QDeadlineTimer deadline(60000);
         // Waiting on the process also notices at once when it ends.
         while (!deadline.hasExpired() && !m_process.waitForFinished(50)) {
-            if (stats().contains("<connections>"))
-                return;
+            if (answersAsItself())
+                return Launch::Listening;
         }
         const bool crashed = !m_process.running() && m_process.crashed();
         stop();
+        if (!crashed && listening(m_port))
+            return Launch::PortTaken;
         if (!crashed || attempt == kAttempts)
-            throw std::runtime_error(
-                ("icecast fixture: icecast2 is not listening\n" + errorLog().toStdString()));
+            return Launch::Failed;
     }
+}
+
+bool IcecastServer::answersAsItself() const
+{
+    const QByteArray xml = stats();
+    return xml.contains("<connections>") &&
+           xml.contains("<location>" + QFile::encodeName(m_folder.path()) + "</location>");
+}
+
+std::string IcecastServer::failure(Launch launched) const
+{
+    if (launched == Launch::PortTaken)
+        return "icecast fixture: another program took port " + std::to_string(m_port);
+    return "icecast fixture: icecast2 is not listening\n" + errorLog().toStdString();
 }
 
 void IcecastServer::stop()

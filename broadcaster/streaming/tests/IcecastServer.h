@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <string>
 
 namespace kelvo::test {
 
@@ -35,6 +36,18 @@ public:
     QString errorLog() const;
 
 private:
+    enum class Launch
+    {
+        Listening,
+        PortTaken,
+        Failed
+    };
+    void writeConfiguration(const QString& shoutcastMount, int maxSources);
+    Launch launch();
+    // True when the server on the port is this one, with its counters ready.
+    bool answersAsItself() const;
+    std::string failure(Launch launched) const;
+
     QTemporaryDir m_folder;
     int m_port = 0;
     ChildProcess m_process;
