@@ -3,6 +3,7 @@
 #include "platform/core/Error.h"
 #include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/FileLock.h"
+#include "platform/dbase/ScratchFile.h"
 #include "platform/dbase/SearchSegmentBuilder.h"
 #include "platform/dbase/Table.h"
 
@@ -388,28 +389,10 @@ bool SearchColumns::build()
         inPlace.st_ino != table.st_ino)
         return false;
     const QByteArray target = encodedPath(m_path);
-    QByteArray temp = target + ".XXXXXX";
-    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) {
-        // A folder this program cannot write: its passes go over the rows.
-        m_usable = false;
-        return false;
-    }
-    FileCloser closeOut{out};
-    bool renamed = false;
-    struct Remover
-    {
-        const QByteArray& path;
-        const bool& renamed;
-        ~Remover()
-        {
-            if (!renamed)
-                ::unlink(path.constData());
-        }
-    } remover{temp, renamed};
-    ::fchown(out, uid_t(-1), table.st_gid);
-    ::fchmod(out, (table.st_mode & 0666) | S_IRUSR | S_IWUSR);
-    if (!trusted(out)) {
+    ScratchFile scratch(target, table);
+    const int out = scratch.fd();
+    // A folder this program cannot write: its passes go over the rows.
+    if (out < 0 || !trusted(out)) {
         m_usable = false;
         return false;
     }
@@ -435,22 +418,15 @@ bool SearchColumns::build()
             }
         }
         if (watched < 0) {
-            QByteArray placeholder = target + ".XXXXXX";
-            watched = ::mkostemp(placeholder.data(), O_CLOEXEC);
-            if (watched < 0)
-                return false;
-            ::fchown(watched, uid_t(-1), table.st_gid);
-            ::fchmod(watched, (table.st_mode & 0666) | S_IRUSR | S_IWUSR);
+            ScratchFile placeholder(target, table);
             Stamp empty;
             empty.sequence = 1;
             const QByteArray page = headerPage(m_identity, empty, 0, {});
-            if (!writeAt(watched, 0, page.constData(), page.size()) ||
-                ::ftruncate(watched, kSegmentsAt) != 0 ||
-                ::rename(placeholder.constData(), target.constData()) != 0) {
-                ::unlink(placeholder.constData());
-                ::close(watched);
+            if (placeholder.fd() < 0 ||
+                !writeAt(placeholder.fd(), 0, page.constData(), page.size()) ||
+                ::ftruncate(placeholder.fd(), kSegmentsAt) != 0 || !placeholder.commit())
                 return false;
-            }
+            watched = placeholder.release();
         }
         rows = std::min(m_table.recordCount(), m_table.m_store.readableRows());
         lock.release();
@@ -525,10 +501,8 @@ bool SearchColumns::build()
         stamp.validEnd = std::uint64_t(end);
         stamp.segmentCount = segments;
         const QByteArray page = headerPage(m_identity, stamp, *head, starts);
-        if (!written || !writeAt(out, 0, page.constData(), page.size()) ||
-            ::rename(temp.constData(), target.constData()) != 0)
+        if (!written || !writeAt(out, 0, page.constData(), page.size()) || !scratch.commit())
             return false;
-        renamed = true;
         lock.release();
     } catch (const Error&) {
         return false;
@@ -779,25 +753,9 @@ bool SearchColumns::compact()
     };
     if (::fstat(m_table.fileDescriptor(), &table) != 0)
         return false;
-    QByteArray temp = target + ".XXXXXX";
-    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0)
-        return false;
-    FileCloser closeOut{out};
-    bool renamed = false;
-    struct Remover
-    {
-        const QByteArray& path;
-        const bool& renamed;
-        ~Remover()
-        {
-            if (!renamed)
-                ::unlink(path.constData());
-        }
-    } remover{temp, renamed};
-    ::fchown(out, uid_t(-1), table.st_gid);
-    ::fchmod(out, (table.st_mode & 0666) | S_IRUSR | S_IWUSR);
-    if (!trusted(out) || ::ftruncate(out, kSegmentsAt) != 0)
+    ScratchFile scratch(target, table);
+    const int out = scratch.fd();
+    if (out < 0 || !trusted(out) || ::ftruncate(out, kSegmentsAt) != 0)
         return false;
     qint64 end = kSegmentsAt;
     std::uint32_t segments = 0;
@@ -858,10 +816,8 @@ bool SearchColumns::compact()
         next.validEnd = std::uint64_t(end);
         next.segmentCount = segments;
         const QByteArray page = headerPage(m_identity, next, *head, starts);
-        if (!writeAt(out, 0, page.constData(), page.size()) ||
-            ::rename(temp.constData(), target.constData()) != 0)
+        if (!writeAt(out, 0, page.constData(), page.size()) || !scratch.commit())
             return false;
-        renamed = true;
         lock.release();
     } catch (const Error&) {
         return false;
