@@ -19,7 +19,8 @@ public:
     int fd() const { return m_fd; }
     // Renames it over the target; false leaves the target as it was.
     bool commit();
-    // The descriptor passes to the caller, who closes it.
+    // After commit(): the descriptor of the file now at the target passes to
+    // the caller, who closes it.
     int release();
 
 private:
