@@ -11,6 +11,7 @@
 #include "studio_common/FadeDefaults.h"
 #include "studio_common/SuitePathsFile.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -54,7 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<SuitePaths> paths = ReadPathsFile(SuiteRoot(folder));
     if (paths.has_value() != (parts.size() >= 2))
         std::abort();
-    if (paths) {
+    if (paths && paths->binary) {
+        if (!paths->playlistFolder.isEmpty() ||
+            std::any_of(paths->audioFolders.begin(), paths->audioFolders.end(),
+                        [](const QString& folder) { return !folder.isEmpty(); }))
+            std::abort();
+    } else if (paths) {
         const QStringList lines = linefile::parse(parts.at(1));
         if (paths->playlistFolder != lines.value(0))
             std::abort();

@@ -65,6 +65,16 @@ bool StudioStartup::readPaths()
         return false;
     }
     m_paths = *paths;
+    // The program still runs, but finds no audio file: the operator must
+    // learn why, once, not only from each item that is skipped.
+    if (m_paths.binary && !m_toldBinaryPaths) {
+        m_toldBinaryPaths = true;
+        m_notifier.notice(
+            QStringLiteral("The suite paths file %1 cannot be read: it holds binary data, not "
+                           "the playlist and audio folders. No audio file can be found until the "
+                           "folders are saved again with the Kelvo Database Connector.")
+                .arg(m_root.file(QString::fromLatin1(kSuitePathsFileName))));
+    }
     return true;
 }
 

@@ -54,6 +54,7 @@ private:
     SuitePaths m_paths;
     QString m_dataFolder;
     bool m_playLogPresent = false;
+    bool m_toldBinaryPaths = false;
 };
 
 } // namespace kelvo

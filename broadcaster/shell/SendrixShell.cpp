@@ -1,6 +1,7 @@
 #include "broadcaster/shell/SendrixShell.h"
 
 #include "broadcaster/model/SongTemplates.h"
+#include "platform/core/Error.h"
 
 #include <QFile>
 
@@ -113,6 +114,19 @@ void SendrixShell::SaveSettings()
 {
     m_core->Save(*m_config->GetSection(QStringLiteral("Qor")));
     m_config->Save();
+}
+
+void SendrixShell::SaveChanges()
+{
+    if (!m_config || !m_settingsLoaded || m_config->GetEditMode())
+        return;
+    try {
+        SaveSettings();
+    } catch (const Error& e) {
+        const Error failed(QStringLiteral("Saving the settings failed: ") + e.text());
+        Log(failed.text());
+        throw failed;
+    }
 }
 
 void SendrixShell::RestoreWindows()

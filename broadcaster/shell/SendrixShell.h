@@ -38,6 +38,11 @@ public:
 
     void LoadSettings();
     void SaveSettings();
+    // A change made in a window is written at once: a crash must not lose
+    // what staff entered. While the configuration dialog edits the document
+    // its OK or Cancel decides what is written. A failure is logged and
+    // thrown as kelvo::Error for the window to show.
+    void SaveChanges();
 
     // Set when the settings file could not be read at start-up; the user is told.
     const QString& startupNotice() const { return m_startupNotice; }

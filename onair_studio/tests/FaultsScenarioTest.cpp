@@ -132,6 +132,30 @@ TEST(PlayoutFaults, AnErrorInsideATickIsReportedOnceAndPlayoutGoesOn)
     studio.dialogs.verifyAllUsed();
 }
 
+// A paths file overwritten with binary data names no folder: the items are
+// skipped one by one, and the operator learns once why none is found.
+TEST(PlayoutFaults, ABinaryPathsFileIsToldOnceAndItsItemsAreSkipped)
+{
+    Studio studio;
+    studio.writePlaylist({item("A", 5), item("B", 5)});
+    const QString pathsFile = studio.root.file("Kelvo.ini");
+    writeFileAtomically(pathsFile, QByteArray::fromHex("7f454c46020101000000") + "/srv/audio\r\n");
+    studio.dialogs.expectNotice(
+        QStringLiteral("The suite paths file %1 cannot be read: it holds binary data, not the "
+                       "playlist and audio folders. No audio file can be found until the folders "
+                       "are saved again with the Kelvo Database Connector.")
+            .arg(pathsFile));
+    studio.activate();
+    studio.engine().VrDemoButtonStartClick();
+    studio.tick(30);
+    studio.dialogs.verifyAllUsed();
+    EXPECT_EQ(playCount(studio), 0);
+    const QStringList& told = studio.engine().messages();
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const QString& line) {
+        return line.endsWith("Skipped \"B.mp3\" (B Artist - B): no audio folder holds the file.");
+    })) << told.join('\n').toStdString();
+}
+
 TEST(PlayoutFaults, AFailedLoadLeavesTheListAndTheStateAsTheyWere)
 {
     Studio studio;

@@ -325,6 +325,37 @@ TEST(StudioStartup, TableThatFailsToOpenClosesTheOthersAndEndsWithItsText)
     EXPECT_EQ(openTables(data), QStringList{}) << "the library opened first is closed again";
 }
 
+// A binary file saved over the paths file: every program is told once, even
+// Shelfmark that starts up on every activation, and none takes its bytes
+// as folders.
+TEST(StudioStartup, ABinaryPathsFileIsToldOnceAndGivesNoFolders)
+{
+    for (const ProgramKind& kind : kPrograms) {
+        SCOPED_TRACE(kind.name);
+        SuiteFixture suite;
+        const QString pathsFile = suite.root().file("Kelvo.ini");
+        test::writeFile(pathsFile, QByteArray::fromHex("89504e470d0a1a0a0000000d49484452") +
+                                       "/srv/audio1\r\n/srv/audio2\r\n");
+        suite.addDataFiles(allFiles());
+        suite.writeAlias({"PATH=<data>"});
+        test::ScriptedDialogs dialogs;
+        dialogs.expectNotice(
+            QStringLiteral("The suite paths file %1 cannot be read: it holds binary data, not "
+                           "the playlist and audio folders. No audio file can be found until the "
+                           "folders are saved again with the Kelvo Database Connector.")
+                .arg(pathsFile));
+        TMP3Data data(kind.program, suite.session());
+        StudioStartup startup(kind.program, suite.root(), suite.session(), data, dialogs);
+        EXPECT_EQ(startup.activate(), Outcome::Ready);
+        EXPECT_NE(startup.activate(), Outcome::EndProgram);
+        dialogs.verifyAllUsed();
+        EXPECT_EQ(startup.paths().playlistFolder, "");
+        for (const QString& folder : startup.paths().audioFolders)
+            EXPECT_EQ(folder, "");
+        EXPECT_EQ(openTables(data), kind.tablesWhenReady);
+    }
+}
+
 TEST(ReadPathsFile, ShortFileFillsTheRemainingFoldersWithEmptyTexts)
 {
     SuiteFixture suite;

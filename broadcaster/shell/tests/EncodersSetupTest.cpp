@@ -3,16 +3,25 @@
 #include "broadcaster/engine/tests/ManualEncoderTimers.h"
 #include "broadcaster/engine/tests/OggTestTools.h"
 #include "broadcaster/model/TSongInfo.h"
+#include "broadcaster/shell/BuiltinRelayPlugins.h"
 #include "broadcaster/shell/EncoderSide.h"
 #include "broadcaster/shell/SendrixShell.h"
+#include "broadcaster/shell/TRelays_wrapper.h"
 #include "broadcaster/shell/tests/ModalSteps.h"
 #include "broadcaster/shell/ui/EncodersWindowHost.h"
+#include "broadcaster/shell/ui/RelayConfigPlugins.h"
+#include "broadcaster/shell/ui/RelaysWindow.h"
 #include "broadcaster/shell/ui/SkinButton.h"
 #include "broadcaster/shell/ui/TfoKelvoEncoders.h"
+#include "broadcaster/shell/ui/TfoKelvoRelays.h"
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
 #include "broadcaster/streaming/HttpWorker.h"
+#include "broadcaster/streaming/RelayInstanceIds.h"
+#include "broadcaster/streaming/RelayPluginRecords.h"
+#include "broadcaster/streaming/RelayServices.h"
 #include "broadcaster/streaming/StreamerFactory.h"
 #include "broadcaster/streaming/tests/IcecastServer.h"
+#include "broadcaster/streaming/tests/LoopbackPeer.h"
 #include "platform/capture/ManualSource.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -23,11 +32,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <sys/stat.h>
 
 namespace kelvo {
 namespace {
@@ -54,6 +66,13 @@ protected:
     {
         m_shell = std::make_unique<SendrixShell>(m_clock, m_loop, m_files, [this] {
             SendrixSides sides;
+            sides.relays = std::make_unique<TRelays_wrapper>(
+                test::suiteRoot(), builtinRelayPlugins(m_relayServices),
+                std::make_unique<TTouch>(
+                    "Kelvo", "2.6.0", m_clock, m_http,
+                    TTouch::Directory{QStringLiteral("127.0.0.1:%1").arg(test::closedPort())},
+                    m_clock.wallTime()),
+                m_clock);
             sides.encoders = std::make_unique<EncoderSide>(std::make_unique<TEncoders_wrapper>(
                 test::suiteRoot() + QStringLiteral("/plugins"), builtinEncoderPlugins(m_services),
                 m_streamers, m_loop, [](int) { return std::make_unique<ManualSource>(); },
@@ -61,7 +80,10 @@ protected:
             return sides;
         });
         m_shell->StartUp();
-        m_window = std::make_unique<TfoKelvoSendrix>(*m_shell, m_files.guiIni);
+        m_window = std::make_unique<TfoKelvoSendrix>(
+            *m_shell, m_files.guiIni,
+            TfrmRelayEdit::ConfigPages{test::suiteRoot(),
+                                       builtinRelayConfigPlugins(m_relayServices)});
         m_window->show();
     }
 
@@ -115,6 +137,8 @@ protected:
     SystemClock m_clock;
     QtMainLoop m_loop{qApp};
     HttpWorker m_http{m_loop};
+    RelayInstanceIds m_relayIds;
+    RelayServices m_relayServices{m_http, m_loop, m_relayIds, {}};
     StreamerFactory m_streamers{m_clock, m_http};
     OggSerialNumbers m_serials{Random(11)};
     test::ManualEncoderTimers m_timers;
@@ -126,6 +150,83 @@ protected:
     std::unique_ptr<TfoKelvoSendrix> m_window;
     std::int64_t m_frame = 0;
 };
+
+// The settings file as it is on disk now, parsed; its mode is checked.
+pugi::xml_document savedSettings(const QString& path)
+{
+    struct stat st
+    {
+    };
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the file holds server passwords";
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_file(QFile::encodeName(path).constData())) << path.toStdString();
+    return doc;
+}
+
+std::string savedText(const pugi::xml_document& doc, const char* xpath)
+{
+    return doc.select_node(xpath).node().text().get();
+}
+
+// Staff add a relay in the statistics window and an encoder in the encoders
+// window, configure and delete: each change is in the file before the
+// program ends, which a crash may never let it do.
+TEST_F(EncodersSetupTest, ChangesInTheStatisticsAndEncodersWindowsAreSavedAtOnce)
+{
+    QTest::mouseClick(childOf<SkinButton>(m_window.get(), "btRelays"), Qt::LeftButton);
+    ASSERT_NE(m_window->relaysWindow().window(), nullptr);
+    TfrmRelayEdit& relays = m_window->relaysWindow().window()->relayEdit();
+    onModal(QStringLiteral("foPluginList"), [](QWidget* chooser) {
+        onModal(QStringLiteral("foPluginConfig"), [](QWidget* page) {
+            childOf<QLineEdit>(page, "eHost")->setText(QStringLiteral("127.0.0.1"));
+            childOf<QLineEdit>(page, "ePort")->setText(QStringLiteral("8123"));
+            childOf<QPushButton>(page, "btOK")->click();
+        });
+        auto* kinds = childOf<QTreeWidget>(chooser, "tvList");
+        kinds->topLevelItem(4)->setCheckState(0, Qt::Checked); // Icecast 2
+        childOf<QPushButton>(chooser, "btOK")->click();
+    });
+    relays.alNew()->trigger();
+    ASSERT_EQ(m_shell->core().relays()->Relays().Count(), 1);
+    {
+        const pugi::xml_document saved = savedSettings(m_files.config);
+        EXPECT_EQ(savedText(saved, "/CONFIG/Qor/Relays/Count"), "1");
+        EXPECT_EQ(savedText(saved, "/CONFIG/Qor/Relays/Relay0/PluginGUID"),
+                  icecast2RelayInfo()->GUID);
+        EXPECT_EQ(savedText(saved, "/CONFIG/Qor/Relays/Relay0/Port"), "8123");
+    }
+
+    QTest::mouseClick(childOf<SkinButton>(m_window.get(), "btEncoders"), Qt::LeftButton);
+    ASSERT_NE(encodersWindow(), nullptr);
+    TfrmEncoders& frame = encodersWindow()->frame();
+    addOggEncoder(frame, QString::number(m_server.port()));
+    ASSERT_EQ(encoders().Count(), 1);
+    {
+        const pugi::xml_document saved = savedSettings(m_files.config);
+        EXPECT_EQ(savedText(saved, "/CONFIG/Qor/Encoders/Count"), "1");
+        EXPECT_EQ(savedText(saved, "/CONFIG/Qor/Encoders/Encoder0/Streamer/port"),
+                  std::to_string(m_server.port()));
+        EXPECT_EQ(savedText(saved, "/CONFIG/Qor/Relays/Count"), "1");
+    }
+
+    // Configured: the relay's new port.
+    onModal(QStringLiteral("foPluginConfig"), [](QWidget* page) {
+        childOf<QLineEdit>(page, "ePort")->setText(QStringLiteral("8124"));
+        childOf<QPushButton>(page, "btOK")->click();
+    });
+    relays.alConfig()->trigger();
+    EXPECT_EQ(savedText(savedSettings(m_files.config), "/CONFIG/Qor/Relays/Relay0/Port"), "8124");
+
+    // Deleted: the encoder, after its question.
+    frame.listView()->setCurrentItem(frame.listView()->topLevelItem(0));
+    test::answerMessageBox(QMessageBox::Yes);
+    childOf<QAction>(&frame, "alDelete")->trigger();
+    ASSERT_EQ(encoders().Count(), 0);
+    const pugi::xml_document saved = savedSettings(m_files.config);
+    EXPECT_EQ(savedText(saved, "/CONFIG/Qor/Encoders/Count"), "0");
+    EXPECT_EQ(savedText(saved, "/CONFIG/Qor/Relays/Count"), "1");
+}
 
 TEST_F(EncodersSetupTest, AnOggEncoderSetUpThroughTheWindowsStreamsToIcecast)
 {

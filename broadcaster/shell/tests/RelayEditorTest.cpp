@@ -146,6 +146,49 @@ TEST_F(RelayEditorTest, RelayIsAddedConfiguredUntickedAndDeleted)
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
 }
 
+// Config and Delete act on the selected row: after New that is the relay
+// just added, wherever the selection was before.
+TEST_F(RelayEditorTest, TheRelayJustAddedStaysSelected)
+{
+    const auto first = std::make_shared<test::TestRelay>(rig.services);
+    const auto second = std::make_shared<test::TestRelay>(rig.services);
+    relays.AddRelay(first);
+    relays.AddRelay(second);
+    edit.RefreshItems();
+    select(0);
+    int told = 0;
+    edit.OnSettingsChanged = [&told] { ++told; };
+    test::whenModal("foPluginList", [](QWidget* chooser) {
+        chooser->findChild<QTreeWidget*>("tvList")->topLevelItem(4)->setCheckState(0, Qt::Checked);
+        chooser->findChild<QAbstractButton*>("btOK")->click();
+    });
+    answerPage("127.0.0.1", "8123", "btOK");
+    edit.alNew()->trigger();
+    ASSERT_EQ(relays.Count(), 3);
+    EXPECT_EQ(told, 1);
+    ASSERT_EQ(edit.list()->topLevelItemCount(), 3);
+    EXPECT_EQ(edit.list()->currentItem(), row(2));
+    EXPECT_EQ(edit.list()->selectedItems(), QList<QTreeWidgetItem*>{row(2)});
+    EXPECT_TRUE(edit.alConfig()->isEnabled());
+    EXPECT_TRUE(edit.alDelete()->isEnabled());
+
+    QString shownPort;
+    test::whenModal("foPluginConfig", [&](QWidget* dialog) {
+        shownPort = dialog->findChild<QLineEdit*>("ePort")->text();
+        dialog->findChild<QAbstractButton*>("btClose")->click();
+    });
+    edit.alConfig()->trigger();
+    EXPECT_EQ(shownPort, "8123") << "Config opens the relay just added";
+    EXPECT_EQ(told, 1) << "a cancelled page changes nothing";
+
+    test::answerMessageBox(QMessageBox::Yes);
+    edit.alDelete()->trigger();
+    ASSERT_EQ(relays.Count(), 2);
+    EXPECT_EQ(relays.GetItem(0), first) << "Delete removed the relay just added";
+    EXPECT_EQ(relays.GetItem(1), second);
+    EXPECT_EQ(told, 2);
+}
+
 TEST_F(RelayEditorTest, CancelledChooserOrPageAddsNothing)
 {
     test::whenModal("foPluginList", [](QWidget* chooser) {

@@ -28,6 +28,10 @@ void EncodersWindowHost::ShowEncodersWindow(TEncoderList& encoders)
                              if (OnVisibilityChanged)
                                  OnVisibilityChanged(visible);
                          });
+        m_window->frame().OnSettingsChanged = [this] {
+            if (OnSettingsChanged)
+                OnSettingsChanged();
+        };
         m_window->Init(encoders);
         m_window->setOwner(m_owner);
         m_window->RestorePosition();

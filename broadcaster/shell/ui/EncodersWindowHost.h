@@ -29,6 +29,8 @@ public:
 
     // Told after every show and hide, also by the window's own Hide button.
     std::function<void(bool visible)> OnVisibilityChanged;
+    // Told after every change the user made to the encoders in the window.
+    std::function<void()> OnSettingsChanged;
 
     TfoKelvoEncoders* window() const { return m_window.get(); }
     // The window it first opens beside.

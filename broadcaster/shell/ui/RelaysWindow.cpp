@@ -23,6 +23,10 @@ void RelaysWindow::Show(TRelayList& relays, IPluginList& relayKinds, IConfigDoc&
 {
     if (!m_window) {
         m_window = std::make_unique<TfoKelvoRelays>(m_clock, m_guiIniPath, m_pages);
+        m_window->relayEdit().OnSettingsChanged = [this] {
+            if (OnSettingsChanged)
+                OnSettingsChanged();
+        };
         m_window->Init(relays, relayKinds, config);
         m_window->setOwner(m_owner);
         m_window->RestorePosition();

@@ -3,6 +3,7 @@
 #include "broadcaster/shell/ui/TfrmRelayEdit.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 namespace kelvo {
@@ -25,6 +26,9 @@ public:
     void Show(TRelayList& relays, IPluginList& relayKinds, IConfigDoc& config);
     void Hide();
     void Free();
+
+    // Told after every change the user made to the relays in the window.
+    std::function<void()> OnSettingsChanged;
 
     TfoKelvoRelays* window() const { return m_window.get(); }
     // The window it first opens beside.

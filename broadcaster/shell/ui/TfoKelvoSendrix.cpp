@@ -107,6 +107,9 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
                               programFolder() + QStringLiteral("/plugins"), programFolder()},
         guiIniPath);
     m_encodersWindow->OnVisibilityChanged = [this](bool) { UpdateIndicators(); };
+    // What staff change in these windows must survive a crash.
+    m_encodersWindow->OnSettingsChanged = [this] { m_shell.SaveChanges(); };
+    m_relaysWindow->OnSettingsChanged = [this] { m_shell.SaveChanges(); };
     m_encodersWindow->setOwner(this);
     m_relaysWindow->setOwner(this);
     buildActions();

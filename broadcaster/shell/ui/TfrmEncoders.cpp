@@ -357,10 +357,13 @@ void TfrmEncoders::alNewExecute()
         auto* config = dynamic_cast<IPluginConfig*>(instance.get());
         if (!config)
             throw Error(QStringLiteral("%1 has no settings page").arg(chosen->GetName()));
-        if (config->Configure(*scratch) && !m_encoders->AddFromPlugin(chosen->GetGUID(), *scratch))
+        if (!config->Configure(*scratch))
+            return;
+        if (!m_encoders->AddFromPlugin(chosen->GetGUID(), *scratch))
             throw Error(QStringLiteral("%1 encoders cannot be created by this version")
                             .arg(chosen->GetName()));
         RefreshList();
+        settingsChanged();
     });
 }
 
@@ -385,6 +388,7 @@ void TfrmEncoders::alConfigExecute()
         // at start is made anew with the edited ones.
         m_encoders->Reload(encoder, *scratch);
         RefreshStatus();
+        settingsChanged();
     });
 }
 
@@ -400,7 +404,9 @@ void TfrmEncoders::alDeleteExecute()
         RefreshList();
     } catch (const std::exception&) {
         // The row stays; the next refresh shows the list as it is.
+        return;
     }
+    ReportErrors(this, [this] { settingsChanged(); });
 }
 
 void TfrmEncoders::alStartExecute()
@@ -462,6 +468,12 @@ void TfrmEncoders::sendScript(const QString& key, const QString& data)
 {
     if (m_encoders)
         m_encoders->WriteScript(key, data);
+}
+
+void TfrmEncoders::settingsChanged()
+{
+    if (OnSettingsChanged)
+        OnSettingsChanged();
 }
 
 } // namespace kelvo

@@ -4,6 +4,7 @@
 #include "broadcaster/plugins/IPluginList.h"
 
 #include <QFrame>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -52,6 +53,10 @@ public:
     void UpdateActions();
     IEncoderPtr SelectedEncoder() const;
 
+    // Told after every change the user made to the encoders (added,
+    // configured, deleted); a kelvo::Error it throws is shown.
+    std::function<void()> OnSettingsChanged;
+
     QToolBar* toolBar() const { return m_toolBar1; }
     QTreeWidget* listView() const { return m_lvEncoders; }
     TfrmScriptGUI* scriptPanel() const { return m_frmScriptGUI1; }
@@ -78,6 +83,7 @@ private:
     void alSelectAudioPipeExecute();
     void alHideShowScriptsExecute();
     void sendScript(const QString& key, const QString& data);
+    void settingsChanged();
 
     EncodersFrameServices m_services;
     TEncoderList* m_encoders = nullptr;

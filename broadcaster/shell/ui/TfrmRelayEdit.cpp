@@ -224,10 +224,37 @@ void TfrmRelayEdit::UpdateActions()
 
 void TfrmRelayEdit::lvRelaysClick()
 {
-    for (int i = 0; m_relays && i < m_relays->Count() && i < m_lvRelays->topLevelItemCount(); ++i)
-        m_relays->GetItem(i)->SetShowOnGraph(m_lvRelays->topLevelItem(i)->checkState(0) ==
-                                             Qt::Checked);
+    bool changed = false;
+    for (int i = 0; m_relays && i < m_relays->Count() && i < m_lvRelays->topLevelItemCount(); ++i) {
+        const IRelayPtr relay = m_relays->GetItem(i);
+        const bool shown = m_lvRelays->topLevelItem(i)->checkState(0) == Qt::Checked;
+        changed = changed || relay->GetShowOnGraph() != shown;
+        relay->SetShowOnGraph(shown);
+    }
     UpdateActions();
+    if (changed)
+        settingsChanged();
+}
+
+void TfrmRelayEdit::selectRow(int index)
+{
+    QTreeWidgetItem* row = m_lvRelays->topLevelItem(index);
+    if (!row)
+        return;
+    m_lvRelays->setCurrentItem(row);
+    row->setSelected(true);
+    UpdateActions();
+}
+
+// The relay list has changed whether or not the settings could be written.
+void TfrmRelayEdit::settingsChanged()
+{
+    try {
+        if (OnSettingsChanged)
+            OnSettingsChanged();
+    } catch (const Error& e) {
+        QMessageBox::critical(this, QStringLiteral("Relays"), e.text());
+    }
 }
 
 IPluginListPtr TfrmRelayEdit::configPages()
@@ -269,6 +296,7 @@ void TfrmRelayEdit::alConfigExecute()
         if (config && config->Configure(scratch) && alive && m_relays) {
             relay->Load(scratch);
             Rebuild();
+            settingsChanged();
         }
     } catch (const Error& e) {
         QMessageBox::critical(this, QStringLiteral("Relays"), e.text());
@@ -291,6 +319,9 @@ void TfrmRelayEdit::alNewExecute()
         if (config && config->Configure(scratch) && alive && m_relays) {
             m_relays->AddFromPlugin(page->GetGUID(), scratch);
             Rebuild();
+            // Config and Delete act on the relay just added.
+            selectRow(m_relays->Count() - 1);
+            settingsChanged();
         }
     } catch (const Error& e) {
         QMessageBox::critical(this, QStringLiteral("Relays"), e.text());
@@ -312,6 +343,7 @@ void TfrmRelayEdit::alDeleteExecute()
     m_relays->Remove(relay);
     m_lvRelays->setCurrentItem(nullptr);
     Rebuild();
+    settingsChanged();
 }
 
 void TfrmRelayEdit::alUpdateExecute()

@@ -5,6 +5,7 @@
 #include "broadcaster/plugins/IPluginList.h"
 
 #include <QFrame>
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -47,6 +48,10 @@ public:
     void Detach();
     void RefreshItems();
 
+    // Told after every change the user made to the relays (added,
+    // configured, deleted, graph tick); a kelvo::Error it throws is shown.
+    std::function<void()> OnSettingsChanged;
+
     QTreeWidget* list() const { return m_lvRelays; }
     QAction* alNew() const { return m_alNew; }
     QAction* alDelete() const { return m_alDelete; }
@@ -66,6 +71,8 @@ private:
     void alConfigExecute();
     void alDeleteExecute();
     void alUpdateExecute();
+    void selectRow(int index);
+    void settingsChanged();
 
     ConfigPages m_pages;
     TRelayList* m_relays = nullptr;
