@@ -20,23 +20,30 @@
 #include "broadcaster/streaming/RelayPluginRecords.h"
 #include "broadcaster/streaming/RelayServices.h"
 #include "broadcaster/streaming/StreamerFactory.h"
+#include "broadcaster/streaming/tests/ChildProcess.h"
 #include "broadcaster/streaming/tests/IcecastServer.h"
 #include "broadcaster/streaming/tests/LoopbackPeer.h"
 #include "platform/capture/ManualSource.h"
+#include "platform/core/AtomicFile.h"
+#include "testsupport/PrivateSessionBus.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 #include <sys/stat.h>
@@ -133,6 +140,37 @@ protected:
         childOf<QAction>(&frame, "alNew")->trigger();
     }
 
+    // New in the statistics window, opened by its button: the Icecast 2
+    // kind, its page set to a server on 127.0.0.1 at that port.
+    TfrmRelayEdit& addRelayInStatisticsWindow(const QString& port)
+    {
+        if (!m_window->relaysWindowVisible())
+            QTest::mouseClick(childOf<SkinButton>(m_window.get(), "btRelays"), Qt::LeftButton);
+        TfrmRelayEdit& relays = m_window->relaysWindow().window()->relayEdit();
+        onModal(QStringLiteral("foPluginList"), [port](QWidget* chooser) {
+            onModal(QStringLiteral("foPluginConfig"), [port](QWidget* page) {
+                childOf<QLineEdit>(page, "eHost")->setText(QStringLiteral("127.0.0.1"));
+                childOf<QLineEdit>(page, "ePort")->setText(port);
+                childOf<QPushButton>(page, "btOK")->click();
+            });
+            auto* kinds = childOf<QTreeWidget>(chooser, "tvList");
+            kinds->topLevelItem(4)->setCheckState(0, Qt::Checked); // Icecast 2
+            childOf<QPushButton>(chooser, "btOK")->click();
+        });
+        relays.alNew()->trigger();
+        return relays;
+    }
+
+    // New in the encoders window, opened by its button: Ogg to the local server.
+    TfrmEncoders& addEncoderInEncodersWindow()
+    {
+        if (!m_window->encodersWindowVisible())
+            QTest::mouseClick(childOf<SkinButton>(m_window.get(), "btEncoders"), Qt::LeftButton);
+        TfrmEncoders& frame = encodersWindow()->frame();
+        addOggEncoder(frame, QString::number(m_server.port()));
+        return frame;
+    }
+
     IcecastServer m_server;
     SystemClock m_clock;
     QtMainLoop m_loop{qApp};
@@ -174,20 +212,7 @@ std::string savedText(const pugi::xml_document& doc, const char* xpath)
 // program ends, which a crash may never let it do.
 TEST_F(EncodersSetupTest, ChangesInTheStatisticsAndEncodersWindowsAreSavedAtOnce)
 {
-    QTest::mouseClick(childOf<SkinButton>(m_window.get(), "btRelays"), Qt::LeftButton);
-    ASSERT_NE(m_window->relaysWindow().window(), nullptr);
-    TfrmRelayEdit& relays = m_window->relaysWindow().window()->relayEdit();
-    onModal(QStringLiteral("foPluginList"), [](QWidget* chooser) {
-        onModal(QStringLiteral("foPluginConfig"), [](QWidget* page) {
-            childOf<QLineEdit>(page, "eHost")->setText(QStringLiteral("127.0.0.1"));
-            childOf<QLineEdit>(page, "ePort")->setText(QStringLiteral("8123"));
-            childOf<QPushButton>(page, "btOK")->click();
-        });
-        auto* kinds = childOf<QTreeWidget>(chooser, "tvList");
-        kinds->topLevelItem(4)->setCheckState(0, Qt::Checked); // Icecast 2
-        childOf<QPushButton>(chooser, "btOK")->click();
-    });
-    relays.alNew()->trigger();
+    TfrmRelayEdit& relays = addRelayInStatisticsWindow(QStringLiteral("8123"));
     ASSERT_EQ(m_shell->core().relays()->Relays().Count(), 1);
     {
         const pugi::xml_document saved = savedSettings(m_files.config);
@@ -197,10 +222,7 @@ TEST_F(EncodersSetupTest, ChangesInTheStatisticsAndEncodersWindowsAreSavedAtOnce
         EXPECT_EQ(savedText(saved, "/CONFIG/Qor/Relays/Relay0/Port"), "8123");
     }
 
-    QTest::mouseClick(childOf<SkinButton>(m_window.get(), "btEncoders"), Qt::LeftButton);
-    ASSERT_NE(encodersWindow(), nullptr);
-    TfrmEncoders& frame = encodersWindow()->frame();
-    addOggEncoder(frame, QString::number(m_server.port()));
+    TfrmEncoders& frame = addEncoderInEncodersWindow();
     ASSERT_EQ(encoders().Count(), 1);
     {
         const pugi::xml_document saved = savedSettings(m_files.config);
@@ -226,6 +248,90 @@ TEST_F(EncodersSetupTest, ChangesInTheStatisticsAndEncodersWindowsAreSavedAtOnce
     const pugi::xml_document saved = savedSettings(m_files.config);
     EXPECT_EQ(savedText(saved, "/CONFIG/Qor/Encoders/Count"), "0");
     EXPECT_EQ(savedText(saved, "/CONFIG/Qor/Relays/Count"), "1");
+}
+
+// Set in the environment of the program the crash test below starts and kills.
+constexpr const char* kCrashChild = "KELVO_SENDRIX_CRASH_CHILD";
+
+// Runs only as that program: staff add a relay and an encoder in the
+// windows, and the program is killed before it ever ends.
+TEST_F(EncodersSetupTest, CrashChildAddsARelayAndAnEncoderAndIsKilled)
+{
+    if (qEnvironmentVariableIsEmpty(kCrashChild))
+        GTEST_SKIP() << "started by SendrixCrash";
+    addRelayInStatisticsWindow(QStringLiteral("8123"));
+    addEncoderInEncodersWindow();
+    ASSERT_EQ(m_shell->core().relays()->Relays().Count(), 1);
+    ASSERT_EQ(encoders().Count(), 1);
+    m_server.stop(); // nothing of the test outlives the kill
+    std::printf("ADDED %s\n", qPrintable(test::suiteRoot()));
+    std::fflush(stdout);
+    QTest::qWait(120000);
+    ADD_FAILURE() << "never killed";
+}
+
+// The relay and the encoder as the settings file holds them.
+void expectRelayAndEncoder(const QString& config)
+{
+    const pugi::xml_document saved = savedSettings(config);
+    EXPECT_EQ(savedText(saved, "/CONFIG/Qor/Relays/Count"), "1");
+    EXPECT_EQ(savedText(saved, "/CONFIG/Qor/Relays/Relay0/PluginGUID"), icecast2RelayInfo()->GUID);
+    EXPECT_EQ(savedText(saved, "/CONFIG/Qor/Relays/Relay0/Port"), "8123");
+    EXPECT_EQ(savedText(saved, "/CONFIG/Qor/Encoders/Count"), "1");
+    EXPECT_EQ(savedText(saved, "/CONFIG/Qor/Encoders/Encoder0/Streamer/host"), "127.0.0.1");
+}
+
+// What staff entered in the windows survives SIGKILL of the program that
+// held it; Sendrix started again has both, also after a SIGKILL of its own
+// and a start after that, which saves its live settings when it ends.
+TEST(SendrixCrash, ARelayAndAnEncoderAddedInTheWindowsSurviveSigkillAndRestart)
+{
+    test::ChildProcess child;
+    qputenv(kCrashChild, "1");
+    const bool started =
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=EncodersSetupTest.CrashChild*")},
+                    test::ChildProcess::Output::Captured);
+    qunsetenv(kCrashChild);
+    ASSERT_TRUE(started);
+    const QRegularExpression added(QStringLiteral("ADDED (\\S+)\n"));
+    QString root;
+    for (int i = 0; i < 600 && root.isEmpty() && !child.waitForFinished(100); ++i)
+        root = added.match(QString::fromLocal8Bit(child.output())).captured(1);
+    ASSERT_FALSE(root.isEmpty()) << child.output().toStdString();
+    const auto removeRoot = qScopeGuard([&root] { QDir(root).removeRecursively(); });
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_TRUE(child.crashed());
+    const QString config = root + QStringLiteral("/sendrix.xml");
+    expectRelayAndEncoder(config);
+
+    test::PrivateSessionBus bus;
+    QProcessEnvironment environment = bus.clientEnvironment();
+    environment.insert(QStringLiteral("KELVO_ROOT"), root);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString log = root + QStringLiteral("/sendrix.log");
+    int starts = 1; // the killed program's
+    for (const bool kill : {true, false}) {
+        SCOPED_TRACE(kill ? "killed" : "ended");
+        QProcess sendrix;
+        sendrix.setProcessEnvironment(environment);
+        sendrix.setProcessChannelMode(QProcess::ForwardedChannels);
+        sendrix.start(QStringLiteral(KELVO_SENDRIX), {});
+        ASSERT_TRUE(sendrix.waitForStarted(30000));
+        ++starts;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return readWholeFile(log).count("> Sendrix initialized.") == starts; }, 30000));
+        if (kill)
+            sendrix.kill();
+        else
+            sendrix.terminate();
+        ASSERT_TRUE(sendrix.waitForFinished(30000));
+        EXPECT_EQ(sendrix.exitStatus(), kill ? QProcess::CrashExit : QProcess::NormalExit);
+        expectRelayAndEncoder(config);
+    }
+    EXPECT_TRUE(readWholeFile(log).endsWith("> Shutting down...\r\n"))
+        << "the last start ended and saved what it held";
 }
 
 TEST_F(EncodersSetupTest, AnOggEncoderSetUpThroughTheWindowsStreamsToIcecast)
