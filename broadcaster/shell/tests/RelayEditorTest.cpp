@@ -180,13 +180,15 @@ TEST_F(RelayEditorTest, TheRelayJustAddedStaysSelected)
     edit.alConfig()->trigger();
     EXPECT_EQ(shownPort, "8123") << "Config opens the relay just added";
     EXPECT_EQ(told, 1) << "a cancelled page changes nothing";
+    row(2)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(told, 2) << "the graph tick is a setting too";
 
     test::answerMessageBox(QMessageBox::Yes);
     edit.alDelete()->trigger();
     ASSERT_EQ(relays.Count(), 2);
     EXPECT_EQ(relays.GetItem(0), first) << "Delete removed the relay just added";
     EXPECT_EQ(relays.GetItem(1), second);
-    EXPECT_EQ(told, 2);
+    EXPECT_EQ(told, 3);
 }
 
 TEST_F(RelayEditorTest, CancelledChooserOrPageAddsNothing)
