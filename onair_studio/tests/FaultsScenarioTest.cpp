@@ -156,6 +156,18 @@ TEST(PlayoutFaults, ABinaryPathsFileIsToldOnceAndItsItemsAreSkipped)
     })) << told.join('\n').toStdString();
 }
 
+// A paths file that cannot be read at all is told by its own reason.
+TEST(PlayoutFaults, APathsFileThatCannotBeReadIsToldAndEndsTheStart)
+{
+    Studio studio;
+    const QString pathsFile = studio.root.file("Kelvo.ini");
+    ASSERT_TRUE(QFile::remove(pathsFile));
+    ASSERT_TRUE(QDir().mkdir(pathsFile));
+    studio.dialogs.expectError(QStringLiteral("Cannot open %1: it is a folder.").arg(pathsFile));
+    EXPECT_EQ(studio.engine().FormActivate(), StudioStartup::Outcome::EndProgram);
+    studio.dialogs.verifyAllUsed();
+}
+
 TEST(PlayoutFaults, AFailedLoadLeavesTheListAndTheStateAsTheyWere)
 {
     Studio studio;
