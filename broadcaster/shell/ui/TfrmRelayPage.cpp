@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -21,12 +22,22 @@ class MountBox final : public QComboBox
 public:
     using QComboBox::QComboBox;
     std::function<void()> beforePopup;
+    bool takesNoKeys = false;
 
     void showPopup() override
     {
         if (beforePopup)
             beforePopup();
         QComboBox::showPopup();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (takesNoKeys)
+            event->accept();
+        else
+            QComboBox::keyPressEvent(event);
     }
 };
 
@@ -110,6 +121,11 @@ QComboBox* TfrmRelayPage::addMountList(const QString& label, bool editable)
 void TfrmRelayPage::fillOnDropDown(QComboBox* box, std::function<void()> fill)
 {
     static_cast<MountBox*>(box)->beforePopup = std::move(fill);
+}
+
+void TfrmRelayPage::takeNoKeys(QComboBox* box)
+{
+    static_cast<MountBox*>(box)->takesNoKeys = true;
 }
 
 void TfrmRelayPage::addCommon(bool privateByDefault)
