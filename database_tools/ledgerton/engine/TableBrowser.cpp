@@ -270,4 +270,16 @@ QStringList TableBrowser::fieldNames() const
     return names;
 }
 
+std::vector<bool> TableBrowser::wholeNumberFields() const
+{
+    std::vector<bool> whole(m_table1->isOpen() ? m_table1->fieldDefs().size() : 0, false);
+    if (m_paradox && m_paradox->fields().size() == whole.size())
+        for (std::size_t f = 0; f < whole.size(); ++f) {
+            const paradox::FieldType type = m_paradox->fields()[f].type;
+            whole[f] = type == paradox::FieldType::Short || type == paradox::FieldType::Long ||
+                       type == paradox::FieldType::AutoInc;
+        }
+    return whole;
+}
+
 } // namespace kelvo

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kelvo {
 
@@ -78,6 +79,10 @@ public:
     ImportResult importFrom(const QString& sourcePath, ImportMode mode, int count,
                             const QStringList& mapping);
     QStringList fieldNames() const;
+    // Per field of the open table: true where the table's own type is an
+    // integer one (Paradox Short, Long Integer, Autoincrement), which shows
+    // without decimals; dBASE numbers are floating.
+    std::vector<bool> wholeNumberFields() const;
 
 private:
     QString tablePath() const;

@@ -79,6 +79,12 @@ void TMDIChild::connectSignals()
     });
     connect(m_tables, &QTableWidget::cellDoubleClicked, this,
             [this](int row) { openTableAt(row); });
+    // Enter in the list opens the table again, as a double-click does.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* open = new QShortcut(QKeySequence(key), m_tables);
+        open->setContext(Qt::WidgetShortcut);
+        connect(open, &QShortcut::activated, this, [this] { openTableAt(m_tables->currentRow()); });
+    }
     connect(m_index, &QComboBox::textActivated, this, [this](const QString& name) {
         run([&] { m_browser->setIndexName(name); });
         showData();
@@ -219,6 +225,7 @@ void TMDIChild::showData()
     m_filling = true;
     // The reload forgets the current cell: the column the operator works in stays.
     const int column = std::max(m_grid->currentIndex().column(), 0);
+    m_model->setWholeNumbers(m_browser->wholeNumberFields());
     m_model->reload();
     const int row = m_model->currentRow();
     if (row >= 0) {
