@@ -236,8 +236,10 @@ QString TableBrowser::exportTo(const QString& path, ExportType type, std::option
     if (m_table1->state() != dbase::Cursor::State::Browse)
         m_table1->post();
     storeEdits();
-    return transfer::exportRows(m_session, transfer::readRows(*m_table1, firstCount), path, type,
-                                m_progress);
+    RowSet rows = transfer::readRows(*m_table1, firstCount);
+    if (m_paradox)
+        rows.paradoxFields = m_paradox->fields();
+    return transfer::exportRows(m_session, rows, path, type, m_progress);
 }
 
 ImportResult TableBrowser::importFrom(const QString& sourcePath, ImportMode mode, int count,

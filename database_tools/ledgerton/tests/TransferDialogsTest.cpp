@@ -1,5 +1,6 @@
 #include "database_tools/ledgerton/ui/TransferDialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -55,6 +56,40 @@ TEST(TransferDialogsTest, ParadoxComesFirstAndIsChosenUntilTheOperatorPicksAnoth
     EXPECT_TRUE(types.front()->isChecked());
     EXPECT_EQ(dialog.type(), ExportType::Paradox);
     EXPECT_EQ(dialog.fileName(), s.dir.filePath(QStringLiteral("LyoDat.DB")));
+}
+
+TEST(TransferDialogsTest, DestinationDialogOpensWhereItWasLeft)
+{
+    Settings s;
+    for (const int result : {QDialog::Rejected, QDialog::Accepted}) {
+        const QPoint where(140 + result, 90);
+        {
+            TDestTableDlg dialog(QStringLiteral("LyoDat.dbf"), s.settings, nullptr);
+            dialog.setFileName(s.dir.filePath(QStringLiteral("out.DB")));
+            dialog.move(where);
+            dialog.done(result);
+        }
+        TDestTableDlg again(QStringLiteral("LyoDat.dbf"), s.settings, nullptr);
+        EXPECT_EQ(again.pos(), where);
+    }
+}
+
+TEST(TransferDialogsTest, TheMappingIsBuiltUnderTheHourglass)
+{
+    Settings s;
+    std::optional<Qt::CursorShape> shown;
+    TSrcTableDlg dialog(
+        QStringLiteral("LyoDat.dbf"), {QStringLiteral("ARTIST")},
+        [&](const QString&) {
+            const QCursor* cursor = QApplication::overrideCursor();
+            shown = cursor ? cursor->shape() : Qt::ArrowCursor;
+            return QStringList{QStringLiteral("ARTIST")};
+        },
+        s.settings, nullptr);
+    dialog.setFileName(QStringLiteral("/x/source.dbf"));
+    dialog.toggleMappings();
+    EXPECT_EQ(shown, Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(TransferDialogsTest, MappingIsHandedOnOnlyOnceThePanelWasOpened)

@@ -1,7 +1,9 @@
 #include "database_tools/ledgerton/ui/TransferDialogs.h"
 
+#include "database_tools/ledgerton/engine/WindowPlacement.h"
 #include "platform/core/Error.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -19,6 +21,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -122,6 +125,10 @@ TDestTableDlg::TDestTableDlg(const QString& proposedName, QSettings& settings, Q
             [this](int id) { setFileName(transfer::withExtension(fileName(), ExportType(id))); });
     connect(m_file, &QLineEdit::textChanged, this, &TDestTableDlg::updateOk);
     updateOk();
+    const QVariant position = m_settings.value(QStringLiteral("DestTableDlg/Position"));
+    if (position.isValid())
+        move(placeOnScreen(QRect(position.toPoint(), sizeHint()), screen()->availableGeometry())
+                 .topLeft());
 }
 
 QString TDestTableDlg::fileName() const
@@ -192,6 +199,7 @@ void TDestTableDlg::done(int result)
         m_settings.setValue(QStringLiteral("DestTableDlg/First"), m_first->isChecked());
         m_settings.setValue(QStringLiteral("DestTableDlg/Count"), m_count->value());
     }
+    m_settings.setValue(QStringLiteral("DestTableDlg/Position"), pos());
     QDialog::done(result);
 }
 
@@ -300,12 +308,16 @@ void TSrcTableDlg::toggleMappings()
 void TSrcTableDlg::buildMapping()
 {
     QStringList sourceFields;
+    // The source may be a large Paradox or text table: the operator waits.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         sourceFields = m_sourceFields(fileName());
     } catch (const Error& e) {
+        QApplication::restoreOverrideCursor();
         QMessageBox::critical(this, windowTitle(), e.text());
         return;
     }
+    QApplication::restoreOverrideCursor();
     m_grid->setRowCount(0);
     for (const MappingRow& row : transfer::buildMapping(sourceFields, m_destinationFields)) {
         const int r = m_grid->rowCount();

@@ -19,7 +19,7 @@ class QWidget;
 namespace kelvo {
 
 // "Destination Table Properties": where an export goes, its type and how
-// many records.
+// many records. It opens where it was last closed.
 class TDestTableDlg final : public QDialog
 {
     Q_OBJECT
