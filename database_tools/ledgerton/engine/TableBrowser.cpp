@@ -152,6 +152,29 @@ void TableBrowser::setIndexName(const QString& name)
     m_table1->setIndexName(name == QLatin1String(kDefaultIndex) ? QString() : name);
 }
 
+bool TableBrowser::titlesOrder() const
+{
+    return m_table1->isOpen() && !m_table1->table()->indexTags().empty();
+}
+
+void TableBrowser::orderByTitle(int field)
+{
+    if (!titlesOrder() || field < 0 || field >= int(m_table1->fieldDefs().size()))
+        return;
+    const dbase::FieldDef& def = m_table1->fieldDefs()[std::size_t(field)];
+    if (def.type == 'M' || def.type == 'B' || def.type == 'G')
+        return;
+    QString order;
+    for (const auto& tag : m_table1->table()->indexTags())
+        if (tag.expression.trimmed().compare(def.name, Qt::CaseInsensitive) == 0)
+            order = tag.name;
+    try {
+        m_table1->setIndexName(order);
+    } catch (const Error&) {
+        m_table1->setIndexName(QString());
+    }
+}
+
 QStringList TableBrowser::damageReports() const
 {
     QStringList reports;

@@ -384,8 +384,9 @@ TEST(LedgertonWindowTest, EnterInTheTableListOpensTheTable)
     EXPECT_FALSE(child->tablesGrid()->item(0, 0)->data(Qt::UserRole).toBool());
 }
 
-// Only the title of the field the table is ordered by carries the marker.
-TEST(LedgertonWindowTest, TheTitleOfTheIndexFieldShowsTheSortMarker)
+// Only the title of the field the table is ordered by carries the marker;
+// the titles order the table only when it has indexes.
+TEST(LedgertonWindowTest, TitlesOfIndexFieldsOrderTheTableAndShowTheSortMarker)
 {
     MainWindow w;
     w.fixture.makeTable(
@@ -406,12 +407,22 @@ TEST(LedgertonWindowTest, TheTitleOfTheIndexFieldShowsTheSortMarker)
                 columns << c;
         return columns;
     };
+    QHeaderView* titles = child->grid()->horizontalHeader();
+    EXPECT_TRUE(titles->sectionsClickable());
     EXPECT_EQ(marked(), QList<int>{});
-    child->grid()->horizontalHeader()->sectionClicked(1);
+    titles->sectionClicked(1);
     EXPECT_EQ(child->indexCombo()->currentText(), QStringLiteral("ARTIST"));
     EXPECT_EQ(marked(), QList<int>{1});
     child->indexCombo()->textActivated(QStringLiteral("<Default>"));
     EXPECT_EQ(marked(), QList<int>{});
+    // A title without an index gives back the natural order.
+    titles->sectionClicked(1);
+    titles->sectionClicked(0);
+    EXPECT_EQ(child->indexCombo()->currentText(), QStringLiteral("<Default>"));
+    EXPECT_EQ(marked(), QList<int>{});
+    // A table without indexes has no title buttons.
+    child->tablesGrid()->setCurrentCell(1, 1);
+    EXPECT_FALSE(titles->sectionsClickable());
 }
 
 // ",0.00" is for floating numbers: Paradox integer types show as they are.

@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -90,6 +94,28 @@ TEST(TransferDialogsTest, TheMappingIsBuiltUnderTheHourglass)
     dialog.toggleMappings();
     EXPECT_EQ(shown, Qt::WaitCursor);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A file manager's drag carries the address as text too: the edit takes the
+// file's path, not the text.
+TEST(TransferDialogsTest, AFileDroppedOnTheSourceEditBecomesTheSource)
+{
+    Settings s;
+    TSrcTableDlg dialog(
+        QStringLiteral("LyoDat.dbf"), {}, [](const QString&) { return QStringList(); }, s.settings,
+        nullptr);
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("SrcFile"));
+    dialog.setFileName(QStringLiteral("/old/source.dbf"));
+    QMimeData data;
+    const QUrl file = QUrl::fromLocalFile(QStringLiteral("/data/other.DB"));
+    data.setUrls({file});
+    data.setText(file.toString());
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &drop);
+    EXPECT_EQ(dialog.fileName(), QStringLiteral("/data/other.DB"));
 }
 
 TEST(TransferDialogsTest, MappingIsHandedOnOnlyOnceThePanelWasOpened)

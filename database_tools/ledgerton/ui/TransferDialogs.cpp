@@ -247,6 +247,7 @@ TSrcTableDlg::TSrcTableDlg(const QString& destinationTable, const QStringList& d
     connect(m_file, &QLineEdit::textChanged, this, &TSrcTableDlg::updateButtons);
     connect(m_mappings, &QPushButton::clicked, this, &TSrcTableDlg::toggleMappings);
     setAcceptDrops(true);
+    m_file->installEventFilter(this);
     updateButtons();
 }
 
@@ -354,18 +355,40 @@ void TSrcTableDlg::browse()
 
 void TSrcTableDlg::dragEnterEvent(QDragEnterEvent* event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (!urls.isEmpty() && urls.front().isLocalFile())
+    if (!droppedFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TSrcTableDlg::dropEvent(QDropEvent* event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.isEmpty() || !urls.front().isLocalFile())
+    const QString file = droppedFile(event->mimeData());
+    if (file.isEmpty())
         return;
-    setFileName(urls.front().toLocalFile());
+    setFileName(file);
     event->acceptProposedAction();
+}
+
+QString TSrcTableDlg::droppedFile(const QMimeData* data)
+{
+    const QList<QUrl> urls = data->urls();
+    return !urls.isEmpty() && urls.front().isLocalFile() ? urls.front().toLocalFile() : QString();
+}
+
+// A file dropped on the edit names the source; the edit itself would paste
+// the dragged text (a file:// address) into what it holds.
+bool TSrcTableDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove;
+    if (watched != m_file || (!drag && event->type() != QEvent::Drop))
+        return QDialog::eventFilter(watched, event);
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QString file = droppedFile(drop->mimeData());
+    if (file.isEmpty())
+        return QDialog::eventFilter(watched, event);
+    if (!drag)
+        setFileName(file);
+    drop->acceptProposedAction();
+    return true;
 }
 
 void TSrcTableDlg::done(int result)
