@@ -1,6 +1,5 @@
 #include "database_tools/ledgerton/ui/TransferDialogs.h"
 
-#include "database_tools/ledgerton/engine/WindowPlacement.h"
 #include "platform/core/Error.h"
 
 #include <QApplication>
@@ -21,7 +20,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -125,10 +123,9 @@ TDestTableDlg::TDestTableDlg(const QString& proposedName, QSettings& settings, Q
             [this](int id) { setFileName(transfer::withExtension(fileName(), ExportType(id))); });
     connect(m_file, &QLineEdit::textChanged, this, &TDestTableDlg::updateOk);
     updateOk();
-    const QVariant position = m_settings.value(QStringLiteral("DestTableDlg/Position"));
-    if (position.isValid())
-        move(placeOnScreen(QRect(position.toPoint(), sizeHint()), screen()->availableGeometry())
-                 .topLeft());
+    // Qt's own record of the place keeps the window frame apart and puts
+    // the dialog back on a screen that is there.
+    restoreGeometry(m_settings.value(QStringLiteral("DestTableDlg/Geometry")).toByteArray());
 }
 
 QString TDestTableDlg::fileName() const
@@ -199,7 +196,7 @@ void TDestTableDlg::done(int result)
         m_settings.setValue(QStringLiteral("DestTableDlg/First"), m_first->isChecked());
         m_settings.setValue(QStringLiteral("DestTableDlg/Count"), m_count->value());
     }
-    m_settings.setValue(QStringLiteral("DestTableDlg/Position"), pos());
+    m_settings.setValue(QStringLiteral("DestTableDlg/Geometry"), saveGeometry());
     QDialog::done(result);
 }
 
