@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -185,6 +186,11 @@ TEST_F(RelayConfigFramesTest, StoredValuesComeBackUnchangedAndPasswordsAreMasked
         for (QLineEdit* edit : frame->findChildren<QLineEdit*>()) {
             if (edit->objectName().contains("Password"))
                 EXPECT_EQ(edit->echoMode(), QLineEdit::Password)
+                    << edit->objectName().toStdString();
+            if (edit->echoMode() == QLineEdit::Password)
+                EXPECT_EQ(
+                    edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit),
+                    '*')
                     << edit->objectName().toStdString();
         }
     }

@@ -1,6 +1,7 @@
 #include "broadcaster/shell/ui/TfrmRelayPage.h"
 
 #include "broadcaster/shell/ui/RelayColor.h"
+#include "broadcaster/shell/ui/SettingsControls.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -93,7 +94,7 @@ QLineEdit* TfrmRelayPage::addEdit(const char* name, const QString& label, const 
     edit->setObjectName(QLatin1String(name));
     edit->setFrame(false);
     if (password)
-        edit->setEchoMode(QLineEdit::Password);
+        maskAsPassword(edit);
     addRow(label, edit);
     return edit;
 }
