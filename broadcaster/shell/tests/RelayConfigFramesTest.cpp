@@ -184,14 +184,16 @@ TEST_F(RelayConfigFramesTest, StoredValuesComeBackUnchangedAndPasswordsAreMasked
             EXPECT_EQ(saved->ReadString(key, {}), expected) << key.toStdString();
         }
         for (QLineEdit* edit : frame->findChildren<QLineEdit*>()) {
-            if (edit->objectName().contains("Password"))
+            if (edit->objectName().contains("Password")) {
                 EXPECT_EQ(edit->echoMode(), QLineEdit::Password)
                     << edit->objectName().toStdString();
-            if (edit->echoMode() == QLineEdit::Password)
+            }
+            if (edit->echoMode() == QLineEdit::Password) {
                 EXPECT_EQ(
                     edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit),
                     '*')
                     << edit->objectName().toStdString();
+            }
         }
     }
 }
