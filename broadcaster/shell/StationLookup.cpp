@@ -34,6 +34,7 @@ QByteArray StationLookup::fetch(const QString& url) const
 {
     HttpWorker worker(m_mainLoop, m_limits);
     GetWeb request(worker, url);
+    request.setHeaders(HttpHeaders::PageClient);
     int code = 0;
     QString text;
     QEventLoop wait;

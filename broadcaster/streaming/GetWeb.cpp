@@ -16,4 +16,9 @@ void GetWeb::setPassword(const QString& password)
     m_transfer->password = password;
 }
 
+void GetWeb::setHeaders(HttpHeaders headers)
+{
+    m_transfer->headers = headers;
+}
+
 } // namespace kelvo

@@ -11,6 +11,7 @@ public:
     GetWeb(HttpWorker& worker, const QString& url);
     void setUser(const QString& user);
     void setPassword(const QString& password);
+    void setHeaders(HttpHeaders headers);
 };
 
 } // namespace kelvo

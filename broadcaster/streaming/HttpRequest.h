@@ -25,6 +25,8 @@ public:
     void start();
     // Returns at once, also from inside the request's own handler.
     void cancel();
+    // After the handler ran: no answer came, the text says why.
+    bool failed() const { return m_transfer->failed; }
 
 protected:
     HttpRequest(HttpWorker& worker, const QString& url);

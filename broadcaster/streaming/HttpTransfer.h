@@ -6,6 +6,15 @@
 
 namespace kelvo {
 
+// The Accept and User-Agent lines a request goes with: the program's own
+// requests, or those of the blocking client the settings pages and the
+// station lookup ask with ("text/html, */*", naming itself).
+enum class HttpHeaders
+{
+    Program,
+    PageClient
+};
+
 // One HTTP request as the worker thread and the main thread share it. The
 // main thread fills it before the worker takes it and owns the handler; the
 // worker alone fills the answer until it posts the result.
@@ -18,6 +27,7 @@ struct HttpTransfer
     QString password;
     bool post = false;
     QByteArray body;
+    HttpHeaders headers = HttpHeaders::Program;
 
     DoneHandler onDone;     // main thread only
     bool cancelled = false; // main thread only
@@ -25,6 +35,9 @@ struct HttpTransfer
     QByteArray answer;
     QString reason;
     bool answerTooLarge = false;
+    // No answer came (refused, timed out, too large): the code is then 404
+    // like a server's, and only this tells them apart.
+    bool failed = false;
 };
 
 } // namespace kelvo

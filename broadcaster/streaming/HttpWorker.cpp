@@ -65,11 +65,14 @@ QByteArray hostOf(const QByteArray& url)
 // replaced or removed. Clearing curl's Host first lets ours keep its place.
 curl_slist* requestHeaders(const HttpTransfer& transfer, const QByteArray& host)
 {
-    QList<QByteArray> lines{"Host:",
-                            "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*"};
+    const bool page = transfer.headers == HttpHeaders::PageClient;
+    QList<QByteArray> lines{
+        "Host:", page ? "Accept: text/html, */*"
+                      : "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*"};
     if (transfer.post)
         lines << "Content-Type: text/xml";
-    lines << "User-Agent: Mozilla/3.0 (compatible)";
+    lines << (page ? "User-Agent: Mozilla/3.0 (compatible; Indy Library)"
+                   : "User-Agent: Mozilla/3.0 (compatible)");
     if (!host.isEmpty())
         lines << "Host: " + host;
     if (transfer.post)
@@ -164,6 +167,7 @@ void addTransfer(CURLM* multi, Running& running, const std::shared_ptr<HttpTrans
     CURL* easy = newEasy(*active, limits);
     if (easy == nullptr) {
         curl_slist_free_all(active->headers);
+        transfer->failed = true;
         deliver(mainLoop, transfer, 404, QStringLiteral("Out of memory"));
         return;
     }
@@ -196,6 +200,7 @@ void deliverFinished(CURLM* multi, Running& running, MainLoop& mainLoop)
         QString text;
         if (message->data.result != CURLE_OK) {
             text = failureText(easy, message->data.result, *transfer);
+            transfer->failed = true;
         } else if (status == 200) {
             code = 200;
             text = transfer->answer.isEmpty() ? QStringLiteral("Empty result")

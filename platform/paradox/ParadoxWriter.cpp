@@ -22,26 +22,6 @@ namespace {
 
 constexpr int kMaxNameLength = 25;
 
-bool writable(FieldType type)
-{
-    switch (type) {
-    case FieldType::Alpha:
-    case FieldType::Date:
-    case FieldType::Short:
-    case FieldType::Long:
-    case FieldType::Currency:
-    case FieldType::Number:
-    case FieldType::Logical:
-    case FieldType::Memo:
-    case FieldType::Time:
-    case FieldType::Timestamp:
-    case FieldType::AutoInc:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QByteArray encodeText(const QString& text, const Field& field)
 {
     const dbase::CodePage& page = dbase::CodePage::windows1252();
@@ -141,6 +121,26 @@ QString tempBeside(const QString& path, const QString& suffix)
 
 } // namespace
 
+bool ParadoxWriter::canWrite(FieldType type)
+{
+    switch (type) {
+    case FieldType::Alpha:
+    case FieldType::Date:
+    case FieldType::Short:
+    case FieldType::Long:
+    case FieldType::Currency:
+    case FieldType::Number:
+    case FieldType::Logical:
+    case FieldType::Memo:
+    case FieldType::Time:
+    case FieldType::Timestamp:
+    case FieldType::AutoInc:
+        return true;
+    default:
+        return false;
+    }
+}
+
 ParadoxWriter::ParadoxWriter(const QString& path, Fields fields)
     : m_path(path), m_tempPath(tempBeside(path, QStringLiteral("db.tmp"))),
       m_tempBlobPath(tempBeside(path, QStringLiteral("mb.tmp"))), m_fields(std::move(fields))
@@ -148,7 +148,7 @@ ParadoxWriter::ParadoxWriter(const QString& path, Fields fields)
     if (m_fields.empty() || m_fields.size() > 255)
         throw Error(QStringLiteral("A Paradox table needs 1 to 255 fields."));
     for (Field& field : m_fields) {
-        if (!writable(field.type))
+        if (!canWrite(field.type))
             throw Error(QStringLiteral("Paradox tables with %1 fields (%2) cannot be written here.")
                             .arg(typeName(field.type), field.name));
         if (const int fixed = fixedLength(field.type))

@@ -22,6 +22,8 @@ public:
     // Time, Timestamp and Autoincrement. Throws kelvo::Error for another type, a
     // size its type cannot have, or a name longer than 25 characters.
     ParadoxWriter(const QString& path, Fields fields);
+    // A type of that list.
+    static bool canWrite(FieldType type);
     ~ParadoxWriter();
     ParadoxWriter(const ParadoxWriter&) = delete;
     ParadoxWriter& operator=(const ParadoxWriter&) = delete;

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -109,6 +110,9 @@ protected:
         selectPage(dialog, QStringLiteral("Member details"));
         auto* password = child<QLineEdit>(dialog, "ePassword");
         EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(
+            password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password),
+            '*');
         child<QLineEdit>(dialog, "eUsername")->setText(QStringLiteral("djone"));
         password->setText(QStringLiteral("s3cret"));
         selectPage(dialog, QStringLiteral("Station details"));

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -183,9 +184,16 @@ TEST_F(RelayConfigFramesTest, StoredValuesComeBackUnchangedAndPasswordsAreMasked
             EXPECT_EQ(saved->ReadString(key, {}), expected) << key.toStdString();
         }
         for (QLineEdit* edit : frame->findChildren<QLineEdit*>()) {
-            if (edit->objectName().contains("Password"))
+            if (edit->objectName().contains("Password")) {
                 EXPECT_EQ(edit->echoMode(), QLineEdit::Password)
                     << edit->objectName().toStdString();
+            }
+            if (edit->echoMode() == QLineEdit::Password) {
+                EXPECT_EQ(
+                    edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit),
+                    '*')
+                    << edit->objectName().toStdString();
+            }
         }
     }
 }
@@ -216,6 +224,27 @@ TEST_F(RelayConfigFramesTest, MediaPointChoiceIsSplitIntoNumberAndAlias)
     TfrmRelay_OSV loaded(rig.services);
     loaded.Load(*stored);
     EXPECT_EQ(loaded.findChild<QComboBox*>("eAlias")->currentText(), "31 - rock");
+}
+
+// Keys would step through the list: the stored choice stays until the
+// operator picks another item.
+TEST_F(RelayConfigFramesTest, MediaPointChoiceIgnoresKeys)
+{
+    const ConfigDocPtr stored = document.GetSection("Stored");
+    stored->WriteString("Alias", "jazz");
+    stored->WriteInteger("OstrelID", 7);
+    TfrmRelay_OSV frame(rig.services);
+    frame.Load(*stored);
+    auto* alias = frame.findChild<QComboBox*>("eAlias");
+    alias->addItem("9 - rock");
+    alias->setFocus();
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_End, Qt::Key_PageDown, Qt::Key_9, Qt::Key_R})
+        QTest::keyClick(alias, key);
+    EXPECT_EQ(alias->currentText(), "7 - jazz");
+    const ConfigDocPtr saved = document.GetSection("Saved");
+    frame.Save(*saved);
+    EXPECT_EQ(saved->ReadInteger("OstrelID", -1), 7);
+    EXPECT_EQ(saved->ReadString("Alias", {}), "jazz");
 }
 
 TEST_F(RelayConfigFramesTest, SteamcastAliasAlwaysStartsWithASlash)
@@ -354,6 +383,45 @@ TEST_F(MountListPagesTest, SteamcastAsksWithItsLoginAndNamesEachFailure)
     const QByteArray first = server.requests().value(0);
     EXPECT_TRUE(first.startsWith("GET /admin/status.xml ")) << first.toStdString();
     EXPECT_TRUE(first.contains("Authorization: Basic ZGo6c3RlYW0tc2VjcmV0")) << "dj:steam-secret";
+}
+
+// A server that is not there is no wrong host or port: the page says it
+// could not connect, and why.
+TEST_F(MountListPagesTest, SteamcastTellsARefusedConnectionWithItsReason)
+{
+    int closedPort = 0;
+    {
+        test::LoopbackListener gone;
+        closedPort = gone.port();
+    }
+    TfrmRelay_Steamcast page(services);
+    page.findChild<QLineEdit*>("eHost")->setText("127.0.0.1");
+    page.findChild<QLineEdit*>("ePort")->setText(QString::number(closedPort));
+    QString shown;
+    test::answerMessageBox(QMessageBox::Ok, &shown);
+    page.FillMounts();
+    EXPECT_TRUE(shown.startsWith("Unable to connect to SteamCast server.\r\n"))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains("refused", Qt::CaseInsensitive)) << shown.toStdString();
+}
+
+// The pages ask with their own blocking client's Accept and User-Agent.
+TEST_F(MountListPagesTest, PagesAskAsTheirOwnClient)
+{
+    const QByteArray ok = http("200 OK", "<status/>");
+    run<TfrmRelay_Steamcast>({ok, {}, {}}, "dj", "pw");
+    run<TfrmRelay_OSV>({ok, {"Err: , "}, "Err: , "}, "dj", "pw");
+    answer = ok;
+    TfrmRelay_Icecast2 icecast(services);
+    icecast.findChild<QLineEdit*>("eHost")->setText("127.0.0.1");
+    icecast.findChild<QLineEdit*>("ePort")->setText(QString::number(server.port()));
+    icecast.FillMounts();
+    ASSERT_EQ(server.requests().size(), 3);
+    for (const QByteArray& request : server.requests()) {
+        EXPECT_TRUE(request.contains("\r\nAccept: text/html, */*\r\n")) << request.toStdString();
+        EXPECT_TRUE(request.contains("\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"))
+            << request.toStdString();
+    }
 }
 
 TEST_F(MountListPagesTest, MediaPointListsTheAccountsOstrelsOrItsError)

@@ -83,6 +83,9 @@ TEST(StationLookupTest, AsksTheServiceWithTheEncodedLogin)
         "GET /xml/station.xml.php?username=dj%20one&password=p%26ss%3D1&fields=ID%20as%20stationID%"
         "2C%20shortname HTTP/1.0\r\n"))
         << server.requests().first().toStdString();
+    EXPECT_TRUE(server.requests().first().contains(
+        "\r\nAccept: text/html, */*\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"))
+        << server.requests().first().toStdString();
 }
 
 TEST(StationLookupTest, AServiceThatNeverAnswersFailsInTimeWithoutTheAddress)

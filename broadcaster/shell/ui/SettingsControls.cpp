@@ -22,8 +22,14 @@ QLineEdit* settingsEdit(QWidget* parent, const char* name, const QString& text)
 QLineEdit* passwordEdit(QWidget* parent, const char* name, const QString& text)
 {
     QLineEdit* edit = settingsEdit(parent, name, text);
-    edit->setEchoMode(QLineEdit::Password);
+    maskAsPassword(edit);
     return edit;
+}
+
+void maskAsPassword(QLineEdit* edit)
+{
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 }
 
 QCheckBox* settingsCheck(QWidget* parent, const char* name, const QString& caption, bool checked)

@@ -19,6 +19,8 @@ class IConfigDoc;
 // with the control's current one as the default, so a missing key keeps it.
 QLineEdit* settingsEdit(QWidget* parent, const char* name, const QString& text);
 QLineEdit* passwordEdit(QWidget* parent, const char* name, const QString& text);
+// Shows an edit's text as "*" per character, whatever the style's own mask.
+void maskAsPassword(QLineEdit* edit);
 QCheckBox* settingsCheck(QWidget* parent, const char* name, const QString& caption, bool checked);
 QSpinBox* settingsSpin(QWidget* parent, const char* name, int minimum, int maximum, int value);
 QComboBox* settingsList(QWidget* parent, const char* name, const QStringList& items);

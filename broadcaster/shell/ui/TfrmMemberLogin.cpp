@@ -1,5 +1,7 @@
 #include "broadcaster/shell/ui/TfrmMemberLogin.h"
 
+#include "broadcaster/shell/ui/SettingsControls.h"
+
 #include <QDesktopServices>
 #include <QFormLayout>
 #include <QLabel>
@@ -17,7 +19,7 @@ TfrmMemberLogin::TfrmMemberLogin(const QString& signupAddress, QWidget* parent) 
     m_eUsername->setPlaceholderText(QStringLiteral("your member name"));
     m_ePassword = new QLineEdit(this);
     m_ePassword->setObjectName(QStringLiteral("ePassword"));
-    m_ePassword->setEchoMode(QLineEdit::Password);
+    maskAsPassword(m_ePassword);
     auto* signUp = new QLabel(QStringLiteral("<a href=\"%1\">Sign up for FREE now !</a>")
                                   .arg(signupAddress.toHtmlEscaped()),
                               this);

@@ -1,11 +1,13 @@
 #include "broadcaster/shell/ui/TfrmRelayPage.h"
 
 #include "broadcaster/shell/ui/RelayColor.h"
+#include "broadcaster/shell/ui/SettingsControls.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -21,12 +23,22 @@ class MountBox final : public QComboBox
 public:
     using QComboBox::QComboBox;
     std::function<void()> beforePopup;
+    bool takesNoKeys = false;
 
     void showPopup() override
     {
         if (beforePopup)
             beforePopup();
         QComboBox::showPopup();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (takesNoKeys)
+            event->accept();
+        else
+            QComboBox::keyPressEvent(event);
     }
 };
 
@@ -82,7 +94,7 @@ QLineEdit* TfrmRelayPage::addEdit(const char* name, const QString& label, const 
     edit->setObjectName(QLatin1String(name));
     edit->setFrame(false);
     if (password)
-        edit->setEchoMode(QLineEdit::Password);
+        maskAsPassword(edit);
     addRow(label, edit);
     return edit;
 }
@@ -110,6 +122,11 @@ QComboBox* TfrmRelayPage::addMountList(const QString& label, bool editable)
 void TfrmRelayPage::fillOnDropDown(QComboBox* box, std::function<void()> fill)
 {
     static_cast<MountBox*>(box)->beforePopup = std::move(fill);
+}
+
+void TfrmRelayPage::takeNoKeys(QComboBox* box)
+{
+    static_cast<MountBox*>(box)->takesNoKeys = true;
 }
 
 void TfrmRelayPage::addCommon(bool privateByDefault)

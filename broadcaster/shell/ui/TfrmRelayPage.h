@@ -49,6 +49,9 @@ protected:
 
     // Calls the page's list filler when the drop-down is about to open.
     void fillOnDropDown(QComboBox* box, std::function<void()> fill);
+    // Swallows every key of a mount list made here: its text changes only
+    // by choosing an item.
+    void takeNoKeys(QComboBox* box);
 
 private:
     void chooseColor();

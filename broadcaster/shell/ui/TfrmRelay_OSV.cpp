@@ -53,6 +53,7 @@ TfrmRelay_OSV::TfrmRelay_OSV(const RelayServices& services, QWidget* parent)
     m_eAlias = addMountList(QStringLiteral("Alias"), false);
     m_eAlias->addItem(QStringLiteral("0 - Choose one"));
     fillOnDropDown(m_eAlias, [this] { FillMounts(); });
+    takeNoKeys(m_eAlias);
     m_eBitrate = addBitrate("eBitrate", QStringLiteral("Bitrate"));
     addCommon();
 }

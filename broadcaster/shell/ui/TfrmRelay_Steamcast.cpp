@@ -61,6 +61,8 @@ void TfrmRelay_Steamcast::FillMounts()
                        MountPointLists::ServerAddress(m_eHost->text(), m_ePort->text()) +
                            QStringLiteral("/admin/status.xml"),
                        m_eUsername->text(), m_ePassword->text());
+        if (answer.failed)
+            throw Error(answer.text);
         if (answer.code == 401)
             return showError(QStringLiteral("Invalid username or password"));
         if (answer.code == 404)

@@ -37,7 +37,10 @@ WaitedAnswer GetAndWait(HttpWorker& http, const QString& url, const QString& use
         request.setUser(user);
         request.setPassword(password);
     }
-    return waitFor(request);
+    request.setHeaders(HttpHeaders::PageClient);
+    WaitedAnswer answer = waitFor(request);
+    answer.failed = request.failed();
+    return answer;
 }
 
 WaitedAnswer ConsoleQueryAndWait(MainLoop& mainLoop, const QString& host, const QString& port,

@@ -14,9 +14,12 @@ struct WaitedAnswer
 {
     int code = 0;
     QString text;
+    // No answer came: the text says why (code 404 as for a missing page).
+    bool failed = false;
 };
 
-// GET with Basic authentication when a user is given. The user waits with
+// GET with Basic authentication when a user is given, with the headers of
+// the pages' own blocking client. The user waits with
 // the wait cursor; keys and clicks are held back meanwhile, and the worker's
 // connect and total limits end the wait.
 WaitedAnswer GetAndWait(HttpWorker& http, const QString& url, const QString& user = {},

@@ -19,9 +19,9 @@ bool isNumber(char type)
 
 } // namespace
 
-QString displayText(const dbase::FieldDef& field, const QString& stored)
+QString displayText(const dbase::FieldDef& field, const QString& stored, bool wholeNumber)
 {
-    if (isNumber(field.type) && !stored.isEmpty()) {
+    if (isNumber(field.type) && !wholeNumber && !stored.isEmpty()) {
         bool ok = false;
         const double value = stored.toDouble(&ok);
         // ",0.00": the user's separators, thousands grouped even where the

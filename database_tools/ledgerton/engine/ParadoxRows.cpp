@@ -210,9 +210,12 @@ RowSet read(const QString& path, int limit, const Progress& progress)
 
 QString write(const QString& path, const RowSet& rows, const Progress& progress)
 {
+    const bool keep = rows.paradoxFields.size() == rows.fields.size();
     paradox::Fields fields;
-    for (const dbase::FieldDef& field : rows.fields)
-        fields.push_back(paradoxField(field));
+    for (std::size_t f = 0; f < rows.fields.size(); ++f)
+        fields.push_back(keep && paradox::ParadoxWriter::canWrite(rows.paradoxFields[f].type)
+                             ? rows.paradoxFields[f]
+                             : paradoxField(rows.fields[f]));
     paradox::ParadoxWriter writer(path, fields);
     const qint64 total = qint64(rows.rows.size());
     for (std::size_t r = 0; r < rows.rows.size(); ++r) {

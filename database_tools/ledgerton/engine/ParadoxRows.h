@@ -32,7 +32,8 @@ QVariant paradoxValue(const QVariant& value, const paradox::Field& to);
 
 // The rows of a Paradox table as dBASE rows, up to limit (0: all).
 RowSet read(const QString& path, int limit = 0, const Progress& progress = {});
-// Writes the rows as a new Paradox table at path (replacing one there only
+// Writes the rows as a new Paradox table at path, with the Paradox fields
+// they came from where the writer can make them (replacing one there only
 // when every row could be written). A row that does not fit is refused
 // with its number and field named.
 QString write(const QString& path, const RowSet& rows, const Progress& progress = {});

@@ -12,25 +12,6 @@
 #include <sys/stat.h>
 
 namespace kelvo {
-namespace {
-
-bool writable(paradox::FieldType type)
-{
-    using paradox::FieldType;
-    switch (type) {
-    case FieldType::Bcd:
-    case FieldType::Bytes:
-    case FieldType::Blob:
-    case FieldType::Ole:
-    case FieldType::Graphic:
-    case FieldType::FormattedMemo:
-        return false;
-    default:
-        return true;
-    }
-}
-
-} // namespace
 
 ParadoxWorkingCopy::ParadoxWorkingCopy(dbase::Session& session, const QString& path,
                                        Progress progress)
@@ -75,7 +56,7 @@ void ParadoxWorkingCopy::load()
              !QFileInfo(m_path).isWritable())
         m_readOnly = QStringLiteral("%1 cannot be written: it is shown but not changed.").arg(name);
     for (const paradox::Field& field : m_fields)
-        if (m_readOnly.isEmpty() && !writable(field.type))
+        if (m_readOnly.isEmpty() && !paradox::ParadoxWriter::canWrite(field.type))
             m_readOnly = QStringLiteral("%1 has %2 fields (%3), which cannot be written here: it "
                                         "is shown but not changed.")
                              .arg(name, paradox::typeName(field.type), field.name);

@@ -39,6 +39,8 @@ public:
     const QString& workingPath() const { return m_workingPath; }
     // Why the table is shown read-only; empty when it may be changed.
     const QString& readOnlyReason() const { return m_readOnly; }
+    // The table's own fields, one per field of the copy.
+    const paradox::Fields& fields() const { return m_fields; }
 
     // Writes the copy's rows to the Paradox file when they changed since it
     // was read or last stored. Throws kelvo::Error when they cannot be

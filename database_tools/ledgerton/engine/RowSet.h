@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dbase/FieldDef.h"
+#include "platform/paradox/ParadoxField.h"
 
 #include <QVariant>
 #include <vector>
@@ -14,6 +15,9 @@ struct RowSet
 {
     dbase::FieldDefs fields;
     std::vector<std::vector<QVariant>> rows;
+    // The Paradox table's own fields when the rows came from one, one per
+    // field; a Paradox table written from the rows keeps their types.
+    paradox::Fields paradoxFields;
 };
 
 } // namespace kelvo

@@ -152,6 +152,29 @@ void TableBrowser::setIndexName(const QString& name)
     m_table1->setIndexName(name == QLatin1String(kDefaultIndex) ? QString() : name);
 }
 
+bool TableBrowser::titlesOrder() const
+{
+    return m_table1->isOpen() && !m_table1->table()->indexTags().empty();
+}
+
+void TableBrowser::orderByTitle(int field)
+{
+    if (!titlesOrder() || field < 0 || field >= int(m_table1->fieldDefs().size()))
+        return;
+    const dbase::FieldDef& def = m_table1->fieldDefs()[std::size_t(field)];
+    if (def.type == 'M' || def.type == 'B' || def.type == 'G')
+        return;
+    QString order;
+    for (const auto& tag : m_table1->table()->indexTags())
+        if (tag.expression.trimmed().compare(def.name, Qt::CaseInsensitive) == 0)
+            order = tag.name;
+    try {
+        m_table1->setIndexName(order);
+    } catch (const Error&) {
+        m_table1->setIndexName(QString());
+    }
+}
+
 QStringList TableBrowser::damageReports() const
 {
     QStringList reports;
@@ -236,8 +259,10 @@ QString TableBrowser::exportTo(const QString& path, ExportType type, std::option
     if (m_table1->state() != dbase::Cursor::State::Browse)
         m_table1->post();
     storeEdits();
-    return transfer::exportRows(m_session, transfer::readRows(*m_table1, firstCount), path, type,
-                                m_progress);
+    RowSet rows = transfer::readRows(*m_table1, firstCount);
+    if (m_paradox)
+        rows.paradoxFields = m_paradox->fields();
+    return transfer::exportRows(m_session, rows, path, type, m_progress);
 }
 
 ImportResult TableBrowser::importFrom(const QString& sourcePath, ImportMode mode, int count,
@@ -268,6 +293,18 @@ QStringList TableBrowser::fieldNames() const
         for (const auto& field : m_table1->fieldDefs())
             names << field.name;
     return names;
+}
+
+std::vector<bool> TableBrowser::wholeNumberFields() const
+{
+    std::vector<bool> whole(m_table1->isOpen() ? m_table1->fieldDefs().size() : 0, false);
+    if (m_paradox && m_paradox->fields().size() == whole.size())
+        for (std::size_t f = 0; f < whole.size(); ++f) {
+            const paradox::FieldType type = m_paradox->fields()[f].type;
+            whole[f] = type == paradox::FieldType::Short || type == paradox::FieldType::Long ||
+                       type == paradox::FieldType::AutoInc;
+        }
+    return whole;
 }
 
 } // namespace kelvo

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kelvo {
 
@@ -63,6 +64,12 @@ public:
     // "<Default>" and the tags of the open table.
     QStringList indexNames() const;
     void setIndexName(const QString& name);
+    // The grid's titles order the table only when it has indexes.
+    bool titlesOrder() const;
+    // A click on a field's title: the table is ordered by the index over
+    // that field; a field without one (or an index that cannot order it)
+    // gives the natural order. Memo and binary titles do nothing.
+    void orderByTitle(int field);
     // Damage of the open table and of its index, for the user.
     QStringList damageReports() const;
 
@@ -78,6 +85,10 @@ public:
     ImportResult importFrom(const QString& sourcePath, ImportMode mode, int count,
                             const QStringList& mapping);
     QStringList fieldNames() const;
+    // Per field of the open table: true where the table's own type is an
+    // integer one (Paradox Short, Long Integer, Autoincrement), which shows
+    // without decimals; dBASE numbers are floating.
+    std::vector<bool> wholeNumberFields() const;
 
 private:
     QString tablePath() const;

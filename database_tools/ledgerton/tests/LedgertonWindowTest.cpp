@@ -6,10 +6,15 @@
 #include "database_tools/ledgerton/ui/TSearchDlg.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/paradox/PxLib.h"
+#include "platform/paradox/tests/PxlibTables.h"
 #include "testsupport/ModalClick.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -351,6 +356,97 @@ TEST(LedgertonWindowTest, RowsAreDeletedFromTheGridOnlyAfterAsking)
     test::clickInModalLater(QString());
     child->deleteCurrentRow();
     EXPECT_EQ(w.fixture.rowsOf(QStringLiteral("songs.dbf")).size(), 2u);
+}
+
+// A table that was missing when selected opens with Enter once it is back.
+TEST(LedgertonWindowTest, EnterInTheTableListOpensTheTable)
+{
+    MainWindow w;
+    w.fixture.makeTable(QStringLiteral("jazz.dbf"), {{QStringLiteral("TITLE"), 'C', 20, 0}},
+                        {{QStringLiteral("So What")}, {QStringLiteral("Blue in Green")}});
+    w.show();
+    TMDIChild* child = w.window.activeChild();
+    ASSERT_NE(child, nullptr);
+    const QString jazz = w.fixture.path(QStringLiteral("jazz.dbf"));
+    ASSERT_TRUE(QFile::rename(jazz, jazz + QStringLiteral(".away")));
+    child->tablesGrid()->setCurrentCell(1, 1);
+    test::clickInModalLater(QString());
+    child->tablesGrid()->setCurrentCell(0, 1);
+    EXPECT_TRUE(child->tablesGrid()->item(0, 0)->data(Qt::UserRole).toBool());
+    EXPECT_EQ(child->grid()->model()->rowCount(), 0);
+
+    ASSERT_TRUE(QFile::rename(jazz + QStringLiteral(".away"), jazz));
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    child->tablesGrid()->setFocus();
+    QTest::keyClick(child->tablesGrid(), Qt::Key_Return);
+    EXPECT_EQ(child->grid()->model()->rowCount(), 2);
+    EXPECT_FALSE(child->tablesGrid()->item(0, 0)->data(Qt::UserRole).toBool());
+}
+
+// Only the title of the field the table is ordered by carries the marker;
+// the titles order the table only when it has indexes.
+TEST(LedgertonWindowTest, TitlesOfIndexFieldsOrderTheTableAndShowTheSortMarker)
+{
+    MainWindow w;
+    w.fixture.makeTable(
+        QStringLiteral("albums.dbf"),
+        {{QStringLiteral("TITLE"), 'C', 20, 0}, {QStringLiteral("ARTIST"), 'C', 20, 0}},
+        {{QStringLiteral("Kind of Blue"), QStringLiteral("Davis")}},
+        {{QStringLiteral("ARTIST"), QStringLiteral("ARTIST"), MdxKeyType::Character, 20, false,
+          false}});
+    w.show();
+    TMDIChild* child = w.window.activeChild();
+    ASSERT_NE(child, nullptr);
+    child->tablesGrid()->setCurrentCell(0, 1);
+    QAbstractItemModel* model = child->grid()->model();
+    const auto marked = [&] {
+        QList<int> columns;
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (!model->headerData(c, Qt::Horizontal, Qt::DecorationRole).isNull())
+                columns << c;
+        return columns;
+    };
+    QHeaderView* titles = child->grid()->horizontalHeader();
+    EXPECT_TRUE(titles->sectionsClickable());
+    EXPECT_EQ(marked(), QList<int>{});
+    titles->sectionClicked(1);
+    EXPECT_EQ(child->indexCombo()->currentText(), QStringLiteral("ARTIST"));
+    EXPECT_EQ(marked(), QList<int>{1});
+    child->indexCombo()->textActivated(QStringLiteral("<Default>"));
+    EXPECT_EQ(marked(), QList<int>{});
+    // A title without an index gives back the natural order.
+    titles->sectionClicked(1);
+    titles->sectionClicked(0);
+    EXPECT_EQ(child->indexCombo()->currentText(), QStringLiteral("<Default>"));
+    EXPECT_EQ(marked(), QList<int>{});
+    // A table without indexes has no title buttons.
+    child->tablesGrid()->setCurrentCell(1, 1);
+    EXPECT_FALSE(titles->sectionsClickable());
+}
+
+// ",0.00" is for floating numbers: Paradox integer types show as they are.
+TEST(LedgertonWindowTest, ParadoxIntegersShowWithoutDecimals)
+{
+    using paradox::test::PxValue;
+    MainWindow w;
+    paradox::test::makeTable(w.fixture.path(QStringLiteral("COUNTS.DB")),
+                             {{"SHORTN", pxfShort, 2},
+                              {"LONGN", pxfLong, 4},
+                              {"ID", pxfAutoInc, 4},
+                              {"RATING", pxfNumber, 8},
+                              {"PRICE", pxfCurrency, 8}},
+                             {{PxValue::number(-3), PxValue::number(1000), PxValue::number(12345),
+                               PxValue::real(1000), PxValue::real(2.5)}});
+    w.show();
+    TMDIChild* child = w.window.activeChild();
+    ASSERT_NE(child, nullptr);
+    child->tablesGrid()->setCurrentCell(0, 1);
+    QAbstractItemModel* model = child->grid()->model();
+    QStringList shown;
+    for (int c = 0; c < model->columnCount(); ++c)
+        shown << model->index(0, c).data().toString().trimmed();
+    EXPECT_EQ(shown.join(QLatin1Char('|')), QStringLiteral("-3|1000|12345|1,000.00|2.50"));
 }
 
 } // namespace

@@ -134,6 +134,31 @@ TEST(ParadoxTablesTest, APxlibTableExportedToDbaseAndBackKeepsItsRows)
     EXPECT_EQ(table.row(0)[5], QVariant("00:03:03"));
 }
 
+// Exported to Paradox, a Paradox table keeps its own field types: its long
+// integers, money and times do not become numbers and text.
+TEST(ParadoxTablesTest, AParadoxTableExportedToParadoxKeepsItsFieldTypes)
+{
+    test::LedgertonFixture f;
+    paradox::test::makeTable(
+        f.path("SALES.DB"),
+        {{"ID", pxfAutoInc, 4},
+         {"TOTAL", pxfLong, 4},
+         {"PLAYS", pxfShort, 2},
+         {"PRICE", pxfCurrency, 8},
+         {"RATING", pxfNumber, 8},
+         {"LENGTH", pxfTime, 4},
+         {"NAME", pxfAlpha, 20}},
+        {{PxValue::number(7), PxValue::number(2000000000), PxValue::number(-3), PxValue::real(12.5),
+          PxValue::real(0.25), PxValue::number(183000), PxValue::text("Tape")},
+         {PxValue::number(9), PxValue::number(-1000), {}, {}, {}, {}, {}}});
+    auto browser = f.browse("SALES.DB");
+    browser->exportTo(f.path("COPY.DB"), ExportType::Paradox, std::nullopt);
+    EXPECT_EQ(paradox::ParadoxTable(f.path("COPY.DB")).fields(),
+              paradox::ParadoxTable(f.path("SALES.DB")).fields());
+    EXPECT_EQ(paradox::test::readWithPxlib(f.path("COPY.DB")),
+              paradox::test::readWithPxlib(f.path("SALES.DB")));
+}
+
 TEST(ParadoxTablesTest, AnEditIsStoredInTheParadoxFileAndValuesNobodyChangedStayExact)
 {
     test::LedgertonFixture f;

@@ -1,12 +1,17 @@
 #include "database_tools/ledgerton/ui/TransferDialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -55,6 +60,62 @@ TEST(TransferDialogsTest, ParadoxComesFirstAndIsChosenUntilTheOperatorPicksAnoth
     EXPECT_TRUE(types.front()->isChecked());
     EXPECT_EQ(dialog.type(), ExportType::Paradox);
     EXPECT_EQ(dialog.fileName(), s.dir.filePath(QStringLiteral("LyoDat.DB")));
+}
+
+TEST(TransferDialogsTest, DestinationDialogOpensWhereItWasLeft)
+{
+    Settings s;
+    for (const int result : {QDialog::Rejected, QDialog::Accepted}) {
+        const QPoint where(140 + result, 90);
+        {
+            TDestTableDlg dialog(QStringLiteral("LyoDat.dbf"), s.settings, nullptr);
+            dialog.setFileName(s.dir.filePath(QStringLiteral("out.DB")));
+            dialog.move(where);
+            dialog.done(result);
+        }
+        TDestTableDlg again(QStringLiteral("LyoDat.dbf"), s.settings, nullptr);
+        EXPECT_EQ(again.pos(), where);
+    }
+}
+
+TEST(TransferDialogsTest, TheMappingIsBuiltUnderTheHourglass)
+{
+    Settings s;
+    std::optional<Qt::CursorShape> shown;
+    TSrcTableDlg dialog(
+        QStringLiteral("LyoDat.dbf"), {QStringLiteral("ARTIST")},
+        [&](const QString&) {
+            const QCursor* cursor = QApplication::overrideCursor();
+            shown = cursor ? cursor->shape() : Qt::ArrowCursor;
+            return QStringList{QStringLiteral("ARTIST")};
+        },
+        s.settings, nullptr);
+    dialog.setFileName(QStringLiteral("/x/source.dbf"));
+    dialog.toggleMappings();
+    EXPECT_EQ(shown, Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A file manager's drag carries the address as text too: the edit takes the
+// file's path, not the text.
+TEST(TransferDialogsTest, AFileDroppedOnTheSourceEditBecomesTheSource)
+{
+    Settings s;
+    TSrcTableDlg dialog(
+        QStringLiteral("LyoDat.dbf"), {}, [](const QString&) { return QStringList(); }, s.settings,
+        nullptr);
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("SrcFile"));
+    dialog.setFileName(QStringLiteral("/old/source.dbf"));
+    QMimeData data;
+    const QUrl file = QUrl::fromLocalFile(QStringLiteral("/data/other.DB"));
+    data.setUrls({file});
+    data.setText(file.toString());
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &drop);
+    EXPECT_EQ(dialog.fileName(), QStringLiteral("/data/other.DB"));
 }
 
 TEST(TransferDialogsTest, MappingIsHandedOnOnlyOnceThePanelWasOpened)

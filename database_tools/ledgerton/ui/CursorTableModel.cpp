@@ -4,6 +4,9 @@
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
 
+#include <QApplication>
+#include <QStyle>
+
 namespace kelvo {
 namespace {
 
@@ -93,15 +96,31 @@ QVariant CursorTableModel::data(const QModelIndex& index, int role) const
                                    ? m_cursor.fieldText(index.column())
                                    : m_cursor.table()->rowFieldText(
                                          (*m_rows)[std::size_t(index.row())], index.column());
-        return role == Qt::EditRole ? fielddisplay::editText(field, stored)
-                                    : fielddisplay::displayText(field, stored);
+        const std::size_t column = std::size_t(index.column());
+        return role == Qt::EditRole
+                   ? fielddisplay::editText(field, stored)
+                   : fielddisplay::displayText(
+                         field, stored, column < m_wholeNumbers.size() && m_wholeNumbers[column]);
     } catch (const Error&) {
         return {};
     }
 }
 
+int CursorTableModel::orderField() const
+{
+    if (!m_cursor.isOpen() || m_cursor.indexName().isEmpty())
+        return -1;
+    try {
+        return m_cursor.table()->indexTagField(m_cursor.indexName());
+    } catch (const Error&) {
+        return -1;
+    }
+}
+
 QVariant CursorTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (role == Qt::DecorationRole && orientation == Qt::Horizontal && section == orderField())
+        return QApplication::style()->standardIcon(QStyle::SP_ArrowDown);
     if (role != Qt::DisplayRole || !m_cursor.isOpen())
         return {};
     if (orientation == Qt::Vertical)

@@ -3,6 +3,7 @@
 #include "platform/dbase/KeyOrder.h"
 
 #include <QAbstractTableModel>
+#include <vector>
 
 namespace kelvo {
 
@@ -16,7 +17,8 @@ class Cursor;
 // (FieldDisplay). The grid edits the others in place through the cursor: a
 // stored row is moved to, set and posted; the new row is only set, and is
 // stored when it is posted. A value the field cannot take is refused with
-// the table's text and changes nothing.
+// the table's text and changes nothing. The title of the field the cursor
+// is ordered by shows a sort marker.
 class CursorTableModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -30,6 +32,8 @@ public:
     int currentRow() const;
     // Moves the cursor to the row shown at a grid row; nothing for the new row.
     void moveCursorTo(int row);
+    // The columns whose numbers show without decimals (by field position).
+    void setWholeNumbers(std::vector<bool> whole) { m_wholeNumbers = std::move(whole); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -47,9 +51,12 @@ signals:
 private:
     int storedRows() const;
     bool isNewRow(int row) const;
+    // The field the cursor's index orders by; -1 for none.
+    int orderField() const;
 
     dbase::Cursor& m_cursor;
     dbase::KeyOrder::Rows m_rows;
+    std::vector<bool> m_wholeNumbers;
 };
 
 } // namespace kelvo

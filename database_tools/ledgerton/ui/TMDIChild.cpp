@@ -79,6 +79,12 @@ void TMDIChild::connectSignals()
     });
     connect(m_tables, &QTableWidget::cellDoubleClicked, this,
             [this](int row) { openTableAt(row); });
+    // Enter in the list opens the table again, as a double-click does.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* open = new QShortcut(QKeySequence(key), m_tables);
+        open->setContext(Qt::WidgetShortcut);
+        connect(open, &QShortcut::activated, this, [this] { openTableAt(m_tables->currentRow()); });
+    }
     connect(m_index, &QComboBox::textActivated, this, [this](const QString& name) {
         run([&] { m_browser->setIndexName(name); });
         showData();
@@ -100,17 +106,9 @@ void TMDIChild::connectSignals()
     deleteRow->setContext(Qt::WidgetShortcut);
     connect(deleteRow, &QShortcut::activated, this, &TMDIChild::deleteCurrentRow);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        // A title of an indexed field orders the table by it.
-        dbase::Cursor& data = m_browser->table1();
-        if (!data.isOpen())
-            return;
-        for (const auto& tag : data.table()->indexTags())
-            if (tag.expression.trimmed().compare(data.fieldDefs()[std::size_t(column)].name,
-                                                 Qt::CaseInsensitive) == 0) {
-                run([&] { m_browser->setIndexName(tag.name); });
-                fillIndexList();
-                showData();
-            }
+        run([&] { m_browser->orderByTitle(column); });
+        fillIndexList();
+        showData();
     });
     connect(m_model, &CursorTableModel::editFailed, this, &TMDIChild::showError);
     connect(m_model, &CursorTableModel::posted, this, &TMDIChild::showData, Qt::QueuedConnection);
@@ -219,6 +217,8 @@ void TMDIChild::showData()
     m_filling = true;
     // The reload forgets the current cell: the column the operator works in stays.
     const int column = std::max(m_grid->currentIndex().column(), 0);
+    m_model->setWholeNumbers(m_browser->wholeNumberFields());
+    m_grid->horizontalHeader()->setSectionsClickable(m_browser->titlesOrder());
     m_model->reload();
     const int row = m_model->currentRow();
     if (row >= 0) {

@@ -2,6 +2,7 @@
 
 #include "platform/core/Error.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -122,6 +123,9 @@ TDestTableDlg::TDestTableDlg(const QString& proposedName, QSettings& settings, Q
             [this](int id) { setFileName(transfer::withExtension(fileName(), ExportType(id))); });
     connect(m_file, &QLineEdit::textChanged, this, &TDestTableDlg::updateOk);
     updateOk();
+    // Qt's own record of the place keeps the window frame apart and puts
+    // the dialog back on a screen that is there.
+    restoreGeometry(m_settings.value(QStringLiteral("DestTableDlg/Geometry")).toByteArray());
 }
 
 QString TDestTableDlg::fileName() const
@@ -192,6 +196,7 @@ void TDestTableDlg::done(int result)
         m_settings.setValue(QStringLiteral("DestTableDlg/First"), m_first->isChecked());
         m_settings.setValue(QStringLiteral("DestTableDlg/Count"), m_count->value());
     }
+    m_settings.setValue(QStringLiteral("DestTableDlg/Geometry"), saveGeometry());
     QDialog::done(result);
 }
 
@@ -239,6 +244,7 @@ TSrcTableDlg::TSrcTableDlg(const QString& destinationTable, const QStringList& d
     connect(m_file, &QLineEdit::textChanged, this, &TSrcTableDlg::updateButtons);
     connect(m_mappings, &QPushButton::clicked, this, &TSrcTableDlg::toggleMappings);
     setAcceptDrops(true);
+    m_file->installEventFilter(this);
     updateButtons();
 }
 
@@ -300,12 +306,16 @@ void TSrcTableDlg::toggleMappings()
 void TSrcTableDlg::buildMapping()
 {
     QStringList sourceFields;
+    // The source may be a large Paradox or text table: the operator waits.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         sourceFields = m_sourceFields(fileName());
     } catch (const Error& e) {
+        QApplication::restoreOverrideCursor();
         QMessageBox::critical(this, windowTitle(), e.text());
         return;
     }
+    QApplication::restoreOverrideCursor();
     m_grid->setRowCount(0);
     for (const MappingRow& row : transfer::buildMapping(sourceFields, m_destinationFields)) {
         const int r = m_grid->rowCount();
@@ -342,18 +352,40 @@ void TSrcTableDlg::browse()
 
 void TSrcTableDlg::dragEnterEvent(QDragEnterEvent* event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (!urls.isEmpty() && urls.front().isLocalFile())
+    if (!droppedFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TSrcTableDlg::dropEvent(QDropEvent* event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.isEmpty() || !urls.front().isLocalFile())
+    const QString file = droppedFile(event->mimeData());
+    if (file.isEmpty())
         return;
-    setFileName(urls.front().toLocalFile());
+    setFileName(file);
     event->acceptProposedAction();
+}
+
+QString TSrcTableDlg::droppedFile(const QMimeData* data)
+{
+    const QList<QUrl> urls = data->urls();
+    return !urls.isEmpty() && urls.front().isLocalFile() ? urls.front().toLocalFile() : QString();
+}
+
+// A file dropped on the edit names the source; the edit itself would paste
+// the dragged text (a file:// address) into what it holds.
+bool TSrcTableDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove;
+    if (watched != m_file || (!drag && event->type() != QEvent::Drop))
+        return QDialog::eventFilter(watched, event);
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QString file = droppedFile(drop->mimeData());
+    if (file.isEmpty())
+        return QDialog::eventFilter(watched, event);
+    if (!drag)
+        setFileName(file);
+    drop->acceptProposedAction();
+    return true;
 }
 
 void TSrcTableDlg::done(int result)

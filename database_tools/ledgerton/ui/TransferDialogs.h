@@ -9,6 +9,7 @@
 class QButtonGroup;
 class QComboBox;
 class QLineEdit;
+class QMimeData;
 class QPushButton;
 class QRadioButton;
 class QSettings;
@@ -19,7 +20,7 @@ class QWidget;
 namespace kelvo {
 
 // "Destination Table Properties": where an export goes, its type and how
-// many records.
+// many records. It opens where it was last closed.
 class TDestTableDlg final : public QDialog
 {
     Q_OBJECT
@@ -77,11 +78,14 @@ protected:
     // A table file dropped on the dialog becomes the source.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void browse();
     void buildMapping();
     void updateButtons();
+    // The local file a drag carries; empty for anything else.
+    static QString droppedFile(const QMimeData* data);
 
     QStringList m_destinationFields;
     std::function<QStringList(const QString&)> m_sourceFields;
