@@ -1,0 +1,132 @@
+#include "TestTables.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Error.h"
+#include "platform/dbase/SearchColumns.h"
+#include "platform/dbase/tests/mdxcheck/MdxChecker.h"
+#include "testsupport/SmallFileSystem.h"
+
+#include <QDir>
+#include <QProcess>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace kelvo::dbase {
+namespace {
+
+const FieldDefs kLibraryFields = {{QStringLiteral("ARTIST"), 'C', 30, 0},
+                           {QStringLiteral("TITLE"), 'C', 30, 0},
+                           {QStringLiteral("TYPE"), 'C', 12, 0},
+                           {QStringLiteral("NOTES"), 'M', 10, 0}};
+const IndexTags kArtistIndex = {
+    {QStringLiteral("ARTIST"), QStringLiteral("ARTIST"), MdxKeyType::Character, 30, false, false}};
+const SearchColumnFields kSearchedFields = {{QStringLiteral("TYPE"), QStringLiteral("ARTIST")}, {}};
+
+int rowsDbfreadLists(const QString& table)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, dbfread\nprint(len(list(dbfread.DBF(sys.argv[1]))))"),
+                  table});
+    EXPECT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return python.readAllStandardOutput().trimmed().toInt();
+}
+
+// A library-like table (index tag, memo, search columns) on a small file
+// system that is then filled to its last byte.
+class FullDiskTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.reason().toStdString();
+        data.session.createTable(table, kLibraryFields, kArtistIndex);
+        cursor.setSearchColumns(kSearchedFields);
+        cursor.setIndexName(QStringLiteral("ARTIST"));
+        cursor.open();
+    }
+
+    void append(const QString& artist)
+    {
+        cursor.append();
+        cursor.setFieldText(QStringLiteral("ARTIST"), artist);
+        cursor.setFieldText(QStringLiteral("TYPE"), QStringLiteral("Music"));
+        cursor.post();
+    }
+
+    // Rows until the next one would start in the file's last page and run on
+    // into a page the file lacks: on a full disk, a short write.
+    void appendUntilTheNextRowBreaksOff()
+    {
+        const qint64 length = cursor.table()->recordLength() + 1;
+        for (int i = 0; i < 200; ++i) {
+            const qint64 end = QFileInfo(table).size() - 1;
+            if (kelvo::test::SmallFileSystem::writeWouldBreakOff(table, end, length))
+                return;
+            append(QStringLiteral("Row %1").arg(i));
+        }
+        FAIL() << "no row ever reaches a new page";
+    }
+
+    int musicRows()
+    {
+        cursor.setFilter(Filter::equals(QStringLiteral("TYPE"), QStringLiteral("Music")));
+        cursor.setFiltered(true);
+        const int count = int(cursor.recordCount());
+        cursor.setFiltered(false);
+        return count;
+    }
+
+    kelvo::test::SmallFileSystem disk{QStringLiteral("full")};
+    test::DataFolder data{QStringLiteral("full")};
+    QString table = data.path(QStringLiteral("LyoDat.dbf"));
+    Cursor cursor{data.session, QString(), table};
+};
+
+TEST_F(FullDiskTest, AFailedAppendOrMemoEditLeavesEveryFileAsItWas)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"append", [&] { append(QStringLiteral("FULL")); }},
+        {"memo edit",
+         [&] {
+             cursor.first();
+             cursor.setFieldText(QStringLiteral("NOTES"), QString(6000, QLatin1Char('n')));
+             cursor.post();
+         }},
+    };
+    for (const auto& [what, change] : cases) {
+        SCOPED_TRACE(what);
+        appendUntilTheNextRowBreaksOff();
+        cursor.table()->saveIndex();
+        const int music = musicRows();
+        ASSERT_TRUE(QFileInfo::exists(SearchColumns::pathFor(table)));
+        const auto before = disk.snapshot();
+        disk.fill();
+
+        try {
+            change();
+            FAIL() << "the write went through on a full disk";
+        } catch (const Error& error) {
+            EXPECT_TRUE(error.text().contains(QLatin1String("No space left on device")))
+                << error.text().toStdString();
+        }
+        if (cursor.state() != Cursor::State::Browse)
+            cursor.cancel();
+        EXPECT_EQ(kelvo::test::SmallFileSystem::changes(before, disk.snapshot()).toStdString(), "");
+        // Every reader sees the same rows: this one, another process's, dbfread, the index.
+        EXPECT_EQ(musicRows(), music);
+        EXPECT_EQ(rowsDbfreadLists(table), music);
+        const MdxCheckReport report = checkMdx(data.path(QStringLiteral("LYODAT.mdx")), table);
+        EXPECT_TRUE(report.ok()) << report.text().toStdString();
+
+        // With room again the table takes rows as before.
+        disk.free();
+        append(QStringLiteral("After"));
+        EXPECT_EQ(musicRows(), music + 1);
+    }
+}
+
+} // namespace
+} // namespace kelvo::dbase

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <map>
+
+namespace kelvo::test {
+
+// A real file system of a few MiB for one test (a tmpfs under the test's
+// suite root), filled to the last byte on demand, so writes meet a full disk
+// as they would on a station's machine: short writes and ENOSPC. Mounting
+// needs root; where it cannot mount, mounted() is false and reason() says
+// why, for GTEST_SKIP.
+class SmallFileSystem
+{
+public:
+    explicit SmallFileSystem(const QString& name, int mebibytes = 2);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    const QString& reason() const { return m_reason; }
+    const QString& folder() const { return m_folder; }
+    QString path(const QString& name) const { return m_folder + QLatin1Char('/') + name; }
+
+    // Whether writing length bytes at offset of the file starts in a page the
+    // file has and runs on into one it lacks: on a full disk, a short write.
+    static bool writeWouldBreakOff(const QString& file, qint64 offset, qint64 length);
+
+    // Every file on it (the filler aside) with its bytes, and what changed
+    // between two such snapshots ("LyoDat.dbf: 4096 -> 4177 bytes"; empty
+    // when nothing did).
+    using Files = std::map<QString, QByteArray>;
+    Files snapshot() const;
+    static QString changes(const Files& before, const Files& after);
+
+    // Takes every free byte with a filler file; free() gives them back.
+    void fill();
+    void free();
+
+private:
+    QString m_folder;
+    QString m_filler;
+    bool m_mounted = false;
+    QString m_reason;
+};
+
+} // namespace kelvo::test
