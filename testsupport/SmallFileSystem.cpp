@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -34,7 +36,7 @@ SmallFileSystem::~SmallFileSystem()
         ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
 }
 
-void SmallFileSystem::fill()
+void SmallFileSystem::fill(qint64 leave)
 {
     const int fd = ::open(QFile::encodeName(m_filler).constData(),
                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -45,8 +47,11 @@ void SmallFileSystem::fill()
         while (::write(fd, block.constData(), std::size_t(piece)) == piece) {
         }
     const int error = errno;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    const bool cut = leave == 0 || ::ftruncate(fd, std::max<off_t>(0, size - off_t(leave))) == 0;
     ::close(fd);
     ASSERT_EQ(error, ENOSPC) << std::strerror(error);
+    ASSERT_TRUE(cut);
 }
 
 bool SmallFileSystem::writeWouldBreakOff(const QString& file, qint64 offset, qint64 length)
@@ -89,6 +94,20 @@ QString SmallFileSystem::changes(const Files& before, const Files& after)
 void SmallFileSystem::free()
 {
     QFile::remove(m_filler);
+}
+
+QStringList dbfreadColumn(const QString& table, const QString& field)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, dbfread\n"
+                                 "for row in dbfread.DBF(sys.argv[1], encoding='cp1252'):\n"
+                                 "    print(row[sys.argv[2]])"),
+                  table, field});
+    EXPECT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
 } // namespace kelvo::test

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <map>
 
 namespace kelvo::test {
@@ -35,8 +36,8 @@ public:
     Files snapshot() const;
     static QString changes(const Files& before, const Files& after);
 
-    // Takes every free byte with a filler file; free() gives them back.
-    void fill();
+    // Takes every free byte but about leave with a filler file; free() gives them back.
+    void fill(qint64 leave = 0);
     void free();
 
 private:
@@ -45,5 +46,9 @@ private:
     bool m_mounted = false;
     QString m_reason;
 };
+
+// The values of one field of every row python3-dbfread lists in a table
+// (the reader the suite checks its files against); a failure fails the test.
+QStringList dbfreadColumn(const QString& table, const QString& field);
 
 } // namespace kelvo::test

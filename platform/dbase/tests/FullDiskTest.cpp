@@ -2,11 +2,11 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/SearchColumns.h"
+#include "platform/dbase/TableCopy.h"
 #include "platform/dbase/tests/mdxcheck/MdxChecker.h"
 #include "testsupport/SmallFileSystem.h"
 
 #include <QDir>
-#include <QProcess>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -14,24 +14,12 @@ namespace kelvo::dbase {
 namespace {
 
 const FieldDefs kLibraryFields = {{QStringLiteral("ARTIST"), 'C', 30, 0},
-                           {QStringLiteral("TITLE"), 'C', 30, 0},
-                           {QStringLiteral("TYPE"), 'C', 12, 0},
-                           {QStringLiteral("NOTES"), 'M', 10, 0}};
+                                  {QStringLiteral("TITLE"), 'C', 30, 0},
+                                  {QStringLiteral("TYPE"), 'C', 12, 0},
+                                  {QStringLiteral("NOTES"), 'M', 10, 0}};
 const IndexTags kArtistIndex = {
     {QStringLiteral("ARTIST"), QStringLiteral("ARTIST"), MdxKeyType::Character, 30, false, false}};
 const SearchColumnFields kSearchedFields = {{QStringLiteral("TYPE"), QStringLiteral("ARTIST")}, {}};
-
-int rowsDbfreadLists(const QString& table)
-{
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys, dbfread\nprint(len(list(dbfread.DBF(sys.argv[1]))))"),
-                  table});
-    EXPECT_TRUE(python.waitForFinished(60000));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    return python.readAllStandardOutput().trimmed().toInt();
-}
 
 // A library-like table (index tag, memo, search columns) on a small file
 // system that is then filled to its last byte.
@@ -117,7 +105,7 @@ TEST_F(FullDiskTest, AFailedAppendOrMemoEditLeavesEveryFileAsItWas)
         EXPECT_EQ(kelvo::test::SmallFileSystem::changes(before, disk.snapshot()).toStdString(), "");
         // Every reader sees the same rows: this one, another process's, dbfread, the index.
         EXPECT_EQ(musicRows(), music);
-        EXPECT_EQ(rowsDbfreadLists(table), music);
+        EXPECT_EQ(kelvo::test::dbfreadColumn(table, QStringLiteral("ARTIST")).size(), music);
         const MdxCheckReport report = checkMdx(data.path(QStringLiteral("LYODAT.mdx")), table);
         EXPECT_TRUE(report.ok()) << report.text().toStdString();
 
@@ -126,6 +114,35 @@ TEST_F(FullDiskTest, AFailedAppendOrMemoEditLeavesEveryFileAsItWas)
         append(QStringLiteral("After"));
         EXPECT_EQ(musicRows(), music + 1);
     }
+}
+
+// A table copied over another (a saved playlist, a restored library) on a
+// disk with room for the new index but not the new table keeps its own pair.
+TEST_F(FullDiskTest, ACopyThatDoesNotFitLeavesTheTargetTableAndIndexAsTheyWere)
+{
+    for (int i = 0; i < 5; ++i)
+        append(QStringLiteral("Target %1").arg(i));
+    cursor.close();
+    const QString source = QDir(kelvo::test::suiteRoot()).filePath(QStringLiteral("Source.dbf"));
+    data.session.createTable(source, kLibraryFields, kArtistIndex);
+    {
+        Cursor rows(data.session, QString(), source);
+        rows.open();
+        for (int i = 0; i < 600; ++i) {
+            rows.append();
+            rows.setFieldText(QStringLiteral("ARTIST"), QStringLiteral("Source %1").arg(i));
+            rows.post();
+        }
+    }
+    const auto before = disk.snapshot();
+    const qint64 index = QFileInfo(QDir(kelvo::test::suiteRoot()).filePath("SOURCE.mdx")).size();
+    ASSERT_LT(index + 8192, QFileInfo(source).size());
+    disk.fill(index + 8192);
+
+    EXPECT_THROW(copyTableFile(source, table), Error);
+    EXPECT_EQ(kelvo::test::SmallFileSystem::changes(before, disk.snapshot()).toStdString(), "");
+    const MdxCheckReport report = checkMdx(data.path(QStringLiteral("LYODAT.mdx")), table);
+    EXPECT_TRUE(report.ok()) << report.text().toStdString();
 }
 
 } // namespace
