@@ -3,6 +3,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/tests/mdxcheck/MdxChecker.h"
 #include "platform/media/GstMediaPlayer.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/Notifier.h"
@@ -330,6 +331,28 @@ TEST_F(ImportTest, EntriesThatAreNoFilesAndNamesTheLibraryCannotKeepAreSkipped)
     EXPECT_TRUE(m_finished);
     EXPECT_EQ(rowsByDbfread(QStringLiteral("MPNAME,TIME")),
               QStringLiteral("z.wav|00:00:01\ncafé_ünïcødé.mp3|00:00:02\nw.wav|00:00:04"));
+}
+
+// dBASE tools reading the library's index while Shelfmark runs find the
+// imported rows in it once the batch is over and the program idle.
+TEST_F(ImportTest, TheIndexOnDiskHoldsTheBatchOnceShelfmarkIsIdle)
+{
+    QStringList files;
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        files << test::copyFixture(test::wavFixture(QStringLiteral("w.wav"), 2),
+                                   audio(QString::fromLatin1(name)));
+    runImport(files);
+    ASSERT_EQ(rowsByDbfread(QStringLiteral("MPNAME")),
+              QStringLiteral("z.wav\na.wav\nb.wav\nc.wav"));
+    const QString index = m_root.filePath(QStringLiteral("data/LYODAT.mdx"));
+    const QString table = m_root.filePath(QStringLiteral("data/LyoDat.dbf"));
+    EXPECT_EQ(checkMdx(index, table).count(MdxProblemKind::MissingRecord), 3);
+
+    m_clock.advance(dbase::Session::kIndexIdleMs);
+    EXPECT_TRUE(m_session.saveIdleIndexes().isEmpty());
+    ASSERT_TRUE(m_library->isOpen());
+    const MdxCheckReport report = checkMdx(index, table);
+    EXPECT_TRUE(report.ok()) << report.text().toStdString();
 }
 
 // The files are sound; the library on a full disk refuses their rows. The

@@ -348,8 +348,10 @@ void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
             order.insert(m_store, recno, record);
     if (m_liveRows)
         *m_liveRows += int(record.at(0) != kDeletedFlag) - int(old.at(0) != kDeletedFlag);
-    if (moves && !m_indexTags.empty())
+    if (moves && !m_indexTags.empty()) {
         m_indexDirty = true;
+        m_lastKeyChangeMs = m_clock.nowMs();
+    }
     ++m_changeCount;
     rememberSignature();
     lock.release();
@@ -388,8 +390,10 @@ std::uint32_t Table::appendRecord(const QByteArray& record)
     const bool live = record.at(0) != kDeletedFlag;
     if (m_liveRows)
         *m_liveRows += live ? 1 : 0;
-    if (!m_indexTags.empty() && live)
+    if (!m_indexTags.empty() && live) {
         m_indexDirty = true;
+        m_lastKeyChangeMs = m_clock.nowMs();
+    }
     m_damageReport.clear();
     ++m_changeCount;
     rememberSignature();
