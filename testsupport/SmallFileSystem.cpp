@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -54,11 +56,18 @@ void SmallFileSystem::fill(qint64 leave)
     ASSERT_TRUE(cut);
 }
 
-bool SmallFileSystem::writeWouldBreakOff(const QString& file, qint64 offset, qint64 length)
+void SmallFileSystem::addRowsUntilTheNextBreaksOff(const QString& table, qint64 rowLength,
+                                                   const std::function<void(int)>& addRow)
 {
     const qint64 page = ::sysconf(_SC_PAGESIZE);
-    const qint64 held = (QFileInfo(file).size() + page - 1) / page * page;
-    return offset < held && offset + length > held;
+    for (int i = 0; i < 1000; ++i) {
+        const qint64 size = QFileInfo(table).size();
+        const qint64 held = (size + page - 1) / page * page;
+        if (size - 1 + rowLength + 1 > held)
+            return;
+        addRow(i);
+    }
+    ADD_FAILURE() << "no row of " << rowLength << " bytes ever reaches a new page";
 }
 
 SmallFileSystem::Files SmallFileSystem::snapshot() const
@@ -89,6 +98,17 @@ QString SmallFileSystem::changes(const Files& before, const Files& after)
                          .arg(name, size(before, name), size(after, name));
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+void SmallFileSystem::expectNoSpace(const std::function<void()>& write)
+{
+    try {
+        write();
+        ADD_FAILURE() << "the write went through on a full disk";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find("No space left on device"), std::string::npos)
+            << error.what();
+    }
 }
 
 void SmallFileSystem::free()

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 
 namespace kelvo::test {
@@ -25,9 +26,12 @@ public:
     const QString& folder() const { return m_folder; }
     QString path(const QString& name) const { return m_folder + QLatin1Char('/') + name; }
 
-    // Whether writing length bytes at offset of the file starts in a page the
-    // file has and runs on into one it lacks: on a full disk, a short write.
-    static bool writeWouldBreakOff(const QString& file, qint64 offset, qint64 length);
+    // Calls addRow(0), addRow(1)... until the next row appended to the
+    // table (rowLength bytes and the end mark, over the old end mark) would
+    // start in the file's last page and run on into one the file lacks: on
+    // a full disk, a short write. Fails the test when none ever does.
+    static void addRowsUntilTheNextBreaksOff(const QString& table, qint64 rowLength,
+                                             const std::function<void(int)>& addRow);
 
     // Every file on it (the filler aside) with its bytes, and what changed
     // between two such snapshots ("LyoDat.dbf: 4096 -> 4177 bytes"; empty
@@ -35,6 +39,9 @@ public:
     using Files = std::map<QString, QByteArray>;
     Files snapshot() const;
     static QString changes(const Files& before, const Files& after);
+
+    // Runs write, which must fail with the system's word for a full disk.
+    static void expectNoSpace(const std::function<void()>& write);
 
     // Takes every free byte but about leave with a filler file; free() gives them back.
     void fill(qint64 leave = 0);

@@ -368,13 +368,12 @@ TEST_F(ImportTest, AFullDiskIsNamedOnceAndTheLibraryKeepsItsBytes)
     m_library = std::make_unique<dbase::Cursor>(m_session, QString(), table);
     m_library->setIndexName(QStringLiteral("ARTIST"));
     m_library->open();
-    // Enough rows that the next one's write breaks off at a page the file lacks.
-    while (!test::SmallFileSystem::writeWouldBreakOff(table, QFileInfo(table).size() - 1,
-                                                      m_library->table()->recordLength() + 1)) {
-        m_library->append();
-        m_library->setFieldText(QStringLiteral("MPNAME"), QStringLiteral("filler.mp3"));
-        m_library->post();
-    }
+    test::SmallFileSystem::addRowsUntilTheNextBreaksOff(
+        table, m_library->table()->recordLength(), [&](int) {
+            m_library->append();
+            m_library->setFieldText(QStringLiteral("MPNAME"), QStringLiteral("filler.mp3"));
+            m_library->post();
+        });
     m_import = std::make_unique<BatchImport>(*m_library, m_player, m_clock, m_boxes, *this);
     m_import->setAudioFolders({audio()});
     QStringList files;

@@ -28,32 +28,18 @@ protected:
             GTEST_SKIP() << disk.reason().toStdString();
     }
 
-    // Rows until the next one would start in the file's last page and run
-    // on into a page the file lacks: on a full disk, a short write.
     static void addRowsUntilTheNextBreaksOff(dbase::Cursor& cursor,
                                              const std::function<void(int)>& addRow)
     {
-        const QString path = cursor.table()->path();
-        const qint64 length = cursor.table()->recordLength() + 1;
-        for (int i = 0; i < 100; ++i) {
-            if (SmallFileSystem::writeWouldBreakOff(path, QFileInfo(path).size() - 1, length))
-                return;
-            addRow(i);
-        }
-        FAIL() << "no row ever reaches a new page";
+        SmallFileSystem::addRowsUntilTheNextBreaksOff(cursor.table()->path(),
+                                                      cursor.table()->recordLength(), addRow);
     }
 
-    template <class Write> void expectNoSpaceAndNoChange(Write&& write)
+    void expectNoSpaceAndNoChange(const std::function<void()>& write)
     {
         const SmallFileSystem::Files before = disk.snapshot();
         disk.fill();
-        try {
-            write();
-            ADD_FAILURE() << "the write went through on a full disk";
-        } catch (const Error& error) {
-            EXPECT_TRUE(error.text().contains(QLatin1String("No space left on device")))
-                << error.text().toStdString();
-        }
+        SmallFileSystem::expectNoSpace(write);
         EXPECT_EQ(SmallFileSystem::changes(before, disk.snapshot()).toStdString(), "");
     }
 

@@ -44,20 +44,6 @@ protected:
         cursor.post();
     }
 
-    // Rows until the next one would start in the file's last page and run on
-    // into a page the file lacks: on a full disk, a short write.
-    void appendUntilTheNextRowBreaksOff()
-    {
-        const qint64 length = cursor.table()->recordLength() + 1;
-        for (int i = 0; i < 200; ++i) {
-            const qint64 end = QFileInfo(table).size() - 1;
-            if (kelvo::test::SmallFileSystem::writeWouldBreakOff(table, end, length))
-                return;
-            append(QStringLiteral("Row %1").arg(i));
-        }
-        FAIL() << "no row ever reaches a new page";
-    }
-
     int musicRows()
     {
         cursor.setFilter(Filter::equals(QStringLiteral("TYPE"), QStringLiteral("Music")));
@@ -86,20 +72,16 @@ TEST_F(FullDiskTest, AFailedAppendOrMemoEditLeavesEveryFileAsItWas)
     };
     for (const auto& [what, change] : cases) {
         SCOPED_TRACE(what);
-        appendUntilTheNextRowBreaksOff();
+        kelvo::test::SmallFileSystem::addRowsUntilTheNextBreaksOff(
+            table, cursor.table()->recordLength(),
+            [&](int i) { append(QStringLiteral("Row %1").arg(i)); });
         cursor.table()->saveIndex();
         const int music = musicRows();
         ASSERT_TRUE(QFileInfo::exists(SearchColumns::pathFor(table)));
         const auto before = disk.snapshot();
         disk.fill();
 
-        try {
-            change();
-            FAIL() << "the write went through on a full disk";
-        } catch (const Error& error) {
-            EXPECT_TRUE(error.text().contains(QLatin1String("No space left on device")))
-                << error.text().toStdString();
-        }
+        kelvo::test::SmallFileSystem::expectNoSpace(change);
         if (cursor.state() != Cursor::State::Browse)
             cursor.cancel();
         EXPECT_EQ(kelvo::test::SmallFileSystem::changes(before, disk.snapshot()).toStdString(), "");
