@@ -367,10 +367,11 @@ std::uint32_t Table::appendRecord(const QByteArray& record)
     reloadUnlocked();
     const std::uint32_t count = recordCount();
     const off_t end = m_header.headerLength + off_t(count) * m_header.recordLength;
-    // What lies after the last row (the end mark) and the file's size, so a
-    // write that fails part way, as on a full disk, leaves no half row behind.
+    // What the row will cover (the end mark) and the file's size, so a write
+    // that fails part way, as on a full disk, leaves no half row behind.
     const off_t size = m_file.size();
-    const QByteArray tail = m_file.read(end, qsizetype(std::max<off_t>(0, size - end)));
+    const QByteArray tail =
+        m_file.read(end, qsizetype(std::clamp<off_t>(size - end, 0, record.size() + 1)));
     // The count only once the row is written, in memory only once all is.
     QByteArray stamped = m_header.bytes;
     stampRecordCount(stamped, count + 1);
