@@ -37,6 +37,12 @@ QString companion(const QString& tablePath, const QString& extension)
 
 void copyTableFile(const QString& sourcePath, const QString& targetPath)
 {
+    copyTableFile(sourcePath, targetPath, {});
+}
+
+void copyTableFile(const QString& sourcePath, const QString& targetPath,
+                   const std::function<void(const QString& staged)>& finish)
+{
     if (!QFileInfo(sourcePath).isFile())
         throw NotFound(QStringLiteral("The table %1 does not exist.").arg(sourcePath));
     const QFileInfo source(sourcePath);
@@ -59,6 +65,14 @@ void copyTableFile(const QString& sourcePath, const QString& targetPath)
     }
     AtomicFile table(targetPath);
     table.write(readLocked(sourcePath));
+    if (finish) {
+        try {
+            finish(table.tempPath());
+        } catch (const Error& error) {
+            QString text = error.text();
+            throw Error(text.replace(QFileInfo(table.tempPath()).fileName(), target.fileName()));
+        }
+    }
     // The companions first: a table whose header names an index must never lack it.
     for (const auto& file : companions)
         file->commit();

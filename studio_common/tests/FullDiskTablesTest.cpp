@@ -84,11 +84,12 @@ TEST_F(FullDiskTablesTest, APlaylistSavedOnAFullDiskLeavesBothTablesAsTheyWere)
     demo::writeItemTable(working, {}, clock);
     dbase::Cursor playlist(session, QString(), working);
     playlist.open();
-    addRowsUntilTheNextBreaksOff(playlist, [&](int i) {
+    // Room in the file's last page for the trailer rows: only the copy fails.
+    for (int i = 0; i < 3; ++i) {
         playlist.append();
         playlist.setFieldText(QStringLiteral("ARTIST"), QStringLiteral("Item %1").arg(i));
         playlist.post();
-    });
+    }
     const int items = int(playlist.recordCount());
 
     expectNoSpaceAndNoChange([&] {
@@ -99,6 +100,17 @@ TEST_F(FullDiskTablesTest, APlaylistSavedOnAFullDiskLeavesBothTablesAsTheyWere)
               "Saved before");
     EXPECT_EQ(test::dbfreadColumn(working, QStringLiteral("ARTIST")).size(), items);
     EXPECT_EQ(int(playlist.recordCount()), items);
+
+    // With room the save goes through, and the working table is still not written.
+    disk.free();
+    const QByteArray workingBytes = disk.snapshot().at(QStringLiteral("NewPlaylist.dbf"));
+    savePlaylistAs(playlist, disk.folder(), target, QStringLiteral("Evening"),
+                   [] { return QStringLiteral("01:00:00"); });
+    EXPECT_EQ(test::dbfreadColumn(target, QStringLiteral("ARTIST")).join(',').toStdString(),
+              "Item 0,Item 1,Item 2,End of Playlist,Created");
+    EXPECT_EQ(test::dbfreadColumn(target, QStringLiteral("TITLE")).last().toStdString(), "Evening");
+    EXPECT_EQ(disk.snapshot().at(QStringLiteral("NewPlaylist.dbf")), workingBytes);
+    EXPECT_EQ(disk.snapshot().size(), 2u);
 }
 
 } // namespace
