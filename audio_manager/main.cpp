@@ -7,6 +7,7 @@
 #include "library_search/ui/TSearchEngineForm.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SuiteRoot.h"
+#include "platform/dbase/IndexSaveTimer.h"
 #include "platform/dbase/Session.h"
 #include "platform/media/GstMediaPlayerFactory.h"
 #include "studio_common/SingleInstanceGuard.h"
@@ -30,6 +31,7 @@ int runShelfmark(QApplication& app, TSplashForm* splash)
     SystemClock clock;
     const SuiteRoot root = SuiteRoot::fromEnvironment();
     dbase::Session session(dbase::AliasStore::inSuiteRoot(root.folder()), clock);
+    const dbase::IndexSaveTimer indexSaver(session);
     TMP3Data data(StudioProgram::Shelfmark, session);
     GstMediaPlayerFactory players = GstMediaPlayerFactory::fromEnvironment();
     const std::unique_ptr<MediaPlayer> player = players.createPlayer();

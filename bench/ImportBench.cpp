@@ -7,7 +7,9 @@
 // per file is the whole process's (the player's threads too). The large
 // library's first and last ticks are shown apart: the first builds what the
 // duplicate check asks, the last filters the view on the imported type (a
-// pass over the whole table).
+// pass over the whole table). Once the program is idle after the batch it
+// writes the library's index anew; that write is timed apart
+// ("index_save_ms"), and "ratio_with_index" counts it into each batch.
 //
 // KELVO_BENCH_FILES sets the batch (300 for the figure); the library sizes
 // come from KELVO_BENCH_ROWS as for the other library benchmarks.
@@ -110,6 +112,14 @@ struct Rate
     // asks) and the one that ended the batch (the view filtered on the type).
     double firstTickMs = 0;
     double lastTickMs = 0;
+    double seconds = 0;
+    // The index written once the program is idle after the batch.
+    double indexSaveMs = 0;
+
+    double filesPerSecondWithIndex(int files) const
+    {
+        return files / (seconds + indexSaveMs / 1000);
+    }
 };
 
 // Copies table (and its index) into folder, writable, and imports files into the copy.
@@ -184,7 +194,11 @@ Rate importInto(const QString& table, const QString& folder, int files)
         throw Error(QStringLiteral("The import did not take every file (%1 rows of the type): %2")
                         .arg(counting.count)
                         .arg(counting.messages.join(QStringLiteral("; "))));
-    return {files / seconds, 1000 * cpu / files, firstTickMs, lastTickMs};
+    const auto saveStart = Steady::now();
+    library.table()->saveIndex();
+    const double indexSaveMs =
+        std::chrono::duration<double, std::milli>(Steady::now() - saveStart).count();
+    return {files / seconds, 1000 * cpu / files, firstTickMs, lastTickMs, seconds, indexSaveMs};
 }
 
 QString demoLibrary(const QString& folder)
@@ -217,6 +231,10 @@ void BM_ImportAgainstDemoLibrary(benchmark::State& state, std::uint32_t rows)
             state.counters["first_tick_ms"] = big.firstTickMs;
             state.counters["last_tick_ms"] = big.lastTickMs;
             state.counters["ratio"] = big.filesPerSecond / small.filesPerSecond;
+            state.counters["demo_index_save_ms"] = small.indexSaveMs;
+            state.counters["index_save_ms"] = big.indexSaveMs;
+            state.counters["ratio_with_index"] =
+                big.filesPerSecondWithIndex(files) / small.filesPerSecondWithIndex(files);
             state.counters["goal_min"] = kGoal;
         } catch (const std::exception& error) {
             state.SkipWithError(error.what());

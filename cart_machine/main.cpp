@@ -2,6 +2,7 @@
 #include "cart_machine/ui/TCartForm.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SuiteRoot.h"
+#include "platform/dbase/IndexSaveTimer.h"
 #include "platform/dbase/Session.h"
 #include "platform/media/GstMediaPlayerFactory.h"
 #include "studio_common/BroadcasterLink.h"
@@ -27,6 +28,7 @@ int runPomwall(QApplication& app, TSplashForm* splash)
     SystemClock clock;
     const SuiteRoot root = SuiteRoot::fromEnvironment();
     dbase::Session session(dbase::AliasStore::inSuiteRoot(root.folder()), clock);
+    const dbase::IndexSaveTimer indexSaver(session);
     TMP3Data data(StudioProgram::Pomwall, session);
     GstMediaPlayerFactory players = GstMediaPlayerFactory::fromEnvironment();
     DeferredDialogs dialogs;

@@ -3,6 +3,7 @@
 #include "dj_studio/ui/TCartForm.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SuiteRoot.h"
+#include "platform/dbase/IndexSaveTimer.h"
 #include "platform/dbase/Session.h"
 #include "platform/media/GstMediaPlayerFactory.h"
 #include "studio_common/BroadcasterLink.h"
@@ -28,6 +29,7 @@ int runQuillon(QApplication& app, TSplashForm* splash)
     SystemClock clock;
     const SuiteRoot root = SuiteRoot::fromEnvironment();
     dbase::Session session(dbase::AliasStore::inSuiteRoot(root.folder()), clock);
+    const dbase::IndexSaveTimer indexSaver(session);
     TMP3Data data(StudioProgram::Quillon, session);
     GstMediaPlayerFactory players = GstMediaPlayerFactory::fromEnvironment();
     DeferredDialogs dialogs;

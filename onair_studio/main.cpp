@@ -6,6 +6,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Random.h"
 #include "platform/core/SuiteRoot.h"
+#include "platform/dbase/IndexSaveTimer.h"
 #include "platform/dbase/Session.h"
 #include "platform/media/GstMediaPlayerFactory.h"
 #include "studio_common/BroadcasterLink.h"
@@ -35,6 +36,7 @@ int runTessaly(QApplication& app, TSplashForm* splash)
     SystemClock clock;
     GstMediaPlayerFactory players = GstMediaPlayerFactory::fromEnvironment();
     dbase::Session session(dbase::AliasStore::inSuiteRoot(root.folder()), clock);
+    const dbase::IndexSaveTimer indexSaver(session);
     TMP3Data data(StudioProgram::Tessaly, session);
     Random random = Random::seededFromTime();
     DeferredDialogs dialogs;

@@ -5,6 +5,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Random.h"
 #include "platform/core/SuiteRoot.h"
+#include "platform/dbase/IndexSaveTimer.h"
 #include "platform/dbase/Session.h"
 #include "platform/media/GstMediaPlayerFactory.h"
 #include "playlist_editor/engine/AutofillSetup.h"
@@ -51,6 +52,7 @@ int runRunorder(QApplication& app, TSplashForm* splash)
     Random random = Random::seededFromTime();
     GstMediaPlayerFactory players = GstMediaPlayerFactory::fromEnvironment();
     dbase::Session session(dbase::AliasStore::inSuiteRoot(root.folder()), clock);
+    const dbase::IndexSaveTimer indexSaver(session);
     TMP3Data data(StudioProgram::Runorder, session);
     DeferredDialogs dialogs;
     DeferredEditorDialogs editorDialogs;

@@ -26,11 +26,12 @@ void deleteLastIf(dbase::Cursor& cursor, const QString& artist)
 // Copies over the cursor's table while it is closed; the cursor is open again
 // afterwards, also when the copy failed. The target is a copy: it may name
 // the file of the table that closing releases.
-void copyOverCursorTable(dbase::Cursor& cursor, const QString& source, const QString target)
+void copyOverCursorTable(dbase::Cursor& cursor, const QString& source, const QString target,
+                         const std::function<void(const QString&)>& finish = {})
 {
     cursor.close();
     try {
-        dbase::copyTableFile(source, target);
+        dbase::copyTableFile(source, target, finish);
     } catch (const Error&) {
         cursor.open();
         throw;
@@ -119,19 +120,24 @@ void savePlaylistAs(dbase::Cursor& working, const QString& dataFolder, const QSt
 {
     checkPlaylistSaveTarget(dataFolder, target);
     stripTrailerRows(working);
-    appendTrailerRows(working, name, fullTime());
+    const QString time = fullTime();
     const QString source = working.table()->path();
-    const auto restoreWorkingTable = [&] {
-        stripTrailerRows(working);
-        working.first();
+    // The trailer goes into the copy before it takes the target's place; the
+    // working table is not written, so a save that fails (a full disk)
+    // leaves both tables as they were.
+    const auto addTrailer = [&](const QString& staged) {
+        dbase::Cursor copy(working.session(), QString(), staged);
+        copy.open();
+        appendTrailerRows(copy, name, time);
+        copy.close();
     };
     try {
-        copyOverCursorTable(working, source, target);
+        copyOverCursorTable(working, source, target, addTrailer);
     } catch (const Error&) {
-        restoreWorkingTable();
+        working.first();
         throw;
     }
-    restoreWorkingTable();
+    working.first();
 }
 
 QString loadPlaylist(dbase::Cursor& working, const QString& source)

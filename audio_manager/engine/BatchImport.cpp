@@ -247,8 +247,8 @@ void BatchImport::measure()
             QStringLiteral("FADEOUTPOS"),
             seconds <= kNoCueOutUpTo ? kZeroTime : secondsToTimeText(length - kCueOutBefore));
         m_player.stop();
-        saveWhenNamed();
         m_measureDone = true;
+        storeOrEnd();
         return;
     }
     // A file the player has given up on waits no longer, and says why.
@@ -257,6 +257,21 @@ void BatchImport::measure()
         reject(withReason(QString::fromLatin1(kDamaged) + m_importName, error));
     else if (++m_measureTicks > kMaxMeasureTicks)
         reject(QString::fromLatin1(kDamaged) + m_importName);
+}
+
+void BatchImport::storeOrEnd()
+{
+    try {
+        saveWhenNamed();
+    } catch (const Error& error) {
+        // The file was sound; the table refused the row (a full disk, say).
+        // Told as it is, once: the files after it would meet the same.
+        m_library.cancel();
+        m_running = false;
+        m_measuring = false;
+        m_finishRequest = true;
+        m_notifier.error(error.text());
+    }
 }
 
 void BatchImport::reject(const QString& text)

@@ -84,6 +84,7 @@ private:
     // The tag's texts, or placeholders without a tag.
     void fillFromTag(const Id3v1Tag* tag);
     void measure();
+    void storeOrEnd();
     void reject(const QString& text);
     // MPNAME of a path: the part after the first audio folder that is a
     // real prefix of it and holds the file; empty when there is none.

@@ -1,10 +1,13 @@
 #include "audio_manager/engine/BatchImport.h"
 #include "audio_manager/tests/ManagerFixtures.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/tests/mdxcheck/MdxChecker.h"
 #include "platform/media/GstMediaPlayer.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/Notifier.h"
+#include "testsupport/SmallFileSystem.h"
 #include "testsupport/TestEnvironment.h"
 #include "tools/demodata/TableFixtures.h"
 
@@ -84,7 +87,12 @@ protected:
     {
         m_import->start(paths);
         for (int i = 0; i < 6000 && (m_import->running() || !m_finished); ++i) {
-            m_import->tick();
+            // As the window's timer: what a tick throws is shown.
+            try {
+                m_import->tick();
+            } catch (const Error& error) {
+                m_boxes.error(error.text());
+            }
             QThread::msleep(10);
         }
         ASSERT_FALSE(m_import->running());
@@ -323,6 +331,68 @@ TEST_F(ImportTest, EntriesThatAreNoFilesAndNamesTheLibraryCannotKeepAreSkipped)
     EXPECT_TRUE(m_finished);
     EXPECT_EQ(rowsByDbfread(QStringLiteral("MPNAME,TIME")),
               QStringLiteral("z.wav|00:00:01\ncafé_ünïcødé.mp3|00:00:02\nw.wav|00:00:04"));
+}
+
+// dBASE tools reading the library's index while Shelfmark runs find the
+// imported rows in it once the batch is over and the program idle.
+TEST_F(ImportTest, TheIndexOnDiskHoldsTheBatchOnceShelfmarkIsIdle)
+{
+    QStringList files;
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        files << test::copyFixture(test::wavFixture(QStringLiteral("w.wav"), 2),
+                                   audio(QString::fromLatin1(name)));
+    runImport(files);
+    ASSERT_EQ(rowsByDbfread(QStringLiteral("MPNAME")),
+              QStringLiteral("z.wav\na.wav\nb.wav\nc.wav"));
+    const QString index = m_root.filePath(QStringLiteral("data/LYODAT.mdx"));
+    const QString table = m_root.filePath(QStringLiteral("data/LyoDat.dbf"));
+    EXPECT_EQ(checkMdx(index, table).count(MdxProblemKind::MissingRecord), 3);
+
+    m_clock.advance(dbase::Session::kIndexIdleMs);
+    EXPECT_TRUE(m_session.saveIdleIndexes().isEmpty());
+    ASSERT_TRUE(m_library->isOpen());
+    const MdxCheckReport report = checkMdx(index, table);
+    EXPECT_TRUE(report.ok()) << report.text().toStdString();
+}
+
+// The files are sound; the library on a full disk refuses their rows. The
+// staff hear only that, once, and the library keeps every byte.
+TEST_F(ImportTest, AFullDiskIsNamedOnceAndTheLibraryKeepsItsBytes)
+{
+    test::SmallFileSystem disk(QStringLiteral("full"));
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason().toStdString();
+    for (const QString name : {QStringLiteral("LyoDat.dbf"), QStringLiteral("LYODAT.mdx")})
+        ASSERT_TRUE(QFile::copy(m_root.filePath(QStringLiteral("data/") + name), disk.path(name)));
+    const QString table = disk.path(QStringLiteral("LyoDat.dbf"));
+    m_library = std::make_unique<dbase::Cursor>(m_session, QString(), table);
+    m_library->setIndexName(QStringLiteral("ARTIST"));
+    m_library->open();
+    test::SmallFileSystem::addRowsUntilTheNextBreaksOff(
+        table, m_library->table()->recordLength(), [&](int) {
+            m_library->append();
+            m_library->setFieldText(QStringLiteral("MPNAME"), QStringLiteral("filler.mp3"));
+            m_library->post();
+        });
+    m_import = std::make_unique<BatchImport>(*m_library, m_player, m_clock, m_boxes, *this);
+    m_import->setAudioFolders({audio()});
+    QStringList files;
+    for (const char* name : {"one.mp3", "two.mp3"})
+        files << test::copyFixture(
+            test::mp3Fixture(QStringLiteral("full.mp3"), 2,
+                             {QStringLiteral("--tt"), QStringLiteral("Sound"),
+                              QStringLiteral("--ta"), QStringLiteral("Fine")}),
+            audio(QString::fromLatin1(name)));
+    using test::SmallFileSystem;
+    const SmallFileSystem::Files before = disk.snapshot();
+    disk.fill();
+
+    runImport(files);
+    EXPECT_EQ(m_boxes.shown.join('|').toStdString(),
+              "Cannot write LyoDat.dbf: No space left on device");
+    EXPECT_TRUE(m_finished);
+    EXPECT_EQ(SmallFileSystem::changes(before, disk.snapshot()).toStdString(), "");
+    EXPECT_FALSE(test::dbfreadColumn(table, QStringLiteral("MPNAME")).contains("one.mp3"));
 }
 
 TEST_F(ImportTest, DynamicItemIsMeasuredAgainWithNoCueOut)

@@ -4,6 +4,7 @@
 #include "database_tools/ledgerton/ui/TDBExplorerMainForm.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SuiteRoot.h"
+#include "platform/dbase/IndexSaveTimer.h"
 #include "platform/dbase/Session.h"
 #include "studio_common/ui/KelvoLogo.h"
 #include "studio_common/ui/StudioMain.h"
@@ -29,6 +30,7 @@ int runLedgerton(QApplication& app, TSplashForm* splash, RunningCopy& copy)
     const SuiteRoot root = SuiteRoot::fromEnvironment();
     SystemClock clock;
     dbase::Session session(dbase::AliasStore::inSuiteRoot(root.folder()), clock);
+    const dbase::IndexSaveTimer indexSaver(session);
     CursorRegistry registry;
     QSettings settings(root.file(QStringLiteral("ledgerton.ini")), QSettings::IniFormat);
     const RightsGate gate(rightsStorePath());

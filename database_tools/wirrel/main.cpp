@@ -2,6 +2,7 @@
 #include "database_tools/wirrel/ui/TFormConnector.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SuiteRoot.h"
+#include "platform/dbase/IndexSaveTimer.h"
 #include "platform/dbase/Session.h"
 #include "studio_common/PositionsFile.h"
 #include "studio_common/SingleInstanceGuard.h"
@@ -23,6 +24,7 @@ int runWirrel(QApplication& app, TSplashForm* splash)
     const SuiteRoot root = SuiteRoot::fromEnvironment();
     SystemClock clock;
     dbase::Session session(dbase::AliasStore::inSuiteRoot(root.folder()), clock);
+    const dbase::IndexSaveTimer indexSaver(session);
     DeferredDialogs dialogs;
     ConnectorEngine engine({root, session, clock, dialogs, dialogs});
     TFormConnector window(engine, clock, PositionsFile(root));

@@ -18,6 +18,8 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     void write(const QByteArray& bytes);
+    // The file being written, for changes made to it before commit().
+    const QString& tempPath() const { return m_tempPath; }
     void commit();
 
 private:

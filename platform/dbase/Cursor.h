@@ -61,6 +61,7 @@ public:
     Cursor(const Cursor&) = delete;
     Cursor& operator=(const Cursor&) = delete;
 
+    Session& session() const { return m_session; }
     const QString& alias() const { return m_alias; }
     const QString& tableName() const { return m_tableName; }
     void setTableName(const QString& tableName);

@@ -1,6 +1,7 @@
 #include "platform/dbase/MemoFile.h"
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/Error.h"
 #include "platform/dbase/FileLock.h"
 
 #include <QFileInfo>
@@ -85,9 +86,17 @@ std::uint32_t MemoFile::append(const QByteArray& bytes)
         block = bytes + QByteArray("\x1A\x1A", 2);
     const qsizetype padded = (block.size() + m_blockSize - 1) / m_blockSize * m_blockSize;
     block.append(QByteArray(padded - block.size(), '\0'));
-    m_file.write(off_t(next) * m_blockSize, block);
-    m_file.write(0, le32Bytes(next + std::uint32_t(padded / m_blockSize)));
-    m_file.flushIfNetwork();
+    // A full disk must not leave part of a block or a pointer past the file's end.
+    const off_t size = m_file.size();
+    const QByteArray nextField = m_file.read(0, 4);
+    try {
+        m_file.write(off_t(next) * m_blockSize, block);
+        m_file.write(0, le32Bytes(next + std::uint32_t(padded / m_blockSize)));
+        m_file.flushIfNetwork();
+    } catch (const Error&) {
+        m_file.restore(size, {{0, nextField}});
+        throw;
+    }
     lock.release();
     return next;
 }

@@ -145,6 +145,26 @@ void PosixFile::write(off_t offset, const char* data, qsizetype length)
     }
 }
 
+void PosixFile::truncate(off_t length)
+{
+    while (::ftruncate(m_fd, length) != 0)
+        if (errno != EINTR)
+            fail(QStringLiteral("write"));
+}
+
+void PosixFile::restore(off_t size,
+                        const std::vector<std::pair<off_t, QByteArray>>& pieces) noexcept
+{
+    try {
+        if (this->size() != size)
+            truncate(size);
+        for (const auto& [at, bytes] : pieces)
+            write(at, bytes);
+    } catch (const Error&) {
+        // Nothing better to do; the caller reports the write that failed.
+    }
+}
+
 void PosixFile::fail(const QString& what) const
 {
     const QString reason = QString::fromLocal8Bit(std::strerror(errno));

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 namespace kelvo::dbase {
 
@@ -35,6 +37,13 @@ public:
     {
         write(offset, bytes.constData(), bytes.size());
     }
+    // Cuts the file to length bytes.
+    void truncate(off_t length);
+    // Puts a file back as it was before a write that failed part way (a
+    // full disk gives a short write): cut to size, and each saved piece
+    // written back at its place, within that size, so no room is needed.
+    // Best effort: the write's own error is the one to report.
+    void restore(off_t size, const std::vector<std::pair<off_t, QByteArray>>& pieces) noexcept;
 
     // On a network file system (NFS, SMB) the server may refuse written
     // pages only when they are flushed, and a lock lost in a network cut is

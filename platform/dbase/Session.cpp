@@ -46,6 +46,25 @@ std::shared_ptr<Table> Session::openTable(const QString& path, OpenMode mode)
     return table;
 }
 
+QStringList Session::saveIdleIndexes()
+{
+    QStringList failures;
+    for (auto it = m_open.begin(); it != m_open.end();) {
+        const std::shared_ptr<Table> table = it->second.lock();
+        if (!table) {
+            it = m_open.erase(it);
+            continue;
+        }
+        try {
+            table->saveIndexWhenIdle(kIndexIdleMs);
+        } catch (const Error& error) {
+            failures << error.text();
+        }
+        ++it;
+    }
+    return failures;
+}
+
 void Session::createTable(const QString& path, const FieldDefs& fields, const IndexTags& tags) const
 {
     Table::create(path, fields, m_clock, tags);

@@ -6,6 +6,7 @@
 #include "platform/dbase/Table.h"
 
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <memory>
 
@@ -37,6 +38,12 @@ public:
     // index when tags are given.
     void createTable(const QString& path, const FieldDefs& fields,
                      const IndexTags& tags = {}) const;
+
+    // The timer's tick: brings the production index of every open table up
+    // to date on disk once this process has written none of its rows for
+    // kIndexIdleMs. Returns what kept an index from being written, for the log.
+    QStringList saveIdleIndexes();
+    static constexpr std::int64_t kIndexIdleMs = 2000;
 
 private:
     AliasStore m_aliases;

@@ -28,6 +28,12 @@ QByteArray trimTrailing(QByteArray bytes)
     return bytes;
 }
 
+// The header's date and record count, written together by an append.
+QByteArray headerCountBytes(const QByteArray& header)
+{
+    return header.sliced(kOffsetDate, kOffsetRecordCount + 4 - kOffsetDate);
+}
+
 // After a lock wait ran out, later waits are short until the lock is had
 // again: the other program is still stuck, and every tick that touches the
 // table would otherwise stall for the whole wait.
@@ -315,34 +321,37 @@ void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
     if (moves)
         for (auto& [field, order] : m_orders)
             order.remove(m_store, recno, old);
-    try {
-        m_file.write(m_header.headerLength + off_t(recno - 1) * m_header.recordLength, record);
-    } catch (const Error&) {
-        // The row may or may not have changed: the orders are built again.
-        for (auto& [field, order] : m_orders)
-            order.clear();
-        throw;
-    }
+    const off_t at = m_header.headerLength + off_t(recno - 1) * m_header.recordLength;
+    const off_t size = m_file.size();
+    const QByteArray prefix = m_header.bytes.left(kFilePrefixSize);
     QByteArray stamped = m_header.bytes;
     stampDate(stamped, today());
     if (moves)
         stampChange(stamped, recno);
     try {
+        m_file.write(at, record);
         writeHeaderBytes(stamped);
+        flushWrites();
     } catch (const Error&) {
+        // A write that failed part way leaves the row and header as they were.
+        m_file.restore(size, {{at, old}, {0, prefix}});
+        m_header.bytes.replace(0, kFilePrefixSize, prefix);
+        rememberSignature();
+        // Whether the file took them is unknown: the orders are built again.
         for (auto& [field, order] : m_orders)
             order.clear();
         throw;
     }
-    flushWrites();
     m_changeCounter = readChangeCount(stamped);
     if (moves)
         for (auto& [field, order] : m_orders)
             order.insert(m_store, recno, record);
     if (m_liveRows)
         *m_liveRows += int(record.at(0) != kDeletedFlag) - int(old.at(0) != kDeletedFlag);
-    if (moves && !m_indexTags.empty())
+    if (moves && !m_indexTags.empty()) {
         m_indexDirty = true;
+        m_lastKeyChangeMs = m_clock.nowMs();
+    }
     ++m_changeCount;
     rememberSignature();
     lock.release();
@@ -357,23 +366,35 @@ std::uint32_t Table::appendRecord(const QByteArray& record)
     // Another process may have appended since we read the file: continue after its rows.
     reloadUnlocked();
     const std::uint32_t count = recordCount();
-    m_file.write(m_header.headerLength + off_t(count) * m_header.recordLength,
-                 record + QByteArray(1, kEndOfFile));
+    const off_t end = m_header.headerLength + off_t(count) * m_header.recordLength;
+    // What the row will cover (the end mark) and the file's size, so a write
+    // that fails part way, as on a full disk, leaves no half row behind.
+    const off_t size = m_file.size();
+    const QByteArray tail =
+        m_file.read(end, qsizetype(std::clamp<off_t>(size - end, 0, record.size() + 1)));
     // The count only once the row is written, in memory only once all is.
     QByteArray stamped = m_header.bytes;
     stampRecordCount(stamped, count + 1);
     stampDate(stamped, today());
-    m_file.write(kOffsetDate, stamped.constData() + kOffsetDate,
-                 kOffsetRecordCount + 4 - kOffsetDate);
-    flushWrites();
+    try {
+        m_file.write(end, record + QByteArray(1, kEndOfFile));
+        m_file.write(kOffsetDate, headerCountBytes(stamped));
+        flushWrites();
+    } catch (const Error&) {
+        m_file.restore(size, {{end, tail}, {kOffsetDate, headerCountBytes(m_header.bytes)}});
+        rememberSignature();
+        throw;
+    }
     m_header.bytes = stamped;
     m_header.recordCount = count + 1;
     m_store.setRowCount(count + 1);
     const bool live = record.at(0) != kDeletedFlag;
     if (m_liveRows)
         *m_liveRows += live ? 1 : 0;
-    if (!m_indexTags.empty() && live)
+    if (!m_indexTags.empty() && live) {
         m_indexDirty = true;
+        m_lastKeyChangeMs = m_clock.nowMs();
+    }
     m_damageReport.clear();
     ++m_changeCount;
     rememberSignature();

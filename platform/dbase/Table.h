@@ -176,6 +176,14 @@ public:
     // Rewrites the production index when rows of this process changed its
     // keys since it was last written; the destructor does it at the latest.
     void saveIndex();
+    // The same once this process has written no row of the table for idleMs
+    // by the clock, so that the index on disk is current at the end of each
+    // batch of changes rather than for every row. After a failed try the next
+    // one waits kIndexRetryMs; throws what saveIndex() throws.
+    void saveIndexWhenIdle(std::int64_t idleMs);
+    static constexpr std::int64_t kIndexRetryMs = 30000;
+    // Whether rows of this process changed keys the index on disk lacks.
+    bool indexPending() const { return m_indexDirty; }
     // Rebuilds every tag from the rows. Needs the table to itself: throws
     // TableInUse while another program or another open of it has it open.
     void reindex();
@@ -242,6 +250,11 @@ private:
     QString m_indexDamage;
     std::vector<int> m_indexedFields;
     bool m_indexDirty = false;
+    // When this process last changed a key the index on disk lacks (an index
+    // found stale on opening waits for the close), and when an idle save may
+    // run again.
+    std::optional<std::int64_t> m_lastKeyChangeMs;
+    std::int64_t m_nextIndexTryMs = 0;
 
     std::unique_ptr<SearchColumns> m_searchColumns;
 };

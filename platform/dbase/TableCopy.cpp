@@ -8,6 +8,8 @@
 #include "platform/dbase/PosixFile.h"
 
 #include <QFileInfo>
+#include <memory>
+#include <vector>
 
 namespace kelvo::dbase {
 namespace {
@@ -35,12 +37,21 @@ QString companion(const QString& tablePath, const QString& extension)
 
 void copyTableFile(const QString& sourcePath, const QString& targetPath)
 {
+    copyTableFile(sourcePath, targetPath, {});
+}
+
+void copyTableFile(const QString& sourcePath, const QString& targetPath,
+                   const std::function<void(const QString& staged)>& finish)
+{
     if (!QFileInfo(sourcePath).isFile())
         throw NotFound(QStringLiteral("The table %1 does not exist.").arg(sourcePath));
     const QFileInfo source(sourcePath);
     const QFileInfo target(targetPath);
     if (source.absoluteFilePath() == target.absoluteFilePath())
         return;
+    // Every file is written whole before any takes its place: a full disk
+    // leaves the target's table, memo and index all as they were.
+    std::vector<std::unique_ptr<AtomicFile>> companions;
     for (const QString& extension : {QStringLiteral(".dbt"), QStringLiteral(".mdx")}) {
         const QString from = companion(sourcePath, extension);
         if (from.isEmpty())
@@ -49,9 +60,23 @@ void copyTableFile(const QString& sourcePath, const QString& targetPath)
         const QString to = existing.isEmpty() ? target.absolutePath() + QLatin1Char('/') +
                                                     target.completeBaseName() + extension
                                               : existing;
-        writeFileAtomically(to, readWholeFile(from));
+        companions.push_back(std::make_unique<AtomicFile>(to));
+        companions.back()->write(readWholeFile(from));
     }
-    writeFileAtomically(targetPath, readLocked(sourcePath));
+    AtomicFile table(targetPath);
+    table.write(readLocked(sourcePath));
+    if (finish) {
+        try {
+            finish(table.tempPath());
+        } catch (const Error& error) {
+            QString text = error.text();
+            throw Error(text.replace(QFileInfo(table.tempPath()).fileName(), target.fileName()));
+        }
+    }
+    // The companions first: a table whose header names an index must never lack it.
+    for (const auto& file : companions)
+        file->commit();
+    table.commit();
 }
 
 } // namespace kelvo::dbase

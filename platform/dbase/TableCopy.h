@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace kelvo::dbase {
 
@@ -10,5 +11,11 @@ namespace kelvo::dbase {
 // reading the old file until it reopens and never sees half of the new one.
 // Throws kelvo::Error (NotFound for a missing source).
 void copyTableFile(const QString& sourcePath, const QString& targetPath);
+// The same, with finish called on the new table's file (its path) once it
+// is written whole and before anything takes the target's place: what
+// finish writes there goes in with the copy, or nothing does. Its errors
+// name the target.
+void copyTableFile(const QString& sourcePath, const QString& targetPath,
+                   const std::function<void(const QString& staged)>& finish);
 
 } // namespace kelvo::dbase

@@ -328,6 +328,21 @@ void Table::saveIndex()
     lock.release();
 }
 
+void Table::saveIndexWhenIdle(std::int64_t idleMs)
+{
+    const std::int64_t now = m_clock.nowMs();
+    if (!m_indexDirty || !m_lastKeyChangeMs || now - *m_lastKeyChangeMs < idleMs ||
+        now < m_nextIndexTryMs)
+        return;
+    try {
+        saveIndex();
+    } catch (const Error&) {
+        // A full disk stays full for a while: the whole index is not built again at once.
+        m_nextIndexTryMs = now + kIndexRetryMs;
+        throw;
+    }
+}
+
 std::vector<MdxKeyList> Table::indexKeys(std::uint32_t& live) const
 {
     const std::vector<int> fields = tagFields(m_indexTags, m_header, m_path);
@@ -351,6 +366,7 @@ void Table::writeIndexOfRows()
     const MdxStamp stamp{m_changeCounter, recordCount(), live};
     writeIndex(m_indexPath, m_indexTags, std::move(keys), m_path, today(), stamp);
     m_indexDirty = false;
+    m_lastKeyChangeMs.reset();
 }
 
 // An index that cannot be read names no tags; the header's field flags still
@@ -456,6 +472,7 @@ void Table::pack()
     m_loaded = false;
     reload();
     m_indexDirty = false;
+    m_lastKeyChangeMs.reset();
     if (!m_indexTags.empty()) {
         renameDurably(indexTemp, m_indexPath);
         loadIndex();

@@ -349,3 +349,56 @@ TEST(ProductionIndexTest, CursorsFindTheirTagsInTheProductionIndex)
 
 } // namespace
 } // namespace kelvo::dbase
+
+namespace kelvo::dbase {
+namespace {
+
+// dBASE tools reading the index while the program runs miss no row for
+// long: each batch of changes reaches the index on disk once the program
+// has been idle for a while, not at every row and not only at the end.
+TEST(ProductionIndexTest, EachBatchReachesTheIndexOnDiskOnceTheProgramIsIdle)
+{
+    IndexedTable t;
+    t.create(20);
+    const std::shared_ptr<Table> table = t.session.openTable(t.table, OpenMode::Shared);
+    ASSERT_TRUE(t.check().ok());
+    const auto batches = std::vector<std::pair<const char*, std::function<void()>>>{
+        {"appends",
+         [&] {
+             for (std::uint32_t i = 21; i <= 34; ++i) {
+                 t.clock.advance(300);
+                 table->appendRecord(IndexedTable::record(*table, i));
+                 t.session.saveIdleIndexes();
+             }
+         }},
+        {"an edit of a key",
+         [&] {
+             QByteArray row = table->record(3);
+             table->putFieldBytes(row, 0, "Moved");
+             table->writeRecord(3, row);
+         }},
+        {"a deletion", [&] { table->setDeleted(5, true); }},
+    };
+    for (const auto& [what, batch] : batches) {
+        SCOPED_TRACE(what);
+        const ino_t written = inodeOf(t.index);
+        batch();
+        EXPECT_EQ(inodeOf(t.index), written) << "written in the middle of the batch";
+        EXPECT_FALSE(t.check().ok());
+        t.clock.advance(Session::kIndexIdleMs - 1);
+        EXPECT_TRUE(t.session.saveIdleIndexes().isEmpty());
+        EXPECT_FALSE(t.check().ok());
+        t.clock.advance(1);
+        EXPECT_TRUE(t.session.saveIdleIndexes().isEmpty());
+        const MdxCheckReport report = t.check();
+        EXPECT_TRUE(report.ok()) << report.text().toStdString();
+        // Idle without changes: nothing more is written.
+        const ino_t current = inodeOf(t.index);
+        t.clock.advance(10 * Session::kIndexIdleMs);
+        t.session.saveIdleIndexes();
+        EXPECT_EQ(inodeOf(t.index), current);
+    }
+}
+
+} // namespace
+} // namespace kelvo::dbase
