@@ -296,12 +296,14 @@ TEST_F(EditorWindow, APrintAfterLoadOrNewListsTheRowsNowLoaded)
     }
 }
 
-TEST_F(EditorWindow, ThePrintPreviewOpensAtEightyPercent)
+TEST_F(EditorWindow, ThePrintPreviewOpensAtEightyPercentUnderItsCaption)
 {
     fixture.setPlaylist({row("One", "00:03:00")});
     double zoom = 0;
     bool custom = false;
+    QString caption;
     test::clickInModalLater({}, [&](QWidget* dialog) {
+        caption = dialog->windowTitle();
         auto* view = dialog->findChild<QPrintPreviewWidget*>();
         ASSERT_NE(view, nullptr);
         zoom = view->zoomFactor();
@@ -310,6 +312,7 @@ TEST_F(EditorWindow, ThePrintPreviewOpensAtEightyPercent)
     click("VrDemoPrint");
     EXPECT_DOUBLE_EQ(zoom, 0.8);
     EXPECT_TRUE(custom);
+    EXPECT_EQ(caption, "Print Playlist");
 }
 
 // A fill of a day runs in slices: the window paints between them, showing
