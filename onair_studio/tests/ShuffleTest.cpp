@@ -100,6 +100,19 @@ protected:
         studio.tick();
     }
 
+    // One, Two and Three played in shuffle mode with a rotation of Jingle:
+    // the end marker three rows after the item on air asks for four picks.
+    void expectFourJinglesAfterOneTwoThree()
+    {
+        ASSERT_TRUE(
+            studio.tickUntil([&] { return studio.storedColumn("ARTIST").size() == 9; }, 50));
+        const QStringList artists = studio.storedColumn("ARTIST");
+        EXPECT_EQ(artists.mid(0, 3), QStringList({"One Artist", "Two Artist", "Three Artist"}));
+        EXPECT_EQ(studio.storedColumn("TYPE").mid(3, 4),
+                  QStringList({"Jingle", "Jingle", "Jingle", "Jingle"}));
+        EXPECT_EQ(artists.mid(7), QStringList({"End of Playlist", "Created"}));
+    }
+
     test::Studio studio;
 };
 
@@ -167,13 +180,7 @@ TEST_F(Shuffle, ShuffleOnOverAnOrdinaryPlaylistTopsItUpToSevenWithOneTrailer)
     EXPECT_EQ(linefile::read(studio.root.file("SafeRecovery.ini")),
               QStringList({"YES", "FALSE", "TRUE"}));
     engine().VrDemoButtonStartClick();
-    // The end marker three rows after the item on air: four picks.
-    ASSERT_TRUE(studio.tickUntil([&] { return studio.storedColumn("ARTIST").size() == 9; }, 50));
-    const QStringList artists = studio.storedColumn("ARTIST");
-    EXPECT_EQ(artists.mid(0, 3), QStringList({"One Artist", "Two Artist", "Three Artist"}));
-    EXPECT_EQ(studio.storedColumn("TYPE").mid(3, 4),
-              QStringList({"Jingle", "Jingle", "Jingle", "Jingle"}));
-    EXPECT_EQ(artists.mid(7), QStringList({"End of Playlist", "Created"}));
+    expectFourJinglesAfterOneTwoThree();
 
     engine().VrDemoButtonShuffleNowClick();
     EXPECT_EQ(engine().shufflePanelCaption(), "Playlist Mode");
@@ -234,12 +241,7 @@ TEST_F(Shuffle, ShuffleOnAfterALoadTopsUpTheLoadedList)
     engine().loadPlaylist(saved);
     engine().VrDemoButtonShuffleNowClick();
     engine().VrDemoButtonStartClick();
-    ASSERT_TRUE(studio.tickUntil([&] { return studio.storedColumn("ARTIST").size() == 9; }, 50));
-    const QStringList artists = studio.storedColumn("ARTIST");
-    EXPECT_EQ(artists.mid(0, 3), QStringList({"One Artist", "Two Artist", "Three Artist"}));
-    EXPECT_EQ(studio.storedColumn("TYPE").mid(3, 4),
-              QStringList({"Jingle", "Jingle", "Jingle", "Jingle"}));
-    EXPECT_EQ(artists.mid(7), QStringList({"End of Playlist", "Created"}));
+    expectFourJinglesAfterOneTwoThree();
 }
 
 TEST_F(Shuffle, RecoveryInShuffleModeShowsShuffleMode)
