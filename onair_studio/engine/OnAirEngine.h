@@ -230,7 +230,8 @@ private:
     void ToggleHold(bool evenIdle = false);
     KeyOutcome runKey(std::optional<KeyAction> action);
     void afterPriorNext();
-    // A new list is in place: nothing plays, held or waits, the fades are manual.
+    // A new list is in place: nothing plays, held or waits, the fades are
+    // manual, and no time of the old list is shown.
     void resetPlayState();
     // False when the row was not found and the cursor went back where it stood.
     bool relocate(std::uint32_t onAirRecord);
@@ -268,6 +269,9 @@ private:
     void StartShuffle();
     void TopUpShuffle();
     bool ResetCurrentPlaylist();
+    // A new file in the current playlist's place: every cursor on it reads
+    // the new one, none goes on reading or writing the one replaced.
+    void reopenCurrentPlaylist();
     // One pick, true when it added a row; a bad library row spoils that pick only.
     bool shufflePick();
     void showShuffleProgress(int value);

@@ -512,9 +512,7 @@ void OnAirEngine::loadPlaylist(const QString& path)
     const FlagGuard busy(m_play.PlaylistBusy);
     try {
         dbase::copyTableFile(path, table().table()->path());
-        table().reopen();
-        m_s.data.CPlaylistTableEd()->reopen();
-        m_gridCursor->reopen();
+        reopenCurrentPlaylist();
     } catch (const std::exception& e) {
         // The tables still hold the playlist that was shown; nothing else changed.
         m_s.notifier.error(QStringLiteral("The playlist could not be loaded: %1")
@@ -529,7 +527,6 @@ void OnAirEngine::loadPlaylist(const QString& path)
             QStringLiteral("%1 It was loaded from %2.").arg(table().damageReport(), path));
     m_play.ShuffleMode = false;
     m_air.RealignShuffleAfterMove = false;
-    m_air.reset();
     m_gridTop = 0;
     m_mediplayRetry = false;
     guarded([&] {
@@ -548,6 +545,13 @@ void OnAirEngine::resetPlayState()
     m_play.HoldOn = false;
     m_air.AirTimesAdvanced = false;
     m_air.RowsAhead = 8;
+    // The times shown belonged to the old rows; an item of the old list that
+    // plays on until START is no longer the cursor row they would describe.
+    m_air.reset();
+    m_tracker = kZeroTime;
+    m_toCue = kZeroTime;
+    m_intro = QStringLiteral("00");
+    m_indicator = 0;
 }
 
 } // namespace kelvo

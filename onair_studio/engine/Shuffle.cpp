@@ -50,12 +50,17 @@ bool OnAirEngine::ResetCurrentPlaylist()
                  .arg(QString::fromUtf8(e.what())));
         return false;
     }
+    reopenCurrentPlaylist();
+    forgetOnAirRow();
+    return true;
+}
+
+void OnAirEngine::reopenCurrentPlaylist()
+{
     table().reopen();
     m_s.data.CPlaylistTableEd()->reopen();
     m_gridCursor->reopen();
     m_shuffle.list().reopen();
-    forgetOnAirRow();
-    return true;
 }
 
 bool OnAirEngine::shufflePick()

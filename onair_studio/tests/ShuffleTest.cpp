@@ -100,6 +100,19 @@ protected:
         studio.tick();
     }
 
+    // One, Two and Three played in shuffle mode with a rotation of Jingle:
+    // the end marker three rows after the item on air asks for four picks.
+    void expectFourJinglesAfterOneTwoThree()
+    {
+        ASSERT_TRUE(
+            studio.tickUntil([&] { return studio.storedColumn("ARTIST").size() == 9; }, 50));
+        const QStringList artists = studio.storedColumn("ARTIST");
+        EXPECT_EQ(artists.mid(0, 3), QStringList({"One Artist", "Two Artist", "Three Artist"}));
+        EXPECT_EQ(studio.storedColumn("TYPE").mid(3, 4),
+                  QStringList({"Jingle", "Jingle", "Jingle", "Jingle"}));
+        EXPECT_EQ(artists.mid(7), QStringList({"End of Playlist", "Created"}));
+    }
+
     test::Studio studio;
 };
 
@@ -167,13 +180,7 @@ TEST_F(Shuffle, ShuffleOnOverAnOrdinaryPlaylistTopsItUpToSevenWithOneTrailer)
     EXPECT_EQ(linefile::read(studio.root.file("SafeRecovery.ini")),
               QStringList({"YES", "FALSE", "TRUE"}));
     engine().VrDemoButtonStartClick();
-    // The end marker three rows after the item on air: four picks.
-    ASSERT_TRUE(studio.tickUntil([&] { return studio.storedColumn("ARTIST").size() == 9; }, 50));
-    const QStringList artists = studio.storedColumn("ARTIST");
-    EXPECT_EQ(artists.mid(0, 3), QStringList({"One Artist", "Two Artist", "Three Artist"}));
-    EXPECT_EQ(studio.storedColumn("TYPE").mid(3, 4),
-              QStringList({"Jingle", "Jingle", "Jingle", "Jingle"}));
-    EXPECT_EQ(artists.mid(7), QStringList({"End of Playlist", "Created"}));
+    expectFourJinglesAfterOneTwoThree();
 
     engine().VrDemoButtonShuffleNowClick();
     EXPECT_EQ(engine().shufflePanelCaption(), "Playlist Mode");
@@ -181,6 +188,60 @@ TEST_F(Shuffle, ShuffleOnOverAnOrdinaryPlaylistTopsItUpToSevenWithOneTrailer)
               QStringList({"YES", "FALSE", "FALSE"}));
     studio.tick(200);
     EXPECT_EQ(studio.storedColumn("ARTIST").size(), 9) << "no top-ups in playlist mode";
+}
+
+// A new list in the old one's place: no air time, position or time to cue
+// of the old rows stays beside the new rows, though the old item plays on.
+void expectNoTimesOfTheOldList(test::Studio& studio, const std::function<void()>& replace)
+{
+    OnAirEngine& engine = studio.engine();
+    studio.writePlaylist({test::item("One", 40), test::item("Two", 40)});
+    studio.activate();
+    engine.VrDemoButtonStartClick();
+    studio.tick(245);
+    ASSERT_TRUE(studio.playing(1));
+    ASSERT_EQ(engine.tracker(), "00:00:24");
+    ASSERT_NE(engine.airTimes().text(2), "00:00:00");
+
+    replace();
+    studio.tick(10);
+    EXPECT_TRUE(studio.playing(1)) << "the old item plays on until START";
+    for (int line = 1; line <= AirTimes::kLines; ++line)
+        EXPECT_EQ(engine.airTimes().text(line), "00:00:00") << line;
+    EXPECT_EQ(engine.tracker(), "00:00:00");
+    EXPECT_EQ(engine.toCue(), "00:00:00");
+    EXPECT_EQ(engine.intro(), "00");
+    EXPECT_EQ(engine.indicator(), 0);
+
+    // START puts the new list's own times up.
+    engine.VrDemoButtonStartClick();
+    studio.tick(30);
+    EXPECT_EQ(engine.airTimes().text(1), "10:00:25");
+    EXPECT_EQ(engine.field("TIME"), studio.storedColumn("TIME").at(0));
+}
+
+TEST_F(Shuffle, ShuffleNowShowsNoTimesOfTheOldList)
+{
+    expectNoTimesOfTheOldList(studio, [&] { startShuffle({"Music"}); });
+}
+
+TEST_F(Shuffle, LoadPlaylistShowsNoTimesOfTheOldList)
+{
+    const QString saved = studio.writeSavedPlaylist("Evening", {test::item("Evening", 7)});
+    expectNoTimesOfTheOldList(studio, [&] { engine().loadPlaylist(saved); });
+}
+
+// The list loaded after a shuffle is the one the picks top up.
+TEST_F(Shuffle, ShuffleOnAfterALoadTopsUpTheLoadedList)
+{
+    studio.activate();
+    startShuffle({"Jingle"});
+    const QString saved = studio.writeSavedPlaylist(
+        "Evening", {test::item("One", 5), test::item("Two", 5), test::item("Three", 5)});
+    engine().loadPlaylist(saved);
+    engine().VrDemoButtonShuffleNowClick();
+    engine().VrDemoButtonStartClick();
+    expectFourJinglesAfterOneTwoThree();
 }
 
 TEST_F(Shuffle, RecoveryInShuffleModeShowsShuffleMode)

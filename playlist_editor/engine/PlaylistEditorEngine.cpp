@@ -417,7 +417,9 @@ std::vector<ResultRow> PlaylistEditorEngine::printRows()
             m_printTable->open();
         }
         dbase::Cursor& report = *m_printTable;
-        report.refresh();
+        // Load and New put a new file in the table's place; the report
+        // follows it instead of reading the one it opened.
+        report.reopen();
         report.first();
         while (!report.isEmpty() && !report.eof()) {
             rows.push_back({report.fieldText(QStringLiteral("ARTIST")),

@@ -10,6 +10,7 @@
 #include "testsupport/ModalClick.h"
 #include "testsupport/TestEnvironment.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
@@ -24,6 +25,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -226,12 +228,82 @@ TEST_F(EditorWindow, PrintedTextsWrapWithinTheirColumnsUnderUnderlinedHeads)
     }
 }
 
-TEST_F(EditorWindow, ThePrintPreviewOpensAtEightyPercent)
+// The report reads the working playlist as it is now: Load and New replace
+// its file under the report's open table.
+TEST_F(EditorWindow, APrintAfterLoadOrNewListsTheRowsNowLoaded)
+{
+    std::vector<AudioItem> evening;
+    for (int i = 1; i <= 8; ++i)
+        evening.push_back(row(QString("Evening%1").arg(i), "00:01:00"));
+    fixture.setPlaylist(evening);
+    const QString saved = QDir(fixture.playlistFolder()).filePath("Evening.dbf");
+    fixture.engine->setPlaylistName("Evening Show");
+    fixture.engine->saveAs(saved);
+    const QString pdf = QDir(fixture.playlistFolder()).filePath("print.pdf");
+
+    const struct
+    {
+        const char* then;
+        std::function<void()> act;
+        QString name;
+        int rows;
+    } cases[] = {{"Load", [&] { fixture.engine->loadPlaylist(saved); }, "Evening Show", 8},
+                 {"New",
+                  [&] {
+                      fixture.dialogs.answerConfirm(true);
+                      fixture.engine->VrDemoNewClick();
+                  },
+                  "New Playlist", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.then);
+        fixture.dialogs.answerConfirm(true);
+        fixture.engine->VrDemoNewClick();
+        std::vector<AudioItem> morning;
+        for (int i = 1; i <= 9; ++i)
+            morning.push_back(row(QString("Morning%1").arg(i), "00:02:00"));
+        fixture.setPlaylist(morning);
+        fixture.engine->setPlaylistName("Morning Show");
+        ASSERT_EQ(fixture.engine->printRows().size(), 9u);
+
+        c.act();
+        window->refresh();
+        const auto rows = fixture.engine->printRows();
+        ASSERT_EQ(int(rows.size()), c.rows);
+        QFile::remove(pdf);
+        EXPECT_EQ(window->printForm().writePdf(rows, fixture.engine->playlistName(),
+                                               fixture.engine->fullTime(), pdf),
+                  c.rows > 0 ? 1 : 0);
+        if (c.rows > 0) {
+            const QString text = pdfLines(pdf).join('\n');
+            EXPECT_TRUE(text.contains("Name: " + c.name)) << text.toStdString();
+            EXPECT_FALSE(text.contains("Morning")) << text.toStdString();
+            for (int i = 1; i <= c.rows; ++i)
+                EXPECT_TRUE(text.contains(QString("Evening%1").arg(i))) << i;
+        } else {
+            EXPECT_FALSE(QFile::exists(pdf));
+            // An empty playlist opens no preview.
+            bool previewed = false;
+            QTimer::singleShot(200, [&] {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    previewed = true;
+                    modal->close();
+                }
+            });
+            click("VrDemoPrint");
+            QTest::qWait(300);
+            EXPECT_FALSE(previewed);
+        }
+    }
+}
+
+TEST_F(EditorWindow, ThePrintPreviewOpensAtEightyPercentUnderItsCaption)
 {
     fixture.setPlaylist({row("One", "00:03:00")});
     double zoom = 0;
     bool custom = false;
+    QString caption;
     test::clickInModalLater({}, [&](QWidget* dialog) {
+        caption = dialog->windowTitle();
         auto* view = dialog->findChild<QPrintPreviewWidget*>();
         ASSERT_NE(view, nullptr);
         zoom = view->zoomFactor();
@@ -240,6 +312,7 @@ TEST_F(EditorWindow, ThePrintPreviewOpensAtEightyPercent)
     click("VrDemoPrint");
     EXPECT_DOUBLE_EQ(zoom, 0.8);
     EXPECT_TRUE(custom);
+    EXPECT_EQ(caption, "Print Playlist");
 }
 
 // A fill of a day runs in slices: the window paints between them, showing

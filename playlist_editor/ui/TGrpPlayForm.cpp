@@ -101,6 +101,7 @@ void TGrpPlayForm::preview(const std::vector<ResultRow>& rows, const QString& na
     printer.setPageLayout(kA4);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("PrintPreview"));
+    dialog.setWindowTitle(QString::fromLatin1(kJobName));
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&](QPrinter* target) { render(*target, rows, name, time); });
     if (auto* view = dialog.findChild<QPrintPreviewWidget*>()) {

@@ -1,6 +1,7 @@
 #include "studio_common/ui/TDJForm.h"
 
 #include "platform/ui/DemoButton.h"
+#include "studio_common/AudioItem.h"
 #include "studio_common/PlaylistTable.h"
 #include "studio_common/ui/KelvoLogo.h"
 
@@ -17,6 +18,8 @@ TDJForm::TDJForm(QWidget* mainWindow)
 {
     setObjectName(QStringLiteral("DJForm"));
     m_comment->setObjectName(QStringLiteral("EditDJComment"));
+    // The comment is stored as the break row's TITLE, which holds no more.
+    m_comment->setMaxLength(kAudioItemWidths[1]);
     auto* prompt = new QLabel(QStringLiteral("Please insert your live break comment"), this);
     prompt->setObjectName(QStringLiteral("LabelPrompt"));
 

@@ -96,4 +96,13 @@ std::unique_ptr<SourceTable> openSourceTable(dbase::Session& session, const QStr
     return std::make_unique<DbaseSource>(session, path);
 }
 
+QStringList sourceFieldNames(dbase::Session& session, const QString& path)
+{
+    const std::unique_ptr<SourceTable> source = openSourceTable(session, path);
+    QStringList names;
+    for (const auto& field : source->fields())
+        names << field.name;
+    return names;
+}
+
 } // namespace kelvo

@@ -3,6 +3,7 @@
 #include "platform/dbase/FieldDef.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -34,5 +35,7 @@ public:
 // ASCII text table (".TXT" with its ".SCH") by the file's extension. Throws "File %s does not
 // exist" for a missing file and kelvo::Error for one that cannot be read.
 std::unique_ptr<SourceTable> openSourceTable(dbase::Session& session, const QString& path);
+// The names of a source's fields, read while the source is still open.
+QStringList sourceFieldNames(dbase::Session& session, const QString& path);
 
 } // namespace kelvo

@@ -1,11 +1,13 @@
 #include "database_tools/ledgerton/tests/LedgertonFixture.h"
 #include "database_tools/ledgerton/ui/TDBExplorerMainForm.h"
 #include "database_tools/ledgerton/ui/TMDIChild.h"
+#include "database_tools/ledgerton/ui/TransferDialogs.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/paradox/ParadoxTable.h"
 #include "platform/paradox/PxLib.h"
 #include "platform/paradox/tests/PxlibTables.h"
 #include "studio_common/ui/KelvoLogo.h"
+#include "testsupport/ModalClick.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QAction>
@@ -14,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -21,6 +24,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -172,6 +176,61 @@ TEST(MainWindowFrameTest, AParadoxTableIsEditedInTheGridAndAKeyedOneIsReadOnly)
     }));
     EXPECT_EQ(paradox::test::readWithPxlib(w.fixture.path("TRACKS.DB")).front(),
               QStringList{"Morning"});
+}
+
+// The import dialog of the running window reads the source's fields itself,
+// for each kind of source an operator may pick.
+TEST(MainWindowFrameTest, MappingsListTheFieldsOfATextADbaseAndAParadoxSource)
+{
+    FramedMainWindow w;
+    using paradox::test::PxValue;
+    struct Source
+    {
+        const char* file;
+        std::function<void(const QString&)> make;
+    };
+    const std::vector<Source> sources = {
+        {"in.TXT",
+         [&](const QString& path) {
+             kelvo::test::writeFile(w.fixture.path("in.SCH"),
+                                    "[IN]\r\nFiletype=VARYING\r\nDelimiter=\"\r\nSeparator=,\r\n"
+                                    "Field1=TITLE,CHAR,20,0,0\r\nField2=EXTRA,CHAR,5,0,0\r\n"
+                                    "Field3=ARTIST,CHAR,20,0,0\r\n");
+             kelvo::test::writeFile(path, "\"Morning\",\"x\",\"Abba\"\r\n");
+         }},
+        {"in.dbf",
+         [&](const QString&) {
+             w.fixture.makeTable(
+                 "in.dbf", {{"TITLE", 'C', 20, 0}, {"EXTRA", 'C', 5, 0}, {"ARTIST", 'C', 20, 0}},
+                 {{"Morning", "x", "Abba"}});
+         }},
+        {"IN.DB", [&](const QString& path) {
+             paradox::test::makeTable(
+                 path, {{"TITLE", pxfAlpha, 20}, {"EXTRA", pxfAlpha, 5}, {"ARTIST", pxfAlpha, 20}},
+                 {{PxValue::text("Morning"), PxValue::text("x"), PxValue::text("Abba")}});
+         }}};
+    w.show();
+    TMDIChild* child = w.window->activeChild();
+    child->openTableAt(int(child->browser().tableNames().indexOf("songs.dbf")));
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.file);
+        const QString path = w.fixture.path(source.file);
+        source.make(path);
+        QStringList listed;
+        QStringList mapping;
+        test::clickInModalLater("CancelBtn", [&](QWidget* dialog) {
+            auto* import = qobject_cast<TSrcTableDlg*>(dialog);
+            ASSERT_NE(import, nullptr);
+            import->setFileName(path);
+            import->findChild<QPushButton*>("MappingsBtn")->click();
+            for (int r = 0; r < import->mappingGrid()->rowCount(); ++r)
+                listed << import->mappingGrid()->item(r, 0)->text();
+            mapping = import->mapping();
+        });
+        w.action("ImportDataItem")->trigger();
+        EXPECT_EQ(listed, (QStringList{"TITLE", "EXTRA", "ARTIST"}));
+        EXPECT_EQ(mapping, QStringList{"ARTIST=ARTIST"});
+    }
 }
 
 } // namespace

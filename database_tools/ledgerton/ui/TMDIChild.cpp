@@ -289,13 +289,8 @@ void TMDIChild::importData()
         return;
     TSrcTableDlg dialog(
         m_browser->selectedTable(), m_browser->fieldNames(),
-        [this](const QString& path) {
-            QStringList names;
-            for (const auto& field : openSourceTable(m_session, path)->fields())
-                names << field.name;
-            return names;
-        },
-        m_settings, this);
+        [this](const QString& path) { return sourceFieldNames(m_session, path); }, m_settings,
+        this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     std::optional<ImportResult> result;

@@ -43,7 +43,8 @@ TEST(WmCodecCatalogue, ListsWindowsMediaAudio2ThenVersion1)
 
 TEST(WmCodecCatalogue, EveryFormatIsWhatTheRealEncoderMakes)
 {
-    for (const WmCodec& codec : WmCodecCatalogue::shared()->codecs()) {
+    const auto catalogue = WmCodecCatalogue::shared();
+    for (const WmCodec& codec : catalogue->codecs()) {
         ASSERT_FALSE(codec.formats.empty()) << codec.name.toStdString();
         for (const WmCodecFormat& format : codec.formats) {
             SCOPED_TRACE(format.description.toStdString());

@@ -64,6 +64,19 @@ TEST_F(SharedDialogs, LiveBreakCommentKeepsTheLastTextWithinTheRun)
     EXPECT_EQ(m_dialogs.liveBreakComment(), std::nullopt);
 }
 
+// The comment becomes the break row's TITLE: typing stops at its width, so a
+// comment taken is never refused when the row is stored.
+TEST_F(SharedDialogs, LiveBreakCommentStopsAtTheTitleWidth)
+{
+    const QString typed = "Traffic and weather from the roof studio";
+    test::clickInModalLater("VrDemoButtonInsert", [&](QWidget* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>("EditDJComment");
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+    });
+    EXPECT_EQ(m_dialogs.liveBreakComment().value_or(QString()), typed.left(30));
+}
+
 TEST_F(SharedDialogs, ConnectionErrorNoticeIsShownUntilOk)
 {
     test::clickInModalLater("VrDemoButtonOK", [](QWidget* dialog) {
