@@ -12,6 +12,11 @@ Error notAvailable(const char* what)
                      .arg(QLatin1String(what)));
 }
 
+QString minutesText(int minutes)
+{
+    return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
+}
+
 } // namespace
 
 TSendrixCom::TSendrixCom(QDBusConnection bus, SendrixShell& shell, Window window, QObject* parent)
@@ -26,16 +31,14 @@ TSendrixCom::TSendrixCom(QDBusConnection bus, SendrixShell& shell, Window window
     m_server.setVanishedGraceMs(std::int64_t(grace) * 60 * 1000);
     connect(&m_server, &AutomationServer::referencesKept, this, [this, grace](const QString& who) {
         m_shell.Log(QStringLiteral("A studio (%1) ended without releasing Sendrix: its reference "
-                                   "is kept for %2 minutes, for it to link again.")
-                        .arg(who)
-                        .arg(grace));
+                                   "is kept for %2, for it to link again.")
+                        .arg(who, minutesText(grace)));
     });
     connect(&m_server, &AutomationServer::keptReferencesDropped, this,
             [this, grace](const QString& who) {
                 m_shell.Log(QStringLiteral("The reference of the studio (%1) that ended without "
-                                           "releasing Sendrix was dropped after %2 minutes.")
-                                .arg(who)
-                                .arg(grace));
+                                           "releasing Sendrix was dropped after %2.")
+                                .arg(who, minutesText(grace)));
             });
     m_server.addMethod(
         {QStringLiteral("Config"), QString(), QString(), [this](const QVariantList&) {

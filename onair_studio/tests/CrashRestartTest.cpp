@@ -338,9 +338,14 @@ TEST_F(UnderXvfbAndOpenbox, SendrixKilledByHandStartedOrBusStartedComesBackAndSt
             handSendrix.waitForFinished(10000);
 
         // Back on the mount before the song after next starts.
-        ASSERT_TRUE(pollFor([&] { return sendrixPid() != 0 && sendrixPid() != pid; }, 20000))
+        uint back = 0;
+        ASSERT_TRUE(pollFor(
+            [&] {
+                back = sendrixPid();
+                return back != 0 && back != pid;
+            },
+            20000))
             << "no Sendrix came back";
-        const uint back = sendrixPid();
         const std::unique_ptr<test::StreamListener> listener = listen();
         ASSERT_TRUE(listener) << "the new Sendrix does not stream:\n"
                               << linefile::read(log).mid(linesBefore).join('\n').toStdString()

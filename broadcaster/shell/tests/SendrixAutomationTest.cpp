@@ -113,6 +113,25 @@ TEST(SendrixActivation, BareSongChangeStartsSendrixWhichLogsItAndEnds)
     EXPECT_FALSE(QFile::exists(service));
 }
 
+TEST(SendrixGracePeriod, TheSettingIsReadWithinItsRangeAndWrittenBack)
+{
+    struct Case
+    {
+        const char* stored; // nullptr: not in the file
+        int minutes;
+    };
+    const Case cases[] = {{nullptr, 10}, {"3", 3},     {"0", 0},
+                          {"-5", 10},    {"1441", 10}, {"soon", 10}};
+    for (const Case& c : cases) {
+        TConfigDoc_XML document{QString()};
+        const ConfigDocPtr qor = document.GetSection("Qor");
+        if (c.stored)
+            qor->GetSection("Automation")->WriteString("ClientGraceMinutes", c.stored);
+        EXPECT_EQ(TSendrixCom::graceMinutes(*qor), c.minutes) << (c.stored ? c.stored : "unset");
+        EXPECT_EQ(qor->GetSection("Automation")->ReadInteger("ClientGraceMinutes", -1), c.minutes);
+    }
+}
+
 // What the automation object asks of the encoder side.
 struct EncoderCalls
 {
