@@ -66,6 +66,31 @@ void switchSendrixOn(const QString& root)
     linefile::write(root + "/Plugins.ini", plugins);
 }
 
+// The process owning Sendrix's bus name; 0 for none.
+uint sendrixPid(QDBusConnection& connection)
+{
+    const QDBusReply<uint> pid = connection.interface()->servicePid("org.kelvo.Sendrix");
+    return pid.isValid() ? pid.value() : 0;
+}
+
+// The Sendrix that took the place of the one given; 0 when none came.
+uint successor(QDBusConnection& connection, uint gone)
+{
+    uint pid = 0;
+    test::waitFor(
+        [&] {
+            pid = sendrixPid(connection);
+            return pid != 0 && pid != gone;
+        },
+        30000);
+    return pid != gone ? pid : 0;
+}
+
+int loggedCount(const QString& log, const QString& text, int fromLine)
+{
+    return QFileInfo::exists(log) ? int(linefile::read(log).mid(fromLine).filter(text).size()) : 0;
+}
+
 // Tessaly's engine with the real broadcaster link, the real sendrix started
 // by a private session bus, and simulated players.
 TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout)
@@ -97,17 +122,16 @@ TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout
     EXPECT_TRUE(lines.at(0).contains("One Artist - One")) << lines.at(0).toStdString();
     EXPECT_TRUE(lines.at(2).contains("Three")) << lines.at(2).toStdString();
 
-    const QDBusReply<uint> pid =
-        connection.interface()->servicePid(QStringLiteral("org.kelvo.Sendrix"));
-    ASSERT_TRUE(pid.isValid());
-    ::kill(pid_t(pid.value()), SIGSTOP);
+    const uint pid = sendrixPid(connection);
+    ASSERT_NE(pid, 0u);
+    ::kill(pid_t(pid), SIGSTOP);
     studio.engine().loadPlaylist(again);
     studio.engine().VrDemoButtonStartClick();
     run(120);
     // Ticks went on and both items played while sendrix could not answer.
     EXPECT_TRUE(studio.engine().flags().EndReached);
     EXPECT_EQ(studio.engine().field("TITLE"), "Five");
-    ::kill(pid_t(pid.value()), SIGCONT);
+    ::kill(pid_t(pid), SIGCONT);
     EXPECT_TRUE(test::waitFor([&] { return songChangesLogged(log) == 5; }, 30000));
 
     // Sendrix gone for good (killed, no longer startable): playout goes on,
@@ -116,7 +140,7 @@ TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout
     unreg.setProcessEnvironment(bus.clientEnvironment());
     unreg.start(KELVO_SENDRIX, {"/UNREGSERVER"});
     ASSERT_TRUE(unreg.waitForFinished(20000));
-    ::kill(pid_t(pid.value()), SIGKILL);
+    ::kill(pid_t(pid), SIGKILL);
     ASSERT_TRUE(test::waitFor(
         [&] { return !connection.interface()->isServiceRegistered("org.kelvo.Sendrix").value(); }));
     studio.engine().loadPlaylist(again);
@@ -131,11 +155,6 @@ TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout
     studio.engine().FormClose();
 }
 
-int loggedCount(const QString& log, const QString& text, int fromLine)
-{
-    return QFileInfo::exists(log) ? int(linefile::read(log).mid(fromLine).filter(text).size()) : 0;
-}
-
 // Sendrix killed while the studio plays, first one started by hand, then
 // the one the bus started in its place: the studio links again at once,
 // reference first, so the new Sendrix stays; the message line says so once.
@@ -148,10 +167,7 @@ TEST(SendrixLink, AKilledSendrixIsStartedAgainAtOnceAndStaysAndTheStudioSaysSoOn
     ASSERT_NO_FATAL_FAILURE(registerSendrix(bus));
     QDBusConnection connection = bus.connect("tessaly");
     test::SendrixOnBus sendrix(connection);
-    const auto owner = [&]() -> uint {
-        const QDBusReply<uint> pid = connection.interface()->servicePid("org.kelvo.Sendrix");
-        return pid.isValid() ? pid.value() : 0;
-    };
+    const auto owner = [&] { return sendrixPid(connection); };
     QProcess byHand;
     byHand.setProcessEnvironment(bus.clientEnvironment());
     byHand.start(KELVO_SENDRIX, {});
@@ -183,13 +199,8 @@ TEST(SendrixLink, AKilledSendrixIsStartedAgainAtOnceAndStaysAndTheStudioSaysSoOn
         const int linesBefore = int(linefile::read(log).size());
         ::kill(pid_t(killed), SIGKILL);
         // No song starts meanwhile: the link is made again at once.
-        uint back = 0;
-        ASSERT_TRUE(test::waitFor(
-            [&] {
-                back = owner();
-                return back != 0 && back != killed;
-            },
-            30000));
+        const uint back = successor(connection, killed);
+        ASSERT_NE(back, 0u) << "no Sendrix came back";
         ASSERT_TRUE(test::waitFor(
             [&] { return loggedCount(log, "Song change: ", linesBefore) == 1; }, 30000))
             << "the song on air reaches the new Sendrix";
