@@ -6,6 +6,7 @@
 #include "studio_common/PlaylistTable.h"
 #include "testsupport/PrivateSessionBus.h"
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/XDesktop.h"
 #include "tools/demodata/DemoBroadcast.h"
 #include "tools/demodata/DemoSuite.h"
 #include "tools/demodata/TableFixtures.h"
@@ -25,8 +26,6 @@
 namespace kelvo {
 namespace {
 
-constexpr char kUnderXvfb[] = "KELVO_UNDER_XVFB_OPENBOX";
-
 // Polls without spinning: each look may start a program.
 bool pollFor(const std::function<bool()>& condition, int timeoutMs)
 {
@@ -40,22 +39,11 @@ bool pollFor(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-QString xdotool(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStandardPaths::findExecutable("xdotool"), args);
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return {};
-    }
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
-
 QString studioWindow()
 {
-    return xdotool({"search", "--onlyvisible", "--name", "^Kelvo - On Air Radio Studio"})
-        .section('\n', 0, 0);
+    QString out;
+    test::xdotool({"search", "--onlyvisible", "--name", "^Kelvo - On Air Radio Studio"}, &out);
+    return out.trimmed().section('\n', 0, 0);
 }
 
 // The lines of Sendrix's log holding a text, from the given line on.
@@ -89,40 +77,22 @@ class CrashRestart : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char* program : {"xvfb-run", "xdotool", "openbox", "icecast2"})
-            if (QStandardPaths::findExecutable(program).isEmpty())
-                GTEST_SKIP() << program << " is not installed (scripts/setup installs it)";
-    }
-
-    static void runUnderXvfb(const QString& test)
-    {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(kUnderXvfb, "1");
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QStandardPaths::findExecutable("xvfb-run"),
-                    {"-a", "-s", "-screen 0 1280x1024x24", QCoreApplication::applicationFilePath(),
-                     "--gtest_filter=UnderXvfbAndOpenbox." + test});
-        if (!child.waitForFinished(300000)) {
-            child.terminate();
-            child.waitForFinished(5000);
-            FAIL() << "the run under Xvfb did not end: " << child.readAll().toStdString();
-        }
-        const QString output = QString::fromLocal8Bit(child.readAll());
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        if (const auto missing = test::missingDesktopTools())
+            GTEST_SKIP() << missing->toStdString();
+        if (QStandardPaths::findExecutable("icecast2").isEmpty())
+            GTEST_SKIP() << "icecast2 is not installed (scripts/setup installs it)";
     }
 };
 
 TEST_F(CrashRestart, AStudioKilledAndStartedAgainIsOnAirAtItsItemAndTellsTheSameSendrix)
 {
-    runUnderXvfb("PlaylistStartKillAndRestartResumesAtTheItemOnAir");
+    test::runUnderXvfb("UnderXvfbAndOpenbox.PlaylistStartKillAndRestartResumesAtTheItemOnAir");
 }
 
 TEST_F(CrashRestart, ASendrixKilledWhileTheStudioPlaysIsBackOnTheMountAndStays)
 {
-    runUnderXvfb("SendrixKilledByHandStartedOrBusStartedComesBackAndStays");
+    test::runUnderXvfb(
+        "UnderXvfbAndOpenbox.SendrixKilledByHandStartedOrBusStartedComesBackAndStays");
 }
 
 // Tessaly as staff run it: its own process on a screen with a window
@@ -133,13 +103,13 @@ class UnderXvfbAndOpenbox : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (qgetenv(kUnderXvfb) != "1")
+        if (!test::underXvfb())
             GTEST_SKIP() << "runs under Xvfb, started by CrashRestart";
     }
 
     void TearDown() override
     {
-        for (QProcess* process : {&tessaly, &handSendrix, &openbox}) {
+        for (QProcess* process : {&tessaly, &handSendrix}) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
                 process->waitForFinished(10000);
@@ -152,8 +122,8 @@ protected:
     // Sendrix registered on a private bus.
     void prepare(int rounds)
     {
-        openbox.start(QStandardPaths::findExecutable("openbox"), {"--sm-disable"});
-        ASSERT_TRUE(openbox.waitForStarted(10000));
+        windowManager.emplace();
+        ASSERT_TRUE(windowManager->ready());
         SystemClock clock;
         demo::DemoSuite suite(root, clock);
         test::buildDemoSuite(suite);
@@ -212,8 +182,8 @@ protected:
     {
         for (int press = 0; press < 3 && announced(list[0]) == 0; ++press) {
             const QString window = studioWindow();
-            xdotool({"windowactivate", "--sync", window, "mousemove", "--window", window, "68",
-                     "364", "click", "1"});
+            test::xdotool({"windowactivate", "--sync", window, "mousemove", "--window", window,
+                           "68", "364", "click", "1"});
             pollFor([&] { return announced(list[0]) > 0; }, 15000);
         }
         ASSERT_EQ(announced(list[0]), 1) << "Tessaly's first song never reached Sendrix";
@@ -262,7 +232,7 @@ protected:
     QDBusConnection watcher{QString()};
     std::optional<test::SendrixOnBus> sendrix;
     QProcessEnvironment environment;
-    QProcess openbox;
+    std::optional<test::WindowManager> windowManager;
     QProcess tessaly;
     QProcess handSendrix;
 };
