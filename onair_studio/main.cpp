@@ -42,14 +42,22 @@ int runTessaly(QApplication& app, TSplashForm* splash)
     DeferredDialogs dialogs;
     TPluginsForm* pluginsForm = nullptr;
 
-    BroadcasterLink broadcaster(
+    OnAirEngine* onAir = nullptr;
+    BroadcasterLink::Settings linkSettings =
         broadcasterLinkSettings(root, kBroadcasterSwitchLine, dialogs, [&](bool on) {
             if (pluginsForm)
                 pluginsForm->setBroadcasterAvailable(on);
-        }));
+        });
+    // On air nothing may wait for the operator: the message line tells.
+    linkSettings.reportRestart = [&onAir](const QString& text) {
+        if (onAir)
+            onAir->tellOperator(text);
+    };
+    BroadcasterLink broadcaster(std::move(linkSettings));
 
     OnAirEngine engine(
         {clock, players, broadcaster, dialogs, dialogs, root, session, data, random});
+    onAir = &engine;
     TLyoMainform window(engine, clock, PositionsFile(root));
     TFormSure formSure(&window);
     TDJForm djForm(&window);

@@ -41,19 +41,47 @@ void BroadcasterLink::link()
     m_state = State::Linking;
     // Each attempt has a client of its own: one whose creation failed is done with.
     m_api = m_settings.createApi();
+    m_api->whenGone([this] { lost(); });
     m_api->create([this](bool ok, const QString& error) {
         if (m_state != State::Linking)
             return;
-        if (!ok) {
+        if (ok)
+            linked();
+        else
             linkFailed(error);
-            return;
-        }
-        m_state = State::Linked;
-        if (m_settings.linkChanged)
-            m_settings.linkChanged(true);
-        for (const Announcement& announcement : std::exchange(m_waiting, {}))
-            send(announcement);
     });
+}
+
+void BroadcasterLink::linked()
+{
+    m_state = State::Linked;
+    m_retired.reset();
+    if (m_settings.linkChanged)
+        m_settings.linkChanged(true);
+    if (std::exchange(m_relinking, false) && m_settings.reportRestart)
+        m_settings.reportRestart(
+            QStringLiteral("The Internet broadcaster Sendrix had ended; it was started again."));
+    for (const Announcement& announcement : std::exchange(m_waiting, {}))
+        send(announcement);
+}
+
+void BroadcasterLink::lost()
+{
+    if (m_state != State::Linked)
+        return;
+    // This runs inside the old client's own notice: it is dropped later.
+    m_retired = std::move(m_api);
+    m_relinking = true;
+    m_waiting.clear();
+    if (m_onAir) {
+        m_waiting.push_back(*m_onAir);
+        m_announced = m_onAir->song;
+    }
+    if (m_attempts >= kLinkAttempts) {
+        m_state = State::Failed;
+        return;
+    }
+    link();
 }
 
 void BroadcasterLink::linkFailed(const QString& error)
@@ -100,6 +128,7 @@ void BroadcasterLink::sendSongChange(const QString& artist, const QString& title
     }
     const Announcement announcement{song, info.queryString()};
     m_announced = song;
+    m_onAir = announcement;
     if (m_state == State::Linked)
         send(announcement);
     else
@@ -111,9 +140,10 @@ void BroadcasterLink::send(const Announcement& announcement)
     const Song song = announcement.song;
     m_api->songChange(announcement.text, [this, song](bool ok, const QString&) {
         // Failures are swallowed; the next start of that song announces it again.
-        if (ok)
+        if (ok) {
             m_confirmed = song;
-        else if (m_announced == song)
+            m_attempts = 0;
+        } else if (m_announced == song)
             m_announced = m_confirmed;
     });
 }
@@ -133,6 +163,7 @@ void BroadcasterLink::release()
     if (m_api)
         m_api->release();
     m_api.reset();
+    m_retired.reset();
     m_state = State::Off;
     m_waiting.clear();
 }

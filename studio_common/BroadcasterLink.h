@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kelvo {
@@ -14,10 +15,14 @@ namespace kelvo {
 // studio's), then announces each song that differs from the last one sent.
 // A link that could not be made is tried again as a later song starts, a
 // bounded number of times; the operator is told of the first failure only.
+// When the broadcaster it linked goes (a crash), the link is made again at
+// once, reference first and then the song on air, so that the broadcaster
+// the bus starts keeps running; the operator is told when it is back.
 class BroadcasterLink final : public IBroadcasterLink
 {
 public:
-    // Attempts at the link in one run, the first one included.
+    // Attempts at the link in one run, the first one included; a song the
+    // linked broadcaster took starts the count again.
     static constexpr int kLinkAttempts = 10;
 
     struct Settings
@@ -31,6 +36,8 @@ public:
         std::function<void(const QString&)> reportError;
         // The plug-ins dialog's broadcaster button follows this.
         std::function<void(bool on)> linkChanged;
+        // Shown once each time the broadcaster is back after it went.
+        std::function<void(const QString&)> reportRestart;
     };
 
     explicit BroadcasterLink(Settings settings);
@@ -75,11 +82,18 @@ private:
     };
 
     void link();
+    void linked();
     void linkFailed(const QString& error);
+    // The broadcaster that held the reference went.
+    void lost();
     void send(const Announcement& announcement);
 
     Settings m_settings;
     std::unique_ptr<ISendrixApi> m_api;
+    // The client of a broadcaster that went, kept while its own callbacks
+    // may still be running.
+    std::unique_ptr<ISendrixApi> m_retired;
+    bool m_relinking = false;
     State m_state = State::Off;
     int m_attempts = 0;
     bool m_failureReported = false;
@@ -90,6 +104,8 @@ private:
     // falls back to.
     Song m_announced;
     Song m_confirmed;
+    // The last announcement sent, for a broadcaster linked again.
+    std::optional<Announcement> m_onAir;
 };
 
 } // namespace kelvo

@@ -6,6 +6,8 @@
 namespace kelvo {
 namespace {
 
+const QString kSendrixName = QStringLiteral("org.kelvo.Sendrix");
+
 AutomationClient::Done adapt(ISendrixApi::Result done)
 {
     return [done = std::move(done)](bool ok, const QVariantList&, const QString& error) {
@@ -44,9 +46,24 @@ QString sendrixLinkError(const QString& busError)
 }
 
 DBusSendrixApi::DBusSendrixApi(QDBusConnection bus)
-    : m_client(std::move(bus), QStringLiteral("org.kelvo.Sendrix"), QStringLiteral("/SendrixCom"),
-               QStringLiteral("org.kelvo.Sendrix.SendrixCom"))
+    : m_client(bus, kSendrixName, QStringLiteral("/SendrixCom"),
+               QStringLiteral("org.kelvo.Sendrix.SendrixCom")),
+      m_watcher(kSendrixName, bus, QDBusServiceWatcher::WatchForOwnerChange)
 {
+    QObject::connect(&m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, &m_watcher,
+                     [this](const QString&, const QString& oldOwner, const QString&) {
+                         ownerChanged(oldOwner);
+                     });
+}
+
+void DBusSendrixApi::ownerChanged(const QString& oldOwner)
+{
+    // A new owner appearing is the bus starting one for our AddRef.
+    if (oldOwner.isEmpty() || !m_holdsReference)
+        return;
+    m_holdsReference = false;
+    if (m_gone)
+        m_gone();
 }
 
 void DBusSendrixApi::create(Result done)
@@ -55,6 +72,8 @@ void DBusSendrixApi::create(Result done)
         QStringLiteral("AddRef"), {}, kCreateTimeoutMs,
         [this, done = std::move(done)](bool ok, const QVariantList&, const QString& error) {
             m_holdsReference = ok;
+            if (ok)
+                m_client.setAutoStart(false);
             if (done)
                 done(ok, ok ? error : sendrixLinkError(error));
         });

@@ -3,6 +3,8 @@
 #include "platform/automation/AutomationClient.h"
 #include "studio_common/ISendrixApi.h"
 
+#include <QDBusServiceWatcher>
+
 namespace kelvo {
 
 // ISendrixApi over the session bus: the ProgID "Sendrix.SendrixCom" is the
@@ -19,9 +21,16 @@ public:
     void songChange(const QString& songInfoText, Result done) override;
     void setVisible(bool visible, Result done) override;
     void release() override;
+    void whenGone(std::function<void()> gone) override { m_gone = std::move(gone); }
 
 private:
+    void ownerChanged(const QString& oldOwner);
+
     AutomationClient m_client;
+    // The name's owner going while the reference is held is the broadcaster
+    // that holds it going: only one program owns the name at a time.
+    QDBusServiceWatcher m_watcher;
+    std::function<void()> m_gone;
     bool m_holdsReference = false;
 };
 

@@ -21,6 +21,10 @@ public:
     virtual void setVisible(bool visible, Result done) = 0;
     // Gives the reference back; nothing is reported.
     virtual void release() = 0;
+    // Called once when the broadcaster that took the reference leaves the
+    // bus (it crashed or was killed); never after release(). An api that
+    // cannot tell never calls it.
+    virtual void whenGone(std::function<void()> gone) { (void)gone; }
 };
 
 } // namespace kelvo

@@ -12,13 +12,34 @@ Error notAvailable(const char* what)
                      .arg(QLatin1String(what)));
 }
 
+QString minutesText(int minutes)
+{
+    return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
+}
+
 } // namespace
 
 TSendrixCom::TSendrixCom(QDBusConnection bus, SendrixShell& shell, Window window, QObject* parent)
     : QObject(parent), m_shell(shell), m_window(std::move(window)),
       m_server(std::move(bus), QLatin1String(kBusName), QLatin1String(kPath),
-               QLatin1String(kInterface))
+               QLatin1String(kInterface), shell.clock())
 {
+    const int grace =
+        m_shell.configDocument()
+            ? graceMinutes(*m_shell.configDocument()->GetSection(QStringLiteral("Qor")))
+            : kDefaultGraceMinutes;
+    m_server.setVanishedGraceMs(std::int64_t(grace) * 60 * 1000);
+    connect(&m_server, &AutomationServer::referencesKept, this, [this, grace](const QString& who) {
+        m_shell.Log(QStringLiteral("A studio (%1) ended without releasing Sendrix: its reference "
+                                   "is kept for %2, for it to link again.")
+                        .arg(who, minutesText(grace)));
+    });
+    connect(&m_server, &AutomationServer::keptReferencesDropped, this,
+            [this, grace](const QString& who) {
+                m_shell.Log(QStringLiteral("The reference of the studio (%1) that ended without "
+                                           "releasing Sendrix was dropped after %2.")
+                                .arg(who, minutesText(grace)));
+            });
     m_server.addMethod(
         {QStringLiteral("Config"), QString(), QString(), [this](const QVariantList&) {
              if (!m_window.configure)
@@ -124,6 +145,17 @@ void TSendrixCom::addRelayMembers()
                           QStringLiteral("s"),
                           [this] { return QVariant(relays().GetViewersMax()); },
                           {}});
+}
+
+int TSendrixCom::graceMinutes(IConfigDoc& qor)
+{
+    const ConfigDocPtr section = qor.GetSection(QStringLiteral("Automation"));
+    const QString key = QStringLiteral("ClientGraceMinutes");
+    std::int64_t minutes = section->ReadInteger(key, kDefaultGraceMinutes);
+    if (minutes < 0 || minutes > kLongestGraceMinutes)
+        minutes = kDefaultGraceMinutes;
+    section->WriteInteger(key, minutes);
+    return int(minutes);
 }
 
 void TSendrixCom::start()

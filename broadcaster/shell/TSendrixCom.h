@@ -11,6 +11,9 @@ class TRelayList;
 
 // Sendrix's automation object on the session bus: org.kelvo.Sendrix,
 // /SendrixCom. Every reference a client holds counts as one connected module.
+// The references of a studio that crashed are kept for the grace period of
+// the settings (Qor/Automation/ClientGraceMinutes), so the stream stays on
+// the air while the studio is started again.
 class TSendrixCom : public QObject
 {
     Q_OBJECT
@@ -20,6 +23,9 @@ public:
     static constexpr const char* kInterface = "org.kelvo.Sendrix.SendrixCom";
     // The longest song-change text taken, in characters.
     static constexpr int kLongestSongChange = 16384;
+    static constexpr int kDefaultGraceMinutes = 10;
+    // One day at most: a longer wait is a typing error.
+    static constexpr int kLongestGraceMinutes = 24 * 60;
 
     // What the members need of the main window.
     struct Window
@@ -42,6 +48,11 @@ public:
 signals:
     // The last reference went (a program the bus started ends then).
     void lastReleased();
+
+public:
+    // The grace period in the settings; the default when unset or out of
+    // range, written back so that the file shows what is used.
+    static int graceMinutes(IConfigDoc& qor);
 
 private:
     void clientsChanged(int count);

@@ -99,8 +99,14 @@ int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const S
                             [&] { return window.relaysWindowVisible(); },
                             [&](bool visible) { window.setRelaysWindowVisible(visible); }});
     if (mode == SendrixStartMode::Automation) {
-        QObject::connect(&automation, &TSendrixCom::lastReleased, &window,
-                         &TfoKelvoSendrix::terminate, Qt::QueuedConnection);
+        QObject::connect(
+            &automation, &TSendrixCom::lastReleased, &window,
+            [&] {
+                // A studio may have linked again while this waited.
+                if (shell.ConnectedClients() == 0)
+                    window.terminate();
+            },
+            Qt::QueuedConnection);
     }
     try {
         automation.start();

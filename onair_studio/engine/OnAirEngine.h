@@ -149,6 +149,8 @@ public:
     // shown now (empty for none), and the recent lines, newest last.
     const QString& message() const { return m_message; }
     const QStringList& messages() const { return m_messages; }
+    // A line for the message line from outside the engine (the broadcaster link).
+    void tellOperator(const QString& text) { tell(text); }
     QString workingCueOut() const { return m_workCueOut; }
     QString workingFadeInSp() const { return m_workFadeInSp; }
     QString shufflePanelCaption() const;

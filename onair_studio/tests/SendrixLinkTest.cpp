@@ -49,12 +49,46 @@ BroadcasterLink::Settings linkSettings(const QString& root, QDBusConnection& con
     return settings;
 }
 
+// Ticks of the studio, the bus's answers reaching it between them.
+void play(test::Studio& studio, int ticks)
+{
+    for (int i = 0; i < ticks; ++i) {
+        studio.tick();
+        QCoreApplication::processEvents();
+    }
+}
+
 // Plugins.ini with Tessaly's switch (line 19) on.
 void switchSendrixOn(const QString& root)
 {
     QStringList plugins(19, "FALSE");
     plugins[18] = "TRUE";
     linefile::write(root + "/Plugins.ini", plugins);
+}
+
+// The process owning Sendrix's bus name; 0 for none.
+uint sendrixPid(QDBusConnection& connection)
+{
+    const QDBusReply<uint> pid = connection.interface()->servicePid("org.kelvo.Sendrix");
+    return pid.isValid() ? pid.value() : 0;
+}
+
+// The Sendrix that took the place of the one given; 0 when none came.
+uint successor(QDBusConnection& connection, uint gone)
+{
+    uint pid = 0;
+    test::waitFor(
+        [&] {
+            pid = sendrixPid(connection);
+            return pid != 0 && pid != gone;
+        },
+        30000);
+    return pid != gone ? pid : 0;
+}
+
+int loggedCount(const QString& log, const QString& text, int fromLine)
+{
+    return QFileInfo::exists(log) ? int(linefile::read(log).mid(fromLine).filter(text).size()) : 0;
 }
 
 // Tessaly's engine with the real broadcaster link, the real sendrix started
@@ -75,12 +109,7 @@ TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout
     studio.writePlaylist({item("One", 5), item("Two", 5), item("Three", 5)});
     const QString again = studio.writeSavedPlaylist("Again", {item("Four", 5), item("Five", 5)});
     studio.activate();
-    const auto run = [&](int ticks) {
-        for (int i = 0; i < ticks; ++i) {
-            studio.tick();
-            QCoreApplication::processEvents();
-        }
-    };
+    const auto run = [&](int ticks) { play(studio, ticks); };
     run(1);
     ASSERT_TRUE(link.broadcasterOn());
     studio.engine().VrDemoButtonStartClick();
@@ -93,25 +122,25 @@ TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout
     EXPECT_TRUE(lines.at(0).contains("One Artist - One")) << lines.at(0).toStdString();
     EXPECT_TRUE(lines.at(2).contains("Three")) << lines.at(2).toStdString();
 
-    const QDBusReply<uint> pid =
-        connection.interface()->servicePid(QStringLiteral("org.kelvo.Sendrix"));
-    ASSERT_TRUE(pid.isValid());
-    ::kill(pid_t(pid.value()), SIGSTOP);
+    const uint pid = sendrixPid(connection);
+    ASSERT_NE(pid, 0u);
+    ::kill(pid_t(pid), SIGSTOP);
     studio.engine().loadPlaylist(again);
     studio.engine().VrDemoButtonStartClick();
     run(120);
     // Ticks went on and both items played while sendrix could not answer.
     EXPECT_TRUE(studio.engine().flags().EndReached);
     EXPECT_EQ(studio.engine().field("TITLE"), "Five");
-    ::kill(pid_t(pid.value()), SIGCONT);
+    ::kill(pid_t(pid), SIGCONT);
     EXPECT_TRUE(test::waitFor([&] { return songChangesLogged(log) == 5; }, 30000));
 
-    // Sendrix gone for good (killed, no longer startable): playout goes on silently.
+    // Sendrix gone for good (killed, no longer startable): playout goes on,
+    // and the operator learns once why titles no longer reach it.
     QProcess unreg;
     unreg.setProcessEnvironment(bus.clientEnvironment());
     unreg.start(KELVO_SENDRIX, {"/UNREGSERVER"});
     ASSERT_TRUE(unreg.waitForFinished(20000));
-    ::kill(pid_t(pid.value()), SIGKILL);
+    ::kill(pid_t(pid), SIGKILL);
     ASSERT_TRUE(test::waitFor(
         [&] { return !connection.interface()->isServiceRegistered("org.kelvo.Sendrix").value(); }));
     studio.engine().loadPlaylist(again);
@@ -120,7 +149,73 @@ TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout
     EXPECT_TRUE(studio.engine().flags().EndReached);
     EXPECT_EQ(studio.engine().field("TITLE"), "Five");
     EXPECT_EQ(songChangesLogged(log), 5);
+    ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+    EXPECT_TRUE(errors[0].startsWith("The Internet broadcaster Sendrix is not registered"))
+        << errors[0].toStdString();
+    studio.engine().FormClose();
+}
+
+// Sendrix killed while the studio plays, first one started by hand, then
+// the one the bus started in its place: the studio links again at once,
+// reference first, so the new Sendrix stays; the message line says so once.
+TEST(SendrixLink, AKilledSendrixIsStartedAgainAtOnceAndStaysAndTheStudioSaysSoOnce)
+{
+    const QString root = test::suiteRoot();
+    const QString log = root + "/sendrix.log";
+    QFile::remove(log);
+    test::PrivateSessionBus bus(test::activatedProgramEnvironment(root));
+    ASSERT_NO_FATAL_FAILURE(registerSendrix(bus));
+    QDBusConnection connection = bus.connect("tessaly");
+    test::SendrixOnBus sendrix(connection);
+    const auto owner = [&] { return sendrixPid(connection); };
+    QProcess byHand;
+    byHand.setProcessEnvironment(bus.clientEnvironment());
+    byHand.start(KELVO_SENDRIX, {});
+    ASSERT_TRUE(test::waitFor([&] { return owner() == uint(byHand.processId()); }, 30000));
+
+    QStringList errors;
+    test::Studio* studioRef = nullptr;
+    BroadcasterLink::Settings settings = linkSettings(root, connection, errors);
+    settings.reportRestart = [&](const QString& text) { studioRef->engine().tellOperator(text); };
+    BroadcasterLink link(std::move(settings));
+    test::Studio studio(&link);
+    studioRef = &studio;
+    switchSendrixOn(root);
+    std::vector<test::Row> items;
+    for (int i = 1; i <= 12; ++i)
+        items.push_back(item("Song" + QString::number(i), 5));
+    studio.writePlaylist(items);
+    studio.activate();
+    const auto run = [&](int ticks) { play(studio, ticks); };
+    run(1);
+    studio.engine().VrDemoButtonStartClick();
+    run(2);
+    ASSERT_TRUE(test::waitFor([&] { return songChangesLogged(log) == 1; }, 30000));
+
+    for (const int round : {1, 2}) {
+        SCOPED_TRACE(round == 1 ? "started by hand" : "started by the bus");
+        const uint killed = owner();
+        ASSERT_NE(killed, 0u);
+        const int linesBefore = int(linefile::read(log).size());
+        ::kill(pid_t(killed), SIGKILL);
+        // No song starts meanwhile: the link is made again at once.
+        const uint back = successor(connection, killed);
+        ASSERT_NE(back, 0u) << "no Sendrix came back";
+        ASSERT_TRUE(test::waitFor(
+            [&] { return loggedCount(log, "Song change: ", linesBefore) == 1; }, 30000))
+            << "the song on air reaches the new Sendrix";
+        run(110); // two songs start
+        ASSERT_TRUE(test::waitFor(
+            [&] { return loggedCount(log, "Song change: ", linesBefore) >= 3; }, 30000))
+            << loggedCount(log, "Song change: ", linesBefore);
+        EXPECT_EQ(owner(), back) << "the new Sendrix stays";
+        EXPECT_EQ(loggedCount(log, "Sendrix initialized", linesBefore), 1);
+        EXPECT_EQ(loggedCount(log, "Shutting down", linesBefore), 0);
+        EXPECT_EQ(studio.engine().messages().filter("Sendrix had ended").size(), round)
+            << studio.engine().messages().join('\n').toStdString();
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    byHand.waitForFinished(10000);
     studio.engine().FormClose();
 }
 
@@ -148,12 +243,7 @@ TEST(SendrixLink, ASendrixThatCannotStartIsToldOnceAndLinkedAtALaterSongStart)
     switchSendrixOn(root);
     studio.writePlaylist({item("One", 5), item("Two", 5), item("Three", 5)});
     studio.activate();
-    const auto run = [&](int ticks) {
-        for (int i = 0; i < ticks; ++i) {
-            studio.tick();
-            QCoreApplication::processEvents();
-        }
-    };
+    const auto run = [&](int ticks) { play(studio, ticks); };
     run(1);
     ASSERT_TRUE(test::waitFor([&] { return !errors.isEmpty(); }, 30000));
     // Without a display Sendrix says so in its log and ends with 1.

@@ -62,6 +62,7 @@ void AutomationClient::sendAndForget(const QString& member, const QVariantList& 
 
 void AutomationClient::enqueue(QDBusMessage message, int timeoutMs, Done done)
 {
+    message.setAutoStartService(m_autoStart);
     m_queue.push_back({std::move(message), timeoutMs, std::move(done)});
     if (!m_inFlight)
         sendNext();

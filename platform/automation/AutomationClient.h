@@ -29,6 +29,11 @@ public:
     void sendAndForget(const QString& member, const QVariantList& args = {});
 
     bool idle() const { return !m_inFlight && m_queue.empty(); }
+    // Whether calls made from now on may have the bus start the server
+    // (the default). A client holding a reference turns it off: its calls
+    // belong to the server it holds, and one started by a bare call would
+    // end right after it.
+    void setAutoStart(bool on) { m_autoStart = on; }
 
 private:
     struct Pending
@@ -47,6 +52,7 @@ private:
     QString m_interface;
     std::deque<Pending> m_queue;
     bool m_inFlight = false;
+    bool m_autoStart = true;
 };
 
 } // namespace kelvo

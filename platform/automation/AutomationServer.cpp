@@ -77,11 +77,15 @@ private:
 };
 
 AutomationServer::AutomationServer(QDBusConnection bus, QString service, QString path,
-                                   QString interface, QObject* parent)
+                                   QString interface, const Clock& clock, QObject* parent)
     : QObject(parent), m_bus(std::move(bus)), m_service(std::move(service)),
       m_path(std::move(path)), m_interface(std::move(interface)),
-      m_dispatcher(std::make_unique<Dispatcher>(*this)), m_watcher(new QDBusServiceWatcher(this))
+      m_dispatcher(std::make_unique<Dispatcher>(*this)), m_watcher(new QDBusServiceWatcher(this)),
+      m_clock(clock)
 {
+    // The clock decides; the timer only looks at it now and then.
+    m_graceTimer.setInterval(1000);
+    connect(&m_graceTimer, &QTimer::timeout, this, &AutomationServer::dropExpiredReferences);
     m_watcher->setConnection(m_bus);
     m_watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
@@ -323,12 +327,40 @@ void AutomationServer::releaseReference(const QString& caller)
     emit clientsChanged(connectedClients());
 }
 
+// A crash is not a Release: the references stay until the grace period
+// ends, and only then may the count reach zero.
 void AutomationServer::callerVanished(const QString& caller)
 {
     const int held = m_references.take(caller);
     m_watcher->removeWatchedService(caller);
-    if (held > 0) {
+    if (held <= 0)
+        return;
+    if (m_graceMs <= 0) {
         m_held -= held;
+        emit clientsChanged(connectedClients());
+        return;
+    }
+    m_kept.push_back({caller, held, m_clock.nowMs() + m_graceMs});
+    emit referencesKept(caller, held);
+    if (!m_graceTimer.isActive())
+        m_graceTimer.start();
+}
+
+void AutomationServer::dropExpiredReferences()
+{
+    const std::int64_t now = m_clock.nowMs();
+    std::vector<Kept> expired;
+    std::erase_if(m_kept, [&](const Kept& kept) {
+        if (kept.untilMs > now)
+            return false;
+        expired.push_back(kept);
+        return true;
+    });
+    if (m_kept.empty())
+        m_graceTimer.stop();
+    for (const Kept& kept : expired) {
+        m_held -= kept.references;
+        emit keptReferencesDropped(kept.caller, kept.references);
         emit clientsChanged(connectedClients());
     }
 }

@@ -15,6 +15,8 @@ struct FakeSendrix
 {
     QStringList calls;
     std::deque<ISendrixApi::Result> pending;
+    // The latest client's notice that its broadcaster went.
+    std::function<void()> gone;
 
     void answer(bool ok, const QString& error = {})
     {
@@ -34,6 +36,7 @@ public:
     void songChange(const QString& text, Result done) override { record(text, std::move(done)); }
     void setVisible(bool, Result done) override { record("visible", std::move(done)); }
     void release() override { m_sendrix.calls.append("release"); }
+    void whenGone(std::function<void()> gone) override { m_sendrix.gone = std::move(gone); }
 
 private:
     void record(const QString& call, Result done)
@@ -63,6 +66,7 @@ protected:
         s.createApi = [this] { return std::make_unique<FakeApi>(sendrix); };
         s.reportError = [this](const QString& e) { errors.append(e); };
         s.linkChanged = [this](bool on) { linkStates.push_back(on); };
+        s.reportRestart = [this](const QString& text) { restarts.append(text); };
         return std::make_unique<BroadcasterLink>(s);
     }
 
@@ -88,6 +92,7 @@ protected:
     QString sendrixProgram;
     FakeSendrix sendrix;
     QStringList errors;
+    QStringList restarts;
     std::vector<bool> linkStates;
 };
 
@@ -222,6 +227,69 @@ TEST_F(BroadcasterLinkTest, ALinkThatKeepsFailingIsTriedABoundedNumberOfTimes)
     EXPECT_EQ(sendrix.calls.count("create"), BroadcasterLink::kLinkAttempts);
     EXPECT_EQ(sendrix.calls.size(), BroadcasterLink::kLinkAttempts);
     EXPECT_EQ(errors.size(), 1);
+}
+
+// The broadcaster that held the reference went (killed, crashed): a new one
+// would count a bare song change as a client that came and left, and end.
+// So the link is made again at once, the reference first and the song on
+// air next, and the operator is told once it is back.
+TEST_F(BroadcasterLinkTest, ABroadcasterThatWentIsLinkedAgainReferenceFirstAndToldOnce)
+{
+    auto link = connectedLink();
+    link->sendSongChange("A", "One", "Music", "00:03:00");
+    sendrix.answer(true);
+    sendrix.calls.clear();
+
+    sendrix.gone();
+    EXPECT_EQ(sendrix.calls, QStringList{"create"});
+    EXPECT_TRUE(link->broadcasterOn());
+    EXPECT_TRUE(restarts.isEmpty()) << "told when it is back, not before";
+    sendrix.answer(true);
+    ASSERT_EQ(sendrix.calls.size(), 2);
+    EXPECT_TRUE(sendrix.calls[1].startsWith("&artist=A&title=One&")) << "the song on air";
+    EXPECT_EQ(restarts,
+              QStringList{"The Internet broadcaster Sendrix had ended; it was started again."});
+    sendrix.answer(true);
+    link->sendSongChange("B", "Two", "Music", "00:03:00");
+    sendrix.answer(true);
+    EXPECT_EQ(sendrix.calls.size(), 3);
+    EXPECT_EQ(restarts.size(), 1);
+
+    // Gone again, and this time it cannot be started: the failure is told,
+    // the next song start links, and the operator hears it is back.
+    sendrix.gone();
+    sendrix.answer(false, "Sendrix could not be started.");
+    EXPECT_EQ(errors.size(), 1);
+    link->sendSongChange("C", "Three", "Music", "00:03:00");
+    sendrix.answer(true);
+    EXPECT_EQ(sendrix.calls.mid(3), (QStringList{"create", "create",
+                                                 "&artist=C&title=Three&album=Music&duration="
+                                                 "180000&filename=n%2Fa"}));
+    EXPECT_EQ(restarts.size(), 2);
+    EXPECT_TRUE(errors.size() == 1 && linkStates.back());
+
+    // Released by the studio's Exit, nothing is linked again.
+    sendrix.answer(true);
+    link->release();
+    sendrix.calls.clear();
+    sendrix.gone();
+    EXPECT_TRUE(sendrix.calls.isEmpty());
+}
+
+TEST_F(BroadcasterLinkTest, ABroadcasterThatGoesRightAfterEachLinkIsLinkedABoundedNumberOfTimes)
+{
+    auto link = connectedLink();
+    link->sendSongChange("A", "One", "Music", "00:03:00");
+    // Each broadcaster takes the reference and dies on the song.
+    for (int i = 0; i < 3 * BroadcasterLink::kLinkAttempts; ++i) {
+        while (!sendrix.pending.empty()) {
+            const QString call = sendrix.calls[sendrix.calls.size() - sendrix.pending.size()];
+            sendrix.answer(call == "create");
+        }
+        sendrix.gone();
+    }
+    EXPECT_EQ(sendrix.calls.count("create"), BroadcasterLink::kLinkAttempts - 1)
+        << "the first link counts too";
 }
 
 TEST_F(BroadcasterLinkTest, ShowAndReleaseGoToTheBroadcaster)

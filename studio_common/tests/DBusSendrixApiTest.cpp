@@ -12,8 +12,9 @@ namespace {
 TEST(DBusSendrixApi, SpeaksToTheBroadcastersObjectOnTheBus)
 {
     test::PrivateSessionBus bus;
+    const SystemClock clock;
     AutomationServer server(bus.connect("sendrix"), "org.kelvo.Sendrix", "/SendrixCom",
-                            "org.kelvo.Sendrix.SendrixCom");
+                            "org.kelvo.Sendrix.SendrixCom", clock);
     QStringList songs;
     bool visible = false;
     server.addMethod({"SongChange", "s", "", [&](const QVariantList& args) {

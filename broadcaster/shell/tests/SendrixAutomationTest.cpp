@@ -113,6 +113,25 @@ TEST(SendrixActivation, BareSongChangeStartsSendrixWhichLogsItAndEnds)
     EXPECT_FALSE(QFile::exists(service));
 }
 
+TEST(SendrixGracePeriod, TheSettingIsReadWithinItsRangeAndWrittenBack)
+{
+    struct Case
+    {
+        const char* stored; // nullptr: not in the file
+        int minutes;
+    };
+    const Case cases[] = {{nullptr, 10}, {"3", 3},     {"0", 0},
+                          {"-5", 10},    {"1441", 10}, {"soon", 10}};
+    for (const Case& c : cases) {
+        TConfigDoc_XML document{QString()};
+        const ConfigDocPtr qor = document.GetSection("Qor");
+        if (c.stored)
+            qor->GetSection("Automation")->WriteString("ClientGraceMinutes", c.stored);
+        EXPECT_EQ(TSendrixCom::graceMinutes(*qor), c.minutes) << (c.stored ? c.stored : "unset");
+        EXPECT_EQ(qor->GetSection("Automation")->ReadInteger("ClientGraceMinutes", -1), c.minutes);
+    }
+}
+
 // What the automation object asks of the encoder side.
 struct EncoderCalls
 {
@@ -245,7 +264,9 @@ TEST_F(SendrixComTest, StudiosSpellingsReachTheMembers)
     EXPECT_EQ(shown, "Configuration") << "the call returns once the dialog is closed";
 }
 
-TEST_F(SendrixComTest, CloseIsRefusedWhileAStudioHoldsAReferenceAndAllowedWhenItVanishes)
+// A studio that vanished without Release crashed: its reference keeps the
+// broadcaster (and the stream) for the grace period of the settings.
+TEST_F(SendrixComTest, CloseIsRefusedWhileAStudioHoldsAReferenceAndAfterItCrashedUntilItsGraceEnds)
 {
     auto studio = std::make_unique<AutomationClient>(bus.connect("studio"), TSendrixCom::kBusName,
                                                      TSendrixCom::kPath, TSendrixCom::kInterface);
@@ -266,9 +287,20 @@ TEST_F(SendrixComTest, CloseIsRefusedWhileAStudioHoldsAReferenceAndAllowedWhenIt
 
     studio.reset();
     QDBusConnection::disconnectFromBus("studio"); // the studio died without Release
+    // (The heart beat's sleeps move this clock on by themselves: the grace
+    // period's own timing is tested with the automation server.)
+    ASSERT_TRUE(test::waitFor(
+        [&] { return linefile::read(files.log).filter("ended without releasing").size() == 1; }));
+    EXPECT_TRUE(linefile::read(files.log).last().endsWith("its reference is kept for 10 minutes, "
+                                                          "for it to link again."))
+        << linefile::read(files.log).last().toStdString();
+    EXPECT_EQ(shell.ConnectedClients(), 1);
+    clock.advance(10 * 60 * 1000);
     ASSERT_TRUE(test::waitFor([&] { return shell.ConnectedClients() == 0; }));
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(shell.isShutDown());
+    EXPECT_TRUE(linefile::read(files.config).filter("ClientGraceMinutes").size() == 1)
+        << "the file shows the grace period used";
 }
 
 TEST_F(SendrixComTest, EncodersVisibleShowsAndHidesTheEncodersWindow)

@@ -101,8 +101,14 @@ StreamListener::StreamListener(int port, const QString& mount)
         char buffer[4096];
         while (!m_stopping) {
             pollfd wait{m_fd, POLLIN, 0};
-            if (::poll(&wait, 1, 50) == 1 && ::recv(m_fd, buffer, sizeof buffer, 0) <= 0)
+            if (::poll(&wait, 1, 50) != 1)
+                continue;
+            const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                m_ended = true;
                 return;
+            }
+            m_bytes += got;
         }
     });
 }

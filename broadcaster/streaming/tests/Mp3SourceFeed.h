@@ -41,10 +41,15 @@ public:
 
     // The server's answer line, e.g. "HTTP/1.0 200 OK".
     QByteArray statusLine() const { return m_statusLine; }
+    // Bytes of the stream received so far, and whether the server ended it.
+    qint64 bytes() const { return m_bytes; }
+    bool ended() const { return m_ended; }
 
 private:
     int m_fd = -1;
     QByteArray m_statusLine;
+    std::atomic<qint64> m_bytes = 0;
+    std::atomic<bool> m_ended = false;
     std::atomic<bool> m_stopping = false;
     std::thread m_thread;
 };

@@ -8,8 +8,10 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const kelvo::SystemClock clock;
     kelvo::AutomationServer server(QDBusConnection::sessionBus(), QStringLiteral("org.kelvo.Probe"),
-                                   QStringLiteral("/Probe"), QStringLiteral("org.kelvo.Probe"));
+                                   QStringLiteral("/Probe"), QStringLiteral("org.kelvo.Probe"),
+                                   clock);
     server.addMethod({QStringLiteral("Echo"), QStringLiteral("s"), QStringLiteral("s"),
                       [](const QVariantList& args) {
                           QFile log(qEnvironmentVariable("PROBE_LOG"));

@@ -29,7 +29,7 @@ class AutomationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        server.emplace(bus.connect("server"), kService, kPath, kInterface);
+        server.emplace(bus.connect("server"), kService, kPath, kInterface, clock);
         server->addMethod({"SongChange", "s", "", [this](const QVariantList& args) {
                                songs.append(args.at(0).toString());
                                if (args.at(0).toString() == "fail")
@@ -55,6 +55,7 @@ protected:
     }
 
     test::PrivateSessionBus bus;
+    ManualClock clock;
     std::optional<AutomationServer> server;
     QStringList songs;
     bool relaysVisible = false;
@@ -113,6 +114,65 @@ TEST_F(AutomationTest, ReferencesAreCountedPerCallerAndDroppedWhenItVanishes)
     secondClient.reset();
     QDBusConnection::disconnectFromBus("second"); // dropped without Release
     EXPECT_TRUE(test::waitFor([&] { return server->connectedClients() == 1; }));
+}
+
+// A caller that leaves the bus without Release has crashed: its references
+// stay for the grace period on the server's clock, so that the program
+// started again finds the server still there. Release still drops at once.
+TEST_F(AutomationTest, AVanishedCallersReferencesAreKeptForTheGracePeriodOnly)
+{
+    constexpr std::int64_t kGraceMs = 10 * 60 * 1000;
+    server->setVanishedGraceMs(kGraceMs);
+    QStringList kept;
+    QStringList dropped;
+    QObject::connect(
+        &*server, &AutomationServer::referencesKept,
+        [&](const QString& caller, int n) { kept << caller + ":" + QString::number(n); });
+    QObject::connect(
+        &*server, &AutomationServer::keptReferencesDropped,
+        [&](const QString& caller, int n) { dropped << caller + ":" + QString::number(n); });
+    const auto client = [&](const QString& name) {
+        return std::make_unique<AutomationClient>(bus.connect(name), kService, kPath, kInterface);
+    };
+    const auto crash = [&](std::unique_ptr<AutomationClient>& c, const QString& name) {
+        const QString unique = QDBusConnection(name).baseService();
+        c.reset();
+        QDBusConnection::disconnectFromBus(name);
+        return unique;
+    };
+    // Events run for a while, so that the server's timer looks at the clock.
+    const auto settle = [] { test::waitFor([] { return false; }, 1500); };
+
+    auto studio = client("studio");
+    auto other = client("other");
+    await([&](auto done) { studio->call("AddRef", {}, 5000, done); });
+    await([&](auto done) { other->call("AddRef", {}, 5000, done); });
+    await([&](auto done) { other->call("Release", {}, 5000, done); });
+    EXPECT_EQ(server->connectedClients(), 1) << "Release drops at once";
+
+    const QString crashed = crash(studio, "studio");
+    ASSERT_TRUE(test::waitFor([&] { return !kept.isEmpty(); }));
+    EXPECT_EQ(kept, QStringList{crashed + ":1"});
+    clock.advance(kGraceMs - 1);
+    settle();
+    EXPECT_EQ(server->connectedClients(), 1) << "kept until the grace period ends";
+
+    // The studio started again links within the grace period.
+    auto again = client("again");
+    await([&](auto done) { again->call("AddRef", {}, 5000, done); });
+    EXPECT_EQ(server->connectedClients(), 2);
+    clock.advance(1);
+    ASSERT_TRUE(test::waitFor([&] { return server->connectedClients() == 1; }));
+    EXPECT_EQ(dropped, QStringList{crashed + ":1"});
+    EXPECT_EQ(std::count(counts.begin(), counts.end(), 0), 0)
+        << "the server never saw its last reference go";
+
+    // Without a new holder the grace period's end is the last reference's.
+    const QString crashedAgain = crash(again, "again");
+    ASSERT_TRUE(test::waitFor([&] { return kept.size() == 2; }));
+    clock.advance(kGraceMs);
+    ASSERT_TRUE(test::waitFor([&] { return server->connectedClients() == 0; }));
+    EXPECT_EQ(dropped, (QStringList{crashed + ":1", crashedAgain + ":1"}));
 }
 
 TEST_F(AutomationTest, BareCallCountsAsCreateCallRelease)
