@@ -20,6 +20,8 @@ public:
     static constexpr const char* kInterface = "org.kelvo.Sendrix.SendrixCom";
     // The longest song-change text taken, in characters.
     static constexpr int kLongestSongChange = 16384;
+    // The longest script command taken (type and command together), in characters.
+    static constexpr int kLongestScriptCommand = 16384;
 
     // What the members need of the main window.
     struct Window
@@ -46,6 +48,7 @@ signals:
 private:
     void clientsChanged(int count);
     void songChange(const QString& text);
+    void writeScript(const QString& key, const QString& value);
     // Throws kelvo::Error while there are none.
     IEncoderSide& encoders();
     void addEncoderMembers();
