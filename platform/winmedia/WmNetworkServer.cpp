@@ -330,7 +330,7 @@ void WmNetworkServer::run()
                 writeTo(listener);
             if (listener.state == Listener::State::Request && requestTimedOut(listener, now)) {
                 if (m_crowded) {
-                    ++m_crowdedClosed;
+                    closedForRoom();
                     listener.state = Listener::State::Gone;
                 } else {
                     drop(
@@ -348,7 +348,7 @@ void WmNetworkServer::run()
         m_listeners.remove_if([](const Listener& listener) { return listener.fd < 0; });
         if ((fds[2].revents & POLLIN) != 0)
             acceptListeners();
-        checkCrowding();
+        checkCrowding(now);
     }
 }
 
@@ -380,16 +380,24 @@ void WmNetworkServer::makeRoomFor(const QString& host)
             break;
         }
     }
+    closedForRoom();
+}
+
+void WmNetworkServer::closedForRoom()
+{
     ++m_crowdedClosed;
+    m_lastCrowdedMs = m_clock.nowMs();
     if (!m_crowded)
         m_notes << QStringLiteral("Pull output crowded by connections that ask for nothing: "
                                   "the oldest are closed to make room");
     m_crowded = true;
 }
 
-void WmNetworkServer::checkCrowding()
+void WmNetworkServer::checkCrowding(std::int64_t now)
 {
-    if (!m_crowded || pendingFrom(nullptr) > kPendingPerPeer / 2)
+    // A flood that comes in waves is one crowding, not one per wave.
+    if (!m_crowded || now - m_lastCrowdedMs <= kRequestMs ||
+        pendingFrom(nullptr) > kPendingPerPeer / 2)
         return;
     m_crowded = false;
     m_notes << QStringLiteral("Pull output no longer crowded: %1 idle connections were closed")

@@ -66,7 +66,8 @@ private:
     void acceptListeners();
     void makeRoomFor(const QString& host);
     std::size_t pendingFrom(const QString* host) const;
-    void checkCrowding();
+    void closedForRoom();
+    void checkCrowding(std::int64_t now);
     bool requestTimedOut(const Listener& listener, std::int64_t now) const;
     void readFrom(Listener& listener);
     void answer(Listener& listener, WmPullRequest asked);
@@ -92,9 +93,11 @@ private:
     QByteArray m_header;
     std::uint32_t m_maxClients = 5; // until told otherwise
     QStringList m_notes;
-    // Set while idle connections are closed to make room; how many were.
+    // Set while idle connections are closed to make room, and until none
+    // was for kRequestMs; how many were, and when the last one was.
     bool m_crowded = false;
     std::int64_t m_crowdedClosed = 0;
+    std::int64_t m_lastCrowdedMs = 0;
     // About 30 s of a 300 kbit/s stream.
     const qsizetype m_queueLimit = 1024 * 1024;
 };

@@ -469,7 +469,10 @@ TEST_F(WmNetworkSinkTest, CrowdedIdleConnectionsAreClosedSoonerAndTheEndIsLogged
     clock.advance(WmNetworkServer::kCrowdedRequestMs + 1);
     for (const auto& connection : idle)
         EXPECT_TRUE(eventually([&] { return connection->closed(); }));
-    QStringList notes;
+    // The crowding ends once none was closed for a while.
+    QStringList notes = sink.TakeNotes();
+    EXPECT_EQ(notes.size(), 1);
+    clock.advance(WmNetworkServer::kRequestMs + 1);
     EXPECT_TRUE(eventually([&] {
         notes += sink.TakeNotes();
         return notes.size() >= 2;
