@@ -335,6 +335,17 @@ TEST_F(WmNetworkSinkTest, AListenerThatStopsReadingIsDroppedWhileTheOthersGoOn)
     EXPECT_EQ(chunks[total].sequence, static_cast<std::uint32_t>(total - 1));
 }
 
+// Connections that send nothing, each read on a thread of its own.
+std::vector<std::unique_ptr<RawListener>> idleConnections(std::uint32_t port, std::size_t count)
+{
+    std::vector<std::unique_ptr<RawListener>> idle;
+    for (std::size_t i = 0; i < count; ++i) {
+        idle.push_back(std::make_unique<RawListener>(static_cast<int>(port), QByteArray()));
+        idle.back()->startReading();
+    }
+    return idle;
+}
+
 // Connections that never ask for anything take no listener's place and are
 // closed after a few seconds, so nobody can lock the output by connecting.
 TEST_F(WmNetworkSinkTest, IdleConnectionsTakeNoPlaceAndAreClosedAfterAFewSeconds)
@@ -347,11 +358,7 @@ TEST_F(WmNetworkSinkTest, IdleConnectionsTakeNoPlaceAndAreClosedAfterAFewSeconds
     sink.OnHeader(m_stream.header);
 
     // As many as one address may hold beside the player.
-    std::vector<std::unique_ptr<RawListener>> idle;
-    for (std::size_t i = 0; i + 1 < WmNetworkServer::kPendingPerPeer; ++i) {
-        idle.push_back(std::make_unique<RawListener>(static_cast<int>(port), QByteArray()));
-        idle.back()->startReading();
-    }
+    const auto idle = idleConnections(port, WmNetworkServer::kPendingPerPeer - 1);
     RawListener player(static_cast<int>(port), kDescribe);
     player.startReading();
     ASSERT_TRUE(eventually([&] { return player.closed(); }));
@@ -456,11 +463,7 @@ TEST_F(WmNetworkSinkTest, CrowdedIdleConnectionsAreClosedSoonerAndTheEndIsLogged
     sink.Open(port);
     sink.OnHeader(m_stream.header);
 
-    std::vector<std::unique_ptr<RawListener>> idle;
-    for (std::size_t i = 0; i < WmNetworkServer::kPendingPerPeer + 4; ++i) {
-        idle.push_back(std::make_unique<RawListener>(static_cast<int>(port), QByteArray()));
-        idle.back()->startReading();
-    }
+    const auto idle = idleConnections(port, WmNetworkServer::kPendingPerPeer + 4);
     // The four oldest made room for the last four.
     for (std::size_t i = 0; i < idle.size(); ++i)
         EXPECT_EQ(eventually([&] { return idle[i]->closed(); }, i < 4 ? 10s : 300ms), i < 4)
