@@ -73,7 +73,7 @@ void TConverter_wma9::Load(IConfigDoc& section)
     writer.Outputs = 0;
     if (readBool("UsePull", false))
         writer.Outputs |= TWMEncoder::kNetwork;
-    writer.Port = readNumber("Pull_Port", writer.Port);
+    loadPort(section);
     writer.MaxClients = readNumber("Pull_MaxClients", writer.MaxClients);
     writer.PullAddress = readText("Pull_Address", writer.PullAddress);
     if (readBool("UsePush", false))
@@ -101,6 +101,30 @@ void TConverter_wma9::Load(IConfigDoc& section)
     updateName();
 }
 
+void TConverter_wma9::loadPort(IConfigDoc& section)
+{
+    const QString stored = section.ReadString(QStringLiteral("Pull_Port"), QString());
+    m_refusedPort.clear();
+    if (stored.isEmpty())
+        return;
+    bool number = false;
+    const qlonglong port = stored.trimmed().toLongLong(&number);
+    if (number && port >= 0 && port <= kHighestPort)
+        m_writer->Port = static_cast<std::uint32_t>(port);
+    else
+        m_refusedPort = stored;
+}
+
+QString TConverter_wma9::RefusedPort() const
+{
+    if (m_refusedPort.isEmpty())
+        return {};
+    return QStringLiteral("Pull port \"%1\" refused: a port is a number from 1 to %2; "
+                          "set one in the encoder's settings")
+        .arg(m_refusedPort.left(32))
+        .arg(kHighestPort);
+}
+
 void TConverter_wma9::Save(IConfigDoc& section)
 {
     const TWMEncoder& writer = *m_writer;
@@ -112,7 +136,10 @@ void TConverter_wma9::Save(IConfigDoc& section)
     section.WriteInteger(QStringLiteral("BufferWindow"), m_bufferWindow);
     section.WriteInteger(QStringLiteral("Bitrate"), m_scriptBitrate);
     section.WriteBool(QStringLiteral("UsePull"), (writer.Outputs & TWMEncoder::kNetwork) != 0);
-    section.WriteInteger(QStringLiteral("Pull_Port"), writer.Port);
+    if (m_refusedPort.isEmpty())
+        section.WriteInteger(QStringLiteral("Pull_Port"), writer.Port);
+    else
+        section.WriteString(QStringLiteral("Pull_Port"), m_refusedPort);
     section.WriteInteger(QStringLiteral("Pull_MaxClients"), writer.MaxClients);
     section.WriteString(QStringLiteral("Pull_Address"), writer.PullAddress);
     section.WriteBool(QStringLiteral("UsePush"), (writer.Outputs & TWMEncoder::kPush) != 0);
@@ -167,6 +194,8 @@ void TConverter_wma9::DoOpen()
     TWMEncoder& writer = *m_writer;
     if (!writer.Profile)
         throw Error(QStringLiteral("Profile is NULL"));
+    if ((writer.Outputs & TWMEncoder::kNetwork) != 0 && !m_refusedPort.isEmpty())
+        throw Error(RefusedPort());
     if (m_scripting) {
         if (WmStreamConfig* script = WMFindStreamByType(*writer.Profile, WmMediaKind::Script)) {
             script->bitrate = m_scriptBitrate;

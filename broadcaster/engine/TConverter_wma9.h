@@ -19,10 +19,13 @@ class WmProfileManager;
 class TConverter_wma9 final : public TConverter
 {
 public:
+    static constexpr std::int64_t kHighestPort = 65535;
+
     TConverter_wma9(Clock& clock, const QString& archiveFolder);
     ~TConverter_wma9() override;
 
-    // Throws kelvo::Error when the stored profile cannot be loaded.
+    // Throws kelvo::Error when the stored profile cannot be loaded. A
+    // "Pull_Port" that is no port is refused (see RefusedPort).
     void Load(IConfigDoc& section) override;
     void Save(IConfigDoc& section) override;
     QString GetLastError() const override;
@@ -38,6 +41,10 @@ public:
     const TWMEncoder& writer() const { return *m_writer; }
     bool scripting() const { return m_scripting; }
     QString curFilename() const { return m_curFilename; }
+    // Why the stored "Pull_Port" was refused; empty when it was taken. The
+    // stored text is saved back as it was, and pull distribution cannot
+    // start until a port is set.
+    QString RefusedPort() const;
 
 protected:
     void DoOpen() override;
@@ -45,6 +52,7 @@ protected:
 
 private:
     WmProfileManager& profileManager();
+    void loadPort(IConfigDoc& section);
     void updateName();
 
     Clock& m_clock;
@@ -59,6 +67,8 @@ private:
     QString m_curFilename;
     std::uint32_t m_bufferWindow = 0;
     std::uint32_t m_scriptBitrate = 0;
+    // The stored "Pull_Port" text when it is no port.
+    QString m_refusedPort;
 };
 
 } // namespace kelvo

@@ -55,6 +55,18 @@ void TEncoder_wma::DoStart(const TPCMFormat& format)
     m_stoppedByUser = false;
     m_startFormat = format;
     converter().Open(format);
+    reportError();
+}
+
+void TEncoder_wma::reportError()
+{
+    // A start retried every few seconds for the same reason says it once.
+    const QString error = converter().GetLastError();
+    if (error == m_reportedError)
+        return;
+    m_reportedError = error;
+    if (!error.isEmpty())
+        Log(error, 0);
 }
 
 void TEncoder_wma::DoStop()
@@ -97,6 +109,7 @@ void TEncoder_wma::TimerTick()
     }
     // Last, so an error it brings to light counts from the next tick on.
     converter().Poll();
+    reportError();
     for (const QString& note : converter().writer().TakePullNotes())
         Log(note, 1);
 }
@@ -110,6 +123,8 @@ void TEncoder_wma::DoLoad(IConfigDoc& section)
     m_captionTemplate = section.ReadString(QStringLiteral("CaptionTemplate"), m_captionTemplate);
     m_dataTemplate = section.ReadString(QStringLiteral("DataTemplate"), m_dataTemplate);
     converter().Load(*section.GetSection(QStringLiteral("Converter")));
+    if (!converter().RefusedPort().isEmpty())
+        Log(converter().RefusedPort() + QStringLiteral("; the stored value is kept"), 0);
 
     m_timer = m_timers.Every(kTimerIntervalMs, [this] { TimerTick(); });
     const bool active = IsActive();

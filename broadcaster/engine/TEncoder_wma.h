@@ -41,6 +41,8 @@ protected:
 
 private:
     bool connecting();
+    // Logs why the converter failed, once for each new reason.
+    void reportError();
 
     EncoderTimers& m_timers;
     std::shared_ptr<void> m_timer;
@@ -50,6 +52,7 @@ private:
     QString m_captionTemplate;
     QString m_dataTemplate;
     TPCMFormat m_startFormat = DefaultPCMFormat;
+    QString m_reportedError;
 };
 
 } // namespace kelvo

@@ -8,12 +8,17 @@ namespace {
 
 // 50 ms of 44100 Hz 16-bit stereo.
 constexpr int kCaptureBlockBytes = 8820;
+// How often a held song change is looked at.
+constexpr int kSongChangeTickMs = 250;
 
 } // namespace
 
 TSendrix::TSendrix(const QString& appName, const QString& version, Clock& clock,
                    const QString& logFile, SendrixSides sides)
-    : m_logger(appName, version, clock, logFile), m_sides(std::move(sides))
+    : m_logger(appName, version, clock, logFile), m_sides(std::move(sides)),
+      m_songChanges(
+          clock, [this](const SongInfoPtr& song) { PassSongOn(song); },
+          [this](const QString& text) { Log(text); })
 {
     if (m_sides.capture)
         m_sides.capture->SetDataHandler(
@@ -22,6 +27,8 @@ TSendrix::TSendrix(const QString& appName, const QString& version, Clock& clock,
 
 TSendrix::~TSendrix()
 {
+    if (m_heartBeat)
+        m_heartBeat->Remove(&m_songChanges);
     try {
         Stop();
     } catch (const Error& e) {
@@ -35,6 +42,8 @@ TSendrix::~TSendrix()
 void TSendrix::Load(IConfigDoc& qorSection)
 {
     m_autoStart = qorSection.ReadBool(QStringLiteral("AutoStart"), m_autoStart);
+    m_songChanges.setIntervalSeconds(qorSection.ReadInteger(QStringLiteral("SongChangeInterval"),
+                                                            m_songChanges.intervalSeconds()));
     m_logger.Load(*qorSection.GetSection(QStringLiteral("Log")));
     if (m_sides.encoders)
         m_sides.encoders->Load(qorSection);
@@ -47,6 +56,7 @@ void TSendrix::Load(IConfigDoc& qorSection)
 void TSendrix::Save(IConfigDoc& qorSection)
 {
     qorSection.WriteBool(QStringLiteral("AutoStart"), m_autoStart);
+    qorSection.WriteInteger(QStringLiteral("SongChangeInterval"), m_songChanges.intervalSeconds());
     m_logger.Save(*qorSection.GetSection(QStringLiteral("Log")));
     if (m_sides.capture)
         m_sides.capture->Save(*qorSection.GetSection(QStringLiteral("SoundCapture")));
@@ -62,6 +72,8 @@ void TSendrix::Startup(THeartBeat& heartBeat)
         m_sides.encoders->Startup();
     if (m_sides.relays)
         m_sides.relays->Startup(heartBeat);
+    m_heartBeat = &heartBeat;
+    heartBeat.Add(kSongChangeTickMs, &m_songChanges, [this] { SongChangeTick(); });
     if (m_autoStart)
         Start();
 }
@@ -114,6 +126,16 @@ void TSendrix::SongChange(const SongInfoPtr& song)
     if (!song)
         return;
     AddDerivedSongFields(*song);
+    m_songChanges.offer(song);
+}
+
+void TSendrix::SongChangeTick()
+{
+    m_songChanges.tick();
+}
+
+void TSendrix::PassSongOn(const SongInfoPtr& song)
+{
     m_currentSong = song;
     if (m_sides.encoders)
         m_sides.encoders->SongChange(*song);

@@ -3,6 +3,7 @@
 #include "broadcaster/model/IConfigDoc.h"
 #include "broadcaster/model/ISongInfo.h"
 #include "broadcaster/shell/SendrixSides.h"
+#include "broadcaster/shell/SongChangeGate.h"
 #include "broadcaster/shell/TLogger.h"
 
 #include <functional>
@@ -36,9 +37,13 @@ public:
     void SetActive(bool active);
 
     void Log(const QString& text);
-    // Adds the derived fields, serves the encoders and the directory client,
-    // then logs the change. A null song does nothing.
+    // Adds the derived fields, then serves the encoders and the directory
+    // client and logs the change, at once or, when songs come faster than
+    // the setting "SongChangeInterval" (seconds) allows, at the next tick
+    // that is due. A null song does nothing.
     void SongChange(const SongInfoPtr& song);
+    // Passes a held song change on when its turn came; the heart beat runs it.
+    void SongChangeTick();
     // The last song passed on; none before the first.
     const SongInfoPtr& CurrentSong() const { return m_currentSong; }
     void SoundData(const std::uint8_t* data, std::int32_t size);
@@ -54,12 +59,15 @@ public:
 
 private:
     void DoStateChange();
+    void PassSongOn(const SongInfoPtr& song);
 
     TLogger m_logger;
     SendrixSides m_sides;
     bool m_active = false;
     bool m_autoStart = false;
     SongInfoPtr m_currentSong;
+    SongChangeGate m_songChanges;
+    THeartBeat* m_heartBeat = nullptr;
 };
 
 } // namespace kelvo

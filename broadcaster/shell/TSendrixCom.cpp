@@ -75,6 +75,18 @@ void TSendrixCom::songChange(const QString& text)
     m_shell.SongChange(text);
 }
 
+void TSendrixCom::writeScript(const QString& key, const QString& value)
+{
+    // Every encoder puts the command into its stream and archive.
+    const qsizetype length = key.size() + value.size();
+    if (length > kLongestScriptCommand)
+        throw Error(QStringLiteral("Script command refused: it has %1 characters, more than "
+                                   "the %2 a script command may have")
+                        .arg(length)
+                        .arg(kLongestScriptCommand));
+    encoders().WriteScript(key, value);
+}
+
 IEncoderSide& TSendrixCom::encoders()
 {
     IEncoderSide* side = m_shell.core().encoders();
@@ -103,7 +115,7 @@ void TSendrixCom::addEncoderMembers()
                           [this](const QVariant& v) { encoders().SetRecording(v.toBool()); }});
     m_server.addMethod({QStringLiteral("Encoders_WriteScript"), QStringLiteral("ss"), QString(),
                         [this](const QVariantList& args) {
-                            encoders().WriteScript(args.at(0).toString(), args.at(1).toString());
+                            writeScript(args.at(0).toString(), args.at(1).toString());
                             return QVariantList{};
                         }});
 }

@@ -26,6 +26,8 @@ public:
     static constexpr int kDefaultGraceMinutes = 10;
     // One day at most: a longer wait is a typing error.
     static constexpr int kLongestGraceMinutes = 24 * 60;
+    // The longest script command taken (type and command together), in characters.
+    static constexpr int kLongestScriptCommand = 16384;
 
     // What the members need of the main window.
     struct Window
@@ -57,6 +59,7 @@ public:
 private:
     void clientsChanged(int count);
     void songChange(const QString& text);
+    void writeScript(const QString& key, const QString& value);
     // Throws kelvo::Error while there are none.
     IEncoderSide& encoders();
     void addEncoderMembers();

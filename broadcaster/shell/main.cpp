@@ -31,6 +31,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
+#include <malloc.h>
 #include <optional>
 
 using namespace kelvo;
@@ -212,6 +213,10 @@ int startupFailed(const SendrixFiles& files, const QString& reason, bool canShow
 
 int main(int argc, char** argv)
 {
+    // Blocks of a megabyte and more (a huge bus message, refused or not) go
+    // back to the system when freed: glibc's moving threshold would keep them
+    // in the heap for good once the first was freed.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     TerminationSignals::blockInAllThreads();
     StartupTermination startupTermination;
     const SendrixStartMode mode = sendrixStartMode(argumentsOf(argc, argv));

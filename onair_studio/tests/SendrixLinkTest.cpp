@@ -96,6 +96,10 @@ int loggedCount(const QString& log, const QString& text, int fromLine)
 TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout)
 {
     const QString root = test::suiteRoot();
+    // The simulated songs follow each other far faster than real ones: Sendrix
+    // passes every change on instead of folding them into the latest.
+    linefile::write(root + "/sendrix.xml",
+                    {"<CONFIG><Qor><SongChangeInterval>0</SongChangeInterval></Qor></CONFIG>"});
     test::PrivateSessionBus bus(test::activatedProgramEnvironment(root));
     ASSERT_NO_FATAL_FAILURE(registerSendrix(bus));
 

@@ -36,6 +36,15 @@ const QString kStandardInterfacesXml = QStringLiteral(
     "<arg name=\"properties\" type=\"a{sv}\" direction=\"out\"/></method>\n"
     "  </interface>\n");
 
+// A caller's text quoted back in an error: a huge argument is not echoed whole.
+QString cutShort(const QString& text)
+{
+    constexpr qsizetype kLongest = 64;
+    if (text.size() <= kLongest)
+        return text;
+    return text.left(kLongest) + QStringLiteral("… (%1 characters)").arg(text.size());
+}
+
 bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -223,8 +232,9 @@ QDBusMessage AutomationServer::propertiesReply(const QDBusMessage& message)
     if (!iface.isEmpty() && !sameName(iface, m_interface)) {
         if (member == QStringLiteral("GetAll") && kStandardInterfaces.contains(iface))
             return message.createReply(QVariant::fromValue(QVariantMap()));
-        return message.createErrorReply(QDBusError::UnknownInterface,
-                                        QStringLiteral("No interface named %1").arg(iface));
+        return message.createErrorReply(
+            QDBusError::UnknownInterface,
+            QStringLiteral("No interface named %1").arg(cutShort(iface)));
     }
     if (member == QStringLiteral("GetAll"))
         return message.createReply(QVariant::fromValue(allProperties()));
@@ -232,7 +242,7 @@ QDBusMessage AutomationServer::propertiesReply(const QDBusMessage& message)
     if (!property)
         return message.createErrorReply(
             QDBusError::UnknownProperty,
-            QStringLiteral("No property named %1").arg(args.at(1).toString()));
+            QStringLiteral("No property named %1").arg(cutShort(args.at(1).toString())));
     if (member == QStringLiteral("Get"))
         return callHandler(message, [&] {
             return message.createReply(QVariant::fromValue(QDBusVariant(property->get())));

@@ -26,23 +26,25 @@ namespace {
 
 // A closing listener that has not taken the rest within this is not waited for.
 constexpr std::int64_t kClosingMs = 10000;
-// Connections that have not finished their request yet, at most; more are
-// closed at once, so nobody can hold the port's connections by connecting.
-constexpr std::size_t kMaxPending = 32;
 
 QString errnoText(int code)
 {
     return QString::fromStdString(std::generic_category().message(code));
 }
 
-QString peerText(const sockaddr_storage& address, socklen_t length)
+// The peer's address and port, numeric.
+void peerText(const sockaddr_storage& address, socklen_t length, QString& host, QString& port)
 {
-    char host[NI_MAXHOST] = {};
+    char hostText[NI_MAXHOST] = {};
     char service[NI_MAXSERV] = {};
-    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof host,
-                      service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
-        return QStringLiteral("?");
-    return QStringLiteral("%1:%2").arg(QString::fromLatin1(host), QString::fromLatin1(service));
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, hostText,
+                      sizeof hostText, service, sizeof service,
+                      NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+        host = QStringLiteral("?");
+        return;
+    }
+    host = QString::fromLatin1(hostText);
+    port = QString::fromLatin1(service);
 }
 
 } // namespace
@@ -60,7 +62,9 @@ struct WmNetworkServer::Listener
     };
 
     int fd = -1;
+    QString host; // the peer's address
     QString peer; // address:port, for the log
+    std::int64_t acceptedMs = 0;
     State state = State::Request;
     bool granted = false; // sent a valid request within the maximum
     bool play = false;    // the request asked for the stream, not its description
@@ -324,9 +328,16 @@ void WmNetworkServer::run()
         for (Listener& listener : m_listeners) {
             if (listener.state != Listener::State::Gone && !listener.queue.empty())
                 writeTo(listener);
-            if (listener.state == Listener::State::Request && now > listener.deadlineMs)
-                drop(listener,
-                     QStringLiteral("sent no request within %1 seconds").arg(kRequestMs / 1000));
+            if (listener.state == Listener::State::Request && requestTimedOut(listener, now)) {
+                if (m_crowded) {
+                    closedForRoom();
+                    listener.state = Listener::State::Gone;
+                } else {
+                    drop(
+                        listener,
+                        QStringLiteral("sent no request within %1 seconds").arg(kRequestMs / 1000));
+                }
+            }
             if (listener.state == Listener::State::Closing && now > listener.deadlineMs)
                 listener.state = Listener::State::Gone;
             if (listener.state == Listener::State::Playing)
@@ -337,7 +348,60 @@ void WmNetworkServer::run()
         m_listeners.remove_if([](const Listener& listener) { return listener.fd < 0; });
         if ((fds[2].revents & POLLIN) != 0)
             acceptListeners();
+        checkCrowding(now);
     }
+}
+
+bool WmNetworkServer::requestTimedOut(const Listener& listener, std::int64_t now) const
+{
+    return now > listener.deadlineMs ||
+           (m_crowded && now > listener.acceptedMs + kCrowdedRequestMs);
+}
+
+std::size_t WmNetworkServer::pendingFrom(const QString* host) const
+{
+    std::size_t pending = 0;
+    for (const Listener& listener : m_listeners) {
+        if (listener.state == Listener::State::Request && (!host || listener.host == *host))
+            ++pending;
+    }
+    return pending;
+}
+
+void WmNetworkServer::makeRoomFor(const QString& host)
+{
+    const bool peerFull = pendingFrom(&host) >= kPendingPerPeer;
+    if (!peerFull && pendingFrom(nullptr) < kMaxPending)
+        return;
+    // The list is in the order of arrival: the first idle one is the oldest.
+    for (Listener& listener : m_listeners) {
+        if (listener.state == Listener::State::Request && (!peerFull || listener.host == host)) {
+            closeListener(listener);
+            break;
+        }
+    }
+    closedForRoom();
+}
+
+void WmNetworkServer::closedForRoom()
+{
+    ++m_crowdedClosed;
+    m_lastCrowdedMs = m_clock.nowMs();
+    if (!m_crowded)
+        m_notes << QStringLiteral("Pull output crowded by connections that ask for nothing: "
+                                  "the oldest are closed to make room");
+    m_crowded = true;
+}
+
+void WmNetworkServer::checkCrowding(std::int64_t now)
+{
+    // A flood that comes in waves is one crowding, not one per wave.
+    if (!m_crowded || now - m_lastCrowdedMs <= kRequestMs ||
+        pendingFrom(nullptr) > kPendingPerPeer / 2)
+        return;
+    m_crowded = false;
+    m_notes << QStringLiteral("Pull output no longer crowded: %1 idle connections were closed")
+                   .arg(std::exchange(m_crowdedClosed, 0));
 }
 
 void WmNetworkServer::acceptListeners()
@@ -350,17 +414,18 @@ void WmNetworkServer::acceptListeners()
                                  SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
             return;
-        std::size_t pending = 0;
-        for (const Listener& listener : m_listeners)
-            pending += listener.state == Listener::State::Request ? 1 : 0;
-        if (pending >= kMaxPending) {
-            ::close(fd);
-            continue;
-        }
+        QString host, port;
+        peerText(address, length, host, port);
+        makeRoomFor(host);
         Listener& listener = m_listeners.emplace_back();
         listener.fd = fd;
-        listener.peer = peerText(address, length);
-        listener.deadlineMs = m_clock.nowMs() + kRequestMs;
+        listener.host = host;
+        listener.peer = host + QLatin1Char(':') + port;
+        listener.acceptedMs = m_clock.nowMs();
+        listener.deadlineMs = listener.acceptedMs + kRequestMs;
+        // A player sends its request with the connection: taken at once, it
+        // is answered before later connections could push it out.
+        readFrom(listener);
     }
 }
 

@@ -21,11 +21,20 @@ namespace kelvo {
 // kStallMs while bytes wait for it, is dropped. Only listeners that sent a
 // valid request count against the maximum; a connection that sends none
 // within kRequestMs is closed.
+//
+// Connections that have not asked yet are few and short-lived, so nobody
+// can keep listeners out by connecting: a new one always gets in, at the
+// cost of the oldest idle one (of its own address first, since one address
+// may hold only kPendingPerPeer), and while they are crowded an idle one
+// has only kCrowdedRequestMs to ask.
 class WmNetworkServer
 {
 public:
     static constexpr std::int64_t kRequestMs = 5000;
+    static constexpr std::int64_t kCrowdedRequestMs = 1000;
     static constexpr std::int64_t kStallMs = 30000;
+    static constexpr std::size_t kMaxPending = 32;
+    static constexpr std::size_t kPendingPerPeer = 8;
 
     WmNetworkServer(Clock& clock, QString bindAddress);
     ~WmNetworkServer();
@@ -55,6 +64,11 @@ private:
 
     void run();
     void acceptListeners();
+    void makeRoomFor(const QString& host);
+    std::size_t pendingFrom(const QString* host) const;
+    void closedForRoom();
+    void checkCrowding(std::int64_t now);
+    bool requestTimedOut(const Listener& listener, std::int64_t now) const;
     void readFrom(Listener& listener);
     void answer(Listener& listener, WmPullRequest asked);
     void startStream(Listener& listener);
@@ -79,6 +93,11 @@ private:
     QByteArray m_header;
     std::uint32_t m_maxClients = 5; // until told otherwise
     QStringList m_notes;
+    // Set while idle connections are closed to make room, and until none
+    // was for kRequestMs; how many were, and when the last one was.
+    bool m_crowded = false;
+    std::int64_t m_crowdedClosed = 0;
+    std::int64_t m_lastCrowdedMs = 0;
     // About 30 s of a 300 kbit/s stream.
     const qsizetype m_queueLimit = 1024 * 1024;
 };

@@ -19,8 +19,12 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QThread>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvo {
 namespace {
@@ -511,6 +515,80 @@ TEST_F(WmaEncoderTest, WithoutAutoReconnectARefusedPushStaysAnError)
     EXPECT_FALSE(m_encoder->converter().writer().Connecting());
     EXPECT_EQ(m_encoder->GetStatus(), QStringLiteral("Error"));
     m_encoder->Stop();
+}
+
+// Another program listening on the pull port: the encoder says so once,
+// not at every retry, and shows it in its status.
+TEST_F(WmaEncoderTest, APullPortInUseIsLoggedOnceAndShown)
+{
+    const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
+    const ConfigDocPtr converter = converterSection();
+    converter->WriteBool(QStringLiteral("UsePull"), true);
+    converter->WriteString(QStringLiteral("Pull_Address"), QStringLiteral("127.0.0.1"));
+    converter->WriteInteger(QStringLiteral("Pull_Port"), ntohs(address.sin_port));
+    m_section->WriteBool(QStringLiteral("AutoReconnect"), true);
+    m_section->WriteInteger(QStringLiteral("AutoReconnectTime"), 2);
+    m_encoder->Load(*m_section);
+
+    m_encoder->Start(DefaultPCMFormat);
+    for (int tick = 0; tick < 12; ++tick) // six retries
+        m_timers.tick();
+    EXPECT_EQ(m_encoder->GetStatus(), QStringLiteral("Error"));
+    EXPECT_TRUE(m_encoder->GetStatusText().contains(QLatin1String("Address already in use")))
+        << m_encoder->GetStatusText().toStdString();
+    ASSERT_EQ(m_log.size(), 1) << m_log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(m_log.first(), m_encoder->GetStatusText());
+
+    // Once the port is free the next retry takes it, and a new failure is told again.
+    ::close(holder);
+    for (int tick = 0; tick < 4; ++tick)
+        m_timers.tick();
+    EXPECT_EQ(m_encoder->GetStatus(), QStringLiteral("Encoding"));
+    EXPECT_EQ(m_log.size(), 1);
+    m_encoder->Stop();
+    converter->WriteString(QStringLiteral("Pull_Port"), QStringLiteral("70000"));
+    m_encoder->Load(*m_section);
+    m_encoder->Start(DefaultPCMFormat);
+    EXPECT_EQ(m_log.size(), 3) << m_log.join(QLatin1Char('\n')).toStdString();
+    m_encoder->Stop();
+}
+
+// A stored pull port that is no port is refused with a message, never cut
+// to some other port, and saved back as it was.
+TEST_F(WmaEncoderTest, APullPortThatIsNoPortIsRefusedAndKept)
+{
+    for (const char* stored : {"99999999999", "65536", "-1", "port"}) {
+        m_log.clear();
+        const ConfigDocPtr converter = converterSection();
+        converter->WriteBool(QStringLiteral("UsePull"), true);
+        converter->WriteString(QStringLiteral("Pull_Port"), QLatin1String(stored));
+        m_encoder->Load(*m_section);
+        const QString refused =
+            QStringLiteral("Pull port \"%1\" refused: a port is a number from 1 to 65535; set "
+                           "one in the encoder's settings")
+                .arg(QLatin1String(stored));
+        EXPECT_EQ(m_log, QStringList{refused + QStringLiteral("; the stored value is kept")});
+
+        m_encoder->Start(DefaultPCMFormat);
+        EXPECT_EQ(m_encoder->GetStatus(), QStringLiteral("Error")) << stored;
+        EXPECT_EQ(m_encoder->GetStatusText(),
+                  QStringLiteral("Unable to open converter (Err: %1)").arg(refused));
+        EXPECT_EQ(m_log.size(), 2) << stored;
+        m_encoder->Stop();
+
+        const ConfigDocPtr saved = m_document->GetSection(QStringLiteral("Saved"));
+        m_encoder->Save(*saved);
+        EXPECT_EQ(saved->GetSection(QStringLiteral("Converter"))
+                      ->ReadString(QStringLiteral("Pull_Port"), QString()),
+                  QLatin1String(stored));
+    }
 }
 
 } // namespace

@@ -408,5 +408,54 @@ TEST_F(EncodersSetupTest, AnOggEncoderSetUpThroughTheWindowsStreamsToIcecast)
     EXPECT_FALSE(childOf<SkinButton>(m_window.get(), "btEncoders")->isLit());
 }
 
+// A studio announcing a thousand songs a second: the listener keeps hearing
+// the stream, which restarts for a new title at most once an interval, and
+// the log is not flooded.
+TEST_F(EncodersSetupTest, ASongChangeFloodNeitherSplitsTheStreamNorFloodsTheLog)
+{
+    QTest::mouseClick(childOf<SkinButton>(m_window.get(), "btEncoders"), Qt::LeftButton);
+    TfrmEncoders& frame = encodersWindow()->frame();
+    const QString port = QString::number(m_server.port());
+    addOggEncoder(frame, port);
+    frame.listView()->setCurrentItem(frame.listView()->topLevelItem(0));
+    childOf<QAction>(&frame, "alStart")->trigger();
+    ASSERT_TRUE(feedUntil(15000, [&] {
+        frame.RefreshStatus();
+        return frame.listView()->topLevelItem(0)->text(2) == QLatin1String("Encoding");
+    })) << encoders().GetItem(0)->GetStatusText().toStdString();
+
+    const QString heard = test::suiteRoot() + QStringLiteral("/flood.ogg");
+    QProcess listener;
+    listener.start(QStringLiteral("curl"),
+                   {QStringLiteral("-s"), QStringLiteral("--max-time"), QStringLiteral("10"),
+                    QStringLiteral("-o"), heard,
+                    QStringLiteral("http://127.0.0.1:%1/live.ogg").arg(port)});
+    ASSERT_TRUE(listener.waitForStarted(5000));
+    ASSERT_TRUE(feedUntil(8000, [&] { return m_server.stats().contains("<listeners>1<"); }));
+
+    // A hundred song changes with every 100 ms of audio, for seven seconds.
+    int sent = 0;
+    feedUntil(7000, [&] {
+        for (int i = 0; i < 100; ++i, ++sent)
+            m_shell->SongChange(QStringLiteral("&artist=Flood&title=Song%20%1").arg(sent));
+        return false;
+    });
+    feedUntil(12000, [&] { return listener.state() == QProcess::NotRunning; });
+    EXPECT_GE(sent, 5000);
+
+    const test::ToolRun info = test::ogginfo(heard);
+    // The stream the listener joined, at most two new titles in seven
+    // seconds and the one held at the end.
+    EXPECT_LE(info.output.count(QLatin1String("New logical stream")), 4)
+        << info.output.left(2000).toStdString();
+    const QString wav = test::suiteRoot() + QStringLiteral("/flood.wav");
+    ASSERT_TRUE(test::oggdec(heard, wav));
+    // 44100 Hz stereo 16-bit: at least six of the ten seconds listened.
+    EXPECT_GT(QFile(wav).size(), 6 * 176400);
+    const QByteArray log = readWholeFile(m_files.log);
+    EXPECT_LE(log.count("> Song change: Flood - "), 3);
+    EXPECT_EQ(log.count("> Song changes come faster than one every 5 s"), 1);
+}
+
 } // namespace
 } // namespace kelvo

@@ -119,6 +119,9 @@ TEST_F(EncodersWindowTest, StatusColumnsRefreshInPlaceAndRowsNumberInListOrder)
     frame().RefreshStatus();
     EXPECT_EQ(rows()->topLevelItem(0), row) << "rows are not rebuilt by the refresh";
     EXPECT_EQ(row->text(2), QStringLiteral("Encoding"));
+    // The description, however long, can be read whole.
+    EXPECT_EQ(row->toolTip(3), first->GetStatusText());
+    EXPECT_FALSE(row->toolTip(3).isEmpty());
 }
 
 TEST_F(EncodersWindowTest, DeleteAsksFirstAndLeavesNoRowSelected)

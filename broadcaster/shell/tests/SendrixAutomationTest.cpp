@@ -341,6 +341,33 @@ TEST_F(SendrixComTest, EncoderMembersReachTheEncoderSide)
         QVariant(true));
 }
 
+// Script commands go into every stream: one far too long is refused like a
+// song change, and no error quotes a caller's huge argument back whole.
+TEST_F(SendrixComTest, HugeArgumentsAreRefusedAndNotEchoed)
+{
+    QDBusConnection studio = bus.connect("studio");
+    const QString own = TSendrixCom::kInterface;
+    const QString longest(TSendrixCom::kLongestScriptCommand - 5, QLatin1Char('s'));
+    EXPECT_EQ(rawCall(studio, own, "Encoders_WriteScript", {"TITLE", longest}).type(),
+              QDBusMessage::ReplyMessage);
+    const QDBusMessage refused =
+        rawCall(studio, own, "Encoders_WriteScript", {"TITLE", longest + QLatin1Char('s')});
+    EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
+    EXPECT_TRUE(refused.errorMessage().startsWith("Script command refused"))
+        << refused.errorMessage().toStdString();
+    EXPECT_EQ(encoderCalls.scripts.size(), 1);
+
+    const QString huge(1024 * 1024, QLatin1Char('x'));
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    for (const QVariantList& args : {QVariantList{huge, "Active"}, QVariantList{own, huge}}) {
+        const QDBusMessage reply = rawCall(studio, properties, "Get", args);
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_TRUE(reply.errorMessage().startsWith("No "))
+            << reply.errorMessage().left(80).toStdString();
+        EXPECT_LT(reply.errorMessage().size(), 200);
+    }
+}
+
 // Until the relay side exists its members say so instead of answering zeros.
 TEST_F(SendrixComTest, RelayMembersFailAsNotAvailable)
 {

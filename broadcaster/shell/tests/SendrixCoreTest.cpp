@@ -171,11 +171,102 @@ TEST_F(SendrixCoreTest, SongChangeRoadGivesTheDerivedFieldsAndTheLogLine)
     EXPECT_TRUE(logText().endsWith("> Song change: Any Band - Rain (3:45)\r\n"));
 
     // A text without artist, title or duration still goes all the way.
+    m_clock.advance(SongChangeGate::kDefaultIntervalSeconds * 1000);
     shell.SongChange(QStringLiteral("&album=X"));
     EXPECT_EQ(m_calls.songs.size(), 4);
     EXPECT_TRUE(logText().endsWith("> Song change:  (-0:00)\r\n"));
     shell.core().SongChange(nullptr);
     EXPECT_EQ(m_calls.songs.size(), 4);
+}
+
+// A studio announcing songs many times a second would restart the streams
+// faster than they can carry audio: the encoders get the latest title at
+// most once an interval, and the log hears of the run once.
+TEST_F(SendrixCoreTest, SongChangesFasterThanTheIntervalAreFoldedIntoTheLatest)
+{
+    SendrixShell shell(m_clock, m_loop, m_files, recordingSides());
+    shell.StartUp();
+    const auto encoderSongs = [this] { return m_calls.songs.filter(QStringLiteral("encoders")); };
+    // When each song reached the encoders, by the clock.
+    std::vector<std::int64_t> passedAt;
+    const auto flood = [&](int calls, int apartMs) {
+        for (int i = 0; i < calls; ++i) {
+            const auto noteIfPassed = [&](const auto& step) {
+                const qsizetype before = m_calls.songs.size();
+                step();
+                if (m_calls.songs.size() != before)
+                    passedAt.push_back(m_clock.nowMs());
+            };
+            noteIfPassed(
+                [&] { shell.SongChange(QStringLiteral("&artist=Flood&title=%1").arg(i)); });
+            m_clock.advance(apartMs);
+            if (m_clock.nowMs() % 250 < apartMs)
+                noteIfPassed([&] { shell.core().SongChangeTick(); });
+        }
+    };
+    const std::int64_t start = m_clock.nowMs();
+    flood(12000, 1); // 12 s at a thousand a second
+    const QStringList during = encoderSongs();
+    ASSERT_EQ(during.size(), 3) << during.join('\n').toStdString();
+    EXPECT_EQ(during.first(), QStringLiteral("encoders Flood - 0"));
+    for (std::size_t i = 1; i < passedAt.size(); ++i)
+        EXPECT_GE(passedAt[i] - passedAt[i - 1], 5000);
+    EXPECT_LE(passedAt.back() - start, 10250);
+
+    // The latest of the run follows once its interval is over, and nothing after it.
+    for (int i = 0; i < 40; ++i) {
+        m_clock.advance(250);
+        shell.core().SongChangeTick();
+    }
+    EXPECT_EQ(encoderSongs().size(), 4);
+    EXPECT_EQ(encoderSongs().last(), QStringLiteral("encoders Flood - 11999"));
+    EXPECT_EQ(shell.core().CurrentSong()->GetValue(QStringLiteral("title")), "11999");
+    EXPECT_EQ(m_calls.songs.filter(QStringLiteral("relays")).size(), 4);
+    const QByteArray log = logText();
+    EXPECT_EQ(log.count("> Song change: Flood - "), 4);
+    EXPECT_EQ(log.count("> Song changes come faster than one every 5 s"), 1);
+
+    // After a quiet interval a change passes at once; a second run is told again.
+    flood(3, 1000);
+    EXPECT_EQ(encoderSongs().size(), 5);
+    EXPECT_EQ(logText().count("> Song changes come faster than one every 5 s"), 2);
+}
+
+TEST_F(SendrixCoreTest, TheSongChangeIntervalIsASettingAndZeroPassesEveryChange)
+{
+    struct Case
+    {
+        const char* stored;
+        int passed; // of ten changes 100 ms apart
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"", 1, "5"}, {"0", 10, "0"}, {"-3", 10, "0"}, {"99999999999", 1, "3600"}};
+    for (const Case& c : cases) {
+        QFile::remove(m_files.config);
+        const QByteArray value = c.stored;
+        writeFileAtomically(m_files.config, value.isEmpty()
+                                                ? QByteArray("<CONFIG/>")
+                                                : "<CONFIG><Qor><SongChangeInterval>" + value +
+                                                      "</SongChangeInterval></Qor></CONFIG>");
+        m_calls.songs.clear();
+        {
+            SendrixShell shell(m_clock, m_loop, m_files, recordingSides());
+            shell.StartUp();
+            for (int i = 0; i < 10; ++i) {
+                shell.SongChange(QStringLiteral("&title=%1").arg(i));
+                m_clock.advance(100);
+                shell.core().SongChangeTick();
+            }
+            EXPECT_EQ(m_calls.songs.filter(QStringLiteral("encoders")).size(), c.passed)
+                << c.stored;
+        }
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(QFile::encodeName(m_files.config).constData()));
+        EXPECT_STREQ(doc.document_element().child("Qor").child("SongChangeInterval").text().get(),
+                     c.saved)
+            << c.stored;
+    }
 }
 
 TEST_F(SendrixCoreTest, LoadAndSaveOrderOfTheParts)

@@ -264,7 +264,7 @@ QWidget* TfrmEncoder_wma9::buildOptionsPage()
 
     m_gPull = new QGroupBox(QStringLiteral("Stream"), page);
     m_gPull->setObjectName(QStringLiteral("gPull"));
-    m_ePort = settingsSpin(m_gPull, "ePort", 10, 99999, 3690);
+    m_ePort = settingsSpin(m_gPull, "ePort", 10, 65535, 3690);
     m_eMaxClients = settingsSpin(m_gPull, "eMaxClients", 1, 1000, 10);
     // Where listeners may come from: one address of this computer, or every
     // interface when empty.

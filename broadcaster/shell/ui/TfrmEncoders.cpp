@@ -279,6 +279,8 @@ void TfrmEncoders::RefreshList()
                                               encoder->GetStatus(), encoder->GetStatusText()});
             encoder->Unlock();
             item->setData(0, kIdRole, m_encoders->InstanceID(encoder));
+            // A reason longer than the column is read whole in the tip.
+            item->setToolTip(3, item->text(3));
             m_lvEncoders->addTopLevelItem(item);
         }
     }
@@ -304,6 +306,7 @@ void TfrmEncoders::RefreshStatus()
             item->setText(1, encoder->GetFormat());
             item->setText(2, encoder->GetStatus());
             item->setText(3, encoder->GetStatusText());
+            item->setToolTip(3, item->text(3));
         }
     } catch (const std::exception&) {
         // A failing encoder must not stop the refresh of the others next time.

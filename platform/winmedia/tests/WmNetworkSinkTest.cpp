@@ -335,6 +335,17 @@ TEST_F(WmNetworkSinkTest, AListenerThatStopsReadingIsDroppedWhileTheOthersGoOn)
     EXPECT_EQ(chunks[total].sequence, static_cast<std::uint32_t>(total - 1));
 }
 
+// Connections that send nothing, each read on a thread of its own.
+std::vector<std::unique_ptr<RawListener>> idleConnections(std::uint32_t port, std::size_t count)
+{
+    std::vector<std::unique_ptr<RawListener>> idle;
+    for (std::size_t i = 0; i < count; ++i) {
+        idle.push_back(std::make_unique<RawListener>(static_cast<int>(port), QByteArray()));
+        idle.back()->startReading();
+    }
+    return idle;
+}
+
 // Connections that never ask for anything take no listener's place and are
 // closed after a few seconds, so nobody can lock the output by connecting.
 TEST_F(WmNetworkSinkTest, IdleConnectionsTakeNoPlaceAndAreClosedAfterAFewSeconds)
@@ -346,11 +357,8 @@ TEST_F(WmNetworkSinkTest, IdleConnectionsTakeNoPlaceAndAreClosedAfterAFewSeconds
     sink.SetMaximumClients(2);
     sink.OnHeader(m_stream.header);
 
-    std::vector<std::unique_ptr<RawListener>> idle;
-    for (int i = 0; i < 10; ++i) {
-        idle.push_back(std::make_unique<RawListener>(static_cast<int>(port), QByteArray()));
-        idle.back()->startReading();
-    }
+    // As many as one address may hold beside the player.
+    const auto idle = idleConnections(port, WmNetworkServer::kPendingPerPeer - 1);
     RawListener player(static_cast<int>(port), kDescribe);
     player.startReading();
     ASSERT_TRUE(eventually([&] { return player.closed(); }));
@@ -366,9 +374,116 @@ TEST_F(WmNetworkSinkTest, IdleConnectionsTakeNoPlaceAndAreClosedAfterAFewSeconds
         EXPECT_TRUE(connection->bytes().isEmpty());
     }
     const QStringList notes = sink.TakeNotes();
-    EXPECT_EQ(notes.size(), 10) << notes.join('\n').toStdString();
+    EXPECT_EQ(notes.size(), idle.size()) << notes.join('\n').toStdString();
     EXPECT_TRUE(notes.first().endsWith(QLatin1String(": sent no request within 5 seconds")))
         << notes.first().toStdString();
+}
+
+// Holds a number of connections to the port that never ask for anything and
+// opens a new one for each the server closes, on a thread of its own.
+class IdleFlood
+{
+public:
+    IdleFlood(int port, int connections) : m_port(port)
+    {
+        for (int i = 0; i < connections; ++i)
+            m_fds.push_back(connectTo(port));
+        m_thread = std::thread([this] { run(); });
+    }
+    ~IdleFlood()
+    {
+        m_stop = true;
+        m_thread.join();
+        for (const int fd : m_fds)
+            closeFd(fd);
+    }
+    int reopened() const { return m_reopened; }
+
+private:
+    void run()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        std::vector<pollfd> waits;
+        while (!m_stop && std::chrono::steady_clock::now() < deadline) {
+            waits.clear();
+            for (const int fd : m_fds)
+                waits.push_back({fd, POLLIN, 0});
+            if (::poll(waits.data(), waits.size(), 20) <= 0)
+                continue;
+            for (std::size_t i = 0; i < waits.size(); ++i) {
+                if (waits[i].revents == 0)
+                    continue;
+                closeFd(m_fds[i]);
+                m_fds[i] = connectTo(m_port);
+                ++m_reopened;
+            }
+        }
+    }
+
+    const int m_port;
+    std::vector<int> m_fds;
+    std::thread m_thread;
+    std::atomic<bool> m_stop = false;
+    std::atomic<int> m_reopened = 0;
+};
+
+// One address holding many idle connections, and reopening each the server
+// closes, never keeps a player out, even one from that same address.
+TEST_F(WmNetworkSinkTest, APlayerIsServedWhileAFloodOfIdleConnectionsRuns)
+{
+    ManualClock clock; // idle connections never run out of time by themselves
+    WmNetworkSink sink(clock, QStringLiteral("127.0.0.1"));
+    std::uint32_t port = 0;
+    sink.Open(port);
+    sink.SetMaximumClients(4);
+    sink.OnHeader(m_stream.header);
+
+    IdleFlood flood(static_cast<int>(port), 100);
+    // More than the server keeps: it has closed many, which were opened again.
+    ASSERT_TRUE(eventually([&] { return flood.reopened() > 50; }, 30s));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        RawListener player(static_cast<int>(port), kDescribe);
+        player.startReading();
+        ASSERT_TRUE(eventually([&] { return player.closed(); })) << "attempt " << attempt;
+        EXPECT_TRUE(player.bytes().startsWith("HTTP/1.0 200 OK"))
+            << "attempt " << attempt << ": " << player.bytes().left(40).data();
+    }
+    // The log hears of the crowding once, not of every connection closed.
+    const QStringList notes = sink.TakeNotes();
+    ASSERT_EQ(notes.size(), 1) << notes.join('\n').toStdString();
+    EXPECT_TRUE(notes.first().startsWith(QLatin1String("Pull output crowded")));
+}
+
+// While idle connections crowd the output they have a second, not five, to ask.
+TEST_F(WmNetworkSinkTest, CrowdedIdleConnectionsAreClosedSoonerAndTheEndIsLoggedOnce)
+{
+    ManualClock clock;
+    WmNetworkSink sink(clock, QStringLiteral("127.0.0.1"));
+    std::uint32_t port = 0;
+    sink.Open(port);
+    sink.OnHeader(m_stream.header);
+
+    const auto idle = idleConnections(port, WmNetworkServer::kPendingPerPeer + 4);
+    // The four oldest made room for the last four.
+    for (std::size_t i = 0; i < idle.size(); ++i)
+        EXPECT_EQ(eventually([&] { return idle[i]->closed(); }, i < 4 ? 10s : 300ms), i < 4)
+            << "connection " << i;
+
+    clock.advance(WmNetworkServer::kCrowdedRequestMs + 1);
+    for (const auto& connection : idle)
+        EXPECT_TRUE(eventually([&] { return connection->closed(); }));
+    // The crowding ends once none was closed for a while.
+    QStringList notes = sink.TakeNotes();
+    EXPECT_EQ(notes.size(), 1);
+    clock.advance(WmNetworkServer::kRequestMs + 1);
+    EXPECT_TRUE(eventually([&] {
+        notes += sink.TakeNotes();
+        return notes.size() >= 2;
+    }));
+    EXPECT_EQ(notes, (QStringList{QStringLiteral("Pull output crowded by connections that ask "
+                                                 "for nothing: the oldest are closed to make room"),
+                                  QStringLiteral("Pull output no longer crowded: 12 idle "
+                                                 "connections were closed")}));
 }
 
 // A listener that takes nothing is judged by what it acknowledges: with the
