@@ -1,25 +1,29 @@
 #include "testsupport/ModalClick.h"
 
+#include "testsupport/XDesktop.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace kelvo::test {
 namespace {
 
-// Polls the event loop of the modal dialog a bounded number of times.
-constexpr int kAttempts = 200;
-
-void tryClick(const QString& buttonName, std::function<void(QWidget*)> inspect, int attemptsLeft)
+// Polls for the dialog until a deadline rather than for a number of turns: with
+// the whole suite running, a dialog can take seconds to appear, and one that
+// appeared after the poll gave up would hold the test until its time-out.
+void tryClick(const QString& buttonName, std::function<void(QWidget*)> inspect,
+              QDeadlineTimer deadline)
 {
     QWidget* dialog = QApplication::activeModalWidget();
     if (!dialog) {
-        if (attemptsLeft == 0) {
+        if (deadline.hasExpired()) {
             ADD_FAILURE() << "no modal dialog appeared for " << buttonName.toStdString();
             return;
         }
-        QTimer::singleShot(10, [=] { tryClick(buttonName, inspect, attemptsLeft - 1); });
+        QTimer::singleShot(10, [=] { tryClick(buttonName, inspect, deadline); });
         return;
     }
     if (inspect)
@@ -41,7 +45,8 @@ void tryClick(const QString& buttonName, std::function<void(QWidget*)> inspect, 
 
 void clickInModalLater(const QString& buttonName, std::function<void(QWidget*)> inspect)
 {
-    QTimer::singleShot(0, [=] { tryClick(buttonName, inspect, kAttempts); });
+    const QDeadlineTimer deadline(kWindowManagerWaitMs);
+    QTimer::singleShot(0, [=] { tryClick(buttonName, inspect, deadline); });
 }
 
 } // namespace kelvo::test

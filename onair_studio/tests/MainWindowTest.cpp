@@ -8,9 +8,11 @@
 #include "studio_common/PositionsFile.h"
 #include "testsupport/ModalClick.h"
 #include "testsupport/PaintLog.h"
+#include "testsupport/XDesktop.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -41,13 +43,17 @@ std::unique_ptr<TLyoMainform> openWindow(test::Studio& studio)
 }
 
 // Chooses the file in the next open dialog, once it is the active modal widget.
-void chooseFileLater(const QString& path, int attemptsLeft = 200)
+// Bounded by time, not by turns: with the whole suite running, the dialog can
+// take seconds to appear, and one left open would hold the test until its
+// time-out.
+void chooseFileLater(const QString& path,
+                     QDeadlineTimer deadline = QDeadlineTimer(test::kWindowManagerWaitMs))
 {
     QTimer::singleShot(10, [=] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog) {
-            if (attemptsLeft > 0)
-                chooseFileLater(path, attemptsLeft - 1);
+            if (!deadline.hasExpired())
+                chooseFileLater(path, deadline);
             else
                 ADD_FAILURE() << "no open dialog appeared";
             return;

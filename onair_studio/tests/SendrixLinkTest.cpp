@@ -167,6 +167,9 @@ TEST(SendrixLink, AKilledSendrixIsStartedAgainAtOnceAndStaysAndTheStudioSaysSoOn
     const QString root = test::suiteRoot();
     const QString log = root + "/sendrix.log";
     QFile::remove(log);
+    // Simulated songs start seconds apart: the broadcaster must take each.
+    linefile::write(root + "/sendrix.xml",
+                    {"<CONFIG><Qor><SongChangeInterval>0</SongChangeInterval></Qor></CONFIG>"});
     test::PrivateSessionBus bus(test::activatedProgramEnvironment(root));
     ASSERT_NO_FATAL_FAILURE(registerSendrix(bus));
     QDBusConnection connection = bus.connect("tessaly");
