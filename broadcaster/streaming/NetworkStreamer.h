@@ -58,8 +58,8 @@ protected:
     // Writes the protocol's login lines; called once the connection stands.
     // A throw drops the connection, the reconnection rule then applies.
     virtual void Login() = 0;
-    // Judges one reply line; accepting the login sets the state to ready and
-    // clears the last error.
+    // Judges one reply line while the login is under way; accepting the
+    // login sets the state to ready and clears the last error.
     virtual void HandleReply(const QString& line) = 0;
     // Runs each time the server accepts a login; again says whether an
     // earlier login of this run was lost.
