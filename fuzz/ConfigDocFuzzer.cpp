@@ -1,10 +1,13 @@
 // The broadcaster's XML settings document as a user may have edited it: it is
 // loaded, every value of every section is read as each type the program reads
-// values as, and it is saved; the saved file must load again.
+// values as, and it is saved; the saved file must load again, and every value
+// must read as it read before the save.
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "fuzz/ScratchFolder.h"
 
 #include <QSet>
+#include <QStringList>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,27 +21,35 @@ using kelvo::IConfigDoc;
 // Deeper than any section the program keeps.
 constexpr int kMaxDepth = 32;
 
-void readValue(const IConfigDoc& section, const QString& name)
+// What each read gave, one entry per value and type, in reading order.
+using Readings = QStringList;
+
+void readValue(const IConfigDoc& section, const QString& name, Readings& readings)
 {
-    const auto attempt = [](const auto& read) {
+    const auto attempt = [&readings](const auto& read) {
         try {
-            read();
-        } catch (const kelvo::Error&) {
+            readings << read();
+        } catch (const kelvo::Error& refusal) {
             // A value that does not convert is refused with a message.
+            readings << QStringLiteral("refused: ") + refusal.text();
         }
     };
-    attempt([&] { section.ReadString(name, QString()); });
-    attempt([&] { section.ReadInteger(name, 0); });
-    attempt([&] { section.ReadFloat(name, 0.0); });
-    attempt([&] { section.ReadBool(name, false); });
+    attempt([&] { return section.ReadString(name, QString()); });
+    attempt([&] { return QString::number(section.ReadInteger(name, 0)); });
+    attempt([&] {
+        const double value = section.ReadFloat(name, 0.0);
+        return std::isnan(value) ? QStringLiteral("nan") : QString::number(value, 'g', 17);
+    });
+    attempt([&] { return QString::number(int(section.ReadBool(name, false))); });
     attempt([&] {
         char buffer[64];
-        section.ReadBinary(name, buffer, int(sizeof buffer));
+        const int length = section.ReadBinary(name, buffer, int(sizeof buffer));
+        return QString::fromLatin1(QByteArray(buffer, length).toHex());
     });
 }
 
 // The section's own text tells which values and sub-sections it has.
-void readSection(IConfigDoc& section, int depth)
+void readSection(IConfigDoc& section, int depth, Readings& readings)
 {
     pugi::xml_document children;
     const std::string text = section.GetSectionText().toStdString();
@@ -49,9 +60,10 @@ void readSection(IConfigDoc& section, int depth)
         if (child.type() != pugi::node_element || seen.contains(name))
             continue;
         seen.insert(name);
-        readValue(section, name);
+        readings << QStringLiteral("%1/%2").arg(depth).arg(name);
+        readValue(section, name, readings);
         if (child.first_child().type() == pugi::node_element && depth < kMaxDepth)
-            readSection(*section.GetSection(name), depth + 1);
+            readSection(*section.GetSection(name), depth + 1, readings);
     }
 }
 
@@ -63,17 +75,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString path = scratch.path(QStringLiteral("sendrix.xml"));
     scratch.put(QStringLiteral("sendrix.xml"),
                 QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    Readings before;
     try {
         kelvo::TConfigDoc_XML document(path);
-        readSection(document, 0);
+        readSection(document, 0, before);
         document.Save();
     } catch (const kelvo::ConfigDocUnreadable&) {
         return 0;
     }
+    Readings after;
     try {
         kelvo::TConfigDoc_XML saved(path);
+        readSection(saved, 0, after);
     } catch (const kelvo::ConfigDocUnreadable&) {
         std::abort();
     }
+    // A save writes back what was read: nothing may read otherwise now.
+    if (after != before)
+        std::abort();
     return 0;
 }

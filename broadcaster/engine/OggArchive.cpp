@@ -4,6 +4,7 @@
 #include "broadcaster/engine/VorbisLibrary.h"
 
 #include <QtEndian>
+#include <exception>
 
 namespace kelvo {
 
@@ -71,21 +72,31 @@ void OggArchive::Reset()
 void OggArchive::Write(const void* data, std::int64_t size)
 {
     m_pending.append(static_cast<const char*>(data), size);
+    // Every complete page is taken, also when the file refuses one: pages
+    // kept back for a full disk would pile up in memory.
+    std::exception_ptr failure;
     for (;;) {
         // Anything before a capture pattern is not part of a page.
         const qsizetype start = m_pending.indexOf("OggS");
         if (start < 0) {
             m_pending = m_pending.right(3);
-            return;
+            break;
         }
         m_pending.remove(0, start);
         const qsizetype length = pageLength(m_pending);
         if (length == 0)
-            return;
+            break;
         QByteArray page = m_pending.left(length);
         m_pending.remove(0, length);
-        writePage(std::move(page));
+        try {
+            writePage(std::move(page));
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
     }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void OggArchive::rememberHeaderPage(const QByteArray& page)

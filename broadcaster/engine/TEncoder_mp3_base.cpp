@@ -139,6 +139,7 @@ void TEncoder_mp3_base::DoStart(const TPCMFormat& format)
         if (m_streamer)
             m_streamer->Connect();
         m_archiveUnits.clear();
+        m_archiveFaults.reset();
         if (m_mustArchiveStream)
             m_fileSink->Open();
     } catch (...) {
@@ -161,8 +162,11 @@ void TEncoder_mp3_base::DoStop()
         const QByteArray tail = m_converter->Drain();
         send(tail.constData(), tail.size());
         if (m_mustArchiveStream && m_fileSink->isActive())
-            m_archiveUnits.finish(
-                [this](const char* data, std::int64_t size) { m_fileSink->Append(data, size); });
+            m_archiveFaults.run([this] {
+                m_archiveUnits.finish([this](const char* data, std::int64_t size) {
+                    m_fileSink->Append(data, size);
+                });
+            });
     } catch (const std::exception& e) {
         // The stop goes on: a full disk must not keep the encoder running.
         Log(QString::fromUtf8(e.what()), 0);
@@ -187,8 +191,9 @@ void TEncoder_mp3_base::send(const char* data, std::int64_t size)
 
 void TEncoder_mp3_base::archive(const char* data, std::int64_t size)
 {
+    // Unit by unit, so a unit the file refuses is passed by, not kept.
     m_archiveUnits.write(data, size, [this](const char* unit, std::int64_t length) {
-        m_fileSink->Write(unit, length);
+        m_archiveFaults.run([&] { m_fileSink->Write(unit, length); });
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "broadcaster/engine/ArchiveFaults.h"
 #include "broadcaster/engine/EncoderServices.h"
 #include "broadcaster/engine/MpegUnits.h"
 #include "broadcaster/engine/TEncoder.h"
@@ -61,6 +62,7 @@ private:
     // The archive is written a frame (or tag) at a time, so a new file always
     // begins where a frame begins.
     MpegUnits m_archiveUnits;
+    ArchiveFaults m_archiveFaults{[this](const QString& text, int level) { Log(text, level); }};
     std::shared_ptr<void> m_timer;
 
     int m_serverType = kShoutcast;

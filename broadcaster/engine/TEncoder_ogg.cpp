@@ -50,6 +50,7 @@ StreamFormat TEncoder_ogg::streamFormat()
 
 void TEncoder_ogg::openArchive()
 {
+    m_archiveFaults.reset();
     m_archive->Reset();
     m_fileSink->Open();
 }
@@ -58,7 +59,7 @@ void TEncoder_ogg::closeArchive()
 {
     if (!m_fileSink->isActive())
         return;
-    m_archive->Flush();
+    m_archiveFaults.run([this] { m_archive->Flush(); });
     m_fileSink->Close();
 }
 
@@ -110,7 +111,7 @@ void TEncoder_ogg::sendChunk(const IChunkPtr& chunk)
     if (!m_waiting && m_streamer && m_streamer->GetState() == Streamer::kConnected)
         m_streamer->SendData(data, size);
     if (m_mustArchiveStream)
-        m_archive->Write(data, size);
+        m_archiveFaults.run([&] { m_archive->Write(data, size); });
 }
 
 void TEncoder_ogg::sendPages()

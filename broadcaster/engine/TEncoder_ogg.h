@@ -1,5 +1,6 @@
 #pragma once
 
+#include "broadcaster/engine/ArchiveFaults.h"
 #include "broadcaster/engine/EncoderServices.h"
 #include "broadcaster/engine/OggArchive.h"
 #include "broadcaster/engine/TConverter_Ogg.h"
@@ -55,6 +56,7 @@ private:
     VorbisLibrary m_vorbis;
     std::unique_ptr<TFileSink> m_fileSink;
     std::unique_ptr<OggArchive> m_archive;
+    ArchiveFaults m_archiveFaults{[this](const QString& text, int level) { Log(text, level); }};
     std::shared_ptr<void> m_timer;
     // The serial of the logical stream whose pages were sent last.
     int m_sentSerial = -1;

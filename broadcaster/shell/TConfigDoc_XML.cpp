@@ -46,6 +46,22 @@ bool nestedDeeperThan(const pugi::xml_node root, int limit)
     }
 }
 
+bool isText(const pugi::xml_node node)
+{
+    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+// A comment or processing instruction inside a value splits its text in
+// pieces; the value is all of them, so a save writes back what was read.
+QString allText(const pugi::xml_node element)
+{
+    std::string text;
+    for (const pugi::xml_node node : element.children())
+        if (isText(node))
+            text += node.value();
+    return QString::fromStdString(text);
+}
+
 int hexDigit(QChar c)
 {
     const ushort u = c.unicode();
@@ -225,7 +241,7 @@ std::optional<QString> TConfigDoc_XML::valueText(const QString& name) const
     const pugi::xml_node node = child(name);
     if (!node)
         return std::nullopt;
-    const QString text = QString::fromUtf8(node.text().get());
+    const QString text = allText(node);
     if (text.isEmpty())
         return std::nullopt;
     return text;
@@ -233,7 +249,14 @@ std::optional<QString> TConfigDoc_XML::valueText(const QString& name) const
 
 void TConfigDoc_XML::WriteString(const QString& name, const QString& value)
 {
-    childOrNew(name).text().set(utf8(value).c_str());
+    pugi::xml_node node = childOrNew(name);
+    for (pugi::xml_node piece = node.first_child(); piece;) {
+        const pugi::xml_node next = piece.next_sibling();
+        if (isText(piece))
+            node.remove_child(piece);
+        piece = next;
+    }
+    node.text().set(utf8(value).c_str());
 }
 
 void TConfigDoc_XML::WriteInteger(const QString& name, std::int64_t value)
@@ -262,7 +285,7 @@ void TConfigDoc_XML::WriteBinary(const QString& name, const QByteArray& bytes)
 QString TConfigDoc_XML::ReadString(const QString& name, const QString& fallback) const
 {
     const pugi::xml_node node = child(name);
-    return node ? QString::fromUtf8(node.text().get()) : fallback;
+    return node ? allText(node) : fallback;
 }
 
 std::int64_t TConfigDoc_XML::ReadInteger(const QString& name, std::int64_t fallback) const

@@ -37,8 +37,19 @@ void TLogger::Save(IConfigDoc& section)
 {
     std::lock_guard lock(m_mutex);
     section.WriteBool(QStringLiteral("LogToFile"), m_logToFile);
-    section.WriteString(QStringLiteral("Filename"), m_fileName);
+    section.WriteString(QStringLiteral("Filename"), storedName());
     section.WriteInteger(QStringLiteral("MaxSize"), m_maxSizeKb);
+}
+
+QString TLogger::storedName() const
+{
+    // Inside the suite root the name is kept relative to it: a root copied
+    // elsewhere then logs into its own file, not into the original's.
+    const QString relative = QDir(m_folder).relativeFilePath(m_fileName);
+    if (QDir::isRelativePath(relative) && relative != QLatin1String("..") &&
+        !relative.startsWith(QLatin1String("../")))
+        return relative;
+    return m_fileName;
 }
 
 QString TLogger::cleanText(const QString& text)

@@ -38,6 +38,8 @@ private:
     // the cap; whether a file remains to append to.
     bool MakeRoom(std::int64_t entryBytes);
     bool beginsWithOurHeader() const;
+    // The file name as the settings keep it.
+    QString storedName() const;
     QString firstHeaderLine() const;
 
     QString m_appName;

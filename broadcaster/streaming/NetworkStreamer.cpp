@@ -1,5 +1,6 @@
 #include "broadcaster/streaming/NetworkStreamer.h"
 
+#include "broadcaster/streaming/ReplyText.h"
 #include "broadcaster/streaming/SocketThread.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/Error.h"
@@ -12,6 +13,8 @@ namespace {
 
 const QString kLoginTimedOut =
     QStringLiteral("Unable to log into server. Response timed out or bad password.");
+const QString kDroppedAtOnce =
+    QStringLiteral("Server closed the connection right after accepting the login");
 
 } // namespace
 
@@ -43,6 +46,7 @@ void NetworkStreamer::Disconnect()
     m_reported = Reported::Nothing;
     m_reportedText.clear();
     m_loggedInBefore = false;
+    m_loginUntold = false;
 }
 
 void NetworkStreamer::StartSocket()
@@ -148,10 +152,29 @@ void NetworkStreamer::RefuseLogin(const QString& reason)
     m_loginRefused = true;
 }
 
+void NetworkStreamer::EndLogin(const QString& reason)
+{
+    RefuseLogin(reason);
+    m_state = kDisconnected;
+    m_loginFailed = true;
+    if (m_socket)
+        m_socket->setReceiveEnabled(false);
+}
+
+void NetworkStreamer::UnexpectedAnswer(const QString& line)
+{
+    EndLogin(
+        QStringLiteral("Unable to log into server. Unexpected answer: %1").arg(QuotedReply(line)));
+}
+
 void NetworkStreamer::endLoginIfServerLeft()
 {
-    if (!m_socket || m_state != kLoggingIn || !m_socket->peerClosed() ||
-        m_socket->receiveQueue().readableSize() > 0)
+    if (!m_socket || m_state != kLoggingIn || !m_socket->peerClosed())
+        return;
+    // The server's last bytes came before its hang-up, but they become
+    // readable only once flushed: they are read first.
+    m_socket->receiveQueue().flush();
+    if (m_socket->receiveQueue().readableSize() > 0)
         return;
     // What the server sent last without a line end is its last word.
     if (!m_replyBuffer.isEmpty()) {
@@ -181,33 +204,68 @@ QString NetworkStreamer::serverText() const
     return QStringLiteral("%1:%2").arg(host, m_socketPort);
 }
 
+bool NetworkStreamer::sessionHeld() const
+{
+    return m_clock.nowMs() - m_sessionStart >= kShortSessionMs;
+}
+
+void NetworkStreamer::reportLoggedIn(bool again)
+{
+    m_loginUntold = false;
+    if (m_reported != Reported::LoggedIn)
+        DoStatus((again ? QStringLiteral("Reconnected to server %1")
+                        : QStringLiteral("Connected to server %1"))
+                     .arg(serverText()),
+                 2);
+    m_reported = Reported::LoggedIn;
+    m_reportedText.clear();
+}
+
+void NetworkStreamer::reportFailure(Reported kind, const QString& text)
+{
+    if (m_reported != kind || m_reportedText != text)
+        DoStatus(QStringLiteral("%1: %2").arg(serverText(), text), 0);
+    m_reported = kind;
+    m_reportedText = text;
+}
+
 void NetworkStreamer::reportState()
 {
+    if (m_state == kConnected && m_loginUntold && sessionHeld())
+        reportLoggedIn(true);
     if (m_state == m_reportedState)
         return;
+    const bool sessionEnded = m_reportedState == kConnected;
     m_reportedState = m_state;
     if (m_state == kConnected) {
+        m_sessionStart = m_clock.nowMs();
         const bool again = m_loggedInBefore;
         m_loggedInBefore = true;
-        if (m_reported != Reported::LoggedIn)
-            DoStatus((again ? QStringLiteral("Reconnected to server %1")
-                            : QStringLiteral("Connected to server %1"))
-                         .arg(serverText()),
-                     2);
-        m_reported = Reported::LoggedIn;
-        m_reportedText.clear();
+        // After a session the server ended at once, the next login is told
+        // only once it has lasted: a server that takes every login and drops
+        // it adds no lines.
+        m_loginUntold = true;
+        if (m_reported != Reported::DroppedAtOnce)
+            reportLoggedIn(again);
         LoggedIn(again);
         return;
     }
     if (m_state != kDisconnected)
         return;
+    m_loginUntold = false;
+    if (sessionEnded && !sessionHeld()) {
+        // Taken like a refused login: said once while it repeats.
+        m_loginFailed = true;
+        // Whether the server reset or closed the connection varies from
+        // one attempt to the next; that it took no source does not.
+        m_lastError = kDroppedAtOnce;
+        reportFailure(Reported::DroppedAtOnce, m_lastError);
+        return;
+    }
     const QString text =
         m_lastError.isEmpty() ? QStringLiteral("Disconnected from server") : m_lastError;
     if (m_loginFailed) {
-        if (m_reported != Reported::Refused || m_reportedText != text)
-            DoStatus(QStringLiteral("%1: %2").arg(serverText(), text), 0);
-        m_reported = Reported::Refused;
-        m_reportedText = text;
+        reportFailure(Reported::Refused, text);
         return;
     }
     // While the server stays away, every retry fails alike: said once.
@@ -247,6 +305,12 @@ void NetworkStreamer::ReadReplies()
     const bool wasReady = m_state == kConnected;
     ChunkQueue& received = m_socket->receiveQueue();
     received.flush();
+    // A login that failed is over: whatever the server sends now is not read.
+    if (m_loginFailed) {
+        received.clear();
+        m_replyBuffer.clear();
+        return;
+    }
     const QByteArray bytes = received.read(ChunkQueue::kChunkSize);
     m_replyBytes += bytes.size();
     if (m_replyBytes > kLoginReplyLimit) {
@@ -268,8 +332,11 @@ void NetworkStreamer::ReadReplies()
          end = m_replyBuffer.indexOf(QLatin1Char('\r'))) {
         const QString line = m_replyBuffer.left(end);
         m_replyBuffer.remove(0, end + 1);
+        // Only a login under way is answered: later lines are passed by.
+        if (m_state != kLoggingIn)
+            continue;
         HandleReply(line);
-        if (!m_socket)
+        if (!m_socket || m_loginFailed)
             return;
     }
     if (m_state != kConnected)

@@ -33,6 +33,9 @@ public:
     // A server that acknowledges no byte for this long while bytes wait for
     // it has stalled.
     static constexpr std::int64_t kStallTimeoutMs = 30000;
+    // A server that ends the connection sooner than this after accepting the
+    // login did not take the source: that counts as a failed login.
+    static constexpr std::int64_t kShortSessionMs = 5000;
 
     // Without a factory the streamer connects through a SocketThread.
     explicit NetworkStreamer(Clock& clock, SocketFactory socketFactory = {});
@@ -55,8 +58,8 @@ protected:
     // Writes the protocol's login lines; called once the connection stands.
     // A throw drops the connection, the reconnection rule then applies.
     virtual void Login() = 0;
-    // Judges one reply line; accepting the login sets the state to ready and
-    // clears the last error.
+    // Judges one reply line while the login is under way; accepting the
+    // login sets the state to ready and clears the last error.
     virtual void HandleReply(const QString& line) = 0;
     // Runs each time the server accepts a login; again says whether an
     // earlier login of this run was lost.
@@ -66,6 +69,11 @@ protected:
     // A protocol's judgement that the server refused the login: the reason
     // stays the status when the login ends.
     void RefuseLogin(const QString& reason);
+    // The server's answer can never become a login: the login ends now with
+    // the reason, and nothing more the server sends is read.
+    void EndLogin(const QString& reason);
+    // Ends the login on a line that is no answer of the protocol, quoting it.
+    void UnexpectedAnswer(const QString& line);
 
 private:
     // What the log was last told, so that retries meeting the same
@@ -75,7 +83,9 @@ private:
         Nothing,
         LoggedIn,
         Unreachable,
-        Refused
+        Refused,
+        // The server ended the connection right after accepting the login.
+        DroppedAtOnce
     };
 
     void StartSocket();
@@ -93,6 +103,11 @@ private:
     QString socketFailureText(bool connecting) const;
     // Tells the log of a change between logged in, unreachable and refused.
     void reportState();
+    void reportLoggedIn(bool again);
+    // Tells the log of a failure unless it is the one told last.
+    void reportFailure(Reported kind, const QString& text);
+    // The session since the last accepted login lasted long enough to count.
+    bool sessionHeld() const;
     QString serverText() const;
 
     SocketFactory m_socketFactory;
@@ -114,6 +129,10 @@ private:
     Reported m_reported = Reported::Nothing;
     QString m_reportedText;
     bool m_loggedInBefore = false;
+    // When the server last accepted the login.
+    std::int64_t m_sessionStart = 0;
+    // An accepted login the log has not been told of yet.
+    bool m_loginUntold = false;
     QString m_threadName = QStringLiteral("socket");
     QString m_host = QStringLiteral("localhost");
     QString m_socketPort = QStringLiteral("8000");

@@ -3,6 +3,7 @@
 #include "broadcaster/model/IConfigDoc.h"
 #include "broadcaster/model/MiscFunc.h"
 #include "broadcaster/streaming/Base64.h"
+#include "broadcaster/streaming/ReplyText.h"
 #include "platform/core/Error.h"
 #include "platform/core/PercentEncoding.h"
 
@@ -192,6 +193,10 @@ void TStreamer_Icecast::loginIcecast2()
 
 void TStreamer_Icecast::HandleReply(const QString& line)
 {
+    // The first line is the server's answer; the lines after an accepted
+    // login (its headers) answer nothing.
+    if (m_state == kConnected)
+        return;
     // After a refusing status line come its headers, an empty line and the
     // server's reason, whose first line completes the status text. None of
     // them can accept the login any more.
@@ -199,29 +204,57 @@ void TStreamer_Icecast::HandleReply(const QString& line)
         if (line.isEmpty() && m_refusal == Refusal::Headers) {
             m_refusal = Refusal::Reason;
         } else if (m_refusal == Refusal::Reason && !line.trimmed().isEmpty()) {
-            RefuseLogin(QStringLiteral("%1 (%2)").arg(GetLastError(), line.trimmed()));
+            RefuseLogin(QStringLiteral("%1 (%2)").arg(GetLastError(), ReplyText(line.trimmed())));
             m_refusal = Refusal::Told;
         }
         return;
     }
+    if (m_version == 0)
+        answerIcecast1(line);
+    else
+        answerIcecast2(line);
+}
+
+void TStreamer_Icecast::acceptLogin()
+{
+    m_lastError.clear();
+    m_state = kConnected;
+}
+
+void TStreamer_Icecast::answerIcecast1(const QString& line)
+{
+    // An Icecast 1 server answers "OK", or "ERROR - " and its reason.
+    if (line == QLatin1String("OK")) {
+        acceptLogin();
+    } else if (line.startsWith(QLatin1String("ERROR"))) {
+        RefuseLogin(QStringLiteral("IceCast server error (%1)").arg(ReplyText(line)));
+        m_refusal = Refusal::Told;
+    } else {
+        UnexpectedAnswer(line);
+    }
+}
+
+void TStreamer_Icecast::answerIcecast2(const QString& line)
+{
+    // An Icecast 2 server answers with an HTTP status line; only 200 takes
+    // the source, whatever the reason phrase says.
     static const QRegularExpression statusLine(
-        QStringLiteral("^(?:HTTP|ICE)/\\d+\\.\\d+\\s+(\\d{3})\\s*(.*)$"));
+        QStringLiteral("^(?:HTTP|ICE)/\\d\\.\\d (\\d{3})(?: .*)?$"));
     const QRegularExpressionMatch status = statusLine.match(line);
-    const int code = status.hasMatch() ? status.captured(1).toInt() : 0;
-    if (line.contains(QLatin1String("OK"))) {
-        m_lastError.clear();
-        m_state = kConnected;
-    } else if (line.contains(QLatin1String("401"))) {
+    if (!status.hasMatch()) {
+        UnexpectedAnswer(line);
+        return;
+    }
+    const int code = status.captured(1).toInt();
+    if (code == 200) {
+        acceptLogin();
+    } else if (code == 401) {
         RefuseLogin(QStringLiteral("Invalid password. Authentication required (401)"));
-        m_refusal = status.hasMatch() ? Refusal::Told : Refusal::None;
-    } else if (line.contains(QLatin1String("ERROR"))) {
-        RefuseLogin(QStringLiteral("IceCast server error (%1)").arg(line));
-    } else if (code >= 300) {
+        m_refusal = Refusal::Told;
+    } else {
         // "403 Forbidden" with the reason after it: the source limit, a
         // mount in use, a mount that needs another login.
-        RefuseLogin(QStringLiteral("Server refused the login: %1 %2")
-                        .arg(code)
-                        .arg(status.captured(2).trimmed()));
+        RefuseLogin(QStringLiteral("Server refused the login: %1").arg(QuotedReply(line)));
         m_refusal = Refusal::Headers;
     }
 }

@@ -65,6 +65,9 @@ private:
     void sendHeader(const QString& name, const QString& value);
     void loginIcecast1();
     void loginIcecast2();
+    void acceptLogin();
+    void answerIcecast1(const QString& line);
+    void answerIcecast2(const QString& line);
 
     // Where the reading of a refusing reply stands.
     enum class Refusal

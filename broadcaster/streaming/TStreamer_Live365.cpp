@@ -5,6 +5,7 @@
 #include "broadcaster/model/SongTemplates.h"
 #include "broadcaster/streaming/GetWeb.h"
 #include "broadcaster/streaming/Live365Answer.h"
+#include "broadcaster/streaming/ReplyText.h"
 #include "platform/core/Error.h"
 #include "platform/core/PercentEncoding.h"
 
@@ -102,7 +103,7 @@ void TStreamer_Live365::ParseApiAnswer(const QString& text)
 {
     const Live365Answer answer = ParseLive365Answer(text);
     if (answer.code != 0) {
-        fail(QStringLiteral("Error #%1: %2").arg(answer.code).arg(answer.reason));
+        fail(QStringLiteral("Error #%1: %2").arg(answer.code).arg(ReplyText(answer.reason)));
         return;
     }
     if (answer.status == QLatin1String("ON")) {
@@ -113,7 +114,8 @@ void TStreamer_Live365::ParseApiAnswer(const QString& text)
     if (m_apiStep == 1)
         RequestSwitchOn();
     else
-        fail(QStringLiteral("Unable to turn Live365 stream on (Status: %1)").arg(answer.status));
+        fail(QStringLiteral("Unable to turn Live365 stream on (Status: %1)")
+                 .arg(ReplyText(answer.status)));
 }
 
 void TStreamer_Live365::useStreamAddress(const QString& address)

@@ -90,6 +90,7 @@ void TStreamer_shoutcast::sendLoginLine(QString line)
 
 void TStreamer_shoutcast::Login()
 {
+    m_answered = false;
     sendLoginLine(m_password);
     const std::pair<const char*, QString> headers[] = {
         {"icy-name", m_name},
@@ -110,11 +111,18 @@ void TStreamer_shoutcast::Login()
 
 void TStreamer_shoutcast::HandleReply(const QString& line)
 {
+    // The server answers with one line, "OK2" or "invalid password"; what
+    // follows it (the capabilities after "OK2") changes nothing.
+    if (m_answered)
+        return;
+    m_answered = true;
     if (line == QLatin1String("OK2")) {
         m_lastError.clear();
         m_state = kConnected;
     } else if (line == QLatin1String("invalid password")) {
-        m_lastError = QStringLiteral("Invalid server password");
+        RefuseLogin(QStringLiteral("Invalid server password"));
+    } else {
+        UnexpectedAnswer(line);
     }
 }
 

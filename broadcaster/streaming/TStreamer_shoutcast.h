@@ -56,6 +56,8 @@ private:
     bool m_public = true;
     bool m_metadata = true;
     QString m_refusedHost;
+    // This login's answer has come.
+    bool m_answered = false;
 };
 
 } // namespace kelvo

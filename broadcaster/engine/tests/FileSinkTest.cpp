@@ -1,3 +1,4 @@
+#include "broadcaster/engine/ArchiveFaults.h"
 #include "broadcaster/engine/ArchiveName.h"
 #include "broadcaster/engine/OggArchive.h"
 #include "broadcaster/engine/OggSerialNumbers.h"
@@ -22,6 +23,31 @@ QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A failing archive is told once per change: when it starts failing, when
+// it fails otherwise, and when it is written again.
+TEST(ArchiveFaultsTest, AFailureIsToldOncePerChangeOfState)
+{
+    QStringList told;
+    ArchiveFaults faults([&](const QString& text, int level) {
+        told << QStringLiteral("%1 %2").arg(level).arg(text);
+    });
+    const auto fail = [](const char* why) { return [why] { throw Error(QLatin1String(why)); }; };
+    const auto works = [] {};
+    faults.run(works);
+    faults.run(fail("disk full"));
+    faults.run(fail("disk full"));
+    EXPECT_TRUE(faults.failing());
+    faults.run(works);
+    faults.run(works);
+    faults.run(fail("disk full"));
+    faults.run(fail("read-only"));
+    faults.run(fail("read-only"));
+    faults.reset(); // a new start
+    faults.run(fail("read-only"));
+    EXPECT_EQ(told, QStringList({"0 disk full", "2 The archive is written again.", "0 disk full",
+                                 "0 read-only", "0 read-only"}));
 }
 
 TEST(ArchiveNameTest, TemplatesFillInTheDateAndTime)

@@ -12,6 +12,7 @@
 #include "testsupport/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -94,6 +95,24 @@ protected:
     QStringList m_failures;
     std::int64_t m_frame = 0;
 };
+
+// A full disk is told once, not at every frame; the encoder runs on and
+// stops cleanly.
+TEST_P(Mp3EncoderTest, AFullDiskIsToldOnceWhileTheEncoderRunsOn)
+{
+    ASSERT_TRUE(QFile::exists(QStringLiteral("/dev/full")));
+    const ConfigDocPtr sink = m_section->GetSection(QStringLiteral("FileSink"));
+    sink->WriteString(QStringLiteral("Filename"), QStringLiteral("/dev/full"));
+    sink->WriteInteger(QStringLiteral("SplitType"), TFileSink::kOverwritePerSession);
+    m_encoder->Load(*m_section);
+    m_encoder->Start(DefaultPCMFormat);
+    encode(kSeconds * 30);
+    EXPECT_TRUE(m_encoder->IsActive());
+    EXPECT_NO_THROW(m_encoder->Stop());
+    ASSERT_EQ(m_failures.size(), 1) << m_failures.join('\n').toStdString();
+    EXPECT_TRUE(m_failures[0].contains(QLatin1String("No space left on device")))
+        << m_failures[0].toStdString();
+}
 
 TEST_P(Mp3EncoderTest, TwoTonesReachTheArchiveWithTheSongTagBeforeAFrame)
 {

@@ -8,6 +8,7 @@
 #include "broadcaster/model/TSongInfo.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/streaming/HttpWorker.h"
+#include "broadcaster/streaming/NetworkStreamer.h"
 #include "broadcaster/streaming/StreamerFactory.h"
 #include "broadcaster/streaming/tests/IcecastServer.h"
 #include "platform/capture/ManualSource.h"
@@ -181,6 +182,7 @@ TEST_F(OggEncoderIcecastTest, StartsByItselfStreamsSongsAndReconnectsAfterTheSer
     EXPECT_FALSE(encoder().IsActive());
     ASSERT_TRUE(runUntilStatus(kPatienceMs, QStringLiteral("Encoding")))
         << encoder().GetStatusText().toStdString() << m_server.errorLog().toStdString();
+    const std::int64_t loggedIn = m_clock.nowMs();
     // The captions are polled, so a short state may pass unseen between two
     // polls; what is seen comes in this order and ends encoding.
     EXPECT_TRUE(inOrderWithin(m_captions, {"Idle", "Connecting", "Logging in", "Encoding"}))
@@ -215,6 +217,10 @@ TEST_F(OggEncoderIcecastTest, StartsByItselfStreamsSongsAndReconnectsAfterTheSer
     };
     EXPECT_EQ(linesWith("Encoder started"), 1) << m_log.join('\n').toStdString();
     EXPECT_EQ(linesWith("Connected to server"), 1);
+    // An outage after a session that lasted: a server that ends the session
+    // at once is told otherwise.
+    runUntil(kPatienceMs,
+             [&] { return m_clock.nowMs() - loggedIn >= NetworkStreamer::kShortSessionMs; });
     m_server.stop();
     // The dropped streamer keeps its error until it connects again, so
     // the caption may say so instead of "Disconnected".

@@ -185,6 +185,25 @@ TEST_F(OggEncoderTest, AnUnknownIcecastVersionIsRefusedOnceNotAtEveryBlock)
     m_encoder->Stop();
 }
 
+// A full disk is told once, not at every page; the encoder runs on and
+// stops cleanly.
+TEST_F(OggEncoderTest, AFullDiskIsToldOnceWhileTheEncoderRunsOn)
+{
+    ASSERT_TRUE(QFile::exists(QStringLiteral("/dev/full")));
+    archiveTo(QStringLiteral("/dev/full"));
+    m_section->GetSection(QStringLiteral("FileSink"))
+        ->WriteInteger(QStringLiteral("SplitType"), TFileSink::kOverwritePerSession);
+    m_encoder->Load(*m_section);
+    m_encoder->Start(DefaultPCMFormat);
+    encodeTone(600); // a minute
+    EXPECT_TRUE(m_encoder->IsActive());
+    EXPECT_NO_THROW(m_encoder->Stop());
+    EXPECT_FALSE(m_encoder->IsActive());
+    ASSERT_EQ(m_failures.size(), 1) << m_failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(m_failures[0].contains(QLatin1String("No space left on device")))
+        << m_failures[0].toStdString();
+}
+
 TEST_F(OggEncoderTest, SettingsSurviveASaveAndTheTimerEndsWithTheEncoder)
 {
     const std::pair<const char*, const char*> values[] = {

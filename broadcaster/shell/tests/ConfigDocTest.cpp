@@ -102,6 +102,46 @@ TEST(ConfigDoc, HandEditedValuesConvertLikeTheOriginal)
     EXPECT_EQ(doc.ReadString(QStringLiteral("Dup"), {}), QStringLiteral("first"));
 }
 
+// A comment or processing instruction inside a value splits its text; the
+// value is all of it, and a save writes back exactly what was read.
+TEST(ConfigDoc, AValueSplitByACommentOrInstructionReadsWholeAndSavesAsRead)
+{
+    const QString path = fileIn("split.xml");
+    writeFileAtomically(path,
+                        "<CONFIG><Qor><Port>80<!-- was 8000 -->00</Port>"
+                        "<Host>radio<?kelvo note?>.example</Host>"
+                        "<Name><![CDATA[Kel]]><!-- x -->vo FM</Name>"
+                        "<Mount>/live<!-- a --></Mount><Spare>1<!-- b -->2</Spare></Qor></CONFIG>");
+    struct Value
+    {
+        const char* name;
+        const char* text;
+    };
+    const Value values[] = {
+        {"Port", "8000"}, {"Host", "radio.example"}, {"Name", "Kelvo FM"}, {"Mount", "/live"}};
+    {
+        TConfigDoc_XML doc(path);
+        const ConfigDocPtr qor = doc.GetSection(QStringLiteral("Qor"));
+        EXPECT_EQ(qor->ReadInteger(QStringLiteral("Port"), 0), 8000);
+        // A new value replaces every piece of the old one.
+        qor->WriteInteger(QStringLiteral("Spare"), 9000);
+        EXPECT_EQ(qor->ReadInteger(QStringLiteral("Spare"), 0), 9000);
+        // Saved as the program saves its settings: each value written back.
+        for (const Value& value : values) {
+            const QString name = QLatin1String(value.name);
+            EXPECT_EQ(qor->ReadString(name, {}), QLatin1String(value.text)) << value.name;
+            qor->WriteString(name, qor->ReadString(name, {}));
+        }
+        doc.Save();
+    }
+    TConfigDoc_XML reloaded(path);
+    const ConfigDocPtr qor = reloaded.GetSection(QStringLiteral("Qor"));
+    for (const Value& value : values)
+        EXPECT_EQ(qor->ReadString(QLatin1String(value.name), {}), QLatin1String(value.text))
+            << value.name;
+    EXPECT_EQ(qor->ReadInteger(QStringLiteral("Spare"), 0), 9000);
+}
+
 // A hand-edited value that does not convert must not stop the program: the
 // reader gets its default and the key is reported, also from a sub-section.
 TEST(ConfigDoc, ValueThatDoesNotConvertGivesTheDefaultAndIsReportedWithItsKey)

@@ -75,8 +75,48 @@ TEST_F(LoggerTest, SettingsAndRelativeNames)
     m_logger.Save(*saved.GetSection(QStringLiteral("Log")));
     ConfigDocPtr back = saved.GetSection(QStringLiteral("Log"));
     EXPECT_EQ(back->ReadString(QStringLiteral("LogToFile"), {}), QStringLiteral("0"));
-    EXPECT_EQ(back->ReadString(QStringLiteral("Filename"), {}), m_logger.fileName());
+    EXPECT_EQ(back->ReadString(QStringLiteral("Filename"), {}), QStringLiteral("other.log"));
     EXPECT_EQ(back->ReadString(QStringLiteral("MaxSize"), {}), QStringLiteral("10"));
+}
+
+// A suite root copied elsewhere must log into its own file: a name inside the
+// root is stored relative to it, one outside stays absolute.
+TEST_F(LoggerTest, ALogInsideTheRootIsStoredRelativeToIt)
+{
+    const QString root = test::suiteRoot();
+    struct Case
+    {
+        QString loaded;
+        QString stored;
+    };
+    const Case cases[] = {
+        {root + QStringLiteral("/sendrix.log"), QStringLiteral("sendrix.log")},
+        {QStringLiteral("logs/air.log"), QStringLiteral("logs/air.log")},
+        {root + QStringLiteral("/logs/../air.log"), QStringLiteral("air.log")},
+        {QStringLiteral("/var/log/kelvo/sendrix.log"),
+         QStringLiteral("/var/log/kelvo/sendrix.log")},
+        {root + QStringLiteral("-copy/sendrix.log"), root + QStringLiteral("-copy/sendrix.log")},
+        {root + QStringLiteral("/../air.log"), root + QStringLiteral("/../air.log")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loaded.toStdString());
+        TConfigDoc_XML doc{QString()};
+        doc.WriteString(QStringLiteral("Filename"), c.loaded);
+        m_logger.Load(doc);
+        m_logger.Save(doc);
+        EXPECT_EQ(doc.ReadString(QStringLiteral("Filename"), {}), c.stored);
+    }
+
+    // The copy reads the stored name against its own root.
+    TConfigDoc_XML doc{QString()};
+    doc.WriteString(QStringLiteral("Filename"), root + QStringLiteral("/air.log"));
+    m_logger.Load(doc);
+    m_logger.Save(doc);
+    const QString copy = root + QStringLiteral("/copy");
+    TLogger copied(QStringLiteral("Kelvo"), QStringLiteral("2.6.0"), m_clock,
+                   copy + QStringLiteral("/sendrix.log"));
+    copied.Load(doc);
+    EXPECT_EQ(copied.fileName(), copy + QStringLiteral("/air.log"));
 }
 
 QByteArray ourLogOfSize(qsizetype size)

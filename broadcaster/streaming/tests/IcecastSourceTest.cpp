@@ -65,7 +65,8 @@ TEST_F(IcecastSourceTest, ARefusedLoginEndsAtOnceWithTheServersReason)
         {"wrong password", *s_server, QStringLiteral("not-the-password"),
          QStringLiteral("Invalid password. Authentication required (401)")},
         {"source limit reached", full, QLatin1String(IcecastServer::kSourcePassword),
-         QStringLiteral("Server refused the login: 403 Forbidden (too many sources connected)")},
+         QStringLiteral("Server refused the login: \"HTTP/1.0 403 Forbidden\" (too many sources "
+                        "connected)")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -168,33 +168,48 @@ TEST_F(IcecastStreamerTest, AnUnknownVersionIsRefusedBeforeConnectingAndLoggedOn
     EXPECT_TRUE(m_streamer.GetLastError().isEmpty());
 }
 
-TEST_F(IcecastStreamerTest, RepliesAreJudgedFirstMatchWins)
+// Each version's answer is read as that protocol defines it; a line that is
+// none of its answers ends the login at once and is quoted.
+TEST_F(IcecastStreamerTest, EachVersionReadsOnlyItsOwnAnswers)
 {
     struct Case
     {
+        int version;
         QByteArray reply;
         std::uint8_t state;
         QString error;
     };
+    const QString unexpected = QStringLiteral("Unable to log into server. Unexpected answer: ");
     const Case cases[] = {
-        {"HTTP/1.0 200 OK\r\n", Streamer::kConnected, {}},
-        {"OK\r\n", Streamer::kConnected, {}},
-        {"HTTP/1.0 401 OK\r\n", Streamer::kConnected, {}},
-        {"HTTP/1.0 401 Unauthorized\r\n", Streamer::kLoggingIn,
+        {1, "HTTP/1.0 200 OK\r\n", Streamer::kConnected, {}},
+        {1, "HTTP/1.1 200 Fine\r\nServer: x\r\nERROR\r\n", Streamer::kConnected, {}},
+        {1, "HTTP/1.0 401 OK\r\n", Streamer::kLoggingIn,
          QStringLiteral("Invalid password. Authentication required (401)")},
-        {"ERROR - Bad Password\r\n", Streamer::kLoggingIn,
-         QStringLiteral("IceCast server error (ERROR - Bad Password)")},
-        {"Server: Icecast 2.4.4\r\n", Streamer::kLoggingIn, {}},
-        {"HTTP/1.0 403 Forbidden\r\n", Streamer::kLoggingIn,
-         QStringLiteral("Server refused the login: 403 Forbidden")},
+        {1, "HTTP/1.0 401 Unauthorized\r\n", Streamer::kLoggingIn,
+         QStringLiteral("Invalid password. Authentication required (401)")},
+        {1, "HTTP/1.0 403 Forbidden\r\n", Streamer::kLoggingIn,
+         QStringLiteral("Server refused the login: \"HTTP/1.0 403 Forbidden\"")},
         // After a refusal no header or reason can accept the login.
-        {"HTTP/1.0 403 Forbidden\r\nServer: OK-Cast\r\n\r\nMountpoint in use\r\nOK\r\n",
+        {1, "HTTP/1.0 403 Forbidden\r\nServer: OK-Cast\r\n\r\nMountpoint in use\r\nOK\r\n",
          Streamer::kLoggingIn,
-         QStringLiteral("Server refused the login: 403 Forbidden (Mountpoint in use)")},
+         QStringLiteral(
+             "Server refused the login: \"HTTP/1.0 403 Forbidden\" (Mountpoint in use)")},
+        {1, "OK\r\n", Streamer::kDisconnected, unexpected + QStringLiteral("\"OK\"")},
+        {1, "Server: Icecast 2.4.4\r\n", Streamer::kDisconnected,
+         unexpected + QStringLiteral("\"Server: Icecast 2.4.4\"")},
+        {1, "ICY 200 OK\r\n", Streamer::kDisconnected,
+         unexpected + QStringLiteral("\"ICY 200 OK\"")},
+        {1, "HTTP/1.0 200 OK", Streamer::kLoggingIn, {}}, // no line end yet
+        {0, "OK\r\n", Streamer::kConnected, {}},
+        {0, "ERROR - Bad Password\r\nOK\r\n", Streamer::kLoggingIn,
+         QStringLiteral("IceCast server error (ERROR - Bad Password)")},
+        {0, "OK2\r\n", Streamer::kDisconnected, unexpected + QStringLiteral("\"OK2\"")},
+        {0, "HTTP/1.0 200 OK\r\n", Streamer::kDisconnected,
+         unexpected + QStringLiteral("\"HTTP/1.0 200 OK\"")},
     };
-    m_streamer.setVersion(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply.toStdString());
+        m_streamer.setVersion(c.version);
         loginText();
         reply(c.reply);
         EXPECT_EQ(m_streamer.GetState(), c.state);

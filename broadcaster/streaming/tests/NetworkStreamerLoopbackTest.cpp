@@ -100,6 +100,58 @@ TEST_F(NetworkStreamerLoopbackTest, RefusedLoginEndsWhenTheServerHangsUpWithItsR
     EXPECT_EQ(streamer.GetLastError().toStdString(), "Refused: too many sources connected");
 }
 
+// A server that takes every login and hangs up at once is a failed login,
+// told once while it repeats, not a pair of lines per attempt; a session that
+// lasts is told again.
+TEST_F(NetworkStreamerLoopbackTest, AServerThatDropsEveryLoginAtOnceIsToldOnce)
+{
+    QStringList told;
+    streamer.setOnStatus([&](const QString& text, int) { told << text; });
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(listener.port());
+    const QString dropped =
+        server + QStringLiteral(": Server closed the connection right after accepting the login");
+    // Each attempt comes as the encoder's reconnection would, seconds apart.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        SCOPED_TRACE(attempt);
+        reachLogin();
+        writeAll(peer, "OK\r\n");
+        closeFd(peer);
+        peer = -1;
+        for (int i = 0; i < 2000 && streamer.GetState() != Streamer::kDisconnected; ++i) {
+            if (streamer.GetState() == Streamer::kConnected)
+                streamer.SendData("audio", 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(streamer.GetState(), Streamer::kDisconnected);
+        EXPECT_EQ(streamer.GetLastError().toStdString(),
+                  "Server closed the connection right after accepting the login");
+        clock.advance(6000);
+    }
+    EXPECT_EQ(told, QStringList({QStringLiteral("Connected to server ") + server, dropped}))
+        << told.join(QLatin1Char('\n')).toStdString();
+
+    // The server takes the source again: told once the session has lasted.
+    reachLogin();
+    writeAll(peer, "OK\r\n");
+    ASSERT_TRUE(pollUntil(streamer, Streamer::kConnected));
+    clock.advance(NetworkStreamer::kShortSessionMs - 1);
+    streamer.GetState();
+    EXPECT_EQ(told.size(), 2);
+    clock.advance(1);
+    streamer.GetState();
+    EXPECT_EQ(told.value(2), QStringLiteral("Reconnected to server ") + server);
+    closeFd(peer);
+    peer = -1;
+    for (int i = 0; i < 2000 && streamer.GetState() != Streamer::kDisconnected; ++i) {
+        streamer.SendData("audio", 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(streamer.GetState(), Streamer::kDisconnected);
+    EXPECT_EQ(told.size(), 4) << told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(told.value(3).contains(QLatin1String("right after")))
+        << told.value(3).toStdString();
+}
+
 TEST(NetworkStreamerStallTest, AServerThatStopsReadingIsDroppedAndStopNeverWaitsForIt)
 {
     struct Case

@@ -98,15 +98,17 @@ TEST_F(ShoutcastStreamerTest, LogsInWithThePasswordLineAndIcyHeadersOnThePortAft
 
 TEST_F(ShoutcastStreamerTest, OnlyAnExactOK2LogsIn)
 {
+    const QString unexpected = QStringLiteral("Unable to log into server. Unexpected answer: ");
     const struct
     {
         QByteArray line;
         std::uint8_t state;
         QString error;
     } cases[] = {
-        {"OK2 \r\n", Streamer::kLoggingIn, QString()},
-        {"ok2\r\n", Streamer::kLoggingIn, QString()},
-        {"invalid password\r\n", Streamer::kLoggingIn, QStringLiteral("Invalid server password")},
+        {"OK2 \r\n", Streamer::kDisconnected, unexpected + QStringLiteral("\"OK2 \"")},
+        {"ok2\r\n", Streamer::kDisconnected, unexpected + QStringLiteral("\"ok2\"")},
+        {"invalid password\r\nOK2\r\n", Streamer::kLoggingIn,
+         QStringLiteral("Invalid server password")},
         {"OK2\r\nicy-caps:11\r\n", Streamer::kConnected, QString()},
     };
     for (const auto& c : cases) {

@@ -133,6 +133,9 @@ TEST_F(NetworkStreamerTest, EveryChangeOfConditionIsToldOnceInWords)
         return m_streamer.GetState();
     };
     const auto loseConnection = [this] {
+        // After a session that lasted: one the server ends at once is told
+        // as a failed login.
+        m_clock.advance(NetworkStreamer::kShortSessionMs);
         m_socket->code = 32;
         m_socket->text = QStringLiteral("Broken pipe");
         m_socket->operation = QStringLiteral("Indy Send");
@@ -302,6 +305,7 @@ TEST_F(NetworkStreamerTest, SendReportsWrittenBytesAndSocketFailures)
     m_socket->written = 5'000'000'000;
     sendOneByte();
     EXPECT_EQ(m_streamer.bytesSent(), 5'000'000'000);
+    m_clock.advance(NetworkStreamer::kShortSessionMs);
 
     m_socket->code = 32;
     m_socket->text = QStringLiteral("Broken pipe");
