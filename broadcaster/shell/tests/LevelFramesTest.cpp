@@ -91,6 +91,7 @@ TEST(EncodersLevelFrame, FollowsTheListFromTheHeartBeatUntilDone)
     TEncoderList list(loop, [](int) { return std::make_unique<ManualSource>(); }, {});
     TfrmVUMeterEncoders frame;
     frame.resize(56, 200);
+    frame.show();
     frame.Init(list, heartBeat);
     const std::vector<std::int16_t> block = loudBlock();
     const auto feed = [&] {
@@ -105,6 +106,20 @@ TEST(EncodersLevelFrame, FollowsTheListFromTheHeartBeatUntilDone)
     }
     EXPECT_GE(frame.leftPosition(), 90);
     EXPECT_GE(frame.rightPosition(), 90);
+
+    // Hidden, it is not refreshed (nor wakes the main thread); shown again, it is.
+    frame.hide();
+    frame.SetLevels(-255, -255, 1);
+    feed();
+    QTest::qWait(200);
+    EXPECT_EQ(frame.leftPosition(), 0) << "no refresh while hidden";
+    frame.show();
+    const QDeadlineTimer shownAgain(5000);
+    while (frame.leftPosition() < 90 && !shownAgain.hasExpired()) {
+        QTest::qWait(20);
+        feed();
+    }
+    EXPECT_GE(frame.leftPosition(), 90);
 
     frame.Done();
     frame.SetLevels(-255, -255, 1);

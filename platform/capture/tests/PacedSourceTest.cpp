@@ -89,6 +89,24 @@ TEST(ToneSource, DeliversOneBlockPerBlockOfClockTime)
     }
 }
 
+// Between blocks the thread sleeps: ten blocks a second cost about ten
+// wake-ups, not one every few milliseconds.
+TEST(ToneSource, WakesOnceABlock)
+{
+    SystemClock clock;
+    ToneSource source(clock, 440, 440);
+    Collector collector;
+    source.start(settings(17640), collector.callbacks());
+    collector.waitFor(1);
+    const std::int64_t before = test::voluntarySwitches(QStringLiteral("capture"));
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::int64_t woken = test::voluntarySwitches(QStringLiteral("capture")) - before;
+    source.stop();
+    EXPECT_LT(woken, 30);
+    EXPECT_GE(collector.waitFor(0).size(), 5) << "still delivers in real time";
+}
+
 TEST(ToneSource, StopsPromptlyWhileWaitingForTheClock)
 {
     ManualClock clock;
