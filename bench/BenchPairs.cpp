@@ -44,8 +44,8 @@ std::optional<PairedFigures> runPairs(int pairs, const std::function<double()>& 
     if (ratios.empty())
         return std::nullopt;
     const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
-    return PairedFigures{pairs,   median(oursSeconds), median(theirsSeconds), median(ratios),
-                         *lowest, *highest};
+    return PairedFigures{
+        pairs, median(oursSeconds), median(theirsSeconds), median(ratios), *lowest, *highest};
 }
 
 void reportPairs(benchmark::State& state, const PairedFigures& figures, const char* theirName,

@@ -61,10 +61,9 @@ QString inputWav(const QTemporaryDir& folder)
     };
     const QByteArray format =
         le16(1) + le16(2) + le32(44100) + le32(44100 * 4) + le16(4) + le16(16);
-    const QByteArray body = "WAVE" + QByteArray("fmt ") + le32(16) + format + "data" +
-                            le32(quint32(pcm.size())) + pcm;
-    return bench::writePcmFile(path, "RIFF" + le32(quint32(body.size())) + body) ? path
-                                                                                 : QString();
+    const QByteArray body =
+        "WAVE" + QByteArray("fmt ") + le32(16) + format + "data" + le32(quint32(pcm.size())) + pcm;
+    return bench::writePcmFile(path, "RIFF" + le32(quint32(body.size())) + body) ? path : QString();
 }
 
 QString mountName(const QString& prefix, int index, bool ogg)
@@ -198,8 +197,8 @@ std::optional<double> sendrixPerMinute(Run& run, int oggs, int mp3s, QString& fa
     const QString runtime = run.folder.filePath(QStringLiteral("run"));
     QDir().mkpath(root);
     QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile::remove(QDir(root).filePath(QStringLiteral("sendrix.xml")));
     writeSendrixSettings(root, run.icecast->port(), oggs, mp3s);
     QProcess sendrix;
