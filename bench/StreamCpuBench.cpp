@@ -5,7 +5,8 @@
 // threads) are taken over KELVO_BENCH_SECONDS (60 by default) of wall time,
 // which is as much audio:
 // - BM_SendrixStreamsToIcecast: "core_share" is the part of one core the
-//   program takes (pin it with taskset -c <core> for the figure of 24);
+//   program takes (pin it with taskset -c <core> for the figure of 24), and
+//   with no encoder what it costs at rest, capturing;
 // - BM_SendrixAgainstLiquidsoap: liquidsoap on the same file, formats and
 //   server, measured alike right after; "ratio" is Sendrix's CPU seconds per
 //   minute of audio over liquidsoap's (goal 1.0 or less).
@@ -211,7 +212,19 @@ std::optional<double> sendrixPerMinute(Run& run, int oggs, int mp3s, QString& fa
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     sendrix.setProcessEnvironment(environment);
-    return measure(sendrix, *run.icecast, QStringLiteral("s"), oggs + mp3s, failure);
+    const std::optional<double> perMinute =
+        measure(sendrix, *run.icecast, QStringLiteral("s"), oggs + mp3s, failure);
+    // An encoder whose converter cannot open still logs in, with nothing to send.
+    QFile log(QDir(root).filePath(QStringLiteral("sendrix.log")));
+    if (perMinute && log.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if (line.contains("Unable to open converter")) {
+                failure = QString::fromLocal8Bit(line.trimmed());
+                return std::nullopt;
+            }
+        }
+    }
+    return perMinute;
 }
 
 void BM_SendrixStreamsToIcecast(benchmark::State& state)
@@ -236,6 +249,7 @@ void BM_SendrixStreamsToIcecast(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SendrixStreamsToIcecast)
+    ->Args({0, 0}) // at rest: capturing, no encoder
     ->Args({12, 12})
     ->Iterations(1)
     ->UseManualTime()

@@ -98,12 +98,16 @@ TEST(EncodersLevelFrame, FollowsTheListFromTheHeartBeatUntilDone)
         list.PipelineData(reinterpret_cast<const std::uint8_t*>(block.data()),
                           std::int32_t(block.size() * 2));
     };
-    feed();
-    const QDeadlineTimer deadline(5000);
-    while (frame.leftPosition() < 90 && !deadline.hasExpired()) {
-        QTest::qWait(20);
+    // Feeds loud blocks until the meter shows them, at most five seconds.
+    const auto feedUntilShown = [&] {
         feed();
-    }
+        const QDeadlineTimer deadline(5000);
+        while (frame.leftPosition() < 90 && !deadline.hasExpired()) {
+            QTest::qWait(20);
+            feed();
+        }
+    };
+    feedUntilShown();
     EXPECT_GE(frame.leftPosition(), 90);
     EXPECT_GE(frame.rightPosition(), 90);
 
@@ -114,11 +118,7 @@ TEST(EncodersLevelFrame, FollowsTheListFromTheHeartBeatUntilDone)
     QTest::qWait(200);
     EXPECT_EQ(frame.leftPosition(), 0) << "no refresh while hidden";
     frame.show();
-    const QDeadlineTimer shownAgain(5000);
-    while (frame.leftPosition() < 90 && !shownAgain.hasExpired()) {
-        QTest::qWait(20);
-        feed();
-    }
+    feedUntilShown();
     EXPECT_GE(frame.leftPosition(), 90);
 
     frame.Done();
