@@ -107,25 +107,26 @@ TEST(EncodersLevelFrame, FollowsTheListFromTheHeartBeatUntilDone)
             feed();
         }
     };
+    // Loud blocks while the meter is zeroed: it must stay at zero.
+    const auto expectNoRefresh = [&](const char* why) {
+        frame.SetLevels(-255, -255, 1);
+        feed();
+        QTest::qWait(200);
+        EXPECT_EQ(frame.leftPosition(), 0) << why;
+    };
     feedUntilShown();
     EXPECT_GE(frame.leftPosition(), 90);
     EXPECT_GE(frame.rightPosition(), 90);
 
     // Hidden, it is not refreshed (nor wakes the main thread); shown again, it is.
     frame.hide();
-    frame.SetLevels(-255, -255, 1);
-    feed();
-    QTest::qWait(200);
-    EXPECT_EQ(frame.leftPosition(), 0) << "no refresh while hidden";
+    expectNoRefresh("no refresh while hidden");
     frame.show();
     feedUntilShown();
     EXPECT_GE(frame.leftPosition(), 90);
 
     frame.Done();
-    frame.SetLevels(-255, -255, 1);
-    feed();
-    QTest::qWait(200);
-    EXPECT_EQ(frame.leftPosition(), 0) << "no refresh after Done";
+    expectNoRefresh("no refresh after Done");
     heartBeat.Shutdown();
 }
 
