@@ -8,6 +8,10 @@ namespace kelvo::bench {
 // CPU seconds (user and system, every thread) this process has used so far.
 double processCpuSeconds();
 
+// CPU seconds (user and system, every thread) another running process has
+// used so far, from /proc/<pid>/stat; -1 when it cannot be read.
+double processCpuSeconds(qint64 pid);
+
 // Runs program with arguments to its end and returns the CPU seconds (user
 // and system) it used, as getrusage(RUSAGE_CHILDREN) counts them once it has
 // been waited for: its start-up is counted, the time it waited is not.

@@ -5,11 +5,14 @@
 //   (128 kb/s CBR, joint stereo, LAME's quality 3), in CPU seconds of this
 //   process, against the same work done by oggenc and lame (ReplayGain
 //   analysis off, as ours does none) on the same PCM, one run for each of
-//   our encoders, in CPU seconds from getrusage of each finished child.
-//   "ratio" is ours over theirs; the goal is 1.05 or less. "core_share" is
-//   the part of one core the encoders take while on air. Arguments:
-//   encoders, seconds.
+//   our encoders, in CPU seconds from getrusage of each finished child, in
+//   seven or more interleaved pairs (KELVO_BENCH_PAIRS). "ratio" is the
+//   median of ours over theirs, with its spread; the goal is 1.05 or less.
+//   "core_share" is the part of one core the encoders take while on air
+//   (streaming to a real server is measured by kelvo_stream_cpu_bench).
+//   Arguments: encoders, seconds.
 #include "bench/BenchCpu.h"
+#include "bench/BenchPairs.h"
 #include "bench/BenchPcm.h"
 #include "broadcaster/engine/EncoderServices.h"
 #include "broadcaster/engine/OggSerialNumbers.h"
@@ -170,29 +173,26 @@ void BM_FanOutToOggAndMp3Encoders(benchmark::State& state)
         state.SkipWithError("cannot write the PCM file");
         return;
     }
-    for (auto _ : state) {
+    const auto ours = [&] {
         const double start = bench::processCpuSeconds();
         list.StartAll(DefaultPCMFormat);
         for (qsizetype offset = 0; offset + kBlockBytes <= pcm.size(); offset += kBlockBytes)
             list.PipelineData(reinterpret_cast<const std::uint8_t*>(pcm.constData()) + offset,
                               kBlockBytes);
         list.StopAll();
-        const double ours = bench::processCpuSeconds() - start;
-        if (!failures.isEmpty()) {
-            state.SkipWithError(failures.join(QStringLiteral("; ")).toStdString().c_str());
+        return failures.isEmpty() ? bench::processCpuSeconds() - start : -1.0;
+    };
+    for (auto _ : state) {
+        const auto figures =
+            bench::runPairs(bench::benchPairs(), ours, [&] { return theirSeconds(raw, encoders); });
+        if (!figures) {
+            const QString why = failures.isEmpty() ? QStringLiteral("oggenc or lame failed")
+                                                   : failures.join(QStringLiteral("; "));
+            state.SkipWithError(why.toStdString().c_str());
             return;
         }
-        const double theirs = theirSeconds(raw, encoders);
-        if (theirs <= 0) {
-            state.SkipWithError("oggenc or lame failed");
-            return;
-        }
-        state.SetIterationTime(ours);
-        state.counters["ours_s"] = ours;
-        state.counters["theirs_s"] = theirs;
-        state.counters["ratio"] = ours / theirs;
-        state.counters["goal_max"] = kGoal;
-        state.counters["core_share"] = ours / seconds;
+        bench::reportPairs(state, *figures, "theirs", kGoal);
+        state.counters["core_share"] = figures->oursMedian / seconds;
     }
 }
 BENCHMARK(BM_FanOutToOggAndMp3Encoders)

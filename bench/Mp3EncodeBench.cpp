@@ -1,4 +1,5 @@
 #include "bench/BenchCpu.h"
+#include "bench/BenchPairs.h"
 #include "bench/BenchPcm.h"
 #include "broadcaster/engine/TConverter_mp3_plain.h"
 #include "broadcaster/model/IConfigDoc.h"
@@ -12,7 +13,9 @@
 // process, and through the lame program with its ReplayGain analysis off
 // (our encoder does none), in CPU seconds of each: ours from getrusage of
 // this process, lame's from getrusage of its finished child. "ratio" is ours
-// divided by lame's; the goal is 1.05 or less. Argument: minutes.
+// divided by lame's in each of seven or more interleaved pairs
+// (KELVO_BENCH_PAIRS); the median is held to the goal of 1.05 or less, and
+// the spread tells how far the machine drifted. Argument: seconds of audio.
 namespace {
 
 constexpr double kGoal = 1.05;
@@ -51,35 +54,38 @@ double lameSeconds(const QString& rawFile, const QString& mp3File)
 
 void BM_Mp3EncodeAgainstLame(benchmark::State& state)
 {
-    const QByteArray pcm = kelvo::bench::musicLikePcm(static_cast<int>(state.range(0)));
+    const int seconds = static_cast<int>(state.range(0));
+    const QByteArray pcm = kelvo::bench::musicLikePcm((seconds + 59) / 60)
+                               .left(qsizetype(seconds) * kelvo::DefaultPCMFormat.bytesPerSecond());
     QTemporaryDir folder;
     const QString raw = folder.filePath(QStringLiteral("input.raw"));
     if (!kelvo::bench::writePcmFile(raw, pcm)) {
         state.SkipWithError("cannot write the PCM file");
         return;
     }
+    const QString theirFile = folder.filePath(QStringLiteral("lame.mp3"));
     for (auto _ : state) {
         std::int64_t outputBytes = 0;
-        const double ours = ourSeconds(pcm, outputBytes);
-        const QString mp3 = folder.filePath(QStringLiteral("lame.mp3"));
-        const double theirs = lameSeconds(raw, mp3);
-        if (ours <= 0 || theirs <= 0) {
-            state.SkipWithError(ours <= 0 ? "the MP3 driver did not open" : "lame failed");
+        const auto figures = kelvo::bench::runPairs(
+            kelvo::bench::benchPairs(),
+            [&] {
+                outputBytes = 0;
+                return ourSeconds(pcm, outputBytes);
+            },
+            [&] { return lameSeconds(raw, theirFile); });
+        if (!figures) {
+            state.SkipWithError("the MP3 driver did not open, or lame failed");
             return;
         }
-        state.SetIterationTime(ours);
-        state.counters["ours_s"] = ours;
-        state.counters["lame_s"] = theirs;
-        state.counters["ratio"] = ours / theirs;
-        state.counters["goal_max"] = kGoal;
+        kelvo::bench::reportPairs(state, *figures, "lame", kGoal);
         state.counters["ours_bytes"] = double(outputBytes);
-        state.counters["lame_bytes"] = double(QFile(mp3).size());
+        state.counters["lame_bytes"] = double(QFile(theirFile).size());
     }
 }
 
 BENCHMARK(BM_Mp3EncodeAgainstLame)
-    ->Arg(1)
     ->Arg(10)
+    ->Arg(600)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

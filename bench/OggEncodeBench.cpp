@@ -1,4 +1,5 @@
 #include "bench/BenchCpu.h"
+#include "bench/BenchPairs.h"
 #include "bench/BenchPcm.h"
 #include "broadcaster/engine/OggSerialNumbers.h"
 #include "broadcaster/engine/TConverter_Ogg.h"
@@ -12,7 +13,9 @@
 // ours from getrusage of this process, oggenc's from getrusage of its
 // finished child (so neither side's waiting counts, and a busy machine
 // disturbs the figure far less than the wall clock). "ratio" is ours
-// divided by oggenc's; the goal is 1.05 or less. Argument: minutes.
+// divided by oggenc's in each of seven or more interleaved pairs
+// (KELVO_BENCH_PAIRS); the median is held to the goal of 1.05 or less, and
+// the spread tells how far the machine drifted. Argument: seconds of audio.
 namespace {
 
 constexpr double kGoal = 1.05;
@@ -55,35 +58,38 @@ double oggencSeconds(const QString& rawFile, const QString& oggFile)
 
 void BM_OggEncodeAgainstOggenc(benchmark::State& state)
 {
-    const QByteArray pcm = kelvo::bench::musicLikePcm(static_cast<int>(state.range(0)));
+    const int seconds = static_cast<int>(state.range(0));
+    const QByteArray pcm = kelvo::bench::musicLikePcm((seconds + 59) / 60)
+                               .left(qsizetype(seconds) * kelvo::DefaultPCMFormat.bytesPerSecond());
     QTemporaryDir folder;
     const QString raw = folder.filePath(QStringLiteral("input.raw"));
     if (!kelvo::bench::writePcmFile(raw, pcm)) {
         state.SkipWithError("cannot write the PCM file");
         return;
     }
+    const QString theirFile = folder.filePath(QStringLiteral("oggenc.ogg"));
     for (auto _ : state) {
         std::int64_t outputBytes = 0;
-        const double ours = ourSeconds(pcm, outputBytes);
-        const double theirs = oggencSeconds(raw, folder.filePath(QStringLiteral("oggenc.ogg")));
-        if (ours <= 0 || theirs <= 0) {
-            state.SkipWithError(ours <= 0 ? "the Vorbis libraries did not load" : "oggenc failed");
+        const auto figures = kelvo::bench::runPairs(
+            kelvo::bench::benchPairs(),
+            [&] {
+                outputBytes = 0;
+                return ourSeconds(pcm, outputBytes);
+            },
+            [&] { return oggencSeconds(raw, theirFile); });
+        if (!figures) {
+            state.SkipWithError("the Vorbis libraries did not load, or oggenc failed");
             return;
         }
-        state.SetIterationTime(ours);
-        state.counters["ours_s"] = ours;
-        state.counters["oggenc_s"] = theirs;
-        state.counters["ratio"] = ours / theirs;
-        state.counters["goal_max"] = kGoal;
+        kelvo::bench::reportPairs(state, *figures, "oggenc", kGoal);
         state.counters["ours_bytes"] = double(outputBytes);
-        state.counters["oggenc_bytes"] =
-            double(QFile(folder.filePath(QStringLiteral("oggenc.ogg"))).size());
+        state.counters["oggenc_bytes"] = double(QFile(theirFile).size());
     }
 }
 
 BENCHMARK(BM_OggEncodeAgainstOggenc)
-    ->Arg(1)
     ->Arg(10)
+    ->Arg(600)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

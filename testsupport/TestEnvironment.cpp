@@ -56,16 +56,45 @@ QString runtimeFolder()
     return folders().runtime.path();
 }
 
+namespace {
+
+// Each thread's folder under /proc/self/task with the name it shows.
+QList<QPair<QString, QString>> tasksByName()
+{
+    QList<QPair<QString, QString>> tasks;
+    const QDir folder(QStringLiteral("/proc/self/task"));
+    for (const QString& task : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(folder.filePath(task) + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly))
+            tasks.append({folder.filePath(task), QString::fromUtf8(comm.readAll()).trimmed()});
+    }
+    return tasks;
+}
+
+} // namespace
+
 QStringList threadNames()
 {
     QStringList names;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
-        if (comm.open(QIODevice::ReadOnly))
-            names << QString::fromUtf8(comm.readAll()).trimmed();
-    }
+    for (const auto& [path, name] : tasksByName())
+        names << name;
     return names;
+}
+
+std::int64_t voluntarySwitches(const QString& threadName)
+{
+    for (const auto& [path, name] : tasksByName()) {
+        if (name != threadName)
+            continue;
+        QFile status(path + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return -1;
 }
 
 } // namespace kelvo::test

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 namespace kelvo::test {
 
@@ -16,6 +17,9 @@ void writeFile(const QString& path, const QByteArray& bytes, bool executable = f
 
 // The names of this process's threads right now, as top -H shows them.
 QStringList threadNames();
+// How often the thread of that name has gone to sleep of its own accord so
+// far (voluntary context switches), or -1 when no thread has the name.
+std::int64_t voluntarySwitches(const QString& threadName);
 
 // Prepares a fresh KELVO_ROOT and XDG_RUNTIME_DIR for this process and
 // removes them at exit, so tests never share files, locks or settings.

@@ -1,6 +1,8 @@
 #include "broadcaster/streaming/ChunkQueue.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unistd.h>
 
 namespace kelvo {
 
@@ -13,22 +15,36 @@ void ChunkQueue::write(const char* data, std::int64_t size)
         m_open.append(data, count);
         data += count;
         size -= count;
-        if (m_open.size() == kChunkSize) {
-            m_readable += m_open.size();
-            m_closed.push_back(std::move(m_open));
-            m_open = QByteArray();
-        }
+        if (m_open.size() == kChunkSize)
+            closeOpenChunk();
     }
 }
 
 void ChunkQueue::flush()
 {
     std::lock_guard lock(m_mutex);
-    if (m_open.isEmpty())
-        return;
+    if (!m_open.isEmpty())
+        closeOpenChunk();
+}
+
+void ChunkQueue::closeOpenChunk()
+{
+    // Only the first readable bytes wake the reader: it takes chunks until
+    // the queue is empty before it sleeps again.
+    const bool wasEmpty = m_readable == 0;
     m_readable += m_open.size();
     m_closed.push_back(std::move(m_open));
     m_open = QByteArray();
+    if (wasEmpty && m_readableEvent >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(m_readableEvent, &one, sizeof one);
+    }
+}
+
+void ChunkQueue::setReadableEvent(int eventFd)
+{
+    std::lock_guard lock(m_mutex);
+    m_readableEvent = eventFd;
 }
 
 std::int64_t ChunkQueue::readableSize() const

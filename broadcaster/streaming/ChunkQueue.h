@@ -26,13 +26,20 @@ public:
     // The oldest closed chunk whole (what is left of it), or empty.
     QByteArray takeChunk();
     void clear();
+    // An eventfd the queue signals when bytes become readable in an empty
+    // queue, so a reader can sleep in poll() until there is work; -1 for none.
+    void setReadableEvent(int eventFd);
 
 private:
+    // Called with the lock held after a chunk was closed.
+    void closeOpenChunk();
+
     mutable std::mutex m_mutex;
     std::deque<QByteArray> m_closed;
     qsizetype m_frontPosition = 0;
     std::int64_t m_readable = 0;
     QByteArray m_open;
+    int m_readableEvent = -1;
 };
 
 } // namespace kelvo

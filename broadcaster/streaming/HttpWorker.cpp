@@ -13,6 +13,9 @@ namespace kelvo {
 
 namespace {
 
+// How long a worker with nothing under way sleeps at most; commands wake it.
+constexpr int kIdleWaitMs = 60 * 60 * 1000;
+
 struct Active
 {
     std::shared_ptr<HttpTransfer> transfer;
@@ -275,7 +278,9 @@ void HttpWorker::run()
         int stillRunning = 0;
         curl_multi_perform(m_multi, &stillRunning);
         deliverFinished(m_multi, running, m_mainLoop);
-        curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+        // Commands wake the poll and curl shortens the wait to its own
+        // timers, so with nothing under way the thread sleeps until told.
+        curl_multi_poll(m_multi, nullptr, 0, running.empty() ? kIdleWaitMs : 1000, nullptr);
     }
     while (!running.empty())
         finish(m_multi, running, running.begin()->first);

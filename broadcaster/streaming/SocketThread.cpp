@@ -24,19 +24,38 @@ QString errnoText(int code)
     return QString::fromStdString(std::generic_category().message(code));
 }
 
+void signalEvent(int eventFd)
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(eventFd, &one, sizeof one);
+}
+
+void drainEvent(int eventFd)
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto got = ::read(eventFd, &count, sizeof count);
+}
+
 } // namespace
 
 SocketThread::SocketThread(int connectTimeoutMs) : m_connectTimeoutMs(connectTimeoutMs)
 {
     m_stopEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_stopEvent < 0)
-        throw Error(QStringLiteral("Socket: ") + errnoText(errno));
+    m_wakeEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_stopEvent < 0 || m_wakeEvent < 0) {
+        const int code = errno;
+        ::close(m_stopEvent);
+        ::close(m_wakeEvent);
+        throw Error(QStringLiteral("Socket: ") + errnoText(code));
+    }
+    m_sendQueue.setReadableEvent(m_wakeEvent);
 }
 
 SocketThread::~SocketThread()
 {
     close();
     ::close(m_stopEvent);
+    ::close(m_wakeEvent);
 }
 
 void SocketThread::setName(const QString& name)
@@ -60,8 +79,7 @@ void SocketThread::stop()
 {
     std::lock_guard lock(m_mutex);
     m_stopRequested = true;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(m_stopEvent, &one, sizeof one);
+    signalEvent(m_stopEvent);
     m_state = kClosed;
 }
 
@@ -119,16 +137,17 @@ bool SocketThread::peerClosed() const
     return m_peerClosed;
 }
 
-void SocketThread::noteUnacknowledged()
+bool SocketThread::noteUnacknowledged()
 {
     // Bytes the kernel took but the peer did not acknowledge, whether sent
     // or still waiting for room in the peer's window.
     int queued = 0;
     if (m_socket < 0 || ::ioctl(m_socket, SIOCOUTQ, &queued) != 0)
-        return;
+        return false;
     // Only this thread writes, so the count and the queue belong together.
     std::lock_guard lock(m_mutex);
     m_bytesAcknowledged = std::max(m_bytesAcknowledged, m_bytesWritten - queued);
+    return queued > 0;
 }
 
 void SocketThread::setReceiveEnabled(bool enabled)
@@ -138,6 +157,15 @@ void SocketThread::setReceiveEnabled(bool enabled)
     // The login was accepted after the server had already hung up.
     if (!enabled && m_peerClosed)
         m_state = kClosed;
+    // A sleeping thread starts watching the socket for replies.
+    if (enabled)
+        signalEvent(m_wakeEvent);
+}
+
+bool SocketThread::receiving() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_receiveEnabled && m_receiveQueue.readableSize() < kReceiveLimit;
 }
 
 void SocketThread::recordError(int code, const QString& text, const QString& operation)
@@ -172,20 +200,15 @@ void SocketThread::run()
                         break;
                     busy = true;
                 }
-                bool receiving;
-                {
-                    std::lock_guard lock(m_mutex);
-                    receiving = m_receiveEnabled;
-                }
-                if (receiving && !stopRequested()) {
+                if (receiving() && !stopRequested()) {
                     const Read read = readOnce();
                     if (read == Read::PeerClosed)
                         break;
                     busy = busy || read == Read::Data;
                 }
-                noteUnacknowledged();
+                const bool unacknowledged = noteUnacknowledged();
                 if (!busy && !stopRequested())
-                    waitFor(0, 1);
+                    sleepUntilWork(unacknowledged);
             }
         }
     } catch (const std::exception& failure) {
@@ -199,6 +222,31 @@ void SocketThread::run()
     // time-out decides. Every other end is final, so the owner can reconnect.
     if (!(m_peerClosed && m_receiveEnabled))
         m_state = kClosed;
+}
+
+void SocketThread::sleepUntilWork(bool unacknowledged)
+{
+    // Drained before the queue is looked at, so bytes queued after the look
+    // leave the event signalled and the poll returns at once.
+    drainEvent(m_wakeEvent);
+    if (m_sendQueue.readableSize() > 0)
+        return;
+    bool reading = false;
+    bool queueFull = false;
+    {
+        std::lock_guard lock(m_mutex);
+        reading = m_receiveEnabled && m_receiveQueue.readableSize() < kReceiveLimit;
+        queueFull = m_receiveEnabled && !reading;
+    }
+    int timeoutMs = unacknowledged ? kWriteWaitMs : -1;
+    if (queueFull)
+        timeoutMs = kReceiveFullWaitMs;
+    // A socket not read from is left out: its hang-up would end every poll
+    // at once, and the next write reports it anyway.
+    pollfd fds[3] = {
+        {m_stopEvent, POLLIN, 0}, {m_wakeEvent, POLLIN, 0}, {reading ? m_socket : -1, POLLIN, 0}};
+    if (::poll(fds, 3, timeoutMs) < 0 && errno != EINTR)
+        throw Error(errnoText(errno));
 }
 
 SocketThread::Wait SocketThread::waitFor(short events, int timeoutMs)
@@ -319,12 +367,8 @@ bool SocketThread::writeChunk(const QByteArray& chunk)
 
 SocketThread::Read SocketThread::readOnce()
 {
-    if (m_receiveQueue.readableSize() >= kReceiveLimit)
-        return Read::Nothing;
-    if (waitFor(POLLIN, 10) != Wait::Ready)
-        return Read::Nothing;
     char buffer[1024];
-    const auto received = ::recv(m_socket, buffer, sizeof buffer, 0);
+    const auto received = ::recv(m_socket, buffer, sizeof buffer, MSG_DONTWAIT);
     if (received > 0) {
         std::lock_guard lock(m_mutex);
         m_receiveQueue.write(buffer, received);

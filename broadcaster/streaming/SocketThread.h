@@ -17,8 +17,11 @@ public:
     static constexpr int kDefaultConnectTimeoutMs = 10000;
     // The thread stops reading while this much is waiting in the receive queue.
     static constexpr std::int64_t kReceiveLimit = 65536;
-    // A write the peer has no room for is retried this often.
+    // A write the peer has no room for is retried this often, and the
+    // acknowledged count is refreshed this often while bytes are unacknowledged.
     static constexpr int kWriteWaitMs = 100;
+    // How often a full receive queue is looked at again.
+    static constexpr int kReceiveFullWaitMs = 10;
 
     explicit SocketThread(int connectTimeoutMs = kDefaultConnectTimeoutMs);
     ~SocketThread() override;
@@ -58,12 +61,18 @@ private:
     bool connectSocket(const QString& host, int port);
     bool writeChunk(const QByteArray& chunk);
     Read readOnce();
+    // Whether the thread reads now: asked to, and the receive queue has room.
+    bool receiving() const;
+    // Sleeps until there is something to send, to read (when receiving), a
+    // stop, or the time-out that keeps the acknowledged count fresh.
+    void sleepUntilWork(bool unacknowledged);
     Wait waitFor(short events, int timeoutMs);
     bool stopRequested() const { return m_stopRequested.load(); }
     void recordError(int code, const QString& text, const QString& operation);
     void closeDescriptor();
-    // Notes how much of what was written the peer has not acknowledged yet.
-    void noteUnacknowledged();
+    // Notes how much of what was written the peer has not acknowledged yet;
+    // true while some is.
+    bool noteUnacknowledged();
 
     const int m_connectTimeoutMs;
     mutable std::recursive_mutex m_mutex;
@@ -82,6 +91,8 @@ private:
     bool m_peerClosed = false;
     std::atomic<bool> m_stopRequested = false;
     int m_stopEvent = -1;
+    // Signalled by the send queue and by setReceiveEnabled().
+    int m_wakeEvent = -1;
     int m_socket = -1; // the thread's own
     std::thread m_thread;
 };

@@ -8,14 +8,6 @@
 
 namespace kelvo {
 
-namespace {
-
-// How often a wait looks at the clock again, so that a stop request or a
-// clock that tests move by hand is seen promptly.
-constexpr auto kPollInterval = std::chrono::milliseconds(5);
-
-} // namespace
-
 PacedSource::~PacedSource()
 {
     stop();
@@ -45,9 +37,13 @@ void PacedSource::stop()
 
 bool PacedSource::waitFor(std::int64_t deadlineMs)
 {
+    // Sleeps until the deadline as far as it can tell, so the thread wakes
+    // once a block; a stop request wakes it at once. A clock that tests move
+    // by hand is seen within a block's time.
     std::unique_lock lock(m_mutex);
-    while (!m_stopping && m_clock.nowMs() < deadlineMs)
-        m_stopRequested.wait_for(lock, kPollInterval);
+    for (std::int64_t left = deadlineMs - m_clock.nowMs(); !m_stopping && left > 0;
+         left = deadlineMs - m_clock.nowMs())
+        m_stopRequested.wait_for(lock, std::chrono::milliseconds(left));
     return !m_stopping;
 }
 

@@ -304,8 +304,9 @@ void WmNetworkServer::run()
                 polled.push_back(&listener);
             }
         }
-        // Wakes at least twice a second to drop listeners that are out of time.
-        const int ready = ::poll(fds.data(), fds.size(), 500);
+        // With listeners, wakes at least twice a second to drop those out of
+        // time; without, sleeps until one comes or it is told to stop.
+        const int ready = ::poll(fds.data(), fds.size(), polled.empty() ? -1 : 500);
         if (ready < 0 && errno != EINTR)
             return;
         if (fds[0].revents != 0)

@@ -91,26 +91,42 @@ TEST(EncodersLevelFrame, FollowsTheListFromTheHeartBeatUntilDone)
     TEncoderList list(loop, [](int) { return std::make_unique<ManualSource>(); }, {});
     TfrmVUMeterEncoders frame;
     frame.resize(56, 200);
+    frame.show();
     frame.Init(list, heartBeat);
     const std::vector<std::int16_t> block = loudBlock();
     const auto feed = [&] {
         list.PipelineData(reinterpret_cast<const std::uint8_t*>(block.data()),
                           std::int32_t(block.size() * 2));
     };
-    feed();
-    const QDeadlineTimer deadline(5000);
-    while (frame.leftPosition() < 90 && !deadline.hasExpired()) {
-        QTest::qWait(20);
+    // Feeds loud blocks until the meter shows them, at most five seconds.
+    const auto feedUntilShown = [&] {
         feed();
-    }
+        const QDeadlineTimer deadline(5000);
+        while (frame.leftPosition() < 90 && !deadline.hasExpired()) {
+            QTest::qWait(20);
+            feed();
+        }
+    };
+    // Loud blocks while the meter is zeroed: it must stay at zero.
+    const auto expectNoRefresh = [&](const char* why) {
+        frame.SetLevels(-255, -255, 1);
+        feed();
+        QTest::qWait(200);
+        EXPECT_EQ(frame.leftPosition(), 0) << why;
+    };
+    feedUntilShown();
     EXPECT_GE(frame.leftPosition(), 90);
     EXPECT_GE(frame.rightPosition(), 90);
 
+    // Hidden, it is not refreshed (nor wakes the main thread); shown again, it is.
+    frame.hide();
+    expectNoRefresh("no refresh while hidden");
+    frame.show();
+    feedUntilShown();
+    EXPECT_GE(frame.leftPosition(), 90);
+
     frame.Done();
-    frame.SetLevels(-255, -255, 1);
-    feed();
-    QTest::qWait(200);
-    EXPECT_EQ(frame.leftPosition(), 0) << "no refresh after Done";
+    expectNoRefresh("no refresh after Done");
     heartBeat.Shutdown();
 }
 

@@ -307,6 +307,14 @@ TEST_F(StatisticsWindowTest, GraphEveryTenSecondsRowsEverySecondAndTheHeightIsKe
         window.Timer1Timer();
         EXPECT_EQ(window.graph().bottomAxis()->max(), graphEnd + 20000) << "20 s: refreshed";
 
+        // Closed, the window is not refreshed; shown again, it is at once.
+        window.close();
+        relays.AddRelay(std::make_shared<test::TestRelay>(rig.services));
+        QTest::qWait(1500);
+        EXPECT_EQ(window.relayEdit().list()->topLevelItemCount(), 2) << "no refresh while closed";
+        window.show();
+        EXPECT_EQ(window.relayEdit().list()->topLevelItemCount(), 3);
+
         window.setGraphHeight(150);
         window.close();
         window.show();

@@ -66,15 +66,18 @@ void TfoKelvoRelays::Init(TRelayList& relays, IPluginList& relayKinds, IConfigDo
     m_frmRelayEdit1->SetRelays(&relays, &relayKinds);
     m_frmRelayGraph1->Attach();
     m_frmRelayEdit1->Attach();
+    m_attached = true;
     m_frmRelayGraph1->RefreshGraph(m_clock.wallTime());
     m_frmRelayEdit1->RefreshItems();
     RestoreGraphHeight();
-    m_timer1.start();
+    if (isVisible())
+        m_timer1.start();
 }
 
 void TfoKelvoRelays::Done()
 {
     m_timer1.stop();
+    m_attached = false;
     StoreGraphHeight();
     m_frmRelayGraph1->Detach();
     m_frmRelayEdit1->Detach();
@@ -126,8 +129,20 @@ void TfoKelvoRelays::showEvent(QShowEvent* event)
 {
     m_btHide->setLit(true);
     TfoBaseKelvoSkinSize::showEvent(event);
+    // Refreshed only while shown: what changed meanwhile is shown at once.
+    if (m_attached && !m_timer1.isActive()) {
+        m_frmRelayGraph1->RefreshGraph(m_clock.wallTime());
+        m_frmRelayEdit1->RefreshItems();
+        m_timer1.start();
+    }
     // Once laid out, the splitter can give the graph its height.
     QTimer::singleShot(0, this, [this] { setGraphHeight(m_graphHeight); });
+}
+
+void TfoKelvoRelays::hideEvent(QHideEvent* event)
+{
+    m_timer1.stop();
+    TfoBaseKelvoSkinSize::hideEvent(event);
 }
 
 void TfoKelvoRelays::closeEvent(QCloseEvent* event)

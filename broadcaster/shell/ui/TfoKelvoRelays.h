@@ -40,6 +40,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -49,6 +50,7 @@ private:
     QSplitter* m_splitMain;
     SkinButton* m_btHide;
     QTimer m_timer1;
+    bool m_attached = false;
     // The graph's height as the user left it; the splitter shows it once it
     // is laid out.
     int m_graphHeight = kGraphHeight;

@@ -153,7 +153,7 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
     m_secondsTimer.start(1000);
     UpdateIndicators();
 
-    m_shell.heartBeat().Add(33, this, [this] { RefreshLevels(); });
+    m_frmVUMeterBase1->FollowHeartBeat(m_shell.heartBeat(), 33, [this] { RefreshLevels(); });
 
     RestorePosition();
     if (m_shell.EncodersVisible())
@@ -516,7 +516,7 @@ void TfoKelvoSendrix::finish()
     m_secondsTimer.stop();
     m_shell.SetEncodersVisible(encodersWindowVisible());
     m_encodersWindow->FreeEncodersWindow();
-    m_shell.heartBeat().Remove(this);
+    m_frmVUMeterBase1->StopFollowing();
     m_frmStatsWox1->StopStreamClock();
     m_frmStatsWox1->SetRelays(nullptr);
     // The window lets go of the relay list before the core frees it.

@@ -1,6 +1,7 @@
 #include "broadcaster/shell/ui/TfrmVUMeterBase.h"
 
 #include "broadcaster/engine/dButils.h"
+#include "broadcaster/shell/THeartBeat.h"
 #include "platform/ui/LevelBar.h"
 
 #include <QLabel>
@@ -69,6 +70,54 @@ void TfrmVUMeterBase::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
     FrameResize();
+}
+
+void TfrmVUMeterBase::FollowHeartBeat(THeartBeat& heartBeat, int intervalMs,
+                                      std::function<void()> refresh)
+{
+    StopFollowing();
+    m_heartBeat = &heartBeat;
+    m_intervalMs = intervalMs;
+    m_refresh = std::move(refresh);
+    if (isVisible())
+        Subscribe();
+}
+
+void TfrmVUMeterBase::StopFollowing()
+{
+    Unsubscribe();
+    m_heartBeat = nullptr;
+    m_refresh = nullptr;
+}
+
+void TfrmVUMeterBase::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    Subscribe();
+}
+
+void TfrmVUMeterBase::hideEvent(QHideEvent* event)
+{
+    QFrame::hideEvent(event);
+    Unsubscribe();
+}
+
+void TfrmVUMeterBase::Subscribe()
+{
+    if (!m_heartBeat || m_subscribed)
+        return;
+    m_subscribed = true;
+    m_heartBeat->Add(m_intervalMs, this, [this] {
+        if (m_refresh)
+            m_refresh();
+    });
+}
+
+void TfrmVUMeterBase::Unsubscribe()
+{
+    if (m_heartBeat && m_subscribed)
+        m_heartBeat->Remove(this);
+    m_subscribed = false;
 }
 
 void TfrmVUMeterBase::FrameResize()

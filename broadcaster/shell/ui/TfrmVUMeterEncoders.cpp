@@ -1,7 +1,6 @@
 #include "broadcaster/shell/ui/TfrmVUMeterEncoders.h"
 
 #include "broadcaster/engine/TEncoderList.h"
-#include "broadcaster/shell/THeartBeat.h"
 
 namespace kelvo {
 
@@ -19,15 +18,12 @@ void TfrmVUMeterEncoders::Init(TEncoderList& encoders, THeartBeat& heartBeat)
 {
     Done();
     m_encoders = &encoders;
-    m_heartBeat = &heartBeat;
-    m_heartBeat->Add(kRefreshMs, this, [this] { RefreshLevels(); });
+    FollowHeartBeat(heartBeat, kRefreshMs, [this] { RefreshLevels(); });
 }
 
 void TfrmVUMeterEncoders::Done()
 {
-    if (m_heartBeat)
-        m_heartBeat->Remove(this);
-    m_heartBeat = nullptr;
+    StopFollowing();
     m_encoders = nullptr;
 }
 

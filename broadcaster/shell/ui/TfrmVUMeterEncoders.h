@@ -8,7 +8,7 @@ class TEncoderList;
 class THeartBeat;
 
 // The level frame of the encoders window: shows the encoder list's input
-// level, refreshed from the heart beat about 30 times a second.
+// level, refreshed from the heart beat about 30 times a second while shown.
 class TfrmVUMeterEncoders : public TfrmVUMeterBase
 {
     Q_OBJECT
@@ -25,7 +25,6 @@ public:
 
 private:
     TEncoderList* m_encoders = nullptr;
-    THeartBeat* m_heartBeat = nullptr;
 };
 
 } // namespace kelvo

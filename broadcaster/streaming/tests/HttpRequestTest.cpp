@@ -2,6 +2,7 @@
 #include "broadcaster/streaming/HttpWorker.h"
 #include "broadcaster/streaming/PostWeb.h"
 #include "broadcaster/streaming/tests/HttpTestServer.h"
+#include "testsupport/TestEnvironment.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -83,6 +84,18 @@ TEST_F(HttpRequestTest, GetWithUserSendsExactlyTheBrowserHeadersAndBasicAuth)
               "Host: 127.0.0.1\r\n"
               "Authorization: Basic " +
                   QByteArray("admin:hackme").toBase64() + "\r\n\r\n");
+}
+
+// With nothing to fetch the worker's thread sleeps until it is given work.
+TEST(HttpWorkerTest, AnIdleWorkerDoesNotWakeOnATimer)
+{
+    ManualMainLoop loop;
+    HttpWorker worker(loop, {}, QStringLiteral("idle-http"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::int64_t before = test::voluntarySwitches(QStringLiteral("idle-http"));
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_LT(test::voluntarySwitches(QStringLiteral("idle-http")) - before, 2);
 }
 
 TEST_F(HttpRequestTest, GetWithoutUserCarriesNoAuthorization)

@@ -79,7 +79,7 @@ void IcecastServer::writeConfiguration(const QString& shoutcastMount, int maxSou
     const QString config =
         QStringLiteral(
             "<icecast><location>%8</location><admin>test@localhost</admin>"
-            "<limits><clients>20</clients><sources>%7</sources><queue-size>1048576</queue-size>"
+            "<limits><clients>%9</clients><sources>%7</sources><queue-size>1048576</queue-size>"
             "<client-timeout>30</client-timeout><header-timeout>15</header-timeout>"
             "<source-timeout>10</source-timeout><burst-on-connect>1</burst-on-connect>"
             "<burst-size>65535</burst-size></limits>"
@@ -100,7 +100,9 @@ void IcecastServer::writeConfiguration(const QString& shoutcastMount, int maxSou
             .arg(m_port)
             .arg(m_folder.path() + QStringLiteral("/log"), security, shoutcast)
             .arg(maxSources)
-            .arg(m_folder.path());
+            .arg(m_folder.path())
+            // Sources count among the clients.
+            .arg(20 + maxSources);
     QFile file(m_folder.path() + QStringLiteral("/icecast.xml"));
     if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0)
         throw std::runtime_error("icecast fixture: cannot write the configuration");

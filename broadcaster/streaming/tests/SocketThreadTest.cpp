@@ -89,6 +89,45 @@ TEST_F(SocketThreadPeerTest, TheThreadShowsTheNameItWasGiven)
         << test::threadNames().join(',').toStdString();
 }
 
+// An idle connection costs no wake-ups: the thread sleeps until bytes are
+// queued, the peer sends (while replies are read) or it is stopped. A thread
+// that polls its queue every few milliseconds wakes hundreds of times here.
+TEST_F(SocketThreadPeerTest, AnIdleConnectionSleepsUntilThereIsWork)
+{
+    for (const bool readingReplies : {false, true}) {
+        SCOPED_TRACE(readingReplies ? "reading replies" : "not reading");
+        SocketThread idle;
+        idle.setName(QStringLiteral("idle-socket"));
+        idle.setReceiveEnabled(readingReplies);
+        idle.connect(QStringLiteral("127.0.0.1"), portText(listener.port()));
+        const int end = listener.accept();
+        ASSERT_GE(end, 0);
+        ASSERT_TRUE(eventually([&] { return idle.state() == ISocketThread::kConnected; }));
+        idle.send("first", 5);
+        idle.sendQueue().flush();
+        EXPECT_EQ(readExactly(end, 5), QByteArray("first"));
+        ASSERT_TRUE(eventually([&] { return idle.bytesAcknowledged() == 5; }));
+
+        const std::int64_t before = voluntarySwitches(QStringLiteral("idle-socket"));
+        ASSERT_GE(before, 0);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_LT(voluntarySwitches(QStringLiteral("idle-socket")) - before, 20);
+
+        // Still awake to work: what is queued goes out, what comes in is read.
+        idle.send("later", 5);
+        idle.sendQueue().flush();
+        EXPECT_EQ(readExactly(end, 5), QByteArray("later"));
+        writeAll(end, "reply");
+        idle.setReceiveEnabled(true);
+        EXPECT_TRUE(eventually([&] {
+            idle.receiveQueue().flush();
+            return idle.receiveQueue().readableSize() == 5;
+        }));
+        idle.close();
+        closeFd(end);
+    }
+}
+
 TEST(SocketThreadTest, ConnectFailuresEndClosedWithTheirError)
 {
     struct Case

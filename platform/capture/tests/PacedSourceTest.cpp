@@ -47,12 +47,26 @@ public:
     QList<QByteArray> waitFor(int count)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(20),
-                           [&] { return m_blocks.size() >= count; });
+        waitLocked(lock, count);
         return m_blocks;
     }
 
+    // Like waitFor, without a copy of the blocks, which the source's thread
+    // may still be adding to.
+    qsizetype waitForCount(int count)
+    {
+        std::unique_lock lock(m_mutex);
+        waitLocked(lock, count);
+        return m_blocks.size();
+    }
+
 private:
+    void waitLocked(std::unique_lock<std::mutex>& lock, int count)
+    {
+        m_changed.wait_for(lock, std::chrono::seconds(20),
+                           [&] { return m_blocks.size() >= count; });
+    }
+
     std::mutex m_mutex;
     std::condition_variable m_changed;
     QList<QByteArray> m_blocks;
@@ -87,6 +101,24 @@ TEST(ToneSource, DeliversOneBlockPerBlockOfClockTime)
                         16384 * std::sin(2 * std::numbers::pi * 882 * t), 1);
         }
     }
+}
+
+// Between blocks the thread sleeps: ten blocks a second cost about ten
+// wake-ups, not one every few milliseconds.
+TEST(ToneSource, WakesOnceABlock)
+{
+    SystemClock clock;
+    ToneSource source(clock, 440, 440);
+    Collector collector;
+    source.start(settings(17640), collector.callbacks());
+    ASSERT_GE(collector.waitForCount(1), 1);
+    const std::int64_t before = test::voluntarySwitches(QStringLiteral("capture"));
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::int64_t woken = test::voluntarySwitches(QStringLiteral("capture")) - before;
+    source.stop();
+    EXPECT_LT(woken, 30);
+    EXPECT_GE(collector.waitFor(0).size(), 5) << "still delivers in real time";
 }
 
 TEST(ToneSource, StopsPromptlyWhileWaitingForTheClock)

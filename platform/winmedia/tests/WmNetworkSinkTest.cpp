@@ -348,6 +348,26 @@ std::vector<std::unique_ptr<RawListener>> idleConnections(std::uint32_t port, st
 
 // Connections that never ask for anything take no listener's place and are
 // closed after a few seconds, so nobody can lock the output by connecting.
+// Without listeners the server's thread sleeps until one connects.
+TEST_F(WmNetworkSinkTest, AServerWithoutListenersDoesNotWakeOnATimer)
+{
+    SystemClock clock;
+    WmNetworkSink sink(clock, QStringLiteral("127.0.0.1"));
+    std::uint32_t port = 0;
+    sink.Open(port);
+    sink.OnHeader(m_stream.header);
+    ASSERT_TRUE(
+        eventually([] { return test::voluntarySwitches(QStringLiteral("wm-pull-server")) >= 0; }));
+    const std::int64_t before = test::voluntarySwitches(QStringLiteral("wm-pull-server"));
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_LT(test::voluntarySwitches(QStringLiteral("wm-pull-server")) - before, 2);
+
+    RawListener player(static_cast<int>(port), kDescribe);
+    player.startReading();
+    ASSERT_TRUE(eventually([&] { return player.closed(); }));
+    EXPECT_TRUE(player.bytes().startsWith("HTTP/1.0 200 OK")) << player.bytes().left(40).data();
+}
+
 TEST_F(WmNetworkSinkTest, IdleConnectionsTakeNoPlaceAndAreClosedAfterAFewSeconds)
 {
     ManualClock clock;
