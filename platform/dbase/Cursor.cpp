@@ -213,6 +213,15 @@ const Cursor::Matches& Cursor::matches() const
     return *m_matches;
 }
 
+bool Cursor::filterPassWaits() const
+{
+    requireOpen();
+    if (!m_predicate || (m_matches && m_matches->tableVersion == m_table->changeCount() &&
+                         m_matches->predicateVersion == m_predicateVersion))
+        return false;
+    return m_table->searchPassWaits(*m_predicate);
+}
+
 const std::shared_ptr<const VisibleRows>& Cursor::matchedRows() const
 {
     const Matches& pass = matches();

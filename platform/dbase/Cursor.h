@@ -89,6 +89,10 @@ public:
     // Rereads the rows other programs changed; stays on the current row when
     // it still exists, else moves to the next visible one (or the last).
     void refresh();
+    // Whether the filter in force would now be answered by a long pass over
+    // the rows because the table's search column file is being built (see
+    // Table::searchPassWaits()); false once the pass was made.
+    bool filterPassWaits() const;
     // The visible rows in the cursor's order, as one list a grid can keep:
     // one ordered pass under a filter.
     KeyOrder::Rows visibleRows() const;

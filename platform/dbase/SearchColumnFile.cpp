@@ -49,20 +49,41 @@ std::uint64_t ringCheck(std::uint32_t number, std::uint32_t recno)
 
 void writeExactly(int fd, qint64 at, const char* from, qint64 length, const QString& fileName)
 {
+    if (!writeAll(fd, at, from, length))
+        throw Error(QStringLiteral("Cannot write %1: %2")
+                        .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+} // namespace
+
+FileCloser::~FileCloser()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool writeAll(int fd, qint64 at, const char* from, qint64 length)
+{
     while (length > 0) {
         const ssize_t n = ::pwrite(fd, from, std::size_t(length), at);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw Error(QStringLiteral("Cannot write %1: %2")
-                            .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
         from += n;
         at += n;
         length -= n;
     }
+    return true;
 }
 
-} // namespace
+QByteArray readHeaderPage(int fd)
+{
+    QByteArray page(kPageSize, Qt::Uninitialized);
+    if (!readExactly(fd, 0, page.data(), kPageSize))
+        return {};
+    return page;
+}
 
 bool readExactly(int fd, qint64 at, char* into, qint64 length)
 {

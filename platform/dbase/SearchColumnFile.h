@@ -44,6 +44,8 @@ constexpr std::uint32_t kRingEntries = 1024;
 constexpr qint64 kRingEntrySize = 16;
 constexpr qint64 kSegmentsAt = kRingAt + kRingEntries * kRingEntrySize;
 constexpr int kMaxColumns = 8;
+// Rows per segment of a build: bounds the memory a build takes.
+constexpr std::uint32_t kSegmentRows = 1u << 20;
 // Fields longer than this are not copied (lengths are kept in one byte).
 constexpr int kMaxFieldLength = 255;
 
@@ -123,9 +125,23 @@ QByteArray stampBytes(const Stamp& stamp);
 // The valid stamp with the higher sequence, and the slot it is in.
 std::optional<Stamp> readStamp(QByteArrayView page, int* slot = nullptr);
 
+// Closes a descriptor when the scope ends.
+struct FileCloser
+{
+    explicit FileCloser(int descriptor) : fd(descriptor) {}
+    ~FileCloser();
+    int fd;
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+};
+
 // Reads length bytes at offset at of fd; false when the file ends first or
 // the system refuses.
 bool readExactly(int fd, qint64 at, char* into, qint64 length);
+// Writes length bytes at offset at of fd; false when the system refuses.
+bool writeAll(int fd, qint64 at, const char* from, qint64 length);
+// Page 0 of fd; empty when the file is shorter.
+QByteArray readHeaderPage(int fd);
 
 // The change ring on an open file. Entry numbers run from 1; entry n sits at
 // n % kRingEntries. The head names the last entry written.

@@ -513,6 +513,14 @@ void Table::keepSearchColumns(const SearchColumnFields& fields)
         m_searchColumns = std::make_unique<SearchColumns>(*this, fields);
 }
 
+bool Table::searchPassWaits(const RowPredicate& predicate)
+{
+    // A pass over this many rows is over before anyone notices.
+    constexpr std::uint32_t kQuickPassRows = 100000;
+    return m_searchColumns && recordCount() > kQuickPassRows &&
+           m_searchColumns->passWaits(predicate);
+}
+
 std::uint32_t Table::markVisible(const RowPredicate* predicate, std::vector<std::uint64_t>& visible)
 {
     if (predicate && m_searchColumns)

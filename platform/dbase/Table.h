@@ -141,6 +141,11 @@ public:
     void keepSearchColumns(const SearchColumnFields& fields);
     // Null until keepSearchColumns().
     const SearchColumns* searchColumns() const { return m_searchColumns.get(); }
+    SearchColumns* searchColumns() { return m_searchColumns.get(); }
+    // Whether a filter pass with predicate would now go over every row of a
+    // large table because its search column file is being built: a window
+    // asks first and waits for the build (SearchColumns::buildProgress()).
+    bool searchPassWaits(const RowPredicate& predicate);
 
     // Reads what changed in the file since this table last read or wrote it:
     // the header, rows other programs appended, and the rows they changed in
@@ -198,6 +203,9 @@ private:
     std::uint32_t writePackedRows(const QString& path, QByteArray& header,
                                   std::vector<MdxKeyList>& keys) const;
     void writeHeaderBytes(const QByteArray& stamped);
+    // Builds the search column file beside the table now, for the fields
+    // this table keeps or else those the present file names.
+    void rebuildSearchFile();
     void reloadUnlocked();
     // The lock that serialises appends and header updates between programs.
     ScopedRangeLock appendLock(LockKind kind);

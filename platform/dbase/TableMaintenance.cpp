@@ -2,6 +2,7 @@
 // themselves: reindex and pack.
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/FileLock.h"
+#include "platform/dbase/SearchColumns.h"
 #include "platform/dbase/Table.h"
 #include "platform/dbase/mdx/MdxReader.h"
 #include "platform/dbase/mdx/ProductionIndexFlags.h"
@@ -377,17 +378,42 @@ void Table::reindex()
     ExclusiveUse use(*this);
     reload();
     recoverIndexTags();
-    if (m_indexTags.empty())
-        return;
-    QByteArray header = m_header.bytes;
-    applyIndexFlags(header);
-    if (header != m_header.bytes) {
-        m_file.write(0, header);
-        m_header.bytes = header;
-        rememberSignature();
+    if (!m_indexTags.empty()) {
+        QByteArray header = m_header.bytes;
+        applyIndexFlags(header);
+        if (header != m_header.bytes) {
+            m_file.write(0, header);
+            m_header.bytes = header;
+            rememberSignature();
+        }
+        writeIndexOfRows();
+        m_indexDamage.clear();
     }
-    writeIndexOfRows();
-    m_indexDamage.clear();
+    rebuildSearchFile();
+}
+
+void Table::rebuildSearchFile()
+{
+    if (m_searchColumns) {
+        m_searchColumns->buildNow();
+        return;
+    }
+    // A program that keeps no search columns (a database tool) builds the
+    // file for the fields it names, so that it matches the table again.
+    const QByteArray target = QFile::encodeName(SearchColumns::pathFor(m_path));
+    const int fd = ::open(target.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const std::optional<searchfile::Identity> identity =
+        searchfile::readIdentity(searchfile::readHeaderPage(fd));
+    ::close(fd);
+    if (!identity)
+        return;
+    SearchColumnFields fields;
+    for (const searchfile::Column& column : identity->columns)
+        (column.kind == searchfile::ColumnKind::Text ? fields.text : fields.equality)
+            << QString::fromLatin1(column.name);
+    SearchColumns(*this, fields).buildNow();
 }
 
 std::uint32_t Table::writePackedRows(const QString& path, QByteArray& header,
@@ -460,6 +486,7 @@ void Table::pack()
         renameDurably(indexTemp, m_indexPath);
         loadIndex();
     }
+    rebuildSearchFile();
 }
 
 } // namespace kelvo::dbase

@@ -170,6 +170,13 @@ struct SearchFolder : DataFolder
     QString columns = SearchColumns::pathFor(table);
 };
 
+// The pass that finds the file missing or stale starts its build on a
+// thread of its own and goes over the rows; the tests wait for the build.
+void waitForBuild(Cursor& c)
+{
+    c.table()->searchColumns()->waitForBuild();
+}
+
 // Every case through the column file and over the rows by a program that keeps none.
 void expectSameRows(Cursor& searched, const QString& table, const Session& plainSession)
 {
@@ -196,6 +203,7 @@ TEST(SearchColumnsTest, EveryFilterGivesTheRowsAPassOverTheRowsGives)
     c.setSearchColumns(kSearched);
     c.open();
     expectSameRows(c, data.table, *plainProgram);
+    waitForBuild(c);
     ASSERT_TRUE(QFileInfo::exists(data.columns));
     EXPECT_EQ(c.table()->searchColumns()->builds(), 1u);
 
@@ -269,6 +277,7 @@ TEST(SearchColumnsTest, AFileThatDoesNotDescribeTheTableIsBuiltAnew)
                  c.setFilter(Filter::beginsWith("TITLE", "t"));
                  c.setFiltered(true);
                  c.recordCount();
+                 waitForBuild(c);
              }
              QFile::remove(data.columns);
              QFile::copy(other.columns, data.columns);
@@ -304,12 +313,14 @@ TEST(SearchColumnsTest, AFileThatDoesNotDescribeTheTableIsBuiltAnew)
             c.setFilter(Filter::beginsWith("ARTIST", "A"));
             c.setFiltered(true);
             c.recordCount();
+            waitForBuild(c);
         }
         tc.make(data);
         Cursor c(data.session, QString(), data.table);
         c.setSearchColumns(kSearched);
         c.open();
         expectSameRows(c, data.table, *plainProgram);
+        waitForBuild(c);
         EXPECT_EQ(c.table()->searchColumns()->builds(), 1u);
     }
 }
@@ -374,6 +385,7 @@ TEST(SearchColumnsTest, ADamagedOrCutFileIsBuiltAnewAndNeverGivesAWrongRow)
             c.setFilter(Filter::beginsWith("TITLE", "B"));
             c.setFiltered(true);
             c.recordCount();
+            waitForBuild(c);
         }
         QByteArray file = readWholeFile(data.columns);
         tc.apply(file);
@@ -383,6 +395,7 @@ TEST(SearchColumnsTest, ADamagedOrCutFileIsBuiltAnewAndNeverGivesAWrongRow)
         c.setSearchColumns(kSearched);
         c.open();
         expectSameRows(c, data.table, *plainProgram);
+        waitForBuild(c);
         EXPECT_EQ(c.table()->searchColumns()->builds(), 1u);
     }
 }
@@ -396,6 +409,9 @@ TEST(SearchColumnsTest, AFileCutInPlaceWhileInUseIsBuiltAnew)
     c.open();
     c.setFilter(Filter::beginsWith("TITLE", "t"));
     c.setFiltered(true);
+    c.recordCount();
+    waitForBuild(c);
+    c.setFilter(Filter::beginsWith("TITLE", "t"));
     const std::uint32_t count = c.recordCount();
     // Cut in place under the mapping, as a careless tool would.
     ASSERT_EQ(::truncate(QFile::encodeName(data.columns).constData(), searchfile::kSegmentsAt + 64),
@@ -403,6 +419,7 @@ TEST(SearchColumnsTest, AFileCutInPlaceWhileInUseIsBuiltAnew)
     c.setFilter(Filter::beginsWith("TITLE", "t1"));
     EXPECT_LT(c.recordCount(), count);
     expectSameRows(c, data.table, *plainProgram);
+    waitForBuild(c);
     EXPECT_EQ(c.table()->searchColumns()->builds(), 2u);
 }
 
@@ -419,6 +436,7 @@ TEST(SearchColumnsTest, RowsWrittenByAProgramThatKeepsNoFileAreNotedForThoseThat
     c.setFilter(Filter::beginsWith("ARTIST", "Aa"));
     c.setFiltered(true);
     EXPECT_EQ(c.recordCount(), 0u);
+    waitForBuild(c);
 
     auto writer = data.program();
     Cursor w(*writer, QString(), data.table);
@@ -452,6 +470,7 @@ TEST(SearchColumnsTest, ManySmallChangesAreGatheredWithoutReadingTheTableAgain)
     c.setFilter(Filter::beginsWith("TITLE", "b"));
     c.setFiltered(true);
     c.recordCount();
+    waitForBuild(c);
     const SearchColumns& search = *c.table()->searchColumns();
     const std::uint64_t before = c.table()->rowsRead();
 
