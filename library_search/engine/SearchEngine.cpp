@@ -138,9 +138,7 @@ void SearchEngine::updateRecordCount()
 
 double SearchEngine::buildProgress() const
 {
-    const dbase::Table* table = m_library.isOpen() ? m_library.table() : nullptr;
-    const dbase::SearchColumns* search = table ? table->searchColumns() : nullptr;
-    return search ? search->buildProgress().value_or(1.0) : 1.0;
+    return m_library.searchBuildProgress().value_or(1.0);
 }
 
 bool SearchEngine::pollSearchBuild()

@@ -8,6 +8,7 @@
 #include "platform/ui/DarkStyle.h"
 #include "platform/ui/DemoButton.h"
 #include "platform/ui/WindowDrag.h"
+#include "studio_common/LibraryTable.h"
 #include "studio_common/Notifier.h"
 #include "studio_common/ui/KelvoLogo.h"
 
@@ -385,8 +386,7 @@ void TSearchEngineForm::showWaiting()
         return;
     }
     m_vrNumItem->display(QStringLiteral("------"));
-    m_buildProgress->setText(QStringLiteral("Preparing the library search: %1 %")
-                                 .arg(int(m_engine.buildProgress() * 100)));
+    m_buildProgress->setText(searchPreparingText(m_engine.buildProgress()));
     m_buildProgress->show();
     if (!m_buildPoll->isActive())
         m_buildPoll->start();

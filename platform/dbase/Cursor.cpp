@@ -1,6 +1,7 @@
 #include "platform/dbase/Cursor.h"
 
 #include "platform/dbase/Errors.h"
+#include "platform/dbase/SearchColumns.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -220,6 +221,21 @@ bool Cursor::filterPassWaits() const
                          m_matches->predicateVersion == m_predicateVersion))
         return false;
     return m_table->searchPassWaits(*m_predicate);
+}
+
+bool Cursor::filterWouldWait(const Filter& filter) const
+{
+    requireOpen();
+    if (filter.isEmpty())
+        return false;
+    const RowPredicate predicate(filter, *m_table, m_caseInsensitive);
+    return m_table->searchPassWaits(predicate);
+}
+
+std::optional<double> Cursor::searchBuildProgress() const
+{
+    const SearchColumns* search = m_table ? m_table->searchColumns() : nullptr;
+    return search ? search->buildProgress() : std::nullopt;
 }
 
 const std::shared_ptr<const VisibleRows>& Cursor::matchedRows() const

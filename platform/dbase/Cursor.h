@@ -93,6 +93,11 @@ public:
     // the rows because the table's search column file is being built (see
     // Table::searchPassWaits()); false once the pass was made.
     bool filterPassWaits() const;
+    // The same for a filter not yet set, under the cursor's case option.
+    bool filterWouldWait(const Filter& filter) const;
+    // How far the build of the table's search column file is, 0..1;
+    // nullopt when none runs.
+    std::optional<double> searchBuildProgress() const;
     // The visible rows in the cursor's order, as one list a grid can keep:
     // one ordered pass under a filter.
     KeyOrder::Rows visibleRows() const;

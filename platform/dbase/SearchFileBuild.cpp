@@ -123,8 +123,8 @@ SearchBuildOutcome buildSearchFile(const SearchBuildJob& job, SearchBuildProgres
         // Writers note a change before they make it, under this lock.
         ScopedRangeLock lock(file.fd(), LockKind::Shared, kAppendLockOffset, 1, wait);
         watched = watchedFile(job, target, table, file.fd(), ringStart);
-        const off_t whole = std::max<off_t>(0, file.size() - job.headerLength) /
-                            std::max(1, job.recordLength);
+        const off_t whole =
+            std::max<off_t>(0, file.size() - job.headerLength) / std::max(1, job.recordLength);
         rows = std::uint32_t(std::min<off_t>(whole, job.rows));
         lock.release();
     } catch (const Error&) {

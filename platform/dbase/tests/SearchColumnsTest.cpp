@@ -400,6 +400,47 @@ TEST(SearchColumnsTest, ADamagedOrCutFileIsBuiltAnewAndNeverGivesAWrongRow)
     }
 }
 
+// Pack and reindex build the file as part of their own work, also in a
+// program that keeps no search columns (a database tool, which takes the
+// fields the file names): the next program's first pass reads it, not the rows.
+TEST(SearchColumnsTest, PackAndReindexBuildTheFileForTheFieldsItNames)
+{
+    for (const bool pack : {false, true}) {
+        SCOPED_TRACE(pack ? "pack" : "reindex");
+        SearchFolder data(pack ? QStringLiteral("pack") : QStringLiteral("reindex"));
+        auto plainProgram = data.program();
+        {
+            auto first = data.program();
+            Cursor c(*first, QString(), data.table);
+            c.setSearchColumns(kSearched);
+            c.open();
+            c.setFilter(Filter::beginsWith("ARTIST", "A"));
+            c.setFiltered(true);
+            c.recordCount();
+            waitForBuild(c);
+        }
+        {
+            // Rows changed behind the file's back, as a restored copy would be.
+            QByteArray file = readWholeFile(data.table);
+            file.replace(32 + 5 * 32 + 1 + 1, 4, "Aaaa");
+            writeFileAtomically(data.table, file);
+            Table tool(data.table, OpenMode::Exclusive, data.clock);
+            pack ? tool.pack() : tool.reindex();
+        }
+        auto later = data.program();
+        Cursor l(*later, QString(), data.table);
+        l.setSearchColumns(kSearched);
+        l.open();
+        const std::uint64_t before = l.table()->rowsRead();
+        l.setFilter(Filter::beginsWith("ARTIST", "Aaaa"));
+        l.setFiltered(true);
+        EXPECT_EQ(l.recordCount(), 1u);
+        EXPECT_LT(l.table()->rowsRead() - before, 3u) << "answered from the file";
+        expectSameRows(l, data.table, *plainProgram);
+        EXPECT_EQ(l.table()->searchColumns()->builds(), 0u);
+    }
+}
+
 TEST(SearchColumnsTest, AFileCutInPlaceWhileInUseIsBuiltAnew)
 {
     SearchFolder data;
