@@ -104,8 +104,7 @@ Figures buildWhileTyping(const QString& table)
     QObject::connect(&turns, &QTimer::timeout, [&] {
         const qint64 now = since.nsecsElapsed();
         if (!built)
-            figures.longestBlockMs =
-                std::max(figures.longestBlockMs, double(now - lastTurn) / 1e6);
+            figures.longestBlockMs = std::max(figures.longestBlockMs, double(now - lastTurn) / 1e6);
         lastTurn = now;
     });
     QEventLoop loop;
