@@ -155,7 +155,7 @@ const BenchLibrary& benchLibrary(std::uint32_t rows)
     if (const auto it = libraries.find(rows); it != libraries.end())
         return it->second;
     // Versioned, so a folder left by another layout of the files is not taken.
-    const QString folder = QStringLiteral("/tmp/kelvo-bench-library-v2-%1").arg(rows);
+    const QString folder = QStringLiteral("/tmp/kelvo-bench-library-v3-%1").arg(rows);
     if (!QFileInfo::exists(folder + QStringLiteral("/LYODAT.mdx"))) {
         requireRoom(QDir::tempPath(), rows);
         QTemporaryDir scratch(folder + QStringLiteral(".XXXXXX"));

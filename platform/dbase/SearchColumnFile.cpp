@@ -223,6 +223,12 @@ std::optional<Identity> readIdentity(QByteArrayView page)
     return identity;
 }
 
+bool sameLayout(const Identity& a, const Identity& b)
+{
+    return a.headerLength == b.headerLength && a.recordLength == b.recordLength &&
+           a.codePage == b.codePage && a.columns == b.columns;
+}
+
 QByteArray stampBytes(const Stamp& stamp)
 {
     QByteArray bytes(kSlotSize, '\0');
@@ -378,6 +384,15 @@ std::optional<SegmentInfo> readSegment(const char* header, std::uint64_t at, std
         s.parts.push_back(p);
     }
     return s;
+}
+
+std::uint64_t rowSum(const std::vector<Column>& columns, const char* record)
+{
+    Checksum sum(0x524F5753);
+    sum.update(record, 1);
+    for (const Column& column : columns)
+        sum.update(record + column.offset, std::size_t(column.length));
+    return sum.value();
 }
 
 QByteArray foldedField(const std::array<unsigned char, 256>& fold, const char* value, int length,

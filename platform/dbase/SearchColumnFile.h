@@ -34,7 +34,7 @@ namespace kelvo::dbase {
 // but wrong.
 namespace searchfile {
 
-constexpr char kMagic[8] = {'K', 'L', 'V', 'S', 'C', 'O', 'L', '2'};
+constexpr char kMagic[8] = {'K', 'L', 'V', 'S', 'C', 'O', 'L', '3'};
 constexpr qint64 kPageSize = 4096;
 constexpr qint64 kSlotAt[2] = {1024, 1088};
 constexpr qint64 kSlotSize = 64;
@@ -79,6 +79,10 @@ struct Identity
     std::vector<Column> columns;
     bool operator==(const Identity&) const = default;
 };
+
+// Whether two identities differ at most in the table file they name: a
+// file made for a copy of the table.
+bool sameLayout(const Identity& a, const Identity& b);
 
 struct Stamp
 {
@@ -168,6 +172,9 @@ enum class Part : std::uint32_t
     PostingStarts = 9, // u32 per code and one more: where its rows start in Postings
     Postings = 10,     // u32 row index per row
     PostingSums = 11,  // u64 checksum per kPostingBlock bytes of Postings
+    // u64 per row: rowSum() of the bytes the row had, so that a copy of the
+    // table can be checked against the file without building it anew.
+    RowSums = 12,
 };
 
 constexpr std::uint64_t kPostingBlock = 64 * 1024;
@@ -211,6 +218,10 @@ qint64 segmentHeaderLength(const char* fixed);
 // offset at of a file whose valid part ends at end; nullopt when the header
 // is damaged or the segment runs past end.
 std::optional<SegmentInfo> readSegment(const char* header, std::uint64_t at, std::uint64_t end);
+
+// What the file knows of a row, as one number: the deleted flag and the
+// bytes of every copied field.
+std::uint64_t rowSum(const std::vector<Column>& columns, const char* record);
 
 // The hash an Equality column keeps: the bytes folded (unless already
 // folded), then trailing blanks and zero bytes dropped.

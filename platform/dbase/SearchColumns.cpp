@@ -152,8 +152,8 @@ std::optional<std::uint32_t> SearchColumns::markVisible(const RowPredicate& pred
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::vector<std::uint32_t> changed;
         const State state = prepare(changed);
-        if (state == State::NeedsBuild)
-            startBuild();
+        if (state == State::NeedsBuild || state == State::NeedsCheck)
+            startBuild(state == State::NeedsCheck);
         if (state != State::Ready)
             return std::nullopt;
 
@@ -267,8 +267,10 @@ SearchColumns::State SearchColumns::loadFile(std::vector<std::uint32_t>& changed
         m_fileInode = opened.st_ino;
         const std::optional<Identity> identity = readIdentity(readHeaderPage(m_fd));
         if (!S_ISREG(opened.st_mode) || !identity || *identity != m_identity || !trusted(m_fd)) {
+            const bool copied = S_ISREG(opened.st_mode) && identity &&
+                                sameLayout(*identity, m_identity) && trusted(m_fd);
             closeFile();
-            return State::NeedsBuild;
+            return copied ? State::NeedsCheck : State::NeedsBuild;
         }
         m_parsedEnd = kSegmentsAt;
     }
@@ -432,6 +434,10 @@ bool SearchColumns::decode(const SegmentInfo& segment,
         for (std::uint32_t i = 0; i < count; ++i)
             rows[first + i].recno = u32(bytes, 4 * i);
     }
+    if (!fetch(segment.part(Part::RowSums), bytes) || bytes.size() != qsizetype(count) * 8)
+        return false;
+    for (std::uint32_t i = 0; i < count; ++i)
+        rows[first + i].sum = qFromLittleEndian<std::uint64_t>(bytes.constData() + 8 * i);
     if (!fetch(segment.part(Part::Deleted), bytes) || bytes.size() < 4 ||
         bytes.size() != 4 + qsizetype(u32(bytes, 0)) * 4)
         return false;

@@ -89,6 +89,9 @@ public:
     std::uint32_t builds() const { return m_builds; }
     std::uint32_t extensions() const { return m_extensions; }
     std::uint32_t compactions() const { return m_compactions; }
+    // How often this process took a file that came with a copy of the table
+    // once it was checked against the rows.
+    std::uint32_t checks() const { return m_checks; }
 
     // A pass adds at most this many rows to the file itself (some tens of
     // milliseconds); more are left to a build on a thread of its own.
@@ -99,6 +102,8 @@ private:
     {
         Ready,
         NeedsBuild,
+        // A file of the same layout made for another table file (a copy).
+        NeedsCheck,
         Unavailable,
     };
     using Bits = std::vector<std::uint64_t>;
@@ -109,7 +114,8 @@ private:
     // Takes what the table is now, closing a file made for another.
     void refreshIdentity();
     SearchBuildJob buildJob() const;
-    void startBuild();
+    // checkFirst: the file came with a copy of the table (NeedsCheck).
+    void startBuild(bool checkFirst = false);
     void takeOutcome(SearchBuildOutcome outcome);
     void persist(std::uint32_t covered);
     bool compact();
@@ -203,6 +209,7 @@ private:
     std::uint32_t m_builds = 0;
     std::uint32_t m_extensions = 0;
     std::uint32_t m_compactions = 0;
+    std::uint32_t m_checks = 0;
 };
 
 } // namespace kelvo::dbase

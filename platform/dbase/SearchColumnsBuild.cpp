@@ -25,13 +25,15 @@ SearchBuildJob SearchColumns::buildJob() const
     return job;
 }
 
-void SearchColumns::startBuild()
+void SearchColumns::startBuild(bool checkFirst)
 {
     if (!m_usable || m_build)
         return;
     closeFile();
     m_buildFailed = false;
-    m_build = std::make_unique<BackgroundSearchBuild>(buildJob());
+    SearchBuildJob job = buildJob();
+    job.checkFirst = checkFirst;
+    m_build = std::make_unique<BackgroundSearchBuild>(std::move(job));
 }
 
 void SearchColumns::takeOutcome(SearchBuildOutcome outcome)
@@ -39,6 +41,9 @@ void SearchColumns::takeOutcome(SearchBuildOutcome outcome)
     switch (outcome) {
     case SearchBuildOutcome::Built:
         ++m_builds;
+        break;
+    case SearchBuildOutcome::Checked:
+        ++m_checks;
         break;
     case SearchBuildOutcome::Unwritable:
         // A folder this program cannot write: its passes go over the rows.
@@ -90,10 +95,10 @@ void SearchColumns::startBuildIfNeeded()
     std::vector<std::uint32_t> changed;
     const State state = prepare(changed);
     const std::uint32_t readable = std::min(m_table.recordCount(), m_table.m_store.readableRows());
-    if (state == State::NeedsBuild ||
+    if (state == State::NeedsBuild || state == State::NeedsCheck ||
         (state == State::Ready &&
          readable > std::uint64_t(m_stamp.coveredRows) + kMostRowsAddedByPass))
-        startBuild();
+        startBuild(state == State::NeedsCheck);
 }
 
 bool SearchColumns::passWaits(const RowPredicate& predicate)

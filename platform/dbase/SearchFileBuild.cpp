@@ -22,12 +22,6 @@ namespace {
 
 // A build waits this long for a program that is appending or writing a row.
 constexpr std::int64_t kBuildLockWaitMs = 100;
-// How often the reading thread looks at the request to stop.
-constexpr std::uint32_t kCancelCheckRows = 4096;
-
-struct Cancelled
-{
-};
 
 // The file the table's writers note their changes in while the rows are
 // read: the present one when it can take notes, else a new empty one in its
@@ -97,6 +91,12 @@ bool writersCanNote(int tableFd, int fd)
 
 SearchBuildOutcome buildSearchFile(const SearchBuildJob& job, SearchBuildProgress& progress)
 {
+    if (job.checkFirst) {
+        const SearchBuildOutcome checked = checkCopiedFile(job, progress);
+        if (checked != SearchBuildOutcome::Failed)
+            return checked;
+        progress.done = 0;
+    }
     PosixFile file;
     struct stat table
     {
@@ -164,16 +164,12 @@ SearchBuildOutcome buildSearchFile(const SearchBuildJob& job, SearchBuildProgres
         store.setRowCount(rows);
         writer.written = ::ftruncate(out, kSegmentsAt) == 0;
         store.forEachCopied(1, rows, [&](std::uint32_t recno, const char* row) {
-            if (recno % kCancelCheckRows == 0) {
-                if (progress.cancel.load(std::memory_order_relaxed))
-                    throw Cancelled{};
-                progress.done.store(recno, std::memory_order_relaxed);
-            }
+            progress.note(recno);
             builder.addRow(recno, row);
             if (builder.rowCount() == kSegmentRows)
                 flush(false);
         });
-    } catch (const Cancelled&) {
+    } catch (const SearchBuildCancelled&) {
         return SearchBuildOutcome::Cancelled;
     } catch (const Error&) {
         return SearchBuildOutcome::Failed;

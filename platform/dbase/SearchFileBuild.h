@@ -32,11 +32,17 @@ struct SearchBuildJob
     std::array<unsigned char, 256> fold{};
     QString target;
     const Clock* clock = nullptr;
+    // The file beside the table names another table file of the same
+    // layout (a copy or a restore brought it): it is checked against the
+    // rows first, and built anew only when they differ.
+    bool checkFirst = false;
 };
 
 enum class SearchBuildOutcome
 {
     Built,
+    // The file that came with the table holds what its rows hold: taken.
+    Checked,
     // Another program builds it, or holds the table meanwhile: try again later.
     Busy,
     // The folder takes no file this program's writers could note changes in.
@@ -45,17 +51,38 @@ enum class SearchBuildOutcome
     Cancelled,
 };
 
+// Thrown inside a build once its owner asked it to stop.
+struct SearchBuildCancelled
+{
+};
+
 // Rows read so far of how many, and a request to stop, shared with the thread.
 struct SearchBuildProgress
 {
     std::atomic<std::uint32_t> done{0};
     std::atomic<std::uint32_t> total{0};
     std::atomic<bool> cancel{false};
+
+    // Row recno was read; throws SearchBuildCancelled once asked to stop.
+    void note(std::uint32_t recno)
+    {
+        if (recno % 4096 != 0)
+            return;
+        if (cancel.load(std::memory_order_relaxed))
+            throw SearchBuildCancelled{};
+        done.store(recno, std::memory_order_relaxed);
+    }
 };
 
 // Builds the file from the table's rows, with the table's writers noting
 // their changes into it meanwhile; runs on any thread.
 SearchBuildOutcome buildSearchFile(const SearchBuildJob& job, SearchBuildProgress& progress);
+
+// The check of checkFirst: every row the file covers has the bytes the file
+// holds for it (by its row sums), but for the rows its change ring names,
+// which every pass reads from the table anyway. Meanwhile the file has no
+// valid stamp, so no pass trusts it; Failed leaves it so.
+SearchBuildOutcome checkCopiedFile(const SearchBuildJob& job, SearchBuildProgress& progress);
 
 // Whether every program that may write the table (tableFd) can note its
 // changes in the file fd, so that the file never falls behind unseen.

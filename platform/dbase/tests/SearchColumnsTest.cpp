@@ -142,6 +142,8 @@ struct SearchFolder : DataFolder
 {
     explicit SearchFolder(const QString& name = QStringLiteral("data")) : DataFolder(name)
     {
+        // A file an earlier test left beside a table of the same rows would be taken.
+        QFile::remove(columns);
         session.createTable(table, kFields);
         Table t(table, OpenMode::Shared, clock);
         for (std::uint32_t i = 0; i < kRows; ++i) {
@@ -271,6 +273,12 @@ TEST(SearchColumnsTest, AFileThatDoesNotDescribeTheTableIsBuiltAnew)
          [](SearchFolder& data) {
              SearchFolder other(QStringLiteral("other"));
              {
+                 Table t(other.table, OpenMode::Shared, other.clock);
+                 QByteArray row = t.record(100);
+                 t.putFieldBytes(row, 1, "Another title");
+                 t.writeRecord(100, row);
+             }
+             {
                  Cursor c(other.session, QString(), other.table);
                  c.setSearchColumns(kSearched);
                  c.open();
@@ -281,6 +289,14 @@ TEST(SearchColumnsTest, AFileThatDoesNotDescribeTheTableIsBuiltAnew)
              }
              QFile::remove(data.columns);
              QFile::copy(other.columns, data.columns);
+         }},
+        {"a copy of the table with one row changed behind the file's back",
+         [](SearchFolder& data) {
+             QByteArray file = readWholeFile(data.table);
+             const int header = 32 + 5 * 32 + 1;
+             const int length = 1 + 30 + 30 + 12 + 80 + 10;
+             file[header + 2500 * length + 1 + 30 + 3] = 'x';
+             writeFileAtomically(data.table, file);
          }},
         {"more rows written than its change ring holds",
          [](SearchFolder& data) {
@@ -398,6 +414,57 @@ TEST(SearchColumnsTest, ADamagedOrCutFileIsBuiltAnewAndNeverGivesAWrongRow)
         waitForBuild(c);
         EXPECT_EQ(c.table()->searchColumns()->builds(), 1u);
     }
+}
+
+// A table copied or restored with its search file (another inode) is
+// checked against the file's sums of its rows, not built anew; rows another
+// program changed after the file's stamp are in its change ring and read
+// from the table, as in the original. Meanwhile passes go over the rows.
+TEST(SearchColumnsTest, ACopyOfTheTableWithItsFileIsCheckedAndTakenWithoutABuild)
+{
+    SearchFolder data;
+    {
+        auto first = data.program();
+        Cursor c(*first, QString(), data.table);
+        c.setSearchColumns(kSearched);
+        c.open();
+        c.setFilter(Filter::beginsWith("ARTIST", "A"));
+        c.setFiltered(true);
+        c.recordCount();
+        waitForBuild(c);
+    }
+    {
+        auto writer = data.program();
+        Cursor w(*writer, QString(), data.table);
+        w.open();
+        w.gotoBookmark({77});
+        w.setFieldBytes("ARTIST", "Aardvark");
+        w.post();
+    }
+    DataFolder copy(QStringLiteral("copy"));
+    const QString table = copy.path(QStringLiteral("LyoDat.dbf"));
+    for (const QString& file : {table, SearchColumns::pathFor(table)})
+        QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(data.table, table));
+    ASSERT_TRUE(QFile::copy(data.columns, SearchColumns::pathFor(table)));
+
+    auto plainProgram = data.program();
+    Cursor c(copy.session, QString(), table);
+    c.setSearchColumns(kSearched);
+    c.open();
+    c.setFilter(Filter::beginsWith("ARTIST", "Aa"));
+    c.setFiltered(true);
+    EXPECT_EQ(*c.visibleRows(), std::vector<std::uint32_t>{77});
+    waitForBuild(c);
+    const SearchColumns& search = *c.table()->searchColumns();
+    EXPECT_EQ(search.checks(), 1u);
+    EXPECT_EQ(search.builds(), 0u);
+    const std::uint64_t before = c.table()->rowsRead();
+    c.setFilter(Filter::beginsWith("ARTIST", "Aa"));
+    EXPECT_EQ(*c.visibleRows(), std::vector<std::uint32_t>{77});
+    EXPECT_LT(c.table()->rowsRead() - before, 4u) << "answered from the file";
+    expectSameRows(c, table, *plainProgram);
+    EXPECT_EQ(search.builds(), 0u);
 }
 
 // Pack and reindex build the file as part of their own work, also in a
