@@ -331,6 +331,17 @@ void Cursor::settle() const
 
 void Cursor::moveFirst() const
 {
+    // In an order the index is still reading: its first row, from the index.
+    if (!m_predicate && m_orderField >= 0)
+        if (const std::optional<std::uint32_t> first = m_table->pendingOrderFirst(m_orderField)) {
+            m_position = 0;
+            m_recno = *first;
+            m_row = m_table->record(m_recno);
+            m_rowVersion = m_table->changeCount();
+            m_bof = true;
+            m_eof = false;
+            return;
+        }
     const Sequence seq = sequence();
     const std::size_t p = findForward(seq, 0);
     place(seq, p);
@@ -454,8 +465,11 @@ std::uint32_t Cursor::recordCount() const
     requireOpen();
     if (m_predicate)
         return matches().count;
-    if (m_orderField >= 0)
+    if (m_orderField >= 0) {
+        if (const std::optional<std::uint32_t> size = m_table->pendingOrderSize(m_orderField))
+            return *size;
         return std::uint32_t(m_table->indexOrder(m_orderField)->size());
+    }
     return m_table->liveRowCount();
 }
 

@@ -1,12 +1,11 @@
 // Taking a search column file that came with a copy of its table (a copy,
 // a restore): it names the file it was made for, so it is checked against
 // the rows of this one before any pass trusts it.
+#include "platform/core/Error.h"
 #include "platform/dbase/FileLock.h"
 #include "platform/dbase/PosixFile.h"
 #include "platform/dbase/RowStore.h"
 #include "platform/dbase/SearchFileBuild.h"
-
-#include "platform/core/Error.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -83,8 +82,7 @@ bool listedSums(int fd, const std::vector<SegmentInfo>& segments,
             sums.size() != qsizetype(segment.rowCount) * 8)
             return false;
         for (std::uint32_t i = 0; i < segment.rowCount; ++i)
-            latest[qFromLittleEndian<std::uint32_t>(recnos.constData() + 4 * i)] =
-                sumAt(sums, i);
+            latest[qFromLittleEndian<std::uint32_t>(recnos.constData() + 4 * i)] = sumAt(sums, i);
     }
     return true;
 }
@@ -178,8 +176,8 @@ SearchBuildOutcome checkCopiedFile(const SearchBuildJob& job, SearchBuildProgres
         const std::optional<Identity> identity = readIdentity(page);
         stamp = readStamp(page);
         const std::optional<std::uint32_t> head = readRingHead(fd);
-        const off_t whole = std::max<off_t>(0, table.size() - job.headerLength) /
-                            std::max(1, job.recordLength);
+        const off_t whole =
+            std::max<off_t>(0, table.size() - job.headerLength) / std::max(1, job.recordLength);
         if (!identity || !sameLayout(*identity, job.identity) || !stamp || !head ||
             off_t(stamp->coveredRows) > whole || !readSegments(fd, *stamp, segments))
             return SearchBuildOutcome::Failed;

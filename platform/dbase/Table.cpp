@@ -6,6 +6,7 @@
 #include "platform/dbase/FileLock.h"
 #include "platform/dbase/FileNames.h"
 #include "platform/dbase/IndexKey.h"
+#include "platform/dbase/IndexOrderLoad.h"
 #include "platform/dbase/RowPredicate.h"
 #include "platform/dbase/SearchColumns.h"
 #include "platform/dbase/mdx/ProductionIndexFlags.h"
@@ -104,6 +105,8 @@ void Table::flushWrites()
 
 Table::~Table()
 {
+    // Orders still being read are not waited for: nothing is lost.
+    m_indexLoad.reset();
     try {
         saveIndex();
     } catch (const std::exception&) {
@@ -304,6 +307,7 @@ void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
     requireWritable();
     if (record.size() != m_header.recordLength)
         throw Error(QStringLiteral("Row %1 of %2 does not exist.").arg(recno).arg(fileName()));
+    takeIndexLoad();
     ScopedRangeLock lock = appendLock(LockKind::Exclusive);
     // Changes of others first: the change counter must not skip theirs.
     reloadUnlocked();
@@ -415,6 +419,8 @@ void Table::reloadUnlocked()
     const QByteArray prefix = m_file.read(0, kFilePrefixSize);
     if (m_loaded && !changedSince(prefix))
         return;
+    // Orders change with the rows from here on: those being read are taken first.
+    takeIndexLoad();
     const std::uint32_t headerLength = headerLengthFromPrefix(prefix, fileName());
     DbfHeader header = parseHeader(m_file.read(0, headerLength), fileName());
     // Anything but the date, the record count and the change journal means another layout.
@@ -495,6 +501,9 @@ std::uint32_t Table::liveRowCount()
 {
     if (m_liveRows)
         return *m_liveRows;
+    // An index being read that holds every row counts them.
+    if (m_indexLoad && !m_pendingFirst.empty())
+        return m_indexLoad->stamp().liveRows;
     // An order holds exactly the live rows.
     for (auto& [field, order] : m_orders)
         if (order.isBuilt())
@@ -575,6 +584,7 @@ int Table::indexTagField(const QString& tag) const
 
 KeyOrder::Rows Table::indexOrder(int field)
 {
+    takeIndexLoad();
     const auto [it, added] =
         m_orders.try_emplace(field, fieldOffset(field), m_header.fields[std::size_t(field)].length);
     return it->second.rows(m_store);

@@ -26,6 +26,8 @@ class MdxReader;
 
 namespace kelvo::dbase {
 
+class IndexOrderLoad;
+
 enum class OpenMode
 {
     Shared,
@@ -161,7 +163,11 @@ public:
     // Empty while the production index the header names can be read (or the
     // table has none); otherwise says that it is damaged or missing, for the
     // user. reindex() and pack() rebuild it.
-    const QString& indexDamage() const { return m_indexDamage; }
+    const QString& indexDamage()
+    {
+        takeIndexLoad();
+        return m_indexDamage;
+    }
 
     // The tags of the production index; empty when the table has none.
     const IndexTags& indexTags() const { return m_indexTags; }
@@ -174,6 +180,12 @@ public:
     // The live rows in the order of a character field: bytes of the
     // blank-padded key, ties by record number. Built once and kept current.
     KeyOrder::Rows indexOrder(int field);
+    // While the orders of the production index are still being read (on a
+    // thread of their own, from the open on): the first row of the order
+    // of field and how many rows it holds, told by the index itself;
+    // nullopt once read, or when the index cannot tell.
+    std::optional<std::uint32_t> pendingOrderFirst(int field) const;
+    std::optional<std::uint32_t> pendingOrderSize(int field) const;
     // Where row recno stands, or would stand, among rows in that order.
     std::size_t lowerBound(const std::vector<std::uint32_t>& rows, int field,
                            std::uint32_t recno) const;
@@ -193,8 +205,13 @@ private:
     friend class SearchColumns;
     class ExclusiveUse;
     void loadIndex();
+    QString indexDamageText() const;
     void recoverIndexTags();
-    bool takeIndexOrders(const MdxReader& reader);
+    // Starts reading the orders of a current index; false when the index
+    // does not speak for every row of the table.
+    bool startIndexLoad(const MdxReader& reader);
+    // Waits for the orders being read and takes them.
+    void takeIndexLoad();
     void recoverInterruptedPack();
     void applyIndexFlags(QByteArray& header) const;
     bool movesRow(const QByteArray& oldRecord, const QByteArray& newRecord) const;
@@ -244,6 +261,8 @@ private:
     std::int64_t m_signatureMtimeNs = -1;
 
     std::map<int, KeyOrder> m_orders;
+    std::unique_ptr<IndexOrderLoad> m_indexLoad;
+    std::map<int, std::uint32_t> m_pendingFirst;
 
     QString m_indexPath;
     IndexTags m_indexTags;

@@ -219,4 +219,27 @@ std::vector<MdxKey> MdxReader::keys(int tag) const
     return result;
 }
 
+std::optional<quint32> MdxReader::firstRecordNumber(int tagIndex) const
+{
+    const MdxTagInfo& tag = m_tags.at(size_t(tagIndex));
+    const int itemsFit = (m_header.blockSize - kNodeItemsAt) / tag.keyItemLength;
+    quint32 page = tag.rootPage;
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+        const char* node = blockAt(page);
+        const quint32 keyCount = get32(node + kNodeKeyCountAt);
+        if (keyCount > quint32(itemsFit))
+            damaged(QStringLiteral("page %1 of tag %2 claims %3 keys")
+                        .arg(page)
+                        .arg(tag.definition.name)
+                        .arg(keyCount));
+        const int pointerAt = kNodeItemsAt + int(keyCount) * tag.keyItemLength;
+        const bool interior = pointerAt + 4 <= m_header.blockSize && get32(node + pointerAt) != 0;
+        if (!interior)
+            return keyCount == 0 ? std::nullopt
+                                 : std::optional<quint32>(get32(node + kNodeItemsAt));
+        page = get32(node + kNodeItemsAt);
+    }
+    damaged(QStringLiteral("tag %1 has a loop in its tree").arg(tag.definition.name));
+}
+
 } // namespace kelvo

@@ -62,6 +62,9 @@ public:
     forEachKey(int tag,
                const std::function<void(QByteArrayView key, quint32 recordNumber)>& visit) const;
     std::vector<MdxKey> keys(int tag) const;
+    // The record number of the tag's first key, read down the leftmost
+    // branch only; nullopt for an empty tag.
+    std::optional<quint32> firstRecordNumber(int tag) const;
 
 private:
     [[noreturn]] void damaged(const QString& what) const;
