@@ -69,6 +69,14 @@ public:
 private:
     [[noreturn]] void damaged(const QString& what) const;
     const char* blockAt(quint32 page) const;
+    // A node of a tag's tree, its key count checked.
+    struct Node
+    {
+        const char* bytes;
+        quint32 keyCount;
+        bool interior;
+    };
+    Node nodeAt(const MdxTagInfo& tag, quint32 page) const;
     void readHeader();
     void readTags();
 

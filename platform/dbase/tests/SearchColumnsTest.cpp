@@ -179,6 +179,19 @@ void waitForBuild(Cursor& c)
     c.table()->searchColumns()->waitForBuild();
 }
 
+// Another program that searches the table once builds its file.
+void buildAsAnotherProgram(const SearchFolder& data, const Filter& filter)
+{
+    auto first = data.program();
+    Cursor c(*first, QString(), data.table);
+    c.setSearchColumns(kSearched);
+    c.open();
+    c.setFilter(filter);
+    c.setFiltered(true);
+    c.recordCount();
+    waitForBuild(c);
+}
+
 // Every case through the column file and over the rows by a program that keeps none.
 void expectSameRows(Cursor& searched, const QString& table, const Session& plainSession)
 {
@@ -321,16 +334,7 @@ TEST(SearchColumnsTest, AFileThatDoesNotDescribeTheTableIsBuiltAnew)
         SCOPED_TRACE(tc.name);
         SearchFolder data(QStringLiteral("stale%1").arg(i));
         auto plainProgram = data.program();
-        {
-            auto first = data.program();
-            Cursor c(*first, QString(), data.table);
-            c.setSearchColumns(kSearched);
-            c.open();
-            c.setFilter(Filter::beginsWith("ARTIST", "A"));
-            c.setFiltered(true);
-            c.recordCount();
-            waitForBuild(c);
-        }
+        buildAsAnotherProgram(data, Filter::beginsWith("ARTIST", "A"));
         tc.make(data);
         Cursor c(data.session, QString(), data.table);
         c.setSearchColumns(kSearched);
@@ -393,16 +397,7 @@ TEST(SearchColumnsTest, ADamagedOrCutFileIsBuiltAnewAndNeverGivesAWrongRow)
         SCOPED_TRACE(tc.name);
         SearchFolder data(QStringLiteral("damage%1").arg(i));
         auto plainProgram = data.program();
-        {
-            auto first = data.program();
-            Cursor c(*first, QString(), data.table);
-            c.setSearchColumns(kSearched);
-            c.open();
-            c.setFilter(Filter::beginsWith("TITLE", "B"));
-            c.setFiltered(true);
-            c.recordCount();
-            waitForBuild(c);
-        }
+        buildAsAnotherProgram(data, Filter::beginsWith("TITLE", "B"));
         QByteArray file = readWholeFile(data.columns);
         tc.apply(file);
         writeFileAtomically(data.columns, file);
@@ -423,16 +418,7 @@ TEST(SearchColumnsTest, ADamagedOrCutFileIsBuiltAnewAndNeverGivesAWrongRow)
 TEST(SearchColumnsTest, ACopyOfTheTableWithItsFileIsCheckedAndTakenWithoutABuild)
 {
     SearchFolder data;
-    {
-        auto first = data.program();
-        Cursor c(*first, QString(), data.table);
-        c.setSearchColumns(kSearched);
-        c.open();
-        c.setFilter(Filter::beginsWith("ARTIST", "A"));
-        c.setFiltered(true);
-        c.recordCount();
-        waitForBuild(c);
-    }
+    buildAsAnotherProgram(data, Filter::beginsWith("ARTIST", "A"));
     {
         auto writer = data.program();
         Cursor w(*writer, QString(), data.table);
@@ -476,16 +462,7 @@ TEST(SearchColumnsTest, PackAndReindexBuildTheFileForTheFieldsItNames)
         SCOPED_TRACE(pack ? "pack" : "reindex");
         SearchFolder data(pack ? QStringLiteral("pack") : QStringLiteral("reindex"));
         auto plainProgram = data.program();
-        {
-            auto first = data.program();
-            Cursor c(*first, QString(), data.table);
-            c.setSearchColumns(kSearched);
-            c.open();
-            c.setFilter(Filter::beginsWith("ARTIST", "A"));
-            c.setFiltered(true);
-            c.recordCount();
-            waitForBuild(c);
-        }
+        buildAsAnotherProgram(data, Filter::beginsWith("ARTIST", "A"));
         {
             // Rows changed behind the file's back, as a restored copy would be.
             QByteArray file = readWholeFile(data.table);
