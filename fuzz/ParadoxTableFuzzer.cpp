@@ -14,12 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const QList<QByteArray> parts = kelvo::fuzz::splitParts(data, size, 2);
     const QStringList names{QStringLiteral("FUZZ.DB"), QStringLiteral("FUZZ.MB")};
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        if (i < parts.size())
-            scratch.put(names[i], parts[i]);
-        else
-            scratch.remove(names[i]);
-    }
+    scratch.putParts(names, parts);
     try {
         const kelvo::paradox::ParadoxTable table(scratch.path(names[0]));
         // A header may claim any number of rows; the first that cannot be read ends the walk.

@@ -91,12 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QList<QByteArray> parts = kelvo::fuzz::splitParts(data, size, 3);
     const QStringList names{QStringLiteral("fuzz.dbf"), QStringLiteral("fuzz.dbt"),
                             QStringLiteral("FUZZ.mdx")};
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        if (i < parts.size())
-            scratch.put(names[i], parts[i]);
-        else
-            scratch.remove(names[i]);
-    }
+    scratch.putParts(names, parts);
 
     kelvo::dbase::Session session(kelvo::dbase::AliasStore(scratch.path(QStringLiteral("a.ini"))),
                                   clock);
