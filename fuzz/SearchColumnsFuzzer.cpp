@@ -32,15 +32,20 @@ using dbase::Cursor;
 using dbase::Filter;
 
 // Case, Windows-1252 letters, blanks, apostrophes and stars, empty fields.
-const QByteArray kArtists[] = {"ABBA",   "abba",    "Abba ", "\xc4-ha",  "\xe4-ha", "Caf\xe9",
-                               "CAF\xc9", "",       " Lead", "O'Brien", "Star*",   "Band 1",
-                               "band 2", "Zappa"};
+const QByteArray kArtists[] = {"ABBA",    "abba",    "Abba ",  "\xc4-ha", "\xe4-ha",
+                               "Caf\xe9", "CAF\xc9", "",       " Lead",   "O'Brien",
+                               "Star*",   "Band 1",  "band 2", "Zappa"};
 const QByteArray kTypes[] = {"Music", "music", "Jingle", "", "New", "MUSIC"};
 const QByteArray kTitles[] = {"\xdc"
                               "ber",
                               "\xfc"
                               "ber",
-                              "B side", "b-side", "", "Star*", "t1", "t12"};
+                              "B side",
+                              "b-side",
+                              "",
+                              "Star*",
+                              "t1",
+                              "t12"};
 
 void putRow(Cursor& c, std::uint32_t i)
 {
