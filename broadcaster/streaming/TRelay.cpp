@@ -3,8 +3,7 @@
 #include "broadcaster/streaming/GetWeb.h"
 #include "broadcaster/streaming/RelayInstanceIds.h"
 #include "broadcaster/streaming/RelayXml.h"
-
-#include <exception>
+#include "platform/core/Error.h"
 
 namespace kelvo {
 
@@ -72,8 +71,8 @@ void TRelay::OnWebDone(int code, const QString& text)
 {
     try {
         WebDone(code, text);
-    } catch (const std::exception& e) {
-        fail(QStringLiteral("Error in OnWebDone: ") + QString::fromUtf8(e.what()));
+    } catch (const Error& e) {
+        fail(QStringLiteral("Error in OnWebDone: ") + e.text());
     }
 }
 
@@ -126,8 +125,8 @@ void TRelay::parseXmlDocument(const std::function<void()>& parse)
 {
     try {
         parse();
-    } catch (const std::exception& e) {
-        fail(QStringLiteral("Error parsing xml document: ") + QString::fromUtf8(e.what()));
+    } catch (const Error& e) {
+        fail(QStringLiteral("Error parsing xml document: ") + e.text());
     }
 }
 
