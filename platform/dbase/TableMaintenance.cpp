@@ -379,6 +379,8 @@ void Table::reindex()
     recoverIndexTags();
     if (m_indexTags.empty())
         return;
+    // The index first: a tag it refuses leaves the table file as it was.
+    writeIndexOfRows();
     QByteArray header = m_header.bytes;
     applyIndexFlags(header);
     if (header != m_header.bytes) {
@@ -386,7 +388,6 @@ void Table::reindex()
         m_header.bytes = header;
         rememberSignature();
     }
-    writeIndexOfRows();
     m_indexDamage.clear();
 }
 
