@@ -155,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // star) is the input's, not the index's.
     const QString mdx = scratch.path(kNames[2]);
     if (indexed && plainlyRead && QFile::exists(mdx))
-        for (const kelvo::MdxProblem& problem : kelvo::checkMdx(mdx, scratch.path(kNames[0])).problems)
+        for (const kelvo::MdxProblem& problem :
+             kelvo::checkMdx(mdx, scratch.path(kNames[0])).problems)
             if (problem.kind != kelvo::MdxProblemKind::DataFile)
                 std::abort();
     return 0;

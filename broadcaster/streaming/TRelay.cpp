@@ -132,7 +132,8 @@ void TRelay::parseXmlDocument(const std::function<void()>& parse)
 
 QString StripScheme(const QString& host)
 {
-    const qsizetype at = host.indexOf(QLatin1String("://"));
+    // Every scheme a hand put before it, or the next load would strip one more.
+    const qsizetype at = host.lastIndexOf(QLatin1String("://"));
     return at < 0 ? host : host.mid(at + 3);
 }
 
