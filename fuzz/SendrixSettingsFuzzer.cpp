@@ -1,9 +1,9 @@
 // A section of the broadcaster's settings as a user may have edited it (the
 // input is its XML text), loaded by every object that keeps settings:
-// relays of each kind, streamers, converters, the archive, the capture, the station, the member, the services and the log.
-// Each either refuses the section with a message, or saves what it loaded;
-// a fresh object loading that saves it again the same: no value changes on
-// its way through the program.
+// relays of each kind, streamers, converters, the archive, the capture, the station, the member,
+// the services and the log. Each either refuses the section with a message, or saves what it
+// loaded; a fresh object loading that saves it again the same: no value changes on its way through
+// the program.
 #include "broadcaster/engine/OggSerialNumbers.h"
 #include "broadcaster/engine/TConverter_Ogg.h"
 #include "broadcaster/engine/TConverter_mp3_plain.h"
@@ -93,20 +93,20 @@ void everyLoader(Program& p, IConfigDoc& input)
     roundTrip(input, [&] { return std::make_unique<TStreamer_shoutcast>(p.clock, http); });
     roundTrip(input, [&] { return std::make_unique<TStreamer_Icecast>(p.clock, http); });
     roundTrip(input, [&] {
-        return std::make_unique<TStreamer_Live365>(p.clock, http, QStringLiteral("http://l.example"));
+        return std::make_unique<TStreamer_Live365>(p.clock, http,
+                                                   QStringLiteral("http://l.example"));
     });
     roundTrip(input, [&] { return std::make_unique<TConverter_mp3_plain>(p.folder); });
     roundTrip(input, [&] { return std::make_unique<TConverter_Ogg>(p.serials, p.folder); });
     roundTrip(input, [&] { return std::make_unique<TFileSink>(p.clock, p.folder); });
     roundTrip(input, [&] {
-        return std::make_unique<TfoSoundCapture>(p.relays.loop, CaptureSourceMaker{},
-                                                 CaptureLog{});
+        return std::make_unique<TfoSoundCapture>(p.relays.loop, CaptureSourceMaker{}, CaptureLog{});
     });
     roundTrip(input, [] { return std::make_unique<TStation>(); });
     roundTrip(input, [] { return std::make_unique<TMemberInfo>(); });
     roundTrip(input, [&] {
-        return std::make_unique<TLogger>(QStringLiteral("Sendrix"), QStringLiteral("1.0"),
-                                         p.clock, p.folder + QStringLiteral("/sendrix.log"));
+        return std::make_unique<TLogger>(QStringLiteral("Sendrix"), QStringLiteral("1.0"), p.clock,
+                                         p.folder + QStringLiteral("/sendrix.log"));
     });
 }
 
@@ -126,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TConfigDoc_XML document{QString()};
     const ConfigDocPtr input = document.GetSection(QStringLiteral("Section"));
     try {
-        input->SetSectionText(QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)));
+        input->SetSectionText(
+            QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)));
     } catch (const Error&) {
         return 0; // no XML: refused with a message
     }
