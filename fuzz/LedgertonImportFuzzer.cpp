@@ -27,21 +27,18 @@ namespace {
 
 using namespace kelvo;
 
-const dbase::FieldDefs kDestination = {{QStringLiteral("NAME"), 'C', 12, 0},
-                                       {QStringLiteral("AMOUNT"), 'N', 8, 2},
-                                       {QStringLiteral("WHEN"), 'D', 8, 0},
-                                       {QStringLiteral("OK"), 'L', 1, 0},
-                                       {QStringLiteral("NOTES"), 'M', 10, 0},
-                                       {QStringLiteral("DATA"), 'B', 10, 0}};
+const dbase::FieldDefs kDestination = {
+    {QStringLiteral("NAME"), 'C', 12, 0},  {QStringLiteral("AMOUNT"), 'N', 8, 2},
+    {QStringLiteral("WHEN"), 'D', 8, 0},   {QStringLiteral("OK"), 'L', 1, 0},
+    {QStringLiteral("NOTES"), 'M', 10, 0}, {QStringLiteral("DATA"), 'B', 10, 0}};
 
 const QStringList kSources[] = {{QStringLiteral("src.dbf"), QStringLiteral("src.dbt")},
                                 {QStringLiteral("SRC.DB"), QStringLiteral("SRC.MB")},
                                 {QStringLiteral("src.TXT"), QStringLiteral("src.SCH")}};
 
 // The source rows read plainly: nullopt for a row a field refuses.
-std::vector<std::optional<std::vector<QVariant>>> plainRows(dbase::Session& session,
-                                                            const QString& path,
-                                                            const dbase::Cursor& out)
+std::vector<std::optional<std::vector<QVariant>>>
+plainRows(dbase::Session& session, const QString& path, const dbase::Cursor& out)
 {
     std::vector<std::optional<std::vector<QVariant>>> rows;
     const auto source = openSourceTable(session, path);
@@ -73,11 +70,11 @@ void checkRow(const dbase::Cursor& out, const std::vector<QVariant>& row)
         const dbase::FieldDef& def = kDestination[std::size_t(f)];
         const QVariant& value = row[std::size_t(f)];
         const bool same =
-            def.type == 'B'   ? out.blobBytes(def.name) == value.toByteArray()
-            : def.type == 'M' ? out.fieldText(f) == value.toString()
-                              : out.fieldBytes(def.name) ==
-                                    dbase::fieldCell(def, value.toString(), table.codePage(),
-                                                     table.fileName());
+            def.type == 'B' ? out.blobBytes(def.name) == value.toByteArray()
+            : def.type == 'M'
+                ? out.fieldText(f) == value.toString()
+                : out.fieldBytes(def.name) ==
+                      dbase::fieldCell(def, value.toString(), table.codePage(), table.fileName());
         if (!same)
             std::abort();
     }
@@ -105,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::optional<ImportResult> result;
     try {
-        result = transfer::importRows(session, destination, QString(), *source,
-                                      ImportMode::Append, {});
+        result =
+            transfer::importRows(session, destination, QString(), *source, ImportMode::Append, {});
     } catch (const Error&) {
         // A source row that cannot be read ends the import, the rows before it written.
     }
@@ -117,9 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (!rows[i])
             named << QStringLiteral("Row %1: ").arg(i + 1);
-    if (result && (result->read != int(rows.size()) ||
-                   result->appended + result->rejected != result->read ||
-                   result->problems.size() != named.size()))
+    if (result &&
+        (result->read != int(rows.size()) || result->appended + result->rejected != result->read ||
+         result->problems.size() != named.size()))
         std::abort();
     for (qsizetype i = 0; result && i < named.size(); ++i)
         if (!result->problems[i].startsWith(named[i]))
