@@ -27,11 +27,16 @@ const QString kInterface = QStringLiteral("org.kelvo.FuzzBus.FuzzCom");
 const QString kInterfaces[] = {kInterface, kInterface.toLower(),
                                QStringLiteral("org.freedesktop.DBus.Properties"),
                                QStringLiteral("org.freedesktop.DBus.Introspectable"), QString()};
-const QString kMembers[] = {QStringLiteral("SongChange"), QStringLiteral("songchange"),
-                            QStringLiteral("AddRef"), QStringLiteral("release"),
-                            QStringLiteral("Encoders_WriteScript"), QStringLiteral("Get"),
-                            QStringLiteral("Set"), QStringLiteral("GetAll"),
-                            QStringLiteral("Introspect"), QStringLiteral("Nothing")};
+const QString kMembers[] = {QStringLiteral("SongChange"),
+                            QStringLiteral("songchange"),
+                            QStringLiteral("AddRef"),
+                            QStringLiteral("release"),
+                            QStringLiteral("Encoders_WriteScript"),
+                            QStringLiteral("Get"),
+                            QStringLiteral("Set"),
+                            QStringLiteral("GetAll"),
+                            QStringLiteral("Introspect"),
+                            QStringLiteral("Nothing")};
 const QString kProperties[] = {QStringLiteral("Active"), QStringLiteral("count"),
                                QStringLiteral("Name"), QStringLiteral("Missing")};
 
@@ -88,8 +93,10 @@ struct FuzzObject
                             [this] { return active; }, [this](const QVariant& v) { active = v; }});
         server.addProperty({QStringLiteral("Count"), QStringLiteral("i"), [this] { return count; },
                             [this](const QVariant& v) { count = v; }});
-        server.addProperty({QStringLiteral("Name"), QStringLiteral("s"),
-                            [] { return QVariant(QStringLiteral("Kelvo")); }, {}});
+        server.addProperty({QStringLiteral("Name"),
+                            QStringLiteral("s"),
+                            [] { return QVariant(QStringLiteral("Kelvo")); },
+                            {}});
         server.start();
     }
 
@@ -143,10 +150,10 @@ void checkMethod(const FuzzObject& object, const QString& member, const QVariant
     const bool song = member.compare(QStringLiteral("SongChange"), Qt::CaseInsensitive) == 0;
     const bool script =
         member.compare(QStringLiteral("Encoders_WriteScript"), Qt::CaseInsensitive) == 0;
-    const bool runs = (song && signature == QStringLiteral("s")) ||
-                      (script && signature == QStringLiteral("ss"));
-    if (runs != object.taken.has_value() ||
-        runs != (reply.type() == QDBusMessage::ReplyMessage) || (runs && *object.taken != args))
+    const bool runs =
+        (song && signature == QStringLiteral("s")) || (script && signature == QStringLiteral("ss"));
+    if (runs != object.taken.has_value() || runs != (reply.type() == QDBusMessage::ReplyMessage) ||
+        (runs && *object.taken != args))
         std::abort();
 }
 
@@ -177,7 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes in{data, size};
     for (int calls = 0; calls < 8 && in.size > 0; ++calls) {
         const std::uint8_t pick = in.next();
-        const QString interface = pick & 0x80 ? in.text() : kInterfaces[pick % std::size(kInterfaces)];
+        const QString interface =
+            pick & 0x80 ? in.text() : kInterfaces[pick % std::size(kInterfaces)];
         const std::uint8_t which = in.next();
         const QString member = which & 0x80 ? in.text() : kMembers[which % std::size(kMembers)];
         QVariantList args;
@@ -192,17 +200,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         object.taken.reset();
         FuzzObject::Values before{object.active, object.count};
         const QDBusMessage reply = call(object, interface, member, args);
-        if (reply.type() != QDBusMessage::ReplyMessage && reply.type() != QDBusMessage::ErrorMessage)
+        if (reply.type() != QDBusMessage::ReplyMessage &&
+            reply.type() != QDBusMessage::ErrorMessage)
             std::abort();
-        const bool own = interface.isEmpty() || interface.compare(kInterface, Qt::CaseInsensitive) == 0;
+        const bool own =
+            interface.isEmpty() || interface.compare(kInterface, Qt::CaseInsensitive) == 0;
         if (own && isReference(member)) {
-            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().value(0).toInt() < 0)
+            if (reply.type() != QDBusMessage::ReplyMessage ||
+                reply.arguments().value(0).toInt() < 0)
                 std::abort();
         } else if (own) {
             checkMethod(object, member, args, reply);
-        }
-        else if (properties && member == QStringLiteral("Set") && args.size() == 3 &&
-                 args[2].userType() == qMetaTypeId<QDBusVariant>())
+        } else if (properties && member == QStringLiteral("Set") && args.size() == 3 &&
+                   args[2].userType() == qMetaTypeId<QDBusVariant>())
             checkSet(object, args[1].toString(), args[2], before, reply);
     }
     // The caller lets go of what it took, so that the next input starts alike.
