@@ -273,21 +273,11 @@ std::optional<std::uint32_t> readRingHead(int fd)
     if (!readExactly(fd, kRingHeadAt, head, 8))
         return std::nullopt;
     const auto number = qFromLittleEndian<std::uint32_t>(head);
-    if (qFromLittleEndian<std::uint32_t>(head + 4) == ~number)
-        return number;
-    // A head written only in part: the newest whole entry tells it.
-    QByteArray ring(kRingEntries * kRingEntrySize, Qt::Uninitialized);
-    if (!readExactly(fd, kRingAt, ring.data(), ring.size()))
+    // A damaged head is not guessed from the entries: lost entries would read
+    // as entries never written, and the rows they name as unchanged.
+    if (qFromLittleEndian<std::uint32_t>(head + 4) != ~number)
         return std::nullopt;
-    std::uint32_t newest = 0;
-    for (std::uint32_t i = 0; i < kRingEntries; ++i) {
-        const char* e = ring.constData() + i * kRingEntrySize;
-        const auto n = qFromLittleEndian<std::uint32_t>(e);
-        const auto recno = qFromLittleEndian<std::uint32_t>(e + 4);
-        if (n % kRingEntries == i && ringCheck(n, recno) == qFromLittleEndian<std::uint64_t>(e + 8))
-            newest = std::max(newest, n);
-    }
-    return newest;
+    return number;
 }
 
 void appendRingEntry(int fd, std::uint32_t recno, const QString& fileName)

@@ -148,9 +148,11 @@ bool writeAll(int fd, qint64 at, const char* from, qint64 length);
 QByteArray readHeaderPage(int fd);
 
 // The change ring on an open file. Entry numbers run from 1; entry n sits at
-// n % kRingEntries. The head names the last entry written.
+// n % kRingEntries. The head names the last entry written; nullopt when it
+// cannot be read or its check fails (the file is then built anew).
 std::optional<std::uint32_t> readRingHead(int fd);
-// Appends entry head+1 for recno and moves the head. Throws kelvo::Error.
+// Appends entry head+1 for recno and moves the head. Throws kelvo::Error,
+// also when the head cannot be trusted.
 void appendRingEntry(int fd, std::uint32_t recno, const QString& fileName);
 // The rows of entries since+1..head; false when one of them was overwritten
 // or never written whole (more changes than the ring holds, or a crash).

@@ -366,6 +366,8 @@ void Table::reindex()
     reload();
     recoverIndexTags();
     if (!m_indexTags.empty()) {
+        // The index first: a tag it refuses leaves the table file as it was.
+        writeIndexOfRows();
         QByteArray header = m_header.bytes;
         applyIndexFlags(header);
         if (header != m_header.bytes) {
@@ -373,7 +375,6 @@ void Table::reindex()
             m_header.bytes = header;
             rememberSignature();
         }
-        writeIndexOfRows();
         m_indexDamage.clear();
     }
     rebuildSearchFile();

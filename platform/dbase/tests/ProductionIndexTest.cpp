@@ -278,6 +278,23 @@ TEST(ProductionIndexTest, TheFirstRowAndCountComeBeforeTheOrderIsRead)
     }
 }
 
+// The header flags a field no tag can cover (keys are at most 100 bytes):
+// the rebuild is refused and the table file stays as it was.
+TEST(ProductionIndexTest, AReindexRefusedLeavesTheTableFileAsItWas)
+{
+    test::DataFolder data;
+    data.makeTable("Wide.dbf", {{"one"}}, {{QStringLiteral("NAME"), 'C', 120, 0}});
+    QByteArray header = bytesOf(data.path("Wide.dbf"));
+    header[28] = 1;      // a production index
+    header[32 + 31] = 7; // with a tag over NAME, flagged by a program that writes any non-zero byte
+    writeFileAtomically(data.path("Wide.dbf"), header);
+    const QByteArray before = bytesOf(data.path("Wide.dbf"));
+
+    Table table(data.path("Wide.dbf"), OpenMode::Shared, data.clock);
+    EXPECT_THROW(table.reindex(), Error);
+    EXPECT_EQ(bytesOf(data.path("Wide.dbf")), before);
+}
+
 TEST(ProductionIndexTest, PackAndReindexRefuseWhileAnotherOpenHoldsTheTable)
 {
     const std::pair<const char*, std::function<void(Table&)>> operations[] = {

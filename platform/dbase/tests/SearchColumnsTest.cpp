@@ -4,6 +4,7 @@
 #include "platform/core/AtomicFile.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -483,6 +484,58 @@ TEST(SearchColumnsTest, PackAndReindexBuildTheFileForTheFieldsItNames)
         expectSameRows(l, data.table, *plainProgram);
         EXPECT_EQ(l.table()->searchColumns()->builds(), 0u);
     }
+}
+
+// Rows edited after the file was built, then the newer stamp, the ring's head
+// and the ring's entries damaged: the older stamp stands, and a ring that was
+// lost must not read as one that was never used.
+TEST(SearchColumnsTest, ALostChangeRingIsNotTakenForAnUnusedOne)
+{
+    SearchFolder data;
+    auto plainProgram = data.program();
+    const auto search = [&](Session& session, std::uint32_t expectedBuilds) {
+        Cursor c(session, QString(), data.table);
+        c.setSearchColumns(kSearched);
+        c.open();
+        c.setCaseInsensitive(true);
+        c.setFilter(Filter::beginsWith("ARTIST", "a"));
+        c.setFiltered(true);
+        c.recordCount();
+        expectSameRows(c, data.table, *plainProgram);
+        waitForBuild(c);
+        EXPECT_EQ(c.table()->searchColumns()->builds(), expectedBuilds);
+    };
+    search(*data.program(), 1);
+    {
+        auto writer = data.program();
+        Cursor w(*writer, QString(), data.table);
+        w.open();
+        for (std::uint32_t recno = 1; recno <= 9; ++recno) {
+            if (recno % 3 == 0) {
+                w.table()->setDeleted(recno * 10 + 2, true);
+                continue;
+            }
+            w.gotoBookmark({recno * 10 + 2});
+            w.setFieldBytes("ARTIST", "Zed " + QByteArray::number(recno));
+            w.post();
+        }
+    }
+    // Brings the file up to date: the ring's nine entries go into a segment
+    // under a newer stamp in the other slot.
+    search(*data.program(), 0);
+
+    QByteArray file = readWholeFile(data.columns);
+    const auto sequence = [&](int slot) {
+        return qFromLittleEndian<std::uint64_t>(file.constData() + searchfile::kSlotAt[slot]);
+    };
+    const int newer = sequence(1) > sequence(0) ? 1 : 0;
+    file[searchfile::kSlotAt[newer] + 9] = char(file[searchfile::kSlotAt[newer] + 9] ^ 0x10);
+    file.replace(searchfile::kRingHeadAt + 4, 4, QByteArray(4, '\0'));
+    file.replace(searchfile::kRingAt + searchfile::kRingEntrySize, 9 * searchfile::kRingEntrySize,
+                 QByteArray(9 * searchfile::kRingEntrySize, '\0'));
+    writeFileAtomically(data.columns, file);
+
+    search(data.session, 1);
 }
 
 TEST(SearchColumnsTest, AFileCutInPlaceWhileInUseIsBuiltAnew)
