@@ -125,7 +125,10 @@ AudioItem SearchEngine::currentItem() const
 
 void SearchEngine::updateRecordCount()
 {
-    m_waiting = m_library.isOpen() && m_library.filterPassWaits();
+    // The grid's order is still being read, or a filter would mean a long
+    // pass over the rows while the search file is built.
+    m_waiting =
+        m_library.isOpen() && (m_library.orderLoadProgress() || m_library.filterPassWaits());
     if (m_waiting) {
         m_rows.clear();
         m_counter = 0;
@@ -138,15 +141,17 @@ void SearchEngine::updateRecordCount()
 
 double SearchEngine::buildProgress() const
 {
+    if (const std::optional<double> order = m_library.orderLoadProgress())
+        return *order;
     return m_library.searchBuildProgress().value_or(1.0);
 }
 
 bool SearchEngine::pollSearchBuild()
 {
-    if (!m_waiting || (m_library.isOpen() && m_library.filterPassWaits()))
+    if (!m_waiting)
         return false;
     updateRecordCount();
-    return true;
+    return !m_waiting;
 }
 
 void SearchEngine::clearFilter()

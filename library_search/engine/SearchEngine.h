@@ -70,12 +70,13 @@ public:
     AudioItem currentItem() const;
 
     // Recounts the rows in force and reloads the grid's rows; while the
-    // library's search file is being built and the filter would mean a long
-    // pass over a large library, the form waits instead: no rows, and the
-    // counter and grid come when the build is done (pollSearchBuild()).
+    // library's order is still being read, or its search file is being built
+    // and the filter would mean a long pass over a large library, the form
+    // waits instead: no rows, and the counter and grid come when that is
+    // done (pollSearchBuild()).
     void updateRecordCount();
     bool waiting() const { return m_waiting; }
-    // How far the build the form waits for is, 0..1.
+    // How far what the form waits for is, 0..1.
     double buildProgress() const;
     // Asked on a timer while waiting: true when the wait ended and the
     // counter and rows are new.

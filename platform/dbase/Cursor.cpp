@@ -238,6 +238,13 @@ std::optional<double> Cursor::searchBuildProgress() const
     return search ? search->buildProgress() : std::nullopt;
 }
 
+std::optional<double> Cursor::orderLoadProgress() const
+{
+    if (!m_table || m_orderField < 0 || !m_table->pendingOrderFirst(m_orderField))
+        return std::nullopt;
+    return m_table->indexLoadProgress();
+}
+
 const std::shared_ptr<const VisibleRows>& Cursor::matchedRows() const
 {
     const Matches& pass = matches();

@@ -98,6 +98,9 @@ public:
     // How far the build of the table's search column file is, 0..1;
     // nullopt when none runs.
     std::optional<double> searchBuildProgress() const;
+    // While the order of the cursor's index is still being read on its own
+    // thread: how far (the first use of the whole order waits for the rest).
+    std::optional<double> orderLoadProgress() const;
     // The visible rows in the cursor's order, as one list a grid can keep:
     // one ordered pass under a filter.
     KeyOrder::Rows visibleRows() const;

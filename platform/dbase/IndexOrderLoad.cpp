@@ -21,6 +21,7 @@ IndexOrderLoad::IndexOrderLoad(QString indexPath, const MdxStamp& stamp, std::ve
     m_thread = std::thread([this] {
         nameCurrentThread(QStringLiteral("kelvo-index"));
         run();
+        m_finished.store(true, std::memory_order_release);
     });
 }
 
@@ -38,6 +39,14 @@ IndexOrderLoad::Result IndexOrderLoad::wait()
     return std::move(m_result);
 }
 
+double IndexOrderLoad::fraction() const
+{
+    const std::uint64_t all = std::uint64_t(m_stamp.liveRows) * m_tags.size();
+    return all == 0
+               ? 1.0
+               : std::min(1.0, double(m_keysRead.load(std::memory_order_relaxed)) / double(all));
+}
+
 void IndexOrderLoad::run()
 {
     try {
@@ -53,8 +62,11 @@ void IndexOrderLoad::run()
             std::vector<std::uint64_t> seen((std::size_t(rows) + 64) / 64, 0);
             bool sound = true;
             reader.forEachKey(tag.tag, [&](QByteArrayView, quint32 recno) {
-                if ((order.size() & 0xFFFF) == 0 && m_cancel.load(std::memory_order_relaxed))
-                    throw Stopped{};
+                if ((order.size() & 0xFFFF) == 0) {
+                    if (m_cancel.load(std::memory_order_relaxed))
+                        throw Stopped{};
+                    m_keysRead.fetch_add(0x10000, std::memory_order_relaxed);
+                }
                 std::uint64_t& word = seen[std::min<std::size_t>(recno, rows) >> 6];
                 const std::uint64_t bit = std::uint64_t(1) << (recno & 63);
                 sound = sound && recno >= 1 && recno <= rows && (word & bit) == 0 &&

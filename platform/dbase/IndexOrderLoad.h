@@ -87,6 +87,9 @@ public:
     IndexOrderLoad& operator=(const IndexOrderLoad&) = delete;
 
     const MdxStamp& stamp() const { return m_stamp; }
+    bool finished() const { return m_finished.load(std::memory_order_acquire); }
+    // Share of the keys read, 0..1.
+    double fraction() const;
     // Waits for the read; call once.
     Result wait();
 
@@ -97,6 +100,8 @@ private:
     MdxStamp m_stamp;
     std::vector<Tag> m_tags;
     std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_finished{false};
+    std::atomic<std::uint64_t> m_keysRead{0};
     Result m_result;
     std::thread m_thread;
 };

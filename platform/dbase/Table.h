@@ -186,6 +186,9 @@ public:
     // nullopt once read, or when the index cannot tell.
     std::optional<std::uint32_t> pendingOrderFirst(int field) const;
     std::optional<std::uint32_t> pendingOrderSize(int field) const;
+    // Share of the orders read so far while they are being read (nullopt
+    // once they are done: taking them then costs nothing).
+    std::optional<double> indexLoadProgress() const;
     // Where row recno stands, or would stand, among rows in that order.
     std::size_t lowerBound(const std::vector<std::uint32_t>& rows, int field,
                            std::uint32_t recno) const;

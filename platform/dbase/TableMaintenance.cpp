@@ -285,6 +285,13 @@ std::optional<std::uint32_t> Table::pendingOrderFirst(int field) const
     return m_indexLoad && it != m_pendingFirst.end() ? std::optional(it->second) : std::nullopt;
 }
 
+std::optional<double> Table::indexLoadProgress() const
+{
+    if (!m_indexLoad || m_indexLoad->finished())
+        return std::nullopt;
+    return m_indexLoad->fraction();
+}
+
 std::optional<std::uint32_t> Table::pendingOrderSize(int field) const
 {
     return pendingOrderFirst(field) ? std::optional(m_indexLoad->stamp().liveRows) : std::nullopt;
