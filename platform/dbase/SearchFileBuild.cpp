@@ -11,6 +11,7 @@
 #include <QFile>
 #include <algorithm>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,43 +90,71 @@ bool writersCanNote(int tableFd, int fd)
     return true;
 }
 
-SearchBuildOutcome buildSearchFile(const SearchBuildJob& job, SearchBuildProgress& progress)
+namespace {
+
+// One build, a step at a time; each step's outcome other than Built ends it.
+class FileBuild
 {
-    if (job.checkFirst) {
-        const SearchBuildOutcome checked = checkCopiedFile(job, progress);
-        if (checked != SearchBuildOutcome::Failed)
-            return checked;
-        progress.done = 0;
+public:
+    explicit FileBuild(const SearchBuildJob& job)
+        : m_job(job), m_target(QFile::encodeName(job.target)), m_wait{*job.clock, kBuildLockWaitMs,
+                                                                      job.tableName},
+          m_builder(job.identity.columns, job.fold)
+    {
     }
-    PosixFile file;
-    struct stat table
+
+    SearchBuildOutcome open();
+    SearchBuildOutcome watch();
+    SearchBuildOutcome readRows(SearchBuildProgress& progress);
+    SearchBuildOutcome finish();
+
+private:
+    void flush(bool asList);
+
+    const SearchBuildJob& m_job;
+    const QByteArray m_target;
+    const LockWait m_wait;
+    PosixFile m_file;
+    struct stat m_table
     {
     };
+    std::optional<ScratchFile> m_scratch;
+    std::optional<FileCloser> m_watched;
+    std::uint32_t m_ringStart = 0;
+    std::uint32_t m_rows = 0;
+    RowStore m_store;
+    SearchSegmentBuilder m_builder;
+    std::optional<SegmentWriter> m_writer;
+};
+
+SearchBuildOutcome FileBuild::open()
+{
     try {
-        file = PosixFile(job.tablePath, false);
+        m_file = PosixFile(m_job.tablePath, false);
     } catch (const Error&) {
         return SearchBuildOutcome::Failed;
     }
     // A table replaced on disk meanwhile: the file beside it is for the new one.
-    if (::fstat(file.fd(), &table) != 0 || table.st_ino != job.tableInode)
+    if (::fstat(m_file.fd(), &m_table) != 0 || m_table.st_ino != m_job.tableInode)
         return SearchBuildOutcome::Failed;
-    const QByteArray target = QFile::encodeName(job.target);
-    ScratchFile scratch(target, table);
-    const int out = scratch.fd();
-    if (out < 0 || !writersCanNote(file.fd(), out))
+    m_scratch.emplace(m_target, m_table);
+    const int out = m_scratch->fd();
+    if (out < 0 || !writersCanNote(m_file.fd(), out))
         return SearchBuildOutcome::Unwritable;
+    m_writer.emplace(out);
+    return SearchBuildOutcome::Built;
+}
 
-    const LockWait wait{*job.clock, kBuildLockWaitMs, job.tableName};
+SearchBuildOutcome FileBuild::watch()
+{
     int watched = -1;
-    std::uint32_t ringStart = 0;
-    std::uint32_t rows = 0;
     try {
         // Writers note a change before they make it, under this lock.
-        ScopedRangeLock lock(file.fd(), LockKind::Shared, kAppendLockOffset, 1, wait);
-        watched = watchedFile(job, target, table, file.fd(), ringStart);
-        const off_t whole =
-            std::max<off_t>(0, file.size() - job.headerLength) / std::max(1, job.recordLength);
-        rows = std::uint32_t(std::min<off_t>(whole, job.rows));
+        ScopedRangeLock lock(m_file.fd(), LockKind::Shared, kAppendLockOffset, 1, m_wait);
+        watched = watchedFile(m_job, m_target, m_table, m_file.fd(), m_ringStart);
+        const off_t whole = std::max<off_t>(0, m_file.size() - m_job.headerLength) /
+                            std::max(1, m_job.recordLength);
+        m_rows = std::uint32_t(std::min<off_t>(whole, m_job.rows));
         lock.release();
     } catch (const Error&) {
         if (watched >= 0)
@@ -134,7 +163,7 @@ SearchBuildOutcome buildSearchFile(const SearchBuildJob& job, SearchBuildProgres
     }
     if (watched < 0)
         return SearchBuildOutcome::Failed;
-    FileCloser closeWatched{watched};
+    m_watched.emplace(watched);
     // Holding its maintenance lock keeps other programs from building too.
     struct stat watchedStat
     {
@@ -145,28 +174,31 @@ SearchBuildOutcome buildSearchFile(const SearchBuildJob& job, SearchBuildProgres
     if (!tryLockRange(watched, LockKind::Exclusive, kMaintainLockOffset, 1))
         return SearchBuildOutcome::Busy;
     ::fstat(watched, &watchedStat);
-    if (::stat(target.constData(), &current) != 0 || current.st_ino != watchedStat.st_ino)
+    if (::stat(m_target.constData(), &current) != 0 || current.st_ino != watchedStat.st_ino)
         return SearchBuildOutcome::Busy;
+    return SearchBuildOutcome::Built;
+}
 
-    RowStore store;
-    store.attach(file, job.headerLength, job.recordLength);
-    SearchSegmentBuilder builder(job.identity.columns, job.fold);
-    SegmentWriter writer{out};
-    progress.total = rows;
-    const auto flush = [&](bool asList) {
-        writer.add(builder.finish(asList));
-        const std::uint64_t done = std::uint64_t(writer.starts.size()) * kSegmentRows;
-        builder.reserve(
-            std::uint32_t(std::min<std::uint64_t>(kSegmentRows, rows > done ? rows - done : 0)));
-    };
-    builder.reserve(std::min(kSegmentRows, rows));
+void FileBuild::flush(bool asList)
+{
+    m_writer->add(m_builder.finish(asList));
+    const std::uint64_t done = std::uint64_t(m_writer->starts.size()) * kSegmentRows;
+    m_builder.reserve(
+        std::uint32_t(std::min<std::uint64_t>(kSegmentRows, m_rows > done ? m_rows - done : 0)));
+}
+
+SearchBuildOutcome FileBuild::readRows(SearchBuildProgress& progress)
+{
+    m_store.attach(m_file, m_job.headerLength, m_job.recordLength);
+    progress.total = m_rows;
+    m_builder.reserve(std::min(kSegmentRows, m_rows));
     try {
-        store.setRowCount(rows);
-        writer.written = ::ftruncate(out, kSegmentsAt) == 0;
-        store.forEachCopied(1, rows, [&](std::uint32_t recno, const char* row) {
+        m_store.setRowCount(m_rows);
+        m_writer->written = ::ftruncate(m_writer->out, kSegmentsAt) == 0;
+        m_store.forEachCopied(1, m_rows, [&](std::uint32_t recno, const char* row) {
             progress.note(recno);
-            builder.addRow(recno, row);
-            if (builder.rowCount() == kSegmentRows)
+            m_builder.addRow(recno, row);
+            if (m_builder.rowCount() == kSegmentRows)
                 flush(false);
         });
     } catch (const SearchBuildCancelled&) {
@@ -174,41 +206,67 @@ SearchBuildOutcome buildSearchFile(const SearchBuildJob& job, SearchBuildProgres
     } catch (const Error&) {
         return SearchBuildOutcome::Failed;
     }
-    progress.done = rows;
-    if (!builder.isEmpty())
+    progress.done = m_rows;
+    if (!m_builder.isEmpty())
         flush(false);
-    if (!writer.written || ::fdatasync(out) != 0)
+    if (!m_writer->written || ::fdatasync(m_writer->out) != 0)
         return SearchBuildOutcome::Failed;
+    return SearchBuildOutcome::Built;
+}
 
+SearchBuildOutcome FileBuild::finish()
+{
     try {
-        ScopedRangeLock lock(file.fd(), LockKind::Shared, kAppendLockOffset, 1, wait);
+        ScopedRangeLock lock(m_file.fd(), LockKind::Shared, kAppendLockOffset, 1, m_wait);
+        const int watched = m_watched->fd;
         const std::optional<std::uint32_t> head = readRingHead(watched);
         std::vector<std::uint32_t> changed;
-        if (!head || !readRingSince(watched, ringStart, *head, changed))
+        if (!head || !readRingSince(watched, m_ringStart, *head, changed))
             return SearchBuildOutcome::Failed;
         // Rows written while the rows were read: their present bytes.
         std::sort(changed.begin(), changed.end());
         changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
         for (const std::uint32_t recno : changed)
-            if (recno <= rows)
-                builder.addRow(recno, store.row(recno).constData());
-        if (!builder.isEmpty())
-            writer.add(builder.finish(true));
+            if (recno <= m_rows)
+                m_builder.addRow(recno, m_store.row(recno).constData());
+        if (!m_builder.isEmpty())
+            m_writer->add(m_builder.finish(true));
         Stamp stamp;
         stamp.sequence = 1;
         stamp.appliedChange = *head;
-        stamp.coveredRows = rows;
-        stamp.validEnd = std::uint64_t(writer.end);
-        stamp.segmentCount = std::uint32_t(writer.starts.size());
-        const QByteArray page = headerPage(job.identity, stamp, *head, writer.starts);
-        if (!writer.written || !writeAll(out, 0, page.constData(), page.size()) ||
-            !scratch.commit())
+        stamp.coveredRows = m_rows;
+        stamp.validEnd = std::uint64_t(m_writer->end);
+        stamp.segmentCount = std::uint32_t(m_writer->starts.size());
+        const QByteArray page = headerPage(m_job.identity, stamp, *head, m_writer->starts);
+        if (!m_writer->written || !writeAll(m_writer->out, 0, page.constData(), page.size()) ||
+            !m_scratch->commit())
             return SearchBuildOutcome::Failed;
         lock.release();
     } catch (const Error&) {
         return SearchBuildOutcome::Busy;
     }
     return SearchBuildOutcome::Built;
+}
+
+} // namespace
+
+SearchBuildOutcome buildSearchFile(const SearchBuildJob& job, SearchBuildProgress& progress)
+{
+    if (job.checkFirst) {
+        const SearchBuildOutcome checked = checkCopiedFile(job, progress);
+        if (checked != SearchBuildOutcome::Failed)
+            return checked;
+        progress.done = 0;
+    }
+    FileBuild build(job);
+    SearchBuildOutcome outcome = build.open();
+    if (outcome == SearchBuildOutcome::Built)
+        outcome = build.watch();
+    if (outcome == SearchBuildOutcome::Built)
+        outcome = build.readRows(progress);
+    if (outcome == SearchBuildOutcome::Built)
+        outcome = build.finish();
+    return outcome;
 }
 
 BackgroundSearchBuild::BackgroundSearchBuild(SearchBuildJob job) : m_job(std::move(job))

@@ -140,36 +140,14 @@ QByteArray unstampedPage(const Identity& identity, const Stamp& stamp, std::uint
 
 } // namespace
 
-SearchBuildOutcome checkCopiedFile(const SearchBuildJob& job, SearchBuildProgress& progress)
-{
-    PosixFile table;
-    struct stat tableStat
-    {
-    };
-    try {
-        table = PosixFile(job.tablePath, false);
-    } catch (const Error&) {
-        return SearchBuildOutcome::Failed;
-    }
-    const QByteArray target = QFile::encodeName(job.target);
-    const int fd = ::open(target.constData(), O_RDWR | O_CLOEXEC);
-    FileCloser closer(fd);
-    struct stat fileStat
-    {
-    };
-    struct stat inPlace
-    {
-    };
-    if (fd < 0 || ::fstat(table.fd(), &tableStat) != 0 || tableStat.st_ino != job.tableInode ||
-        ::fstat(fd, &fileStat) != 0 || !writersCanNote(table.fd(), fd))
-        return SearchBuildOutcome::Failed;
-    if (!tryLockRange(fd, LockKind::Exclusive, kMaintainLockOffset, 1) ||
-        ::stat(target.constData(), &inPlace) != 0 || inPlace.st_ino != fileStat.st_ino)
-        return SearchBuildOutcome::Busy;
+namespace {
 
-    const LockWait wait{*job.clock, kCheckLockWaitMs, job.tableName};
-    std::optional<Stamp> stamp;
-    std::vector<SegmentInfo> segments;
+// Takes the file for this table with no valid stamp, under the table's lock
+// so that no change goes unnoted; its stamp and segments as they were.
+SearchBuildOutcome unstamp(const SearchBuildJob& job, const PosixFile& table, int fd,
+                           const LockWait& wait, std::optional<Stamp>& stamp,
+                           std::vector<SegmentInfo>& segments)
+{
     try {
         ScopedRangeLock lock(table.fd(), LockKind::Shared, kAppendLockOffset, 1, wait);
         const QByteArray page = readHeaderPage(fd);
@@ -188,7 +166,71 @@ SearchBuildOutcome checkCopiedFile(const SearchBuildJob& job, SearchBuildProgres
     } catch (const Error&) {
         return SearchBuildOutcome::Busy;
     }
+    return SearchBuildOutcome::Checked;
+}
 
+// Gives the file its stamp back when every row that differs is one its
+// change ring names: every pass reads those from the table anyway.
+SearchBuildOutcome restamp(const PosixFile& table, int fd, const LockWait& wait, const Stamp& stamp,
+                           const std::vector<std::uint32_t>& differing)
+{
+    try {
+        ScopedRangeLock lock(table.fd(), LockKind::Shared, kAppendLockOffset, 1, wait);
+        const std::optional<std::uint32_t> head = readRingHead(fd);
+        std::vector<std::uint32_t> changed;
+        if (!head || !readRingSince(fd, stamp.appliedChange, *head, changed))
+            return SearchBuildOutcome::Failed;
+        std::sort(changed.begin(), changed.end());
+        for (const std::uint32_t recno : differing)
+            if (!std::binary_search(changed.begin(), changed.end(), recno))
+                return SearchBuildOutcome::Failed;
+        Stamp next = stamp;
+        ++next.sequence;
+        const QByteArray bytes = stampBytes(next);
+        if (!writeAll(fd, kSlotAt[0], bytes.constData(), bytes.size()))
+            return SearchBuildOutcome::Failed;
+        lock.release();
+    } catch (const Error&) {
+        return SearchBuildOutcome::Failed;
+    }
+    return SearchBuildOutcome::Checked;
+}
+
+} // namespace
+
+SearchBuildOutcome checkCopiedFile(const SearchBuildJob& job, SearchBuildProgress& progress)
+{
+    PosixFile table;
+    try {
+        table = PosixFile(job.tablePath, false);
+    } catch (const Error&) {
+        return SearchBuildOutcome::Failed;
+    }
+    const QByteArray target = QFile::encodeName(job.target);
+    const int fd = ::open(target.constData(), O_RDWR | O_CLOEXEC);
+    FileCloser closer(fd);
+    struct stat tableStat
+    {
+    };
+    struct stat fileStat
+    {
+    };
+    struct stat inPlace
+    {
+    };
+    if (fd < 0 || ::fstat(table.fd(), &tableStat) != 0 || tableStat.st_ino != job.tableInode ||
+        ::fstat(fd, &fileStat) != 0 || !writersCanNote(table.fd(), fd))
+        return SearchBuildOutcome::Failed;
+    if (!tryLockRange(fd, LockKind::Exclusive, kMaintainLockOffset, 1) ||
+        ::stat(target.constData(), &inPlace) != 0 || inPlace.st_ino != fileStat.st_ino)
+        return SearchBuildOutcome::Busy;
+
+    const LockWait wait{*job.clock, kCheckLockWaitMs, job.tableName};
+    std::optional<Stamp> stamp;
+    std::vector<SegmentInfo> segments;
+    const SearchBuildOutcome taken = unstamp(job, table, fd, wait, stamp, segments);
+    if (taken != SearchBuildOutcome::Checked)
+        return taken;
     progress.total = stamp->coveredRows;
     std::vector<std::uint32_t> differing;
     try {
@@ -199,28 +241,7 @@ SearchBuildOutcome checkCopiedFile(const SearchBuildJob& job, SearchBuildProgres
     } catch (const Error&) {
         return SearchBuildOutcome::Failed;
     }
-    try {
-        // Rows the change ring names are read from the table at every pass:
-        // only those may differ.
-        ScopedRangeLock lock(table.fd(), LockKind::Shared, kAppendLockOffset, 1, wait);
-        const std::optional<std::uint32_t> head = readRingHead(fd);
-        std::vector<std::uint32_t> changed;
-        if (!head || !readRingSince(fd, stamp->appliedChange, *head, changed))
-            return SearchBuildOutcome::Failed;
-        std::sort(changed.begin(), changed.end());
-        for (const std::uint32_t recno : differing)
-            if (!std::binary_search(changed.begin(), changed.end(), recno))
-                return SearchBuildOutcome::Failed;
-        Stamp next = *stamp;
-        ++next.sequence;
-        const QByteArray bytes = stampBytes(next);
-        if (!writeAll(fd, kSlotAt[0], bytes.constData(), bytes.size()))
-            return SearchBuildOutcome::Failed;
-        lock.release();
-    } catch (const Error&) {
-        return SearchBuildOutcome::Failed;
-    }
-    return SearchBuildOutcome::Checked;
+    return restamp(table, fd, wait, *stamp, differing);
 }
 
 } // namespace kelvo::dbase
