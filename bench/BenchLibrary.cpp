@@ -2,8 +2,6 @@
 
 #include "platform/core/Error.h"
 #include "platform/dbase/DbfHeader.h"
-#include "platform/dbase/Filter.h"
-#include "platform/dbase/RowPredicate.h"
 #include "platform/dbase/SearchColumns.h"
 #include "platform/dbase/Table.h"
 #include "platform/dbase/mdx/MdxWriter.h"
@@ -97,13 +95,9 @@ void writeLibrary(const QString& folder, std::uint32_t rows)
     empty.write(dir.filePath(QString::fromLatin1(library::kIndexFileName)));
     writeProductionIndexFlags(table, true, {QString::fromLatin1(library::kIndexTag)});
     dbase::Table indexed(table, dbase::OpenMode::Shared, clock);
-    indexed.reindex();
-    // The first search builds the column file, as a studio's would.
+    // The reindex builds the search column file too.
     indexed.keepSearchColumns(librarySearchColumns());
-    const dbase::RowPredicate music(
-        dbase::Filter::equals(QStringLiteral("TYPE"), QStringLiteral("Music")), indexed, false);
-    std::vector<std::uint64_t> visible;
-    indexed.markVisible(&music, visible);
+    indexed.reindex();
     if (!indexed.searchColumns() || indexed.searchColumns()->builds() != 1)
         throw Error(QStringLiteral("The search columns of %1 were not built.").arg(table));
     for (const char* name : {"LyoDat.dbf", "LYODAT.mdx"})
@@ -161,7 +155,7 @@ const BenchLibrary& benchLibrary(std::uint32_t rows)
     if (const auto it = libraries.find(rows); it != libraries.end())
         return it->second;
     // Versioned, so a folder left by another layout of the files is not taken.
-    const QString folder = QStringLiteral("/tmp/kelvo-bench-library-v2-%1").arg(rows);
+    const QString folder = QStringLiteral("/tmp/kelvo-bench-library-v3-%1").arg(rows);
     if (!QFileInfo::exists(folder + QStringLiteral("/LYODAT.mdx"))) {
         requireRoom(QDir::tempPath(), rows);
         QTemporaryDir scratch(folder + QStringLiteral(".XXXXXX"));

@@ -17,6 +17,7 @@
 #include "bench/BenchLibrary.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/SearchColumns.h"
 #include "platform/media/GstMediaPlayer.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/Notifier.h"
@@ -158,6 +159,7 @@ Rate importInto(const QString& table, const QString& folder, int files)
     library.setFilter(dbase::Filter::equals(QStringLiteral("TYPE"), QStringLiteral("Music")));
     library.setFiltered(true);
     library.recordCount();
+    library.table()->searchColumns()->waitForBuild();
     library.setFiltered(false);
     GstMediaPlayer player(
         qEnvironmentVariable("KELVO_AUDIO_SINK", QStringLiteral("fakesink sync=true")));

@@ -38,6 +38,8 @@ struct Form
     {
         cursor.setIndexName(QStringLiteral("ARTIST"));
         cursor.open();
+        // The host has had its library open a while: its order is read.
+        cursor.visibleRows();
         engine.activate();
         // The first pass over a newly opened table also maps its file in
         // (BM_FirstKeystroke measures that); the keystrokes after it do not.
@@ -142,6 +144,8 @@ kelvo::bench::ColdResult firstKeystroke(const QString& kind, std::uint32_t rows)
     kelvo::dbase::Cursor cursor(*session, QString(), kelvo::bench::benchLibrary(rows).table);
     cursor.setIndexName(QStringLiteral("ARTIST"));
     cursor.open();
+    // The host has had its library open a while: its order is read.
+    cursor.visibleRows();
     kelvo::SearchEngine engine(kelvo::searchSettings(kelvo::StudioProgram::Shelfmark), cursor,
                                [] { return QString(); });
     engine.activate();

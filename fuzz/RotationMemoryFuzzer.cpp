@@ -1,7 +1,8 @@
 // "rotation.dat" as another program, a crash or a hand may have left it,
 // followed by the picks that shuffle play and autofill make from it. The
-// first four bytes choose the list, the pool and the artists; the rest is the
-// file. Whatever the file held, the picks first take every record it left
+// first five bytes choose the list, the pool (up to the memory's 5000
+// records and a little beyond) and the artists; the rest is the file.
+// Whatever the file held, the picks first take every record it left
 // unplayed, each once, and then every record of the pool once: no record is
 // ever lost to a pick. The flags a save writes are only played and free.
 #include "fuzz/ScratchFolder.h"
@@ -9,10 +10,11 @@
 #include "platform/core/Random.h"
 #include "studio_common/RotationMemory.h"
 
-#include <QSet>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -36,24 +38,36 @@ QString artistOf(int record, int mode, int kinds)
     }
 }
 
+// How many picks one input checks: each costs a pass over the pool, and a
+// pick that must hold back records of recent artists may try a large part
+// of the pool many times over. Over large pools an input checks its first
+// picks only, so that it stays well under a second.
+int pickBudget(bool holds, int pool)
+{
+    pool = std::max(pool, 1);
+    return holds ? std::max(4, 100000 / std::max(1, pool * pool / 64))
+                 : std::max(64, 5000000 / pool);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const kelvo::fuzz::ScratchFolder scratch;
-    if (size < 4)
+    if (size < 5)
         return 0;
     const int list = kListChoices[data[0] % std::size(kListChoices)];
     const int mode = (data[2] >> 5) & 3;
     const int kinds = 1 + (data[2] & 0x1F);
-    // A pick that must hold back records of recent artists tries the pool
-    // over and over: such pools stay small to keep a run quick. A pool of
-    // nothing or less draws nothing.
     const bool holds = mode == 1 || mode == 2;
-    const int poolSize = holds ? int(data[1] % 16) - 2 : int(data[1]) - 2;
+    // A pool of nothing or less draws nothing; beyond the memory's records
+    // only its records are drawn.
+    const int poolSize = int((data[1] | data[4] << 8) % (RotationMemory::kRecords + 8)) - 2;
+    const int pool = std::min(poolSize, RotationMemory::kRecords);
+    int budget = pickBudget(holds, pool);
     kelvo::Random random(data[3]);
     scratch.put(QStringLiteral("rotation.dat"),
-                QByteArray(reinterpret_cast<const char*>(data + 4), qsizetype(size - 4)));
+                QByteArray(reinterpret_cast<const char*>(data + 5), qsizetype(size - 5)));
     const QString path = scratch.path(QStringLiteral("rotation.dat"));
 
     // A fresh memory for each input, copied over the last one's storage:
@@ -70,35 +84,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         return 0;
     }
-    QSet<int> unplayed;
-    for (int record = 1; record <= poolSize; ++record) {
-        const std::uint8_t flag = list >= 1 && list <= RotationMemory::kLists
-                                      ? memory.flag(list, record)
-                                      : std::uint8_t(0);
+    const bool kept = list >= 1 && list <= RotationMemory::kLists;
+    std::vector<bool> unplayed(std::size_t(pool) + 1, false);
+    int unplayedCount = 0;
+    for (int record = 1; record <= pool; ++record) {
+        const std::uint8_t flag = kept ? memory.flag(list, record) : std::uint8_t(0);
         if (flag > 1)
             std::abort();
-        if (flag == 0)
-            unplayed.insert(record);
+        if (flag == 0) {
+            unplayed[std::size_t(record)] = true;
+            ++unplayedCount;
+        }
     }
-    // The records the file left unplayed, each once.
-    QSet<int> drawn;
-    for (qsizetype k = 0; k < unplayed.size(); ++k) {
-        const int record = memory.pick(list, poolSize, artists, random);
-        if (!unplayed.contains(record) || drawn.contains(record))
-            std::abort();
-        drawn.insert(record);
-    }
-    // Then the whole pool, each once.
-    drawn.clear();
-    for (int k = 0; k < poolSize; ++k) {
-        const int record = memory.pick(list, poolSize, artists, random);
-        if (record < 1 || record > poolSize || drawn.contains(record))
-            std::abort();
-        drawn.insert(record);
+    // The records the file left unplayed, each once, then the whole pool,
+    // each once.
+    for (const bool first : {true, false}) {
+        std::vector<bool> drawn(std::size_t(pool) + 1, false);
+        for (int k = 0; k < (first ? unplayedCount : pool) && budget > 0; ++k, --budget) {
+            const int record = memory.pick(list, poolSize, artists, random);
+            if (record < 1 || record > pool || drawn[std::size_t(record)] ||
+                (first && !unplayed[std::size_t(record)]))
+                std::abort();
+            drawn[std::size_t(record)] = true;
+        }
     }
     // What a save writes of this list: only played and free flags.
-    for (int record = 1; list >= 1 && list <= RotationMemory::kLists && record <= poolSize;
-         ++record) {
+    for (int record = 1; kept && record <= pool; ++record) {
         if (memory.flag(list, record) > 1)
             std::abort();
     }

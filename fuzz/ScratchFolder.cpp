@@ -40,4 +40,14 @@ void ScratchFolder::remove(const QString& name) const
     QFile::remove(path(name));
 }
 
+void ScratchFolder::putParts(const QStringList& names, const QList<QByteArray>& parts) const
+{
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i < parts.size())
+            put(names[i], parts[i]);
+        else
+            remove(names[i]);
+    }
+}
+
 } // namespace kelvo::fuzz

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace kelvo::fuzz {
@@ -17,6 +19,9 @@ public:
     // Replaces the file's content.
     void put(const QString& name, const QByteArray& bytes) const;
     void remove(const QString& name) const;
+    // The files of one input (FuzzInput.h): names[i] holds parts[i], a name
+    // without a part is removed.
+    void putParts(const QStringList& names, const QList<QByteArray>& parts) const;
 
 private:
     QTemporaryDir m_dir;

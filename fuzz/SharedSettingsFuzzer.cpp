@@ -31,15 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const fuzz::ScratchFolder scratch;
     const QList<QByteArray> parts = fuzz::splitParts(data, size, 3);
-    const QString names[] = {QStringLiteral("djdefaults.ini"), QStringLiteral("Kelvo.ini"),
-                             QStringLiteral("Plugins.ini")};
-    for (int i = 0; i < 3; ++i) {
-        // A part the input lacks is a file that is not there.
-        if (i < parts.size())
-            scratch.put(names[i], parts.at(i));
-        else
-            scratch.remove(names[i]);
-    }
+    // A part the input lacks is a file that is not there.
+    scratch.putParts({QStringLiteral("djdefaults.ini"), QStringLiteral("Kelvo.ini"),
+                      QStringLiteral("Plugins.ini")},
+                     parts);
     const QString folder = scratch.path(QString());
 
     const FadeDefaults design{4, 5, 60};
@@ -70,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const QString switchFile = scratch.path(names[2]);
+    const QString switchFile = scratch.path(QStringLiteral("Plugins.ini"));
     const QStringList switches = parts.size() >= 3 ? linefile::parse(parts.at(2)) : QStringList();
     for (int line = 0; line <= 22; ++line) {
         const bool on = line >= 1 && switches.value(line - 1) == QLatin1String("TRUE");

@@ -107,16 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!dataFolder)
         std::abort();
     const QList<QByteArray> parts = fuzz::splitParts(data, size, 4);
-    const QString names[] = {
-        QStringLiteral("data/defaultsh.ini"), QStringLiteral("SafeRecovery.ini"),
-        QStringLiteral("SafeRecoveryRow.ini"), QStringLiteral("djdefaults.ini")};
-    for (int i = 0; i < 4; ++i) {
-        // A part the input lacks is a file that is not there.
-        if (i < parts.size())
-            scratch.put(names[i], parts.at(i));
-        else
-            scratch.remove(names[i]);
-    }
+    // A part the input lacks is a file that is not there.
+    scratch.putParts({QStringLiteral("data/defaultsh.ini"), QStringLiteral("SafeRecovery.ini"),
+                      QStringLiteral("SafeRecoveryRow.ini"), QStringLiteral("djdefaults.ini")},
+                     parts);
     checkOnAir(scratch);
     if (parts.size() == 4)
         checkDj(scratch, linefile::parse(parts.at(3)));

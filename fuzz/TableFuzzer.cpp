@@ -1,7 +1,9 @@
 // A dBASE table as another program may have left it: the .dbf, its .dbt and
 // its .mdx come from one input (parts split by the mark). The table is
 // opened the way the programs open it and a cursor walks it in every order
-// it offers, reading every field of every row.
+// it offers, reading every field of every row. Every order the cursor
+// accepts walks the rows of the natural order, each once, and backwards
+// the same rows in reverse.
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ScratchFolder.h"
 #include "platform/core/Clock.h"
@@ -10,6 +12,9 @@
 #include "platform/dbase/Session.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -28,13 +33,21 @@ void readRow(const Cursor& cursor)
 }
 
 // Every field is read once, in natural order; the other orders only move.
-void walk(Cursor& cursor, bool readFields)
+// The rows met, in order.
+std::vector<std::uint32_t> walk(Cursor& cursor, bool readFields)
 {
-    for (cursor.first(); !cursor.eof(); cursor.next())
+    std::vector<std::uint32_t> rows;
+    for (cursor.first(); !cursor.eof(); cursor.next()) {
+        rows.push_back(cursor.recNo());
         if (readFields)
             readRow(cursor);
+    }
+    std::vector<std::uint32_t> back;
     for (cursor.last(); !cursor.bof(); cursor.prior())
-        cursor.recNo();
+        back.push_back(cursor.recNo());
+    if (!std::equal(rows.rbegin(), rows.rend(), back.begin(), back.end()))
+        std::abort();
+    return rows;
 }
 
 // The tags of the production index, or the character fields a table without
@@ -68,14 +81,19 @@ void walkFiltered(Cursor& cursor)
 
 void walkEveryOrder(Cursor& cursor)
 {
-    walk(cursor, true);
+    const std::vector<std::uint32_t> natural = walk(cursor, true);
     for (const QString& name : orders(cursor)) {
+        std::vector<std::uint32_t> ordered;
         try {
             cursor.setIndexName(name);
-            walk(cursor, false);
+            ordered = walk(cursor, false);
         } catch (const Error&) {
             // An index cursors cannot follow is refused with a message.
+            continue;
         }
+        std::sort(ordered.begin(), ordered.end());
+        if (ordered != natural)
+            std::abort();
     }
     cursor.setIndexName(QString());
     walkFiltered(cursor);
@@ -91,12 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QList<QByteArray> parts = kelvo::fuzz::splitParts(data, size, 3);
     const QStringList names{QStringLiteral("fuzz.dbf"), QStringLiteral("fuzz.dbt"),
                             QStringLiteral("FUZZ.mdx")};
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        if (i < parts.size())
-            scratch.put(names[i], parts[i]);
-        else
-            scratch.remove(names[i]);
-    }
+    scratch.putParts(names, parts);
 
     kelvo::dbase::Session session(kelvo::dbase::AliasStore(scratch.path(QStringLiteral("a.ini"))),
                                   clock);

@@ -10,12 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const kelvo::fuzz::ScratchFolder scratch;
     const QList<QByteArray> parts = kelvo::fuzz::splitParts(data, size, 2);
     const QStringList names{QStringLiteral("fuzz.SCH"), QStringLiteral("fuzz.TXT")};
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        if (i < parts.size())
-            scratch.put(names[i], parts[i]);
-        else
-            scratch.remove(names[i]);
-    }
+    scratch.putParts(names, parts);
     try {
         kelvo::texttable::Reader reader(scratch.path(names[1]));
         std::vector<QVariant> row;

@@ -29,6 +29,8 @@ namespace {
 
 using namespace kelvo;
 
+constexpr qsizetype kRealisticTypes = 200;
+
 struct Suite
 {
     Suite()
@@ -148,8 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (setup.rotation() != rotation)
         std::abort();
 
-    // Long rotations only repeat what short ones show, at a cost per step.
-    if (rotation.size() <= 16 && types.size() <= 16)
+    // A rotation as long as the shuffle options take it, a type list as
+    // long as a station keeps: longer ones only repeat their steps.
+    if (rotation.size() <= RotationMemory::kLists && types.size() <= kRealisticTypes)
         fill(suite, types, rotation, size > 0 ? data[0] : 0);
     return 0;
 }

@@ -69,4 +69,9 @@ QString resolveAudioFile(const QStringList& audioFolders, const QString& mpname)
     return {};
 }
 
+QString searchPreparingText(double done)
+{
+    return QStringLiteral("Preparing the library search: %1 %").arg(int(done * 100));
+}
+
 } // namespace kelvo

@@ -33,6 +33,10 @@ dbase::IndexTags libraryIndexTags();
 // TITLE for every comparison, MPNAME for equality.
 dbase::SearchColumnFields librarySearchColumns();
 
+// What a window shows while it waits for the library's search column file
+// to be built, done being the share built so far (0..1).
+QString searchPreparingText(double done);
+
 // The item types file: one type per line, CR LF, no header. A missing file
 // leaves the caller's built-in list; a present, empty one gives an empty list.
 // Throws kelvo::Error when the file cannot be read or is larger than the cap.

@@ -4,7 +4,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
+#include <csignal>
 #include <stdexcept>
+#include <sys/prctl.h>
 
 namespace kelvo::test {
 
@@ -15,6 +17,9 @@ PrivateSessionBus::PrivateSessionBus(QProcessEnvironment environment)
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome.path());
     m_environment = environment;
     m_daemon.setProcessEnvironment(environment);
+    // A process that ends without its destructor (a crash, a fuzz target's
+    // finding) takes its bus with it.
+    m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_daemon.start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--session"), QStringLiteral("--nofork"),
                     QStringLiteral("--print-address")});

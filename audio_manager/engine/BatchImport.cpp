@@ -132,7 +132,14 @@ void BatchImport::finish()
     m_finishRequest = false;
     m_names.clear();
     const QString type = m_newType.isEmpty() ? QStringLiteral("New") : m_newType;
-    m_library.setFilter(dbase::Filter::equals(QStringLiteral("TYPE"), type));
+    const dbase::Filter filter = dbase::Filter::equals(QStringLiteral("TYPE"), type);
+    // Asked again at the next tick, until the search file is there.
+    m_waitingForSearch = m_library.isOpen() && m_library.filterWouldWait(filter);
+    if (m_waitingForSearch) {
+        m_finishRequest = true;
+        return;
+    }
+    m_library.setFilter(filter);
     m_library.setFiltered(true);
     const int count = countItems();
     m_player.stop();

@@ -73,6 +73,10 @@ public:
     int progress() const { return m_index; }
     int progressMaximum() const { return m_last + 1; }
     QString progressText() const;
+    // The import is over, and the view of the imported type waits for the
+    // library's search file, which is being built: a pass over every row of
+    // a large library would freeze the window. The ticks go on meanwhile.
+    bool waitingForSearch() const { return m_waitingForSearch; }
     // The goto mark after a measurement: the length less 20 s, or 0.
     int gotoSeconds() const { return m_gotoSeconds; }
 
@@ -111,6 +115,7 @@ private:
     // MPEG files refused for a duration of 0, named when the import ends.
     QStringList m_damagedNames;
     bool m_finishRequest = false;
+    bool m_waitingForSearch = false;
     bool m_dynamicMeasuring = false;
     int m_gotoSeconds = 0;
     // Built at a batch's first duplicate check, kept while its rows are added.

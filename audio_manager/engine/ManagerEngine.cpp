@@ -222,6 +222,8 @@ bool ManagerEngine::playing()
 
 void ManagerEngine::trackerTick()
 {
+    if (m_filterNewWaits)
+        filterNew();
     if (m_countRequest) {
         m_itemCount = m_import.countItems();
         m_countRequest = false;
@@ -319,12 +321,23 @@ void ManagerEngine::filterNew()
 {
     if (playing())
         return;
-    m_library.setFilter(
-        dbase::Filter::equals(QStringLiteral("TYPE"), QString::fromLatin1(library::kTypeNew)));
+    const dbase::Filter filter =
+        dbase::Filter::equals(QStringLiteral("TYPE"), QString::fromLatin1(library::kTypeNew));
+    m_filterNewWaits = m_library.isOpen() && m_library.filterWouldWait(filter);
+    if (m_filterNewWaits)
+        return notifyChanged();
+    m_library.setFilter(filter);
     m_library.setFiltered(true);
     countNow();
     m_import.remeasureDynamic();
     recordChanged();
+}
+
+QString ManagerEngine::searchWaitText() const
+{
+    if (!m_filterNewWaits && !m_import.waitingForSearch())
+        return {};
+    return searchPreparingText(m_library.searchBuildProgress().value_or(1.0));
 }
 
 void ManagerEngine::afterSearch()

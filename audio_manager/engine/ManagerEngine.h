@@ -76,7 +76,11 @@ public:
 
     void prior();
     void next();
+    // On a large library whose search file is being built the view waits
+    // for it (the tracker tick asks again) rather than pass over every row.
     void filterNew();
+    // What the window shows while a filter waits for the search file; empty otherwise.
+    QString searchWaitText() const;
     void afterSearch();
     void reset();
     void removeItem();
@@ -122,6 +126,7 @@ private:
     QString m_acceptedTypeText;
     int m_itemCount = 0;
     bool m_countRequest = false;
+    bool m_filterNewWaits = false;
     int m_volume = 0;
     bool m_fadeInActive = false;
     int m_fadeInLevel = 0;

@@ -4,6 +4,7 @@
 #include "audio_manager/tests/ManagerFixtures.h"
 #include "platform/core/Clock.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/SearchColumns.h"
 #include "platform/media/SimulatedMediaPlayer.h"
 #include "studio_common/LibraryTable.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -154,6 +155,29 @@ TEST_F(ManagerEngineTest, FilterNewWithoutNewRowsShowsZeroOverTheWholeLibrary)
     EXPECT_EQ(m_engine->itemCount(), 0);
     EXPECT_FALSE(m_library->filtered());
     EXPECT_EQ(m_library->recordCount(), 3u);
+}
+
+// "Filter New Files" on a large library without its search file waits for
+// the build (the view stays, the window says why) instead of a pass over
+// every row; the tick after the build applies it.
+TEST_F(ManagerEngineTest, FilterNewOnALargeLibraryWaitsForItsSearchFile)
+{
+    m_library->close();
+    demo::writeLargeLibrary(table(), 100001, m_clock);
+    m_library->open();
+    tick();
+    const std::uint64_t before = m_library->table()->rowsRead();
+    m_engine->filterNew();
+    EXPECT_FALSE(m_library->filtered());
+    EXPECT_TRUE(m_engine->searchWaitText().startsWith("Preparing the library search: "));
+    EXPECT_EQ(m_library->table()->rowsRead(), before) << "no pass over the rows";
+
+    m_library->table()->searchColumns()->waitForBuild();
+    tick();
+    EXPECT_TRUE(m_engine->searchWaitText().isEmpty());
+    EXPECT_EQ(m_engine->itemCount(), 0) << "no new rows: the whole library again";
+    EXPECT_FALSE(m_library->filtered());
+    EXPECT_EQ(m_library->table()->searchColumns()->builds(), 1u);
 }
 
 TEST_F(ManagerEngineTest, ItemTypesAreKeptSortedAndWrittenWhole)

@@ -613,6 +613,16 @@ void TManagerForm::TimerTrackerTimer()
     else if (!engine.import().running())
         setButtonsEnabled(true, true);
     run([&] { engine.trackerTick(); });
+    // The view a filter waited for comes once the search file is there.
+    const QString wait = engine.searchWaitText();
+    if (!wait.isEmpty()) {
+        m_labelItems->setText(wait);
+        m_labelItems->show();
+    } else if (m_searchWaited) {
+        m_labelItems->hide();
+        reloadGrid();
+    }
+    m_searchWaited = !wait.isEmpty();
 }
 
 void TManagerForm::TimerGetStatusTimer()
@@ -624,7 +634,7 @@ void TManagerForm::TimerGetStatusTimer()
     } catch (const Error& error) {
         m_parts.notifier.error(error.text());
     }
-    if (m_reloadAfterImport) {
+    if (m_reloadAfterImport && !import.waitingForSearch()) {
         // The tick after the last file filtered the view on the imported type.
         m_reloadAfterImport = false;
         reloadGrid();

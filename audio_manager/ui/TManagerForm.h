@@ -100,6 +100,8 @@ private:
     bool m_firstActivation = true;
     bool m_showing = false;
     bool m_reloadAfterImport = false;
+    // A filter waited for the library's search file at the last tick.
+    bool m_searchWaited = false;
 
     QTimer* m_timerTracker;
     QTimer* m_timerGetStatus;

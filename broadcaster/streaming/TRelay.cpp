@@ -3,8 +3,7 @@
 #include "broadcaster/streaming/GetWeb.h"
 #include "broadcaster/streaming/RelayInstanceIds.h"
 #include "broadcaster/streaming/RelayXml.h"
-
-#include <exception>
+#include "platform/core/Error.h"
 
 namespace kelvo {
 
@@ -72,8 +71,8 @@ void TRelay::OnWebDone(int code, const QString& text)
 {
     try {
         WebDone(code, text);
-    } catch (const std::exception& e) {
-        fail(QStringLiteral("Error in OnWebDone: ") + QString::fromUtf8(e.what()));
+    } catch (const Error& e) {
+        fail(QStringLiteral("Error in OnWebDone: ") + e.text());
     }
 }
 
@@ -126,14 +125,15 @@ void TRelay::parseXmlDocument(const std::function<void()>& parse)
 {
     try {
         parse();
-    } catch (const std::exception& e) {
-        fail(QStringLiteral("Error parsing xml document: ") + QString::fromUtf8(e.what()));
+    } catch (const Error& e) {
+        fail(QStringLiteral("Error parsing xml document: ") + e.text());
     }
 }
 
 QString StripScheme(const QString& host)
 {
-    const qsizetype at = host.indexOf(QLatin1String("://"));
+    // Every scheme a hand put before it, or the next load would strip one more.
+    const qsizetype at = host.lastIndexOf(QLatin1String("://"));
     return at < 0 ? host : host.mid(at + 3);
 }
 

@@ -94,7 +94,7 @@ private:
 };
 
 // "http://host" without its scheme: everything up to and including the
-// first "://" goes.
+// last "://" goes.
 QString StripScheme(const QString& host);
 
 } // namespace kelvo

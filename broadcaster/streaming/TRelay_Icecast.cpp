@@ -3,6 +3,7 @@
 #include "broadcaster/streaming/RelayPluginRecords.h"
 #include "broadcaster/streaming/RelayValues.h"
 #include "broadcaster/streaming/TGetIcecastSources.h"
+#include "platform/core/Error.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -52,13 +53,14 @@ void TRelay_Icecast::Save(IConfigDoc& section)
     section.WriteString(QStringLiteral("Alias"), m_mount);
 }
 
-// A parse that fails is answered as the console query's own failure.
+// A parse that fails is answered as the console query's own failure; a
+// fault of this code is no parse failure and goes on.
 void TRelay_Icecast::ConsoleDone(int code, const QString& text)
 {
     try {
         WebDone(code, text);
-    } catch (const std::exception& e) {
-        WebDone(501, QString::fromUtf8(e.what()));
+    } catch (const Error& e) {
+        WebDone(501, e.text());
     }
 }
 

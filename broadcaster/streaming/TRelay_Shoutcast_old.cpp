@@ -45,8 +45,8 @@ void TRelay_Shoutcast_old::WebDone(int code, const QString& text)
     }
     try {
         parse(text);
-    } catch (const std::exception& e) {
-        fail(QStringLiteral("Error parsing stats document: ") + QString::fromUtf8(e.what()));
+    } catch (const Error& e) {
+        fail(QStringLiteral("Error parsing stats document: ") + e.text());
     }
 }
 

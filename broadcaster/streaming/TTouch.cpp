@@ -5,6 +5,7 @@
 #include "broadcaster/streaming/RelayValues.h"
 #include "broadcaster/streaming/RelayXml.h"
 #include "broadcaster/streaming/TRelayList.h"
+#include "platform/core/Error.h"
 
 #include <pugixml.hpp>
 #include <sstream>
@@ -160,7 +161,7 @@ int TTouch::answerCode(int code, const QString& text)
     pugi::xml_document document;
     try {
         LoadRelayXml(document, text);
-    } catch (const std::exception&) {
+    } catch (const Error&) {
         Report(QStringLiteral("Touch error: ") + text, 1);
         return 0;
     }
@@ -169,8 +170,8 @@ int TTouch::answerCode(int code, const QString& text)
         const int answered = applyAnswer(document.document_element(), code, message);
         Report(FormatCodeText("%1 - %2", answered, message), answered == 200 ? 3 : 1);
         return answered;
-    } catch (const std::exception& e) {
-        Report(FormatCodeText("Touch exception: %1, %2", code, QString::fromUtf8(e.what())), 0);
+    } catch (const Error& e) {
+        Report(FormatCodeText("Touch exception: %1, %2", code, e.text()), 0);
         return 0;
     }
 }

@@ -31,6 +31,14 @@ void LibraryRowsModel::reload()
     endResetModel();
 }
 
+void LibraryRowsModel::clear()
+{
+    beginResetModel();
+    m_rows = std::make_shared<const dbase::VisibleRows>(nullptr);
+    m_fields.clear();
+    endResetModel();
+}
+
 std::uint32_t LibraryRowsModel::recnoAt(int row) const
 {
     return m_rows->at(std::size_t(row));

@@ -25,6 +25,8 @@ public:
     // Takes the cursor's visible rows, found by one pass over the table; the
     // cursor does not move.
     void reload();
+    // No rows, until the next reload().
+    void clear();
 
     std::uint32_t recnoAt(int row) const;
     // -1 when the row is not among them.

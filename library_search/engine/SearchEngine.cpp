@@ -2,6 +2,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/SearchColumns.h"
 #include "studio_common/LibraryTable.h"
 
 #include <QDir>
@@ -51,6 +52,10 @@ void SearchEngine::activate()
         const QString path = QDir(folder).filePath(QString::fromLatin1(library::kTypesFileName));
         m_typeList = sortItemTypes(readItemTypes(path, m_typeList));
     }
+    // A missing or stale search file is built while the operator looks.
+    if (m_library.isOpen())
+        if (dbase::SearchColumns* search = m_library.table()->searchColumns())
+            search->startBuildIfNeeded();
     updateRecordCount();
     if (unread)
         throw *unread;
@@ -114,14 +119,39 @@ void SearchEngine::gridRowChosen(int row)
 
 AudioItem SearchEngine::currentItem() const
 {
-    return m_library.isOpen() ? readAudioItem(m_library) : AudioItem();
+    // While waiting, finding the current row would be the long pass itself.
+    return m_library.isOpen() && !m_waiting ? readAudioItem(m_library) : AudioItem();
 }
 
 void SearchEngine::updateRecordCount()
 {
+    // The grid's order is still being read, or a filter would mean a long
+    // pass over the rows while the search file is built.
+    m_waiting =
+        m_library.isOpen() && (m_library.orderLoadProgress() || m_library.filterPassWaits());
+    if (m_waiting) {
+        m_rows.clear();
+        m_counter = 0;
+        return;
+    }
     // The count is the grid's row count: both come from one pass over the library.
     m_rows.reload();
     m_counter = std::min(m_rows.rowCount(), kCounterMaximum);
+}
+
+double SearchEngine::buildProgress() const
+{
+    if (const std::optional<double> order = m_library.orderLoadProgress())
+        return *order;
+    return m_library.searchBuildProgress().value_or(1.0);
+}
+
+bool SearchEngine::pollSearchBuild()
+{
+    if (!m_waiting)
+        return false;
+    updateRecordCount();
+    return !m_waiting;
 }
 
 void SearchEngine::clearFilter()

@@ -69,8 +69,18 @@ public:
     // it is now, whether the form is on screen or not.
     AudioItem currentItem() const;
 
-    // Recounts the rows in force and reloads the grid's rows.
+    // Recounts the rows in force and reloads the grid's rows; while the
+    // library's order is still being read, or its search file is being built
+    // and the filter would mean a long pass over a large library, the form
+    // waits instead: no rows, and the counter and grid come when that is
+    // done (pollSearchBuild()).
     void updateRecordCount();
+    bool waiting() const { return m_waiting; }
+    // How far what the form waits for is, 0..1.
+    double buildProgress() const;
+    // Asked on a timer while waiting: true when the wait ended and the
+    // counter and rows are new.
+    bool pollSearchBuild();
 
 private:
     void clearFilter();
@@ -84,6 +94,7 @@ private:
     QString m_filterText;
     SearchField m_searchField = SearchField::Artist;
     int m_counter = 0;
+    bool m_waiting = false;
     LibraryRowsModel m_rows;
 };
 

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -27,6 +28,9 @@ protected:
         return std::make_unique<SearchEngine>(
             searchSettings(program), *lib.library, [this] { return dataFolder; }, &cartHost);
     }
+    // The first keystroke on a library whose search file is missing starts
+    // its build on a thread of its own; tests that count reads wait for it.
+    void waitForSearchFile() { lib.library->table()->searchColumns()->waitForBuild(); }
     QStringList titles()
     {
         QStringList t;
@@ -212,7 +216,8 @@ TEST_F(SearchEngineTest, EachShowingHasTheRowsAnotherProcessAppendedMeanwhile)
 }
 
 // The counter and the grid come from one pass over the library's search
-// columns, which the first keystroke builds in one pass over its rows; the
+// columns, whose build the first keystroke starts (answering it by one pass
+// over the rows); the
 // grid reads a row's texts only when it shows the row; a Reset reads what changed.
 TEST_F(SearchEngineTest, AKeystrokeReadsTheLibraryAtMostOnceAndAResetOnlyWhatChanged)
 {
@@ -234,7 +239,8 @@ TEST_F(SearchEngineTest, AKeystrokeReadsTheLibraryAtMostOnceAndAResetOnlyWhatCha
         press(*engine);
         const std::uint64_t read = table.rowsRead() - before;
         if (i == 0) {
-            EXPECT_GE(read, rows) << "the first keystroke builds the search columns";
+            EXPECT_GE(read, rows) << "the first keystroke passes over the rows";
+            waitForSearchFile();
         }
         EXPECT_LT(read, (i == 0 ? rows : 0) + 3) << "then the row the cursor is on";
         EXPECT_EQ(engine->counter(), engine->rows().rowCount());
@@ -260,6 +266,7 @@ TEST_F(SearchEngineTest, AKeystrokeReadsTheLibraryAtMostOnceAndAResetOnlyWhatCha
 TEST_F(SearchEngineTest, AThousandRowsAnotherProgramAppendsReachTheNextKeystrokeWithoutARebuild)
 {
     engine->activate();
+    waitForSearchFile();
     engine->setSearchField(SearchField::Title);
     engine->letterClicked(QLatin1Char('9'));
     const int nines = engine->counter();
@@ -300,7 +307,61 @@ TEST_F(SearchEngineTest, TheCounterShowsAtMost100000)
     EXPECT_EQ(lib.library->recordCount(), 100001u);
     EXPECT_EQ(engine->counter(), 100000);
     engine->typeTextChanged("Music");
+    waitForSearchFile();
+    engine->pollSearchBuild();
     EXPECT_EQ(engine->counter(), 20001);
+}
+
+// Rows 1..n of the table the search file beside it covers by its stamp; 0
+// while it is missing or being built.
+std::uint32_t coveredRows(const QString& table)
+{
+    QFile file(dbase::SearchColumns::pathFor(table));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const std::optional<dbase::searchfile::Stamp> stamp =
+        dbase::searchfile::readStamp(file.read(dbase::searchfile::kPageSize));
+    return stamp ? stamp->coveredRows : 0;
+}
+
+// A library too large for a pass over every row to go unnoticed, without
+// its search file: a keystroke makes the form wait (no rows, no pass) and
+// starts the build, which finishes while this thread only looks at the
+// file; the wait then ends with exactly the rows a pass over the table gives.
+TEST_F(SearchEngineTest, ALargeLibraryWaitsForItsSearchFileBuiltOffTheCallingThread)
+{
+    constexpr std::uint32_t kRows = 100001;
+    const QString path = lib.tablePath();
+    lib.library->close();
+    demo::writeLargeLibrary(path, kRows, lib.clock);
+    QFile::remove(dbase::SearchColumns::pathFor(path));
+    lib.library->open();
+    const dbase::Table& table = *lib.library->table();
+    const std::uint64_t before = table.rowsRead();
+
+    engine->typeTextChanged("Music");
+    EXPECT_TRUE(engine->waiting());
+    EXPECT_EQ(engine->counter(), 0);
+    EXPECT_EQ(engine->rows().rowCount(), 0);
+    EXPECT_EQ(table.rowsRead(), before) << "no pass over the rows while waiting";
+    EXPECT_TRUE(table.searchColumns()->buildProgress().has_value());
+
+    for (int tick = 0; tick < 1200 && coveredRows(path) != kRows; ++tick)
+        QThread::msleep(50);
+    ASSERT_EQ(coveredRows(path), kRows) << "built while this thread only waited";
+    EXPECT_TRUE(engine->waiting()) << "the form takes the file only when it asks";
+
+    EXPECT_TRUE(engine->pollSearchBuild());
+    EXPECT_FALSE(engine->waiting());
+    dbase::Session plainSession(dbase::AliasStore::inSuiteRoot(test::suiteRoot()), lib.clock);
+    dbase::Cursor plain(plainSession, QString(), path);
+    plain.setIndexName(QStringLiteral("ARTIST"));
+    plain.open();
+    plain.setFilter(typeFilter(QStringLiteral("Music")));
+    plain.setFiltered(true);
+    EXPECT_EQ(engine->counter(), int(plain.recordCount()));
+    EXPECT_EQ(*lib.library->visibleRows(), *plain.visibleRows());
+    EXPECT_EQ(table.searchColumns()->builds(), 1u);
 }
 
 struct ProgramCase

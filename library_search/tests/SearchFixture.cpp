@@ -1,11 +1,13 @@
 #include "library_search/tests/SearchFixture.h"
 
+#include "platform/dbase/SearchColumns.h"
 #include "studio_common/LibraryTable.h"
 #include "testsupport/TestEnvironment.h"
 #include "tools/demodata/DemoSuite.h"
 #include "tools/demodata/TableFixtures.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace kelvo::test {
 namespace {
@@ -31,6 +33,8 @@ SearchLibrary::SearchLibrary() : m_dataFolder(QDir(suiteRoot()).filePath(QString
     aliases.defineAlias(QString::fromLatin1(library::kAlias),
                         {QStringLiteral("PATH=") + m_dataFolder});
     aliases.save();
+    // A search file an earlier test left beside a library of the same rows would be taken.
+    QFile::remove(dbase::SearchColumns::pathFor(tablePath()));
     demo::writeItemTable(tablePath(), items(), clock);
     session = std::make_unique<dbase::Session>(dbase::AliasStore::inSuiteRoot(suiteRoot()), clock);
     library = std::make_unique<dbase::Cursor>(*session, QString::fromLatin1(library::kAlias),

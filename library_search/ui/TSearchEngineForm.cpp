@@ -8,6 +8,7 @@
 #include "platform/ui/DarkStyle.h"
 #include "platform/ui/DemoButton.h"
 #include "platform/ui/WindowDrag.h"
+#include "studio_common/LibraryTable.h"
 #include "studio_common/Notifier.h"
 #include "studio_common/ui/KelvoLogo.h"
 
@@ -21,11 +22,15 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <array>
 
 namespace kelvo {
 namespace {
+
+// How often a waiting form asks whether the search file is ready.
+constexpr int kBuildPollMs = 100;
 
 // The hidden data-aware edits and their fields, in the order of AudioItem.
 constexpr std::array<const char*, 15> kHiddenEdits = {
@@ -54,7 +59,8 @@ TSearchEngineForm::TSearchEngineForm(SearchEngine& engine, TGrpListForm* printed
       m_comboType(new QComboBox(this)), m_edFilterText(new QLineEdit(this)),
       m_radioArtist(new QRadioButton(QStringLiteral("Artist"), this)),
       m_radioTitle(new QRadioButton(QStringLiteral("Title"), this)),
-      m_vrNumItem(new QLCDNumber(6, this)), m_grid(new QTableView(this)),
+      m_vrNumItem(new QLCDNumber(6, this)), m_buildProgress(new QLabel(this)),
+      m_buildPoll(new QTimer(this)), m_grid(new QTableView(this)),
       m_select(
           new DemoButton(QStringLiteral("VrDemoButtonSelect"), QStringLiteral("Select"), this)),
       m_reset(new DemoButton(QStringLiteral("VrDemoButtonReset"),
@@ -91,6 +97,11 @@ void TSearchEngineForm::setUpEdits()
     m_vrNumItem->setObjectName(QStringLiteral("VrNumItem"));
     applyLedStyle(m_vrNumItem);
     m_vrNumItem->setFrameShape(QFrame::Box);
+    m_buildProgress->setObjectName(QStringLiteral("SearchBuildProgress"));
+    m_buildProgress->setWordWrap(true);
+    m_buildProgress->setFixedWidth(130);
+    m_buildProgress->hide();
+    m_buildPoll->setInterval(kBuildPollMs);
     for (const char* name : kHiddenEdits) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
@@ -169,6 +180,10 @@ void TSearchEngineForm::connectControls()
     });
     connect(m_search, &DemoButton::clicked, this,
             [this] { run([&] { m_engine.searchClicked(); }); });
+    connect(m_buildPoll, &QTimer::timeout, this, [this] {
+        if (m_engine.waiting())
+            run([&] { m_engine.pollSearchBuild(); });
+    });
     connect(m_comboType, &QComboBox::editTextChanged, this, [this](const QString& text) {
         if (!m_showing)
             run([&] { m_engine.typeTextChanged(text); });
@@ -220,6 +235,7 @@ void TSearchEngineForm::buildLayout(DemoButton* third)
     counter->addWidget(heading);
     m_vrNumItem->setFixedSize(130, 40);
     counter->addWidget(m_vrNumItem);
+    counter->addWidget(m_buildProgress);
     m_search->setFixedWidth(130);
     counter->addWidget(m_search);
     counter->addStretch();
@@ -302,6 +318,9 @@ void TSearchEngineForm::FormActivate()
 
 void TSearchEngineForm::VrDemoButtonSelectClick()
 {
+    // No row is shown while the form waits: there is nothing to select.
+    if (m_engine.waiting())
+        return;
     auto result = SearchSettings::SelectResult::Accept;
     if (!run([&] { result = m_engine.selectClicked(); }))
         return;
@@ -355,13 +374,30 @@ void TSearchEngineForm::showEngine()
     m_radioTitle->setChecked(m_engine.searchField() == SearchField::Title);
     m_vrNumItem->display(QStringLiteral("%1").arg(m_engine.counter(), 6, 10, QLatin1Char('0')));
     m_showing = false;
+    showWaiting();
     showCurrentRow();
+}
+
+void TSearchEngineForm::showWaiting()
+{
+    if (!m_engine.waiting()) {
+        m_buildPoll->stop();
+        m_buildProgress->hide();
+        return;
+    }
+    m_vrNumItem->display(QStringLiteral("------"));
+    m_buildProgress->setText(searchPreparingText(m_engine.buildProgress()));
+    m_buildProgress->show();
+    if (!m_buildPoll->isActive())
+        m_buildPoll->start();
 }
 
 void TSearchEngineForm::showCurrentRow()
 {
     const dbase::Cursor& library = m_engine.library();
-    const int row = library.isOpen() ? m_engine.rows().rowOf(library.recNo()) : -1;
+    // While waiting, finding the current row would be the long pass itself.
+    const int row =
+        library.isOpen() && !m_engine.waiting() ? m_engine.rows().rowOf(library.recNo()) : -1;
     m_showing = true;
     if (row < 0)
         m_grid->selectionModel()->clearCurrentIndex();

@@ -7,10 +7,12 @@
 
 class QButtonGroup;
 class QComboBox;
+class QLabel;
 class QLCDNumber;
 class QLineEdit;
 class QRadioButton;
 class QTableView;
+class QTimer;
 
 namespace kelvo {
 
@@ -54,6 +56,9 @@ private:
     // counter, rows, the current row and the hidden edits.
     void showEngine();
     void showCurrentRow();
+    // While the engine waits for the library's search file: how far its
+    // build is, asked again on a timer until the rows come.
+    void showWaiting();
     void gridRowChanged(int row);
     void setUpEdits();
     void setUpGrid();
@@ -73,6 +78,8 @@ private:
     QRadioButton* m_radioArtist;
     QRadioButton* m_radioTitle;
     QLCDNumber* m_vrNumItem;
+    QLabel* m_buildProgress;
+    QTimer* m_buildPoll;
     QTableView* m_grid;
     QList<QLineEdit*> m_hiddenEdits;
     QList<DemoButton*> m_letters;

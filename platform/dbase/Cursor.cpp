@@ -1,6 +1,7 @@
 #include "platform/dbase/Cursor.h"
 
 #include "platform/dbase/Errors.h"
+#include "platform/dbase/SearchColumns.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -213,6 +214,37 @@ const Cursor::Matches& Cursor::matches() const
     return *m_matches;
 }
 
+bool Cursor::filterPassWaits() const
+{
+    requireOpen();
+    if (!m_predicate || (m_matches && m_matches->tableVersion == m_table->changeCount() &&
+                         m_matches->predicateVersion == m_predicateVersion))
+        return false;
+    return m_table->searchPassWaits(*m_predicate);
+}
+
+bool Cursor::filterWouldWait(const Filter& filter) const
+{
+    requireOpen();
+    if (filter.isEmpty())
+        return false;
+    const RowPredicate predicate(filter, *m_table, m_caseInsensitive);
+    return m_table->searchPassWaits(predicate);
+}
+
+std::optional<double> Cursor::searchBuildProgress() const
+{
+    const SearchColumns* search = m_table ? m_table->searchColumns() : nullptr;
+    return search ? search->buildProgress() : std::nullopt;
+}
+
+std::optional<double> Cursor::orderLoadProgress() const
+{
+    if (!m_table || m_orderField < 0 || !m_table->pendingOrderFirst(m_orderField))
+        return std::nullopt;
+    return m_table->indexLoadProgress();
+}
+
 const std::shared_ptr<const VisibleRows>& Cursor::matchedRows() const
 {
     const Matches& pass = matches();
@@ -306,6 +338,17 @@ void Cursor::settle() const
 
 void Cursor::moveFirst() const
 {
+    // In an order the index is still reading: its first row, from the index.
+    if (!m_predicate && m_orderField >= 0)
+        if (const std::optional<std::uint32_t> first = m_table->pendingOrderFirst(m_orderField)) {
+            m_position = 0;
+            m_recno = *first;
+            m_row = m_table->record(m_recno);
+            m_rowVersion = m_table->changeCount();
+            m_bof = true;
+            m_eof = false;
+            return;
+        }
     const Sequence seq = sequence();
     const std::size_t p = findForward(seq, 0);
     place(seq, p);
@@ -429,8 +472,11 @@ std::uint32_t Cursor::recordCount() const
     requireOpen();
     if (m_predicate)
         return matches().count;
-    if (m_orderField >= 0)
+    if (m_orderField >= 0) {
+        if (const std::optional<std::uint32_t> size = m_table->pendingOrderSize(m_orderField))
+            return *size;
         return std::uint32_t(m_table->indexOrder(m_orderField)->size());
+    }
     return m_table->liveRowCount();
 }
 

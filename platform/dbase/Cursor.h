@@ -90,6 +90,18 @@ public:
     // Rereads the rows other programs changed; stays on the current row when
     // it still exists, else moves to the next visible one (or the last).
     void refresh();
+    // Whether the filter in force would now be answered by a long pass over
+    // the rows because the table's search column file is being built (see
+    // Table::searchPassWaits()); false once the pass was made.
+    bool filterPassWaits() const;
+    // The same for a filter not yet set, under the cursor's case option.
+    bool filterWouldWait(const Filter& filter) const;
+    // How far the build of the table's search column file is, 0..1;
+    // nullopt when none runs.
+    std::optional<double> searchBuildProgress() const;
+    // While the order of the cursor's index is still being read on its own
+    // thread: how far (the first use of the whole order waits for the rest).
+    std::optional<double> orderLoadProgress() const;
     // The visible rows in the cursor's order, as one list a grid can keep:
     // one ordered pass under a filter.
     KeyOrder::Rows visibleRows() const;

@@ -74,9 +74,11 @@ std::uint32_t MemoFile::append(const QByteArray& bytes)
 {
     ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, kAppendLockOffset, 1,
                          {m_clock, kLockWaitMs, QFileInfo(m_file.path()).fileName()});
-    std::uint32_t next = le32(m_file.read(0, 4), 0);
-    const std::uint32_t byFileSize = std::uint32_t((m_file.size() + m_blockSize - 1) / m_blockSize);
-    next = std::max({next, byFileSize, std::uint32_t(1)});
+    // Blocks go at the file's end: a header naming a block before it was left
+    // behind by a program that stopped, one beyond it is damaged, and would
+    // grow the file by as much.
+    const std::uint32_t next =
+        std::max(std::uint32_t((m_file.size() + m_blockSize - 1) / m_blockSize), std::uint32_t(1));
 
     QByteArray block;
     if (m_dbase4)

@@ -114,4 +114,27 @@ bool RowPredicate::matchesField(const Node& node, const char* field) const
     return true;
 }
 
+bool RowPredicate::matchesStored(const Node& node, const char* value, int size) const
+{
+    const auto* stored = reinterpret_cast<const unsigned char*>(value);
+    const auto* constant = reinterpret_cast<const unsigned char*>(node.constant.constData());
+    const int constantLength = int(node.constant.size());
+    if (constantLength > node.length || size > node.length)
+        return false;
+    const auto byteAt = [&](int i) -> unsigned char {
+        const unsigned char b = i < size ? stored[i] : ' ';
+        return m_fold ? (*m_fold)[b] : b;
+    };
+    for (int i = 0; i < constantLength; ++i)
+        if (byteAt(i) != constant[i])
+            return false;
+    if (node.prefix)
+        return true;
+    // Equality: the rest of the stored value is padding.
+    for (int i = constantLength; i < size; ++i)
+        if (stored[i] != ' ' && stored[i] != 0)
+            return false;
+    return true;
+}
+
 } // namespace kelvo::dbase

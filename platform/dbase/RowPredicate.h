@@ -43,6 +43,10 @@ public:
     const std::array<unsigned char, 256>* fold() const { return m_fold; }
     // A comparison node against the node's field bytes (length bytes).
     bool matchesField(const Node& node, const char* field) const;
+    // The same against a copy of the field kept without its trailing blanks
+    // and zero bytes: size bytes (at most the field's length) that stand for
+    // the field with blanks after them. Not for numbers (skipLeadingBlanks).
+    bool matchesStored(const Node& node, const char* value, int size) const;
 
 private:
     std::unique_ptr<Node> compile(const Filter& filter, const Table& table);

@@ -49,20 +49,41 @@ std::uint64_t ringCheck(std::uint32_t number, std::uint32_t recno)
 
 void writeExactly(int fd, qint64 at, const char* from, qint64 length, const QString& fileName)
 {
+    if (!writeAll(fd, at, from, length))
+        throw Error(QStringLiteral("Cannot write %1: %2")
+                        .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+} // namespace
+
+FileCloser::~FileCloser()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool writeAll(int fd, qint64 at, const char* from, qint64 length)
+{
     while (length > 0) {
         const ssize_t n = ::pwrite(fd, from, std::size_t(length), at);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw Error(QStringLiteral("Cannot write %1: %2")
-                            .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
         from += n;
         at += n;
         length -= n;
     }
+    return true;
 }
 
-} // namespace
+QByteArray readHeaderPage(int fd)
+{
+    QByteArray page(kPageSize, Qt::Uninitialized);
+    if (!readExactly(fd, 0, page.data(), kPageSize))
+        return {};
+    return page;
+}
 
 bool readExactly(int fd, qint64 at, char* into, qint64 length)
 {
@@ -202,6 +223,12 @@ std::optional<Identity> readIdentity(QByteArrayView page)
     return identity;
 }
 
+bool sameLayout(const Identity& a, const Identity& b)
+{
+    return a.headerLength == b.headerLength && a.recordLength == b.recordLength &&
+           a.codePage == b.codePage && a.columns == b.columns;
+}
+
 QByteArray stampBytes(const Stamp& stamp)
 {
     QByteArray bytes(kSlotSize, '\0');
@@ -246,21 +273,11 @@ std::optional<std::uint32_t> readRingHead(int fd)
     if (!readExactly(fd, kRingHeadAt, head, 8))
         return std::nullopt;
     const auto number = qFromLittleEndian<std::uint32_t>(head);
-    if (qFromLittleEndian<std::uint32_t>(head + 4) == ~number)
-        return number;
-    // A head written only in part: the newest whole entry tells it.
-    QByteArray ring(kRingEntries * kRingEntrySize, Qt::Uninitialized);
-    if (!readExactly(fd, kRingAt, ring.data(), ring.size()))
+    // A damaged head is not guessed from the entries: lost entries would read
+    // as entries never written, and the rows they name as unchanged.
+    if (qFromLittleEndian<std::uint32_t>(head + 4) != ~number)
         return std::nullopt;
-    std::uint32_t newest = 0;
-    for (std::uint32_t i = 0; i < kRingEntries; ++i) {
-        const char* e = ring.constData() + i * kRingEntrySize;
-        const auto n = qFromLittleEndian<std::uint32_t>(e);
-        const auto recno = qFromLittleEndian<std::uint32_t>(e + 4);
-        if (n % kRingEntries == i && ringCheck(n, recno) == qFromLittleEndian<std::uint64_t>(e + 8))
-            newest = std::max(newest, n);
-    }
-    return newest;
+    return number;
 }
 
 void appendRingEntry(int fd, std::uint32_t recno, const QString& fileName)
@@ -357,6 +374,15 @@ std::optional<SegmentInfo> readSegment(const char* header, std::uint64_t at, std
         s.parts.push_back(p);
     }
     return s;
+}
+
+std::uint64_t rowSum(const std::vector<Column>& columns, const char* record)
+{
+    Checksum sum(0x524F5753);
+    sum.update(record, 1);
+    for (const Column& column : columns)
+        sum.update(record + column.offset, std::size_t(column.length));
+    return sum.value();
 }
 
 QByteArray foldedField(const std::array<unsigned char, 256>& fold, const char* value, int length,

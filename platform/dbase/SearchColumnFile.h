@@ -34,7 +34,7 @@ namespace kelvo::dbase {
 // but wrong.
 namespace searchfile {
 
-constexpr char kMagic[8] = {'K', 'L', 'V', 'S', 'C', 'O', 'L', '2'};
+constexpr char kMagic[8] = {'K', 'L', 'V', 'S', 'C', 'O', 'L', '3'};
 constexpr qint64 kPageSize = 4096;
 constexpr qint64 kSlotAt[2] = {1024, 1088};
 constexpr qint64 kSlotSize = 64;
@@ -44,6 +44,8 @@ constexpr std::uint32_t kRingEntries = 1024;
 constexpr qint64 kRingEntrySize = 16;
 constexpr qint64 kSegmentsAt = kRingAt + kRingEntries * kRingEntrySize;
 constexpr int kMaxColumns = 8;
+// Rows per segment of a build: bounds the memory a build takes.
+constexpr std::uint32_t kSegmentRows = 1u << 20;
 // Fields longer than this are not copied (lengths are kept in one byte).
 constexpr int kMaxFieldLength = 255;
 
@@ -77,6 +79,10 @@ struct Identity
     std::vector<Column> columns;
     bool operator==(const Identity&) const = default;
 };
+
+// Whether two identities differ at most in the table file they name: a
+// file made for a copy of the table.
+bool sameLayout(const Identity& a, const Identity& b);
 
 struct Stamp
 {
@@ -123,14 +129,30 @@ QByteArray stampBytes(const Stamp& stamp);
 // The valid stamp with the higher sequence, and the slot it is in.
 std::optional<Stamp> readStamp(QByteArrayView page, int* slot = nullptr);
 
+// Closes a descriptor when the scope ends.
+struct FileCloser
+{
+    explicit FileCloser(int descriptor) : fd(descriptor) {}
+    ~FileCloser();
+    int fd;
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+};
+
 // Reads length bytes at offset at of fd; false when the file ends first or
 // the system refuses.
 bool readExactly(int fd, qint64 at, char* into, qint64 length);
+// Writes length bytes at offset at of fd; false when the system refuses.
+bool writeAll(int fd, qint64 at, const char* from, qint64 length);
+// Page 0 of fd; empty when the file is shorter.
+QByteArray readHeaderPage(int fd);
 
 // The change ring on an open file. Entry numbers run from 1; entry n sits at
-// n % kRingEntries. The head names the last entry written.
+// n % kRingEntries. The head names the last entry written; nullopt when it
+// cannot be read or its check fails (the file is then built anew).
 std::optional<std::uint32_t> readRingHead(int fd);
-// Appends entry head+1 for recno and moves the head. Throws kelvo::Error.
+// Appends entry head+1 for recno and moves the head. Throws kelvo::Error,
+// also when the head cannot be trusted.
 void appendRingEntry(int fd, std::uint32_t recno, const QString& fileName);
 // The rows of entries since+1..head; false when one of them was overwritten
 // or never written whole (more changes than the ring holds, or a crash).
@@ -152,6 +174,9 @@ enum class Part : std::uint32_t
     PostingStarts = 9, // u32 per code and one more: where its rows start in Postings
     Postings = 10,     // u32 row index per row
     PostingSums = 11,  // u64 checksum per kPostingBlock bytes of Postings
+    // u64 per row: rowSum() of the bytes the row had, so that a copy of the
+    // table can be checked against the file without building it anew.
+    RowSums = 12,
 };
 
 constexpr std::uint64_t kPostingBlock = 64 * 1024;
@@ -195,6 +220,10 @@ qint64 segmentHeaderLength(const char* fixed);
 // offset at of a file whose valid part ends at end; nullopt when the header
 // is damaged or the segment runs past end.
 std::optional<SegmentInfo> readSegment(const char* header, std::uint64_t at, std::uint64_t end);
+
+// What the file knows of a row, as one number: the deleted flag and the
+// bytes of every copied field.
+std::uint64_t rowSum(const std::vector<Column>& columns, const char* record);
 
 // The hash an Equality column keeps: the bytes folded (unless already
 // folded), then trailing blanks and zero bytes dropped.

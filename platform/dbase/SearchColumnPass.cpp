@@ -12,6 +12,9 @@
 
 #include <QtEndian>
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -26,6 +29,90 @@ namespace {
 
 // What one read brings in: a multiple of every fixed entry width.
 constexpr std::size_t kPieceBytes = 256 * 1024;
+// Up to this many matching values of a one-byte column are compared directly.
+constexpr std::size_t kFewValues = 4;
+
+// Sets bit row + k of words for each of the n codes at p (Width bytes each)
+// whose entry in table (one for every code the width can hold) is set;
+// false when a code is count or more. Whole words of rows are made in a
+// register, without a branch.
+template <std::size_t Width>
+bool markCodes(const unsigned char* p, std::size_t n, std::size_t row, const std::uint8_t* table,
+               std::uint32_t count, std::uint64_t* words)
+{
+    const auto codeAt = [p](std::size_t k) -> std::uint32_t {
+        if constexpr (Width == 1)
+            return p[k];
+        else
+            return qFromLittleEndian<std::uint16_t>(p + 2 * k);
+    };
+    const auto one = [&](std::size_t k) {
+        const std::uint32_t code = codeAt(k);
+        words[(row + k) >> 6] |= std::uint64_t(table[code]) << ((row + k) & 63);
+        return code < count;
+    };
+    std::size_t k = 0;
+    for (; k < n && ((row + k) & 63) != 0; ++k)
+        if (!one(k))
+            return false;
+    for (; k + 64 <= n; k += 64) {
+        std::uint64_t word = 0;
+        std::uint32_t highest = 0;
+        for (std::size_t j = 0; j < 64; ++j) {
+            const std::uint32_t code = codeAt(k + j);
+            highest = std::max(highest, code);
+            word |= std::uint64_t(table[code]) << j;
+        }
+        if (highest >= count)
+            return false;
+        words[(row + k) >> 6] |= word;
+    }
+    for (; k < n; ++k)
+        if (!one(k))
+            return false;
+    return true;
+}
+
+// The same for one-byte codes when few values match (a type): sixteen
+// codes are compared with each matching value at once. Codes past the
+// dictionary are caught by their highest value.
+bool markFewCodes(const unsigned char* p, std::size_t n, std::size_t row,
+                  const std::vector<std::uint8_t>& matching, std::uint32_t count,
+                  std::uint64_t* words)
+{
+    std::size_t k = 0;
+    const auto one = [&](std::size_t k) {
+        const bool hit = std::find(matching.begin(), matching.end(), p[k]) != matching.end();
+        words[(row + k) >> 6] |= std::uint64_t(hit) << ((row + k) & 63);
+        return p[k] < count;
+    };
+    for (; k < n && ((row + k) & 63) != 0; ++k)
+        if (!one(k))
+            return false;
+#ifdef __SSE2__
+    __m128i highest = _mm_setzero_si128();
+    for (; k + 64 <= n; k += 64) {
+        std::uint64_t word = 0;
+        for (std::size_t j = 0; j < 64; j += 16) {
+            const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + j));
+            highest = _mm_max_epu8(highest, codes);
+            __m128i hits = _mm_setzero_si128();
+            for (const std::uint8_t value : matching)
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(codes, _mm_set1_epi8(char(value))));
+            word |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(hits)) & 0xFFFF) << j;
+        }
+        words[(row + k) >> 6] |= word;
+    }
+    alignas(16) std::uint8_t lanes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), highest);
+    if (*std::max_element(lanes, lanes + 16) >= count)
+        return false;
+#endif
+    for (; k < n; ++k)
+        if (!one(k))
+            return false;
+    return true;
+}
 
 std::size_t wordsFor(std::uint64_t bits)
 {
@@ -494,18 +581,36 @@ bool SearchColumns::evaluateDictionary(const RowPredicate& predicate,
         codes = segment.part(Part::Codes16, column);
     if (!codes || codes->length != std::uint64_t(segment.rowCount) * width)
         return false;
+    // Every value of the segment matches (a letter all names begin with):
+    // every row passes, and the codes are read only for their checksum.
+    if (std::all_of(match, match + count, [](std::uint8_t m) { return m != 0; })) {
+        const bool sound = stream(codes->offset, codes->length, codes->checksum,
+                                  [](const char*, std::size_t, std::uint64_t) { return true; });
+        if (sound)
+            setAll(out, segment.rowCount);
+        return sound;
+    }
+    // Every code the width can hold has an entry (0 past the dictionary).
+    std::vector<std::uint8_t> table(std::size_t(1) << (8 * width), 0);
+    std::copy(match, match + std::min<std::size_t>(count, table.size()), table.begin());
+    std::vector<std::uint8_t> matching;
+    for (std::uint32_t code = 0; width == 1 && code < count && matching.size() <= kFewValues;
+         ++code)
+        if (match[code] != 0)
+            matching.push_back(std::uint8_t(code));
+    if (width == 1 && matching.size() <= kFewValues)
+        return stream(codes->offset, codes->length, codes->checksum,
+                      [&](const char* data, std::size_t bytes, std::uint64_t done) {
+                          return markFewCodes(reinterpret_cast<const unsigned char*>(data), bytes,
+                                              std::size_t(done), matching, count, words);
+                      });
     return stream(codes->offset, codes->length, codes->checksum,
                   [&](const char* data, std::size_t bytes, std::uint64_t done) {
-                      const auto row = std::size_t(done / width);
                       const auto* p = reinterpret_cast<const unsigned char*>(data);
-                      for (std::size_t k = 0; k < bytes / width; ++k) {
-                          const std::uint32_t code =
-                              width == 1 ? p[k] : qFromLittleEndian<std::uint16_t>(p + 2 * k);
-                          if (code >= count)
-                              return false;
-                          words[(row + k) >> 6] |= std::uint64_t(match[code]) << ((row + k) & 63);
-                      }
-                      return true;
+                      const auto row = std::size_t(done / width);
+                      return width == 1
+                                 ? markCodes<1>(p, bytes, row, table.data(), count, words)
+                                 : markCodes<2>(p, bytes / 2, row, table.data(), count, words);
                   });
 }
 
@@ -524,7 +629,6 @@ bool SearchColumns::evaluateBuckets(const RowPredicate& predicate, const RowPred
         return true;
     }
     std::uint64_t* words = out.data();
-    char field[kMaxFieldLength + 1];
     // Only the group of the first letter can hold a match.
     for (const unsigned char bucket : candidateBuckets(predicate, node)) {
         const char* e = entries.constData() + bucket * kBucketEntrySize;
@@ -547,9 +651,7 @@ bool SearchColumns::evaluateBuckets(const RowPredicate& predicate, const RowPred
                 sound = false;
                 return;
             }
-            std::memcpy(field, entry + 5, std::size_t(size));
-            std::memset(field + size, ' ', std::size_t(length - size));
-            if (predicate.matchesField(node, field))
+            if (predicate.matchesStored(node, entry + 5, size))
                 words[index >> 6] |= std::uint64_t(1) << (index & 63);
             ++seen;
         };

@@ -4,6 +4,7 @@
 #include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/FileLock.h"
 #include "platform/dbase/ScratchFile.h"
+#include "platform/dbase/SearchFileBuild.h"
 #include "platform/dbase/SearchSegmentBuilder.h"
 #include "platform/dbase/Table.h"
 
@@ -27,8 +28,6 @@ using namespace searchfile;
 namespace {
 
 const QString kSuffix = QStringLiteral(".kelvo-search");
-// Rows per segment of a build: bounds the memory a build takes.
-constexpr std::uint32_t kSegmentRows = 1u << 20;
 // Each segment costs every pass a little: past this many the small ones are
 // written anew as few, from the file itself; should that fail, past the
 // most the file is built anew from the rows.
@@ -49,29 +48,6 @@ std::uint64_t birthNs(int fd)
         (sx.stx_mask & STATX_BTIME) != 0)
         return std::uint64_t(sx.stx_btime.tv_sec) * 1000000000u + sx.stx_btime.tv_nsec;
     return 0;
-}
-
-bool writeAt(int fd, qint64 at, const char* from, qint64 length)
-{
-    while (length > 0) {
-        const ssize_t n = ::pwrite(fd, from, std::size_t(length), at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        from += n;
-        at += n;
-        length -= n;
-    }
-    return true;
-}
-
-QByteArray readPage(int fd)
-{
-    QByteArray page(kPageSize, Qt::Uninitialized);
-    if (!readExactly(fd, 0, page.data(), kPageSize))
-        return {};
-    return page;
 }
 
 QByteArray encodedPath(const QString& path)
@@ -97,17 +73,6 @@ bool foldKeepsBlanks(const std::array<unsigned char, 256>& fold)
     const auto blank = [](unsigned char c) { return c == ' ' || c == 0; };
     return blank(fold[' ']) && blank(fold[0]);
 }
-
-// Closes a descriptor when the scope ends.
-struct FileCloser
-{
-    int fd;
-    ~FileCloser()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 } // namespace
 
@@ -179,22 +144,16 @@ std::optional<std::uint32_t> SearchColumns::markVisible(const RowPredicate& pred
 {
     if (!covers(predicate))
         return std::nullopt;
-    const Identity expected = identityOf(m_table, m_identity.columns);
-    if (expected != m_identity) {
-        // Another file in the table's place, or another layout: the file must say so too.
-        m_identity = expected;
-        closeFile();
-    }
+    pollBuild();
+    if (m_build)
+        return std::nullopt;
+    refreshIdentity();
     // A file found damaged while it was read is built anew, once per pass.
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::vector<std::uint32_t> changed;
-        State state = prepare(changed);
-        if (state == State::NeedsBuild) {
-            if (!build())
-                return std::nullopt;
-            changed.clear();
-            state = prepare(changed);
-        }
+        const State state = prepare(changed);
+        if (state == State::NeedsBuild || state == State::NeedsCheck)
+            startBuild(state == State::NeedsCheck);
         if (state != State::Ready)
             return std::nullopt;
 
@@ -242,6 +201,16 @@ std::optional<std::uint32_t> SearchColumns::markVisible(const RowPredicate& pred
     return std::nullopt;
 }
 
+void SearchColumns::refreshIdentity()
+{
+    const Identity expected = identityOf(m_table, m_identity.columns);
+    if (expected != m_identity) {
+        // Another file in the table's place, or another layout: the file must say so too.
+        m_identity = expected;
+        closeFile();
+    }
+}
+
 SearchColumns::State SearchColumns::prepare(std::vector<std::uint32_t>& changed)
 {
     if (!m_usable)
@@ -272,24 +241,7 @@ void SearchColumns::closeFile()
 
 bool SearchColumns::trusted(int fd) const
 {
-    // Every program that may write the table must be able to note its
-    // changes in the file, or the file could fall behind unseen.
-    struct stat table
-    {
-    };
-    struct stat file
-    {
-    };
-    if (::fstat(m_table.fileDescriptor(), &table) != 0 || ::fstat(fd, &file) != 0)
-        return false;
-    const mode_t writers = table.st_mode & 0222;
-    if ((file.st_mode & writers) != writers)
-        return false;
-    if ((table.st_mode & S_IWUSR) != 0 && file.st_uid != table.st_uid)
-        return false;
-    if ((table.st_mode & S_IWGRP) != 0 && file.st_gid != table.st_gid)
-        return false;
-    return true;
+    return writersCanNote(m_table.fileDescriptor(), fd);
 }
 
 SearchColumns::State SearchColumns::loadFile(std::vector<std::uint32_t>& changed)
@@ -313,14 +265,16 @@ SearchColumns::State SearchColumns::loadFile(std::vector<std::uint32_t>& changed
         };
         ::fstat(m_fd, &opened);
         m_fileInode = opened.st_ino;
-        const std::optional<Identity> identity = readIdentity(readPage(m_fd));
+        const std::optional<Identity> identity = readIdentity(readHeaderPage(m_fd));
         if (!S_ISREG(opened.st_mode) || !identity || *identity != m_identity || !trusted(m_fd)) {
+            const bool copied = S_ISREG(opened.st_mode) && identity &&
+                                sameLayout(*identity, m_identity) && trusted(m_fd);
             closeFile();
-            return State::NeedsBuild;
+            return copied ? State::NeedsCheck : State::NeedsBuild;
         }
         m_parsedEnd = kSegmentsAt;
     }
-    const QByteArray page = readPage(m_fd);
+    const QByteArray page = readHeaderPage(m_fd);
     const std::optional<Stamp> stamp = readStamp(page);
     struct stat now
     {
@@ -373,151 +327,13 @@ SearchColumns::State SearchColumns::loadFile(std::vector<std::uint32_t>& changed
     return State::Ready;
 }
 
-bool SearchColumns::build()
-{
-    closeFile();
-    struct stat table
-    {
-    };
-    struct stat inPlace
-    {
-    };
-    // A table replaced on disk while this program still reads the old file:
-    // the file beside it is for the new one.
-    if (::fstat(m_table.fileDescriptor(), &table) != 0 ||
-        ::stat(encodedPath(m_table.path()).constData(), &inPlace) != 0 ||
-        inPlace.st_ino != table.st_ino)
-        return false;
-    const QByteArray target = encodedPath(m_path);
-    ScratchFile scratch(target, table);
-    const int out = scratch.fd();
-    // A folder this program cannot write: its passes go over the rows.
-    if (out < 0 || !trusted(out)) {
-        m_usable = false;
-        return false;
-    }
-
-    // The file the table's writers note their changes in while the rows are
-    // read: the present one when it can take notes, else a new empty one.
-    // Holding its maintenance lock keeps other programs from building too.
-    int watched = -1;
-    std::uint32_t ringStart = 0;
-    std::uint32_t rows = 0;
-    try {
-        ScopedRangeLock lock(m_table.fileDescriptor(), LockKind::Shared, kAppendLockOffset, 1,
-                             {m_table.m_clock, kPassLockWaitMs, m_table.fileName()});
-        watched = ::open(target.constData(), O_RDWR | O_CLOEXEC);
-        if (watched >= 0) {
-            const std::optional<Identity> identity = readIdentity(readPage(watched));
-            const std::optional<std::uint32_t> head = readRingHead(watched);
-            if (!identity || *identity != m_identity || !head || !trusted(watched)) {
-                ::close(watched);
-                watched = -1;
-            } else {
-                ringStart = *head;
-            }
-        }
-        if (watched < 0) {
-            ScratchFile placeholder(target, table);
-            Stamp empty;
-            empty.sequence = 1;
-            const QByteArray page = headerPage(m_identity, empty, 0, {});
-            if (placeholder.fd() < 0 ||
-                !writeAt(placeholder.fd(), 0, page.constData(), page.size()) ||
-                ::ftruncate(placeholder.fd(), kSegmentsAt) != 0 || !placeholder.commit())
-                return false;
-            watched = placeholder.release();
-        }
-        rows = std::min(m_table.recordCount(), m_table.m_store.readableRows());
-        lock.release();
-    } catch (const Error&) {
-        if (watched >= 0)
-            ::close(watched);
-        return false;
-    }
-    FileCloser closeWatched{watched};
-    if (!tryLockRange(watched, LockKind::Exclusive, kMaintainLockOffset, 1))
-        return false;
-    struct stat watchedStat
-    {
-    };
-    struct stat current
-    {
-    };
-    ::fstat(watched, &watchedStat);
-    if (::stat(target.constData(), &current) != 0 || current.st_ino != watchedStat.st_ino)
-        return false;
-
-    const auto& fold = m_table.codePage().foldTable();
-    SearchSegmentBuilder builder(m_identity.columns, fold);
-    qint64 end = kSegmentsAt;
-    std::uint32_t segments = 0;
-    std::vector<std::uint64_t> starts;
-    bool written = ::ftruncate(out, kSegmentsAt) == 0;
-    const auto flush = [&](bool asList) {
-        const QByteArray segment = builder.finish(asList);
-        starts.push_back(std::uint64_t(end));
-        written = written && writeAt(out, end, segment.constData(), segment.size());
-        end += segment.size();
-        ++segments;
-        const std::uint64_t done = std::uint64_t(segments) * kSegmentRows;
-        builder.reserve(
-            std::uint32_t(std::min<std::uint64_t>(kSegmentRows, rows > done ? rows - done : 0)));
-    };
-    builder.reserve(std::min(kSegmentRows, rows));
-    try {
-        m_table.m_store.forEachCopied(1, rows, [&](std::uint32_t recno, const char* row) {
-            builder.addRow(recno, row);
-            if (builder.rowCount() == kSegmentRows)
-                flush(false);
-        });
-    } catch (const Error&) {
-        return false;
-    }
-    if (!builder.isEmpty())
-        flush(false);
-    if (!written || ::fdatasync(out) != 0)
-        return false;
-
-    try {
-        ScopedRangeLock lock(m_table.fileDescriptor(), LockKind::Shared, kAppendLockOffset, 1,
-                             {m_table.m_clock, kPassLockWaitMs, m_table.fileName()});
-        const std::optional<std::uint32_t> head = readRingHead(watched);
-        std::vector<std::uint32_t> changed;
-        if (!head || !readRingSince(watched, ringStart, *head, changed))
-            return false;
-        // Rows written while the rows were read: their present bytes.
-        std::sort(changed.begin(), changed.end());
-        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-        for (const std::uint32_t recno : changed)
-            if (recno <= rows)
-                builder.addRow(recno, m_table.m_store.row(recno).constData());
-        if (!builder.isEmpty())
-            flush(true);
-        Stamp stamp;
-        stamp.sequence = 1;
-        stamp.appliedChange = *head;
-        stamp.coveredRows = rows;
-        stamp.validEnd = std::uint64_t(end);
-        stamp.segmentCount = segments;
-        const QByteArray page = headerPage(m_identity, stamp, *head, starts);
-        if (!written || !writeAt(out, 0, page.constData(), page.size()) || !scratch.commit())
-            return false;
-        lock.release();
-    } catch (const Error&) {
-        return false;
-    }
-    ++m_builds;
-    return true;
-}
-
 void SearchColumns::persist(std::uint32_t readable)
 {
     // Many rows are read without holding up the table's writers, as a build does.
     const std::size_t small = m_segments.size() - leadingLargeSegments();
     if (small >= kMaxSegments ||
-        readable > std::uint64_t(m_stamp.coveredRows) + kLargeSegmentRows) {
-        build();
+        readable > std::uint64_t(m_stamp.coveredRows) + kMostRowsAddedByPass) {
+        startBuild();
         return;
     }
     // The rows come with the next pass, into the file written anew.
@@ -539,7 +355,7 @@ void SearchColumns::persist(std::uint32_t readable)
         return;
     }
     int slot = 0;
-    const std::optional<Stamp> stamp = readStamp(readPage(fd), &slot);
+    const std::optional<Stamp> stamp = readStamp(readHeaderPage(fd), &slot);
     if (!stamp || stamp->sequence != m_stamp.sequence)
         return;
 
@@ -579,19 +395,19 @@ void SearchColumns::persist(std::uint32_t readable)
     next.appliedChange = head;
     next.coveredRows = std::max(readable, stamp->coveredRows);
     for (const QByteArray& segment : segments) {
-        if (!writeAt(fd, qint64(next.validEnd), segment.constData(), segment.size()))
+        if (!writeAll(fd, qint64(next.validEnd), segment.constData(), segment.size()))
             return;
         if (next.segmentCount < std::uint32_t(kDirectoryEntries)) {
             char start[8];
             qToLittleEndian<std::uint64_t>(next.validEnd, start);
-            writeAt(fd, kDirectoryAt + 8 * qint64(next.segmentCount), start, 8);
+            writeAll(fd, kDirectoryAt + 8 * qint64(next.segmentCount), start, 8);
         }
         next.validEnd += std::uint64_t(segment.size());
         ++next.segmentCount;
     }
     // The new stamp goes into the other slot: cut short, the old one stands.
     const QByteArray bytes = stampBytes(next);
-    if (writeAt(fd, kSlotAt[1 - slot], bytes.constData(), bytes.size()))
+    if (writeAll(fd, kSlotAt[1 - slot], bytes.constData(), bytes.size()))
         ++m_extensions;
 }
 
@@ -618,6 +434,10 @@ bool SearchColumns::decode(const SegmentInfo& segment,
         for (std::uint32_t i = 0; i < count; ++i)
             rows[first + i].recno = u32(bytes, 4 * i);
     }
+    if (!fetch(segment.part(Part::RowSums), bytes) || bytes.size() != qsizetype(count) * 8)
+        return false;
+    for (std::uint32_t i = 0; i < count; ++i)
+        rows[first + i].sum = qFromLittleEndian<std::uint64_t>(bytes.constData() + 8 * i);
     if (!fetch(segment.part(Part::Deleted), bytes) || bytes.size() < 4 ||
         bytes.size() != 4 + qsizetype(u32(bytes, 0)) * 4)
         return false;
@@ -723,7 +543,7 @@ bool SearchColumns::compact()
     } catch (const Error&) {
         return false;
     }
-    const std::optional<Stamp> stamp = readStamp(readPage(fd), &slot);
+    const std::optional<Stamp> stamp = readStamp(readHeaderPage(fd), &slot);
     if (!stamp || stamp->sequence != m_stamp.sequence)
         return false;
 
@@ -767,7 +587,7 @@ bool SearchColumns::compact()
             const auto piece = qint64(
                 std::min<std::uint64_t>(std::uint64_t(chunk.size()), m_segments[i].length - done));
             if (!readExactly(fd, qint64(m_segments[i].at + done), chunk.data(), piece) ||
-                !writeAt(out, end, chunk.constData(), piece))
+                !writeAll(out, end, chunk.constData(), piece))
                 return false;
             done += std::uint64_t(piece);
             end += piece;
@@ -778,7 +598,7 @@ bool SearchColumns::compact()
     const auto flush = [&](bool asList) {
         const QByteArray segment = builder.finish(asList);
         starts.push_back(std::uint64_t(end));
-        const bool ok = writeAt(out, end, segment.constData(), segment.size());
+        const bool ok = writeAll(out, end, segment.constData(), segment.size());
         end += segment.size();
         ++segments;
         return ok;
@@ -807,7 +627,7 @@ bool SearchColumns::compact()
         QByteArray ring(kRingEntries * kRingEntrySize, Qt::Uninitialized);
         if (::stat(target.constData(), &current) != 0 || current.st_ino != st.st_ino || !head ||
             !readExactly(fd, kRingAt, ring.data(), ring.size()) ||
-            !writeAt(out, kRingAt, ring.constData(), ring.size()))
+            !writeAll(out, kRingAt, ring.constData(), ring.size()))
             return false;
         Stamp next;
         next.sequence = 1;
@@ -816,7 +636,7 @@ bool SearchColumns::compact()
         next.validEnd = std::uint64_t(end);
         next.segmentCount = segments;
         const QByteArray page = headerPage(m_identity, next, *head, starts);
-        if (!writeAt(out, 0, page.constData(), page.size()) || !scratch.commit())
+        if (!writeAll(out, 0, page.constData(), page.size()) || !scratch.commit())
             return false;
         lock.release();
     } catch (const Error&) {
@@ -847,7 +667,7 @@ void SearchColumns::noteRowWrite(const Table& table, std::uint32_t recno, const 
         discard();
         return;
     }
-    const std::optional<Identity> identity = readIdentity(readPage(fd));
+    const std::optional<Identity> identity = readIdentity(readHeaderPage(fd));
     if (!identity) {
         discard();
         return;

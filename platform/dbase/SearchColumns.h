@@ -3,6 +3,7 @@
 #include "platform/dbase/RowPredicate.h"
 #include "platform/dbase/SearchColumnFields.h"
 #include "platform/dbase/SearchColumnFile.h"
+#include "platform/dbase/SearchFileBuild.h"
 #include "platform/dbase/SearchSegmentBuilder.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 #include <vector>
@@ -27,11 +29,13 @@ class Table;
 //   read from the table and added as a list segment;
 // - a file that is missing, names another table file or layout, fails a
 //   checksum, or cannot be brought up to date (the ring overran) is built
-//   anew from the rows, with the table's writers noting their changes into
-//   it meanwhile.
-// A pass that cannot use the file (another program is building it, the
-// folder cannot be written, a network file system) goes over the rows as
-// before, so an answer is always exact.
+//   anew from the rows on a thread of its own (the window's thread never
+//   waits for it), with the table's writers noting their changes into it
+//   meanwhile; the owner takes the new file at its next pass.
+// A pass that cannot use the file (it is being built, the folder cannot be
+// written, a network file system) goes over the rows as before, so an
+// answer is always exact; a window asks passWaits() first and waits for the
+// build instead of a long pass over a large table.
 class SearchColumns
 {
 public:
@@ -62,17 +66,44 @@ public:
     static void noteRowWrite(const Table& table, std::uint32_t recno, const QByteArray& oldRow,
                              const QByteArray& newRow);
 
+    // Starts a build on a thread of its own when the file is missing, does
+    // not describe the table or lags far behind it.
+    void startBuildIfNeeded();
+    // Whether a pass with predicate would now go over the rows because the
+    // file is being built (or another program builds it); starts the build
+    // when it is needed.
+    bool passWaits(const RowPredicate& predicate);
+    // Takes the outcome of a build that ended; true when one ended. Passes
+    // call it too.
+    bool pollBuild();
+    // The share of the rows the running build read, 0..1; nullopt when none runs.
+    std::optional<double> buildProgress() const;
+    // Waits for a running build and takes its outcome.
+    void waitForBuild();
+    // Builds the file now on the calling thread (pack and reindex, which
+    // have the table to themselves); a running build is stopped first.
+    bool buildNow();
+
     // How often this process built the file whole from the rows, added
     // segments to it, and wrote its many small segments anew as few.
     std::uint32_t builds() const { return m_builds; }
     std::uint32_t extensions() const { return m_extensions; }
     std::uint32_t compactions() const { return m_compactions; }
+    // How often this process took a file that came with a copy of the table
+    // once it was checked against the rows.
+    std::uint32_t checks() const { return m_checks; }
+
+    // A pass adds at most this many rows to the file itself (some tens of
+    // milliseconds); more are left to a build on a thread of its own.
+    static constexpr std::uint32_t kMostRowsAddedByPass = 32768;
 
 private:
     enum class State
     {
         Ready,
         NeedsBuild,
+        // A file of the same layout made for another table file (a copy).
+        NeedsCheck,
         Unavailable,
     };
     using Bits = std::vector<std::uint64_t>;
@@ -80,7 +111,12 @@ private:
     State prepare(std::vector<std::uint32_t>& changed);
     State loadFile(std::vector<std::uint32_t>& changed);
     void closeFile();
-    bool build();
+    // Takes what the table is now, closing a file made for another.
+    void refreshIdentity();
+    SearchBuildJob buildJob() const;
+    // checkFirst: the file came with a copy of the table (NeedsCheck).
+    void startBuild(bool checkFirst = false);
+    void takeOutcome(SearchBuildOutcome outcome);
     void persist(std::uint32_t covered);
     bool compact();
     std::size_t leadingLargeSegments() const;
@@ -166,9 +202,14 @@ private:
     std::vector<std::uint32_t> m_offsets;
     std::deque<Bits> m_scratch; // grows at its end only: references stay valid
 
+    std::unique_ptr<BackgroundSearchBuild> m_build;
+    // The last build failed: a window no longer waits for one.
+    bool m_buildFailed = false;
+
     std::uint32_t m_builds = 0;
     std::uint32_t m_extensions = 0;
     std::uint32_t m_compactions = 0;
+    std::uint32_t m_checks = 0;
 };
 
 } // namespace kelvo::dbase

@@ -59,6 +59,7 @@ SearchSegmentBuilder::SearchSegmentBuilder(std::vector<Column> columns,
 void SearchSegmentBuilder::reserve(std::uint32_t rows)
 {
     m_recnos.reserve(rows);
+    m_sums.reserve(rows);
     for (std::size_t c = 0; c < m_columns.size(); ++c) {
         if (m_columns[c].kind == ColumnKind::Equality) {
             m_hashes[c].reserve(rows);
@@ -76,6 +77,7 @@ void SearchSegmentBuilder::addRow(std::uint32_t recno, const char* record)
     m_recnos.push_back(recno);
     if (*record == kDeletedFlag)
         m_deleted.push_back(index);
+    m_sums.push_back(rowSum(m_columns, record));
     for (std::size_t c = 0; c < m_columns.size(); ++c) {
         const Column& column = m_columns[c];
         const char* value = record + column.offset;
@@ -100,6 +102,7 @@ void SearchSegmentBuilder::addValues(const Values& values)
     m_recnos.push_back(values.recno);
     if (values.deleted)
         m_deleted.push_back(index);
+    m_sums.push_back(values.sum);
     for (std::size_t c = 0; c < m_columns.size(); ++c) {
         if (m_columns[c].kind == ColumnKind::Equality) {
             m_hashes[c].push_back(values.hashes[c]);
@@ -328,6 +331,10 @@ QByteArray SearchSegmentBuilder::finish(bool asList)
         else
             writeBuckets(head, tail, c, m_text[c]);
     }
+    tail.begin(Part::RowSums, 0);
+    for (const std::uint64_t sum : m_sums)
+        append<std::uint64_t>(tail.body, sum);
+    tail.end();
     align8(head.body);
     align8(tail.body);
     for (PartInfo p : tail.parts) {
@@ -359,6 +366,7 @@ QByteArray SearchSegmentBuilder::finish(bool asList)
 
     m_recnos.clear();
     m_deleted.clear();
+    m_sums.clear();
     for (TextValues& t : m_text)
         t = {};
     for (auto& h : m_hashes)

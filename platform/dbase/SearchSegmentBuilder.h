@@ -31,6 +31,7 @@ public:
         bool deleted = false;
         std::vector<QByteArray> text;
         std::vector<std::uint32_t> hashes;
+        std::uint64_t sum = 0;
     };
     void addValues(const Values& values);
     // Room for rows to come, so that a large segment is not copied as it grows.
@@ -62,6 +63,7 @@ private:
     const std::array<unsigned char, 256>& m_fold;
     std::vector<std::uint32_t> m_recnos;
     std::vector<std::uint32_t> m_deleted;
+    std::vector<std::uint64_t> m_sums;
     std::vector<TextValues> m_text;
     std::vector<std::vector<std::uint32_t>> m_hashes;
 };

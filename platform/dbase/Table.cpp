@@ -6,6 +6,7 @@
 #include "platform/dbase/FileLock.h"
 #include "platform/dbase/FileNames.h"
 #include "platform/dbase/IndexKey.h"
+#include "platform/dbase/IndexOrderLoad.h"
 #include "platform/dbase/RowPredicate.h"
 #include "platform/dbase/SearchColumns.h"
 #include "platform/dbase/mdx/ProductionIndexFlags.h"
@@ -110,6 +111,8 @@ void Table::flushWrites()
 
 Table::~Table()
 {
+    // Orders still being read are not waited for: nothing is lost.
+    m_indexLoad.reset();
     try {
         saveIndex();
     } catch (const std::exception&) {
@@ -310,6 +313,7 @@ void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
     requireWritable();
     if (record.size() != m_header.recordLength)
         throw Error(QStringLiteral("Row %1 of %2 does not exist.").arg(recno).arg(fileName()));
+    takeIndexLoad();
     ScopedRangeLock lock = appendLock(LockKind::Exclusive);
     // Changes of others first: the change counter must not skip theirs.
     reloadUnlocked();
@@ -436,6 +440,8 @@ void Table::reloadUnlocked()
     const QByteArray prefix = m_file.read(0, kFilePrefixSize);
     if (m_loaded && !changedSince(prefix))
         return;
+    // Orders change with the rows from here on: those being read are taken first.
+    takeIndexLoad();
     const std::uint32_t headerLength = headerLengthFromPrefix(prefix, fileName());
     DbfHeader header = parseHeader(m_file.read(0, headerLength), fileName());
     // Anything but the date, the record count and the change journal means another layout.
@@ -516,6 +522,9 @@ std::uint32_t Table::liveRowCount()
 {
     if (m_liveRows)
         return *m_liveRows;
+    // An index being read that holds every row counts them.
+    if (m_indexLoad && !m_pendingFirst.empty())
+        return m_indexLoad->stamp().liveRows;
     // An order holds exactly the live rows.
     for (auto& [field, order] : m_orders)
         if (order.isBuilt())
@@ -532,6 +541,14 @@ void Table::keepSearchColumns(const SearchColumnFields& fields)
         m_searchColumns.reset();
     else if (!m_searchColumns || m_searchColumns->fields() != fields)
         m_searchColumns = std::make_unique<SearchColumns>(*this, fields);
+}
+
+bool Table::searchPassWaits(const RowPredicate& predicate)
+{
+    // A pass over this many rows is over before anyone notices.
+    constexpr std::uint32_t kQuickPassRows = 100000;
+    return m_searchColumns && recordCount() > kQuickPassRows &&
+           m_searchColumns->passWaits(predicate);
 }
 
 std::uint32_t Table::markVisible(const RowPredicate* predicate, std::vector<std::uint64_t>& visible)
@@ -588,6 +605,7 @@ int Table::indexTagField(const QString& tag) const
 
 KeyOrder::Rows Table::indexOrder(int field)
 {
+    takeIndexLoad();
     const auto [it, added] =
         m_orders.try_emplace(field, fieldOffset(field), m_header.fields[std::size_t(field)].length);
     return it->second.rows(m_store);

@@ -26,6 +26,8 @@ class MdxReader;
 
 namespace kelvo::dbase {
 
+class IndexOrderLoad;
+
 enum class OpenMode
 {
     Shared,
@@ -141,6 +143,11 @@ public:
     void keepSearchColumns(const SearchColumnFields& fields);
     // Null until keepSearchColumns().
     const SearchColumns* searchColumns() const { return m_searchColumns.get(); }
+    SearchColumns* searchColumns() { return m_searchColumns.get(); }
+    // Whether a filter pass with predicate would now go over every row of a
+    // large table because its search column file is being built: a window
+    // asks first and waits for the build (SearchColumns::buildProgress()).
+    bool searchPassWaits(const RowPredicate& predicate);
 
     // Reads what changed in the file since this table last read or wrote it:
     // the header, rows other programs appended, and the rows they changed in
@@ -156,7 +163,11 @@ public:
     // Empty while the production index the header names can be read (or the
     // table has none); otherwise says that it is damaged or missing, for the
     // user. reindex() and pack() rebuild it.
-    const QString& indexDamage() const { return m_indexDamage; }
+    const QString& indexDamage()
+    {
+        takeIndexLoad();
+        return m_indexDamage;
+    }
 
     // The tags of the production index; empty when the table has none.
     const IndexTags& indexTags() const { return m_indexTags; }
@@ -169,6 +180,15 @@ public:
     // The live rows in the order of a character field: bytes of the
     // blank-padded key, ties by record number. Built once and kept current.
     KeyOrder::Rows indexOrder(int field);
+    // While the orders of the production index are still being read (on a
+    // thread of their own, from the open on): the first row of the order
+    // of field and how many rows it holds, told by the index itself;
+    // nullopt once read, or when the index cannot tell.
+    std::optional<std::uint32_t> pendingOrderFirst(int field) const;
+    std::optional<std::uint32_t> pendingOrderSize(int field) const;
+    // Share of the orders read so far while they are being read (nullopt
+    // once they are done: taking them then costs nothing).
+    std::optional<double> indexLoadProgress() const;
     // Where row recno stands, or would stand, among rows in that order.
     std::size_t lowerBound(const std::vector<std::uint32_t>& rows, int field,
                            std::uint32_t recno) const;
@@ -196,8 +216,13 @@ private:
     friend class SearchColumns;
     class ExclusiveUse;
     void loadIndex();
+    QString indexDamageText() const;
     void recoverIndexTags();
-    bool takeIndexOrders(const MdxReader& reader);
+    // Starts reading the orders of a current index; false when the index
+    // does not speak for every row of the table.
+    bool startIndexLoad(const MdxReader& reader);
+    // Waits for the orders being read and takes them.
+    void takeIndexLoad();
     void recoverInterruptedPack();
     void applyIndexFlags(QByteArray& header) const;
     bool movesRow(const QByteArray& oldRecord, const QByteArray& newRecord) const;
@@ -206,6 +231,9 @@ private:
     std::uint32_t writePackedRows(const QString& path, QByteArray& header,
                                   std::vector<MdxKeyList>& keys) const;
     void writeHeaderBytes(const QByteArray& stamped);
+    // Builds the search column file beside the table now, for the fields
+    // this table keeps or else those the present file names.
+    void rebuildSearchFile();
     void reloadUnlocked();
     // The lock that serialises appends and header updates between programs.
     ScopedRangeLock appendLock(LockKind kind);
@@ -244,6 +272,8 @@ private:
     std::int64_t m_signatureMtimeNs = -1;
 
     std::map<int, KeyOrder> m_orders;
+    std::unique_ptr<IndexOrderLoad> m_indexLoad;
+    std::map<int, std::uint32_t> m_pendingFirst;
 
     QString m_indexPath;
     IndexTags m_indexTags;

@@ -2,6 +2,8 @@
 // themselves: reindex and pack.
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/FileLock.h"
+#include "platform/dbase/IndexOrderLoad.h"
+#include "platform/dbase/SearchColumns.h"
 #include "platform/dbase/Table.h"
 #include "platform/dbase/mdx/MdxReader.h"
 #include "platform/dbase/mdx/ProductionIndexFlags.h"
@@ -118,48 +120,6 @@ void writeDurably(const QString& path, const QByteArray& bytes, mode_t mode)
     file.finish();
 }
 
-// Reads an index file a slice at a time into two buffers kept for the whole
-// read: a walk moves forward through the leaves and keeps coming back to the
-// few pages of the nodes above them. The file is never held whole.
-class IndexSlices
-{
-public:
-    explicit IndexSlices(const PosixFile& file) : m_file(file) {}
-
-    QByteArrayView read(qint64 offset, qint64 length)
-    {
-        Slice* oldest = &m_slices[0];
-        for (Slice& slice : m_slices) {
-            if (slice.start >= 0 && offset >= slice.start &&
-                offset + length <= slice.start + slice.bytes.size()) {
-                slice.used = ++m_clock;
-                return QByteArrayView(slice.bytes).sliced(offset - slice.start, length);
-            }
-            if (slice.used < oldest->used)
-                oldest = &slice;
-        }
-        oldest->bytes.resize(std::max(kSliceBytes, qsizetype(length)));
-        oldest->bytes.resize(m_file.readInto(offset, oldest->bytes.data(), oldest->bytes.size()));
-        oldest->start = offset;
-        oldest->used = ++m_clock;
-        return QByteArrayView(oldest->bytes)
-            .first(std::min(qsizetype(length), oldest->bytes.size()));
-    }
-
-private:
-    static constexpr qsizetype kSliceBytes = qsizetype(256) << 10;
-
-    struct Slice
-    {
-        qint64 start = -1;
-        QByteArray bytes;
-        std::uint64_t used = 0;
-    };
-    const PosixFile& m_file;
-    std::array<Slice, 2> m_slices;
-    std::uint64_t m_clock = 0;
-};
-
 void appendIndexKeys(std::vector<MdxKeyList>& keys, const std::vector<int>& fields,
                      const DbfHeader& header, const char* row, std::uint32_t recno)
 {
@@ -223,18 +183,24 @@ void Table::recoverInterruptedPack()
     }
 }
 
+QString Table::indexDamageText() const
+{
+    return QStringLiteral(
+               "The index %1 of the table %2 is damaged or missing; Reindex rebuilds it.")
+        .arg(QFileInfo(m_indexPath).fileName(), fileName());
+}
+
 void Table::loadIndex()
 {
+    m_indexLoad.reset();
+    m_pendingFirst.clear();
     m_indexTags.clear();
     m_indexedFields.clear();
     m_indexDamage.clear();
     if (productionIndexFlag() == 0)
         return;
-    const QString damaged = QStringLiteral("The index %1 of the table %2 is damaged or missing; "
-                                           "Reindex rebuilds it.")
-                                .arg(QFileInfo(m_indexPath).fileName(), fileName());
     if (!QFileInfo::exists(m_indexPath)) {
-        m_indexDamage = damaged;
+        m_indexDamage = indexDamageText();
         return;
     }
     std::optional<PosixFile> file;
@@ -247,7 +213,7 @@ void Table::loadIndex()
                        QFileInfo(m_indexPath).fileName());
     } catch (const Error&) {
         // A damaged index leaves the table usable in the orders of its fields.
-        m_indexDamage = damaged;
+        m_indexDamage = indexDamageText();
         return;
     }
     for (const MdxTagInfo& info : reader->tags()) {
@@ -256,24 +222,18 @@ void Table::loadIndex()
         if (field >= 0)
             m_indexedFields.push_back(field);
     }
-    bool current = false;
-    try {
-        current = takeIndexOrders(*reader);
-    } catch (const Error&) {
-        // A damaged tree: the orders are sorted here and the close writes a sound index.
-        m_indexDamage = damaged;
-    }
+    const bool current = startIndexLoad(*reader);
     if (!current && m_writable)
         m_indexDirty = true;
 }
 
-bool Table::takeIndexOrders(const MdxReader& reader)
+bool Table::startIndexLoad(const MdxReader& reader)
 {
     const std::optional<MdxStamp>& stamp = reader.header().stamp;
     if (!stamp || stamp->changeCount != readChangeCount(m_header.bytes) ||
         stamp->recordCount > recordCount())
         return false;
-    std::map<int, std::vector<std::uint32_t>> orders;
+    std::vector<IndexOrderLoad::Tag> tags;
     for (int t = 0; t < int(reader.tags().size()); ++t) {
         const MdxTagDefinition& tag = reader.tags()[std::size_t(t)].definition;
         const int field = fieldIndex(tag.expression.trimmed());
@@ -281,27 +241,60 @@ bool Table::takeIndexOrders(const MdxReader& reader)
             tag.keyType != MdxKeyType::Character || tag.descending || tag.unique ||
             tag.keyLength != m_header.fields[std::size_t(field)].length)
             continue;
-        // Every live row once, and only rows the stamp speaks for.
-        std::vector<std::uint32_t> rows;
-        rows.reserve(stamp->liveRows);
-        std::vector<bool> seen(std::size_t(stamp->recordCount) + 1);
-        bool sound = true;
-        reader.forEachKey(t, [&](QByteArrayView, quint32 recno) {
-            sound = sound && recno >= 1 && recno <= stamp->recordCount && !seen[recno] &&
-                    rows.size() < stamp->liveRows;
-            if (sound) {
-                seen[recno] = true;
-                rows.push_back(recno);
-            }
-        });
-        if (!sound || rows.size() != stamp->liveRows)
-            return false;
-        orders[field] = std::move(rows);
+        tags.push_back({field, t});
+        // Until the order is read, its first row comes from the index's first
+        // leaf: when the index holds every row, a live one.
+        try {
+            const std::optional<quint32> first = reader.firstRecordNumber(t);
+            if (first && stamp->recordCount == recordCount() && stamp->liveRows > 0 &&
+                *first >= 1 && *first <= recordCount() && !isDeleted(*first))
+                m_pendingFirst[field] = *first;
+        } catch (const Error&) {
+            // The walk of the whole tree tells.
+        }
     }
-    for (auto& [field, rows] : orders)
-        m_orders.try_emplace(field, fieldOffset(field), m_header.fields[std::size_t(field)].length)
-            .first->second.assign(std::move(rows), stamp->recordCount);
+    if (!tags.empty())
+        m_indexLoad = std::make_unique<IndexOrderLoad>(m_indexPath, *stamp, std::move(tags));
     return stamp->recordCount == recordCount();
+}
+
+void Table::takeIndexLoad()
+{
+    if (!m_indexLoad)
+        return;
+    IndexOrderLoad::Result result = m_indexLoad->wait();
+    const MdxStamp stamp = m_indexLoad->stamp();
+    m_indexLoad.reset();
+    m_pendingFirst.clear();
+    if (result.damaged)
+        // A damaged tree: the orders are sorted here and the close writes a sound index.
+        m_indexDamage = indexDamageText();
+    if (!result.sound) {
+        if (m_writable)
+            m_indexDirty = true;
+        return;
+    }
+    for (auto& [field, rows] : result.orders)
+        m_orders.try_emplace(field, fieldOffset(field), m_header.fields[std::size_t(field)].length)
+            .first->second.assign(std::move(rows), stamp.recordCount);
+}
+
+std::optional<std::uint32_t> Table::pendingOrderFirst(int field) const
+{
+    const auto it = m_pendingFirst.find(field);
+    return m_indexLoad && it != m_pendingFirst.end() ? std::optional(it->second) : std::nullopt;
+}
+
+std::optional<double> Table::indexLoadProgress() const
+{
+    if (!m_indexLoad || m_indexLoad->finished())
+        return std::nullopt;
+    return m_indexLoad->fraction();
+}
+
+std::optional<std::uint32_t> Table::pendingOrderSize(int field) const
+{
+    return pendingOrderFirst(field) ? std::optional(m_indexLoad->stamp().liveRows) : std::nullopt;
 }
 
 void Table::applyIndexFlags(QByteArray& header) const
@@ -312,6 +305,7 @@ void Table::applyIndexFlags(QByteArray& header) const
 
 void Table::saveIndex()
 {
+    takeIndexLoad();
     if (!m_indexDirty || !m_writable || m_indexTags.empty())
         return;
     // A table copied over ours brought its own index; ours describes rows that are gone.
@@ -391,19 +385,46 @@ void Table::reindex()
 {
     requireWritable();
     ExclusiveUse use(*this);
+    takeIndexLoad();
     reload();
     recoverIndexTags();
-    if (m_indexTags.empty())
-        return;
-    QByteArray header = m_header.bytes;
-    applyIndexFlags(header);
-    if (header != m_header.bytes) {
-        m_file.write(0, header);
-        m_header.bytes = header;
-        rememberSignature();
+    if (!m_indexTags.empty()) {
+        // The index first: a tag it refuses leaves the table file as it was.
+        writeIndexOfRows();
+        QByteArray header = m_header.bytes;
+        applyIndexFlags(header);
+        if (header != m_header.bytes) {
+            m_file.write(0, header);
+            m_header.bytes = header;
+            rememberSignature();
+        }
+        m_indexDamage.clear();
     }
-    writeIndexOfRows();
-    m_indexDamage.clear();
+    rebuildSearchFile();
+}
+
+void Table::rebuildSearchFile()
+{
+    if (m_searchColumns) {
+        m_searchColumns->buildNow();
+        return;
+    }
+    // A program that keeps no search columns (a database tool) builds the
+    // file for the fields it names, so that it matches the table again.
+    const QByteArray target = QFile::encodeName(SearchColumns::pathFor(m_path));
+    const int fd = ::open(target.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const std::optional<searchfile::Identity> identity =
+        searchfile::readIdentity(searchfile::readHeaderPage(fd));
+    ::close(fd);
+    if (!identity)
+        return;
+    SearchColumnFields fields;
+    for (const searchfile::Column& column : identity->columns)
+        (column.kind == searchfile::ColumnKind::Text ? fields.text : fields.equality)
+            << QString::fromLatin1(column.name);
+    SearchColumns(*this, fields).buildNow();
 }
 
 std::uint32_t Table::writePackedRows(const QString& path, QByteArray& header,
@@ -435,6 +456,7 @@ void Table::pack()
 {
     requireWritable();
     ExclusiveUse use(*this);
+    takeIndexLoad();
     reload();
     recoverIndexTags();
     QByteArray header = m_header.bytes;
@@ -477,6 +499,7 @@ void Table::pack()
         renameDurably(indexTemp, m_indexPath);
         loadIndex();
     }
+    rebuildSearchFile();
 }
 
 } // namespace kelvo::dbase

@@ -146,6 +146,30 @@ TEST_F(RelayListTest, SavedAndLoadedRelaysKeepTheirKeysAndIdentities)
     EXPECT_EQ(list.Count(), 1);
 }
 
+// The host is kept without a scheme, however many a hand put before it, so
+// that saving and loading again keeps it as it is.
+TEST(RelaySettings, TheHostLosesEverySchemeAndKeepsThroughASave)
+{
+    test::RelayRig rig;
+    const std::pair<const char*, const char*> cases[] = {
+        {"radio.example", "radio.example"},
+        {"http://radio.example", "radio.example"},
+        {"http://http://radio.example:8000/", "radio.example:8000/"},
+        {"hp://rap://rap://radio.example", "radio.example"},
+    };
+    for (const auto& [written, kept] : cases) {
+        SCOPED_TRACE(written);
+        TestRelay relay(rig.services);
+        test::RelayRig::load(relay, {{"Host", written}});
+        EXPECT_EQ(relay.GetHost(), kept);
+        TConfigDoc_XML saved{QString()};
+        relay.Save(*saved.GetSection("Relay"));
+        TestRelay again(rig.services);
+        again.Load(*saved.GetSection("Relay"));
+        EXPECT_EQ(again.GetHost(), kept);
+    }
+}
+
 // A relay whose settings cannot be read after the base keys.
 class RefusingRelay final : public TRelay
 {

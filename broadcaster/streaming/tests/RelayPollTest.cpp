@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <mutex>
+#include <stdexcept>
 
 namespace kelvo {
 namespace {
@@ -447,6 +448,24 @@ TEST_F(RelayPollTest, Icecast2OggMountsTakeTheVorbisEstimate)
     for (const Case& c : cases)
         run(c);
     EXPECT_EQ(estimates, QStringList{"2/22050/5"});
+}
+
+// Only a document the relay cannot read becomes a status text: a fault of
+// the program's own code is no parse failure and must not hide as one.
+TEST(RelayFaults, AFaultWhileReadingIsNotReportedAsABadDocument)
+{
+    test::RelayRig rig;
+    rig.services.vorbisBitrate = [](int, int, double) -> int {
+        throw std::logic_error("a fault of the estimate");
+    };
+    const auto relay = std::make_shared<TRelay_Icecast2>(rig.services);
+    test::RelayRig::load(*relay, kIce);
+    EXPECT_THROW(relay->OnWebDone(200, "<icestats><source mount=\"/live.ogg\"><listeners>2"
+                                       "</listeners></source></icestats>"),
+                 std::logic_error);
+    relay->OnWebDone(200, "<icestats><source");
+    EXPECT_EQ(relay->GetStatus(),
+              "Error parsing xml document: Error parsing start element tag at offset 16");
 }
 
 } // namespace

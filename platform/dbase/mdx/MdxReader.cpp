@@ -89,6 +89,20 @@ const char* MdxReader::blockAt(quint32 page) const
     return block.data();
 }
 
+MdxReader::Node MdxReader::nodeAt(const MdxTagInfo& tag, quint32 page) const
+{
+    const int itemsFit = (m_header.blockSize - kNodeItemsAt) / tag.keyItemLength;
+    const char* node = blockAt(page);
+    const quint32 keyCount = get32(node + kNodeKeyCountAt);
+    if (keyCount > quint32(itemsFit))
+        damaged(QStringLiteral("page %1 of tag %2 claims %3 keys")
+                    .arg(page)
+                    .arg(tag.definition.name)
+                    .arg(keyCount));
+    const int pointerAt = kNodeItemsAt + int(keyCount) * tag.keyItemLength;
+    return {node, keyCount, pointerAt + 4 <= m_header.blockSize && get32(node + pointerAt) != 0};
+}
+
 void MdxReader::readHeader()
 {
     m_headerPages = m_source(0, qint64(kHeaderPages) * kPageSize).toByteArray();
@@ -160,7 +174,6 @@ void MdxReader::forEachKey(
     const MdxTagInfo& tag = m_tags.at(size_t(tagIndex));
     const int itemLength = tag.keyItemLength;
     const int keyLength = tag.definition.keyLength;
-    const int itemsFit = (m_header.blockSize - kNodeItemsAt) / itemLength;
 
     struct Frame
     {
@@ -177,15 +190,7 @@ void MdxReader::forEachKey(
         if (!entered.insert(page).second)
             damaged(
                 QStringLiteral("tag %1 reaches page %2 twice").arg(tag.definition.name).arg(page));
-        const char* node = blockAt(page);
-        const quint32 keyCount = get32(node + kNodeKeyCountAt);
-        if (keyCount > quint32(itemsFit))
-            damaged(QStringLiteral("page %1 of tag %2 claims %3 keys")
-                        .arg(page)
-                        .arg(tag.definition.name)
-                        .arg(keyCount));
-        const int pointerAt = kNodeItemsAt + int(keyCount) * itemLength;
-        const bool interior = pointerAt + 4 <= m_header.blockSize && get32(node + pointerAt) != 0;
+        const auto [node, keyCount, interior] = nodeAt(tag, page);
         if (!interior) {
             for (quint32 i = 0; i < keyCount; ++i) {
                 const char* item = node + kNodeItemsAt + i * itemLength;
@@ -217,6 +222,20 @@ std::vector<MdxKey> MdxReader::keys(int tag) const
         result.push_back({key.toByteArray(), recordNumber});
     });
     return result;
+}
+
+std::optional<quint32> MdxReader::firstRecordNumber(int tagIndex) const
+{
+    const MdxTagInfo& tag = m_tags.at(size_t(tagIndex));
+    quint32 page = tag.rootPage;
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+        const auto [node, keyCount, interior] = nodeAt(tag, page);
+        if (!interior)
+            return keyCount == 0 ? std::nullopt
+                                 : std::optional<quint32>(get32(node + kNodeItemsAt));
+        page = get32(node + kNodeItemsAt);
+    }
+    damaged(QStringLiteral("tag %1 has a loop in its tree").arg(tag.definition.name));
 }
 
 } // namespace kelvo

@@ -62,10 +62,21 @@ public:
     forEachKey(int tag,
                const std::function<void(QByteArrayView key, quint32 recordNumber)>& visit) const;
     std::vector<MdxKey> keys(int tag) const;
+    // The record number of the tag's first key, read down the leftmost
+    // branch only; nullopt for an empty tag.
+    std::optional<quint32> firstRecordNumber(int tag) const;
 
 private:
     [[noreturn]] void damaged(const QString& what) const;
     const char* blockAt(quint32 page) const;
+    // A node of a tag's tree, its key count checked.
+    struct Node
+    {
+        const char* bytes;
+        quint32 keyCount;
+        bool interior;
+    };
+    Node nodeAt(const MdxTagInfo& tag, quint32 page) const;
     void readHeader();
     void readTags();
 

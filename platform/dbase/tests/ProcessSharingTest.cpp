@@ -221,6 +221,9 @@ TEST(ProcessSharingTest, AnotherProcessesAppendsAndEditsReachTheSearchColumnsWit
     c.setFilter(Filter::beginsWith("ARTIST", "another"));
     c.setFiltered(true);
     EXPECT_EQ(c.recordCount(), 0u);
+    c.table()->searchColumns()->waitForBuild();
+    c.setFilter(Filter::beginsWith("ARTIST", "another"));
+    EXPECT_EQ(c.recordCount(), 0u);
     const SearchColumns& search = *c.table()->searchColumns();
     ASSERT_EQ(search.builds(), 1u);
     const FileState built = fileState(columns);

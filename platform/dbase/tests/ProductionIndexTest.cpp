@@ -1,13 +1,17 @@
 #include "TestTables.h"
 #include "platform/core/AtomicFile.h"
+#include "platform/dbase/Cursor.h"
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/Table.h"
 #include "platform/dbase/TableCopy.h"
+#include "platform/dbase/mdx/MdxLayout.h"
 #include "platform/dbase/mdx/MdxReader.h"
 #include "platform/dbase/tests/mdxcheck/MdxChecker.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -225,6 +229,70 @@ TEST(ProductionIndexTest, ADamagedOrMissingIndexIsReportedAndReindexRebuildsIt)
     IndexedTable plain;
     plain.create(3, {}, {});
     EXPECT_TRUE(Table(plain.table, OpenMode::Shared, plain.clock).indexDamage().isEmpty());
+}
+
+// A cursor in index order starts before the order is read: its first row
+// and its count come from the index's first leaf and stamp, while the whole
+// order is read on a thread of its own and then gives every live row in key
+// order. A tree damaged past its first leaf is told once that read finds
+// it, and the rows are then sorted.
+TEST(ProductionIndexTest, TheFirstRowAndCountComeBeforeTheOrderIsRead)
+{
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged past the first leaf" : "sound");
+        IndexedTable t;
+        const auto deleted = [](std::uint32_t i) { return i % 7 == 0; };
+        t.create(3000, deleted);
+        if (damaged) {
+            // The last leaf claims more keys than a node holds.
+            QByteArray file = bytesOf(t.index);
+            const auto u32 = [&](qsizetype at) {
+                return qFromLittleEndian<std::uint32_t>(file.constData() + at);
+            };
+            const qsizetype tagHeader = qsizetype(u32(mdxlayout::kTagTableAt)) * 512;
+            file[qsizetype(u32(tagHeader + mdxlayout::kLastLeafAt)) * 512 + 1] = '\x7f';
+            writeFileAtomically(t.index, file);
+        }
+        std::vector<std::pair<QByteArray, std::uint32_t>> keys;
+        for (std::uint32_t i = 1; i <= 3000; ++i)
+            if (!deleted(i))
+                keys.emplace_back(artistOf(i).leftJustified(30, ' '), i);
+        std::sort(keys.begin(), keys.end());
+        std::vector<std::uint32_t> expected;
+        for (const auto& key : keys)
+            expected.push_back(key.second);
+
+        Cursor c(t.session, QString(), t.table);
+        c.setIndexName(QStringLiteral("ARTIST"));
+        c.open();
+        Table& table = *c.table();
+        const int field = table.fieldIndex(QStringLiteral("ARTIST"));
+        EXPECT_EQ(c.recNo(), expected.front());
+        EXPECT_EQ(c.recordCount(), expected.size());
+        EXPECT_TRUE(table.pendingOrderFirst(field)) << "the whole order is not read yet";
+        EXPECT_EQ(*c.visibleRows(), expected);
+        EXPECT_FALSE(table.pendingOrderFirst(field));
+        c.next();
+        EXPECT_EQ(c.recNo(), expected[1]);
+        EXPECT_EQ(table.indexDamage().isEmpty(), !damaged);
+    }
+}
+
+// The header flags a field no tag can cover (keys are at most 100 bytes):
+// the rebuild is refused and the table file stays as it was.
+TEST(ProductionIndexTest, AReindexRefusedLeavesTheTableFileAsItWas)
+{
+    test::DataFolder data;
+    data.makeTable("Wide.dbf", {{"one"}}, {{QStringLiteral("NAME"), 'C', 120, 0}});
+    QByteArray header = bytesOf(data.path("Wide.dbf"));
+    header[28] = 1;      // a production index
+    header[32 + 31] = 7; // with a tag over NAME, flagged by a program that writes any non-zero byte
+    writeFileAtomically(data.path("Wide.dbf"), header);
+    const QByteArray before = bytesOf(data.path("Wide.dbf"));
+
+    Table table(data.path("Wide.dbf"), OpenMode::Shared, data.clock);
+    EXPECT_THROW(table.reindex(), Error);
+    EXPECT_EQ(bytesOf(data.path("Wide.dbf")), before);
 }
 
 TEST(ProductionIndexTest, PackAndReindexRefuseWhileAnotherOpenHoldsTheTable)

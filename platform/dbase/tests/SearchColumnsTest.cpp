@@ -4,6 +4,7 @@
 #include "platform/core/AtomicFile.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -142,6 +143,8 @@ struct SearchFolder : DataFolder
 {
     explicit SearchFolder(const QString& name = QStringLiteral("data")) : DataFolder(name)
     {
+        // A file an earlier test left beside a table of the same rows would be taken.
+        QFile::remove(columns);
         session.createTable(table, kFields);
         Table t(table, OpenMode::Shared, clock);
         for (std::uint32_t i = 0; i < kRows; ++i) {
@@ -170,6 +173,26 @@ struct SearchFolder : DataFolder
     QString columns = SearchColumns::pathFor(table);
 };
 
+// The pass that finds the file missing or stale starts its build on a
+// thread of its own and goes over the rows; the tests wait for the build.
+void waitForBuild(Cursor& c)
+{
+    c.table()->searchColumns()->waitForBuild();
+}
+
+// Another program that searches the table once builds its file.
+void buildAsAnotherProgram(const SearchFolder& data, const Filter& filter)
+{
+    auto first = data.program();
+    Cursor c(*first, QString(), data.table);
+    c.setSearchColumns(kSearched);
+    c.open();
+    c.setFilter(filter);
+    c.setFiltered(true);
+    c.recordCount();
+    waitForBuild(c);
+}
+
 // Every case through the column file and over the rows by a program that keeps none.
 void expectSameRows(Cursor& searched, const QString& table, const Session& plainSession)
 {
@@ -196,6 +219,7 @@ TEST(SearchColumnsTest, EveryFilterGivesTheRowsAPassOverTheRowsGives)
     c.setSearchColumns(kSearched);
     c.open();
     expectSameRows(c, data.table, *plainProgram);
+    waitForBuild(c);
     ASSERT_TRUE(QFileInfo::exists(data.columns));
     EXPECT_EQ(c.table()->searchColumns()->builds(), 1u);
 
@@ -263,15 +287,30 @@ TEST(SearchColumnsTest, AFileThatDoesNotDescribeTheTableIsBuiltAnew)
          [](SearchFolder& data) {
              SearchFolder other(QStringLiteral("other"));
              {
+                 Table t(other.table, OpenMode::Shared, other.clock);
+                 QByteArray row = t.record(100);
+                 t.putFieldBytes(row, 1, "Another title");
+                 t.writeRecord(100, row);
+             }
+             {
                  Cursor c(other.session, QString(), other.table);
                  c.setSearchColumns(kSearched);
                  c.open();
                  c.setFilter(Filter::beginsWith("TITLE", "t"));
                  c.setFiltered(true);
                  c.recordCount();
+                 waitForBuild(c);
              }
              QFile::remove(data.columns);
              QFile::copy(other.columns, data.columns);
+         }},
+        {"a copy of the table with one row changed behind the file's back",
+         [](SearchFolder& data) {
+             QByteArray file = readWholeFile(data.table);
+             const int header = 32 + 5 * 32 + 1;
+             const int length = 1 + 30 + 30 + 12 + 80 + 10;
+             file[header + 2500 * length + 1 + 30 + 3] = 'x';
+             writeFileAtomically(data.table, file);
          }},
         {"more rows written than its change ring holds",
          [](SearchFolder& data) {
@@ -296,20 +335,13 @@ TEST(SearchColumnsTest, AFileThatDoesNotDescribeTheTableIsBuiltAnew)
         SCOPED_TRACE(tc.name);
         SearchFolder data(QStringLiteral("stale%1").arg(i));
         auto plainProgram = data.program();
-        {
-            auto first = data.program();
-            Cursor c(*first, QString(), data.table);
-            c.setSearchColumns(kSearched);
-            c.open();
-            c.setFilter(Filter::beginsWith("ARTIST", "A"));
-            c.setFiltered(true);
-            c.recordCount();
-        }
+        buildAsAnotherProgram(data, Filter::beginsWith("ARTIST", "A"));
         tc.make(data);
         Cursor c(data.session, QString(), data.table);
         c.setSearchColumns(kSearched);
         c.open();
         expectSameRows(c, data.table, *plainProgram);
+        waitForBuild(c);
         EXPECT_EQ(c.table()->searchColumns()->builds(), 1u);
     }
 }
@@ -366,15 +398,7 @@ TEST(SearchColumnsTest, ADamagedOrCutFileIsBuiltAnewAndNeverGivesAWrongRow)
         SCOPED_TRACE(tc.name);
         SearchFolder data(QStringLiteral("damage%1").arg(i));
         auto plainProgram = data.program();
-        {
-            auto first = data.program();
-            Cursor c(*first, QString(), data.table);
-            c.setSearchColumns(kSearched);
-            c.open();
-            c.setFilter(Filter::beginsWith("TITLE", "B"));
-            c.setFiltered(true);
-            c.recordCount();
-        }
+        buildAsAnotherProgram(data, Filter::beginsWith("TITLE", "B"));
         QByteArray file = readWholeFile(data.columns);
         tc.apply(file);
         writeFileAtomically(data.columns, file);
@@ -383,8 +407,135 @@ TEST(SearchColumnsTest, ADamagedOrCutFileIsBuiltAnewAndNeverGivesAWrongRow)
         c.setSearchColumns(kSearched);
         c.open();
         expectSameRows(c, data.table, *plainProgram);
+        waitForBuild(c);
         EXPECT_EQ(c.table()->searchColumns()->builds(), 1u);
     }
+}
+
+// A table copied or restored with its search file (another inode) is
+// checked against the file's sums of its rows, not built anew; rows another
+// program changed after the file's stamp are in its change ring and read
+// from the table, as in the original. Meanwhile passes go over the rows.
+TEST(SearchColumnsTest, ACopyOfTheTableWithItsFileIsCheckedAndTakenWithoutABuild)
+{
+    SearchFolder data;
+    buildAsAnotherProgram(data, Filter::beginsWith("ARTIST", "A"));
+    {
+        auto writer = data.program();
+        Cursor w(*writer, QString(), data.table);
+        w.open();
+        w.gotoBookmark({77});
+        w.setFieldBytes("ARTIST", "Aardvark");
+        w.post();
+    }
+    DataFolder copy(QStringLiteral("copy"));
+    const QString table = copy.path(QStringLiteral("LyoDat.dbf"));
+    for (const QString& file : {table, SearchColumns::pathFor(table)})
+        QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(data.table, table));
+    ASSERT_TRUE(QFile::copy(data.columns, SearchColumns::pathFor(table)));
+
+    auto plainProgram = data.program();
+    Cursor c(copy.session, QString(), table);
+    c.setSearchColumns(kSearched);
+    c.open();
+    c.setFilter(Filter::beginsWith("ARTIST", "Aa"));
+    c.setFiltered(true);
+    EXPECT_EQ(*c.visibleRows(), std::vector<std::uint32_t>{77});
+    waitForBuild(c);
+    const SearchColumns& search = *c.table()->searchColumns();
+    EXPECT_EQ(search.checks(), 1u);
+    EXPECT_EQ(search.builds(), 0u);
+    const std::uint64_t before = c.table()->rowsRead();
+    c.setFilter(Filter::beginsWith("ARTIST", "Aa"));
+    EXPECT_EQ(*c.visibleRows(), std::vector<std::uint32_t>{77});
+    EXPECT_LT(c.table()->rowsRead() - before, 4u) << "answered from the file";
+    expectSameRows(c, table, *plainProgram);
+    EXPECT_EQ(search.builds(), 0u);
+}
+
+// Pack and reindex build the file as part of their own work, also in a
+// program that keeps no search columns (a database tool, which takes the
+// fields the file names): the next program's first pass reads it, not the rows.
+TEST(SearchColumnsTest, PackAndReindexBuildTheFileForTheFieldsItNames)
+{
+    for (const bool pack : {false, true}) {
+        SCOPED_TRACE(pack ? "pack" : "reindex");
+        SearchFolder data(pack ? QStringLiteral("pack") : QStringLiteral("reindex"));
+        auto plainProgram = data.program();
+        buildAsAnotherProgram(data, Filter::beginsWith("ARTIST", "A"));
+        {
+            // Rows changed behind the file's back, as a restored copy would be.
+            QByteArray file = readWholeFile(data.table);
+            file.replace(32 + 5 * 32 + 1 + 1, 4, "Aaaa");
+            writeFileAtomically(data.table, file);
+            Table tool(data.table, OpenMode::Exclusive, data.clock);
+            pack ? tool.pack() : tool.reindex();
+        }
+        auto later = data.program();
+        Cursor l(*later, QString(), data.table);
+        l.setSearchColumns(kSearched);
+        l.open();
+        const std::uint64_t before = l.table()->rowsRead();
+        l.setFilter(Filter::beginsWith("ARTIST", "Aaaa"));
+        l.setFiltered(true);
+        EXPECT_EQ(l.recordCount(), 1u);
+        EXPECT_LT(l.table()->rowsRead() - before, 3u) << "answered from the file";
+        expectSameRows(l, data.table, *plainProgram);
+        EXPECT_EQ(l.table()->searchColumns()->builds(), 0u);
+    }
+}
+
+// Rows edited after the file was built, then the newer stamp, the ring's head
+// and the ring's entries damaged: the older stamp stands, and a ring that was
+// lost must not read as one that was never used.
+TEST(SearchColumnsTest, ALostChangeRingIsNotTakenForAnUnusedOne)
+{
+    SearchFolder data;
+    auto plainProgram = data.program();
+    const auto search = [&](Session& session, std::uint32_t expectedBuilds) {
+        Cursor c(session, QString(), data.table);
+        c.setSearchColumns(kSearched);
+        c.open();
+        c.setCaseInsensitive(true);
+        c.setFilter(Filter::beginsWith("ARTIST", "a"));
+        c.setFiltered(true);
+        c.recordCount();
+        expectSameRows(c, data.table, *plainProgram);
+        waitForBuild(c);
+        EXPECT_EQ(c.table()->searchColumns()->builds(), expectedBuilds);
+    };
+    search(*data.program(), 1);
+    {
+        auto writer = data.program();
+        Cursor w(*writer, QString(), data.table);
+        w.open();
+        for (std::uint32_t recno = 1; recno <= 9; ++recno) {
+            if (recno % 3 == 0) {
+                w.table()->setDeleted(recno * 10 + 2, true);
+                continue;
+            }
+            w.gotoBookmark({recno * 10 + 2});
+            w.setFieldBytes("ARTIST", "Zed " + QByteArray::number(recno));
+            w.post();
+        }
+    }
+    // Brings the file up to date: the ring's nine entries go into a segment
+    // under a newer stamp in the other slot.
+    search(*data.program(), 0);
+
+    QByteArray file = readWholeFile(data.columns);
+    const auto sequence = [&](int slot) {
+        return qFromLittleEndian<std::uint64_t>(file.constData() + searchfile::kSlotAt[slot]);
+    };
+    const int newer = sequence(1) > sequence(0) ? 1 : 0;
+    file[searchfile::kSlotAt[newer] + 9] = char(file[searchfile::kSlotAt[newer] + 9] ^ 0x10);
+    file.replace(searchfile::kRingHeadAt + 4, 4, QByteArray(4, '\0'));
+    file.replace(searchfile::kRingAt + searchfile::kRingEntrySize, 9 * searchfile::kRingEntrySize,
+                 QByteArray(9 * searchfile::kRingEntrySize, '\0'));
+    writeFileAtomically(data.columns, file);
+
+    search(data.session, 1);
 }
 
 TEST(SearchColumnsTest, AFileCutInPlaceWhileInUseIsBuiltAnew)
@@ -396,6 +547,9 @@ TEST(SearchColumnsTest, AFileCutInPlaceWhileInUseIsBuiltAnew)
     c.open();
     c.setFilter(Filter::beginsWith("TITLE", "t"));
     c.setFiltered(true);
+    c.recordCount();
+    waitForBuild(c);
+    c.setFilter(Filter::beginsWith("TITLE", "t"));
     const std::uint32_t count = c.recordCount();
     // Cut in place under the mapping, as a careless tool would.
     ASSERT_EQ(::truncate(QFile::encodeName(data.columns).constData(), searchfile::kSegmentsAt + 64),
@@ -403,6 +557,7 @@ TEST(SearchColumnsTest, AFileCutInPlaceWhileInUseIsBuiltAnew)
     c.setFilter(Filter::beginsWith("TITLE", "t1"));
     EXPECT_LT(c.recordCount(), count);
     expectSameRows(c, data.table, *plainProgram);
+    waitForBuild(c);
     EXPECT_EQ(c.table()->searchColumns()->builds(), 2u);
 }
 
@@ -419,6 +574,7 @@ TEST(SearchColumnsTest, RowsWrittenByAProgramThatKeepsNoFileAreNotedForThoseThat
     c.setFilter(Filter::beginsWith("ARTIST", "Aa"));
     c.setFiltered(true);
     EXPECT_EQ(c.recordCount(), 0u);
+    waitForBuild(c);
 
     auto writer = data.program();
     Cursor w(*writer, QString(), data.table);
@@ -452,6 +608,7 @@ TEST(SearchColumnsTest, ManySmallChangesAreGatheredWithoutReadingTheTableAgain)
     c.setFilter(Filter::beginsWith("TITLE", "b"));
     c.setFiltered(true);
     c.recordCount();
+    waitForBuild(c);
     const SearchColumns& search = *c.table()->searchColumns();
     const std::uint64_t before = c.table()->rowsRead();
 

@@ -4,6 +4,7 @@
 #include "platform/dbase/TableCopy.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -233,6 +234,30 @@ TEST(TableFileTest, AMemoBlockClaimingMoreThanTheFileHoldsGivesTheBytesThereAre)
         std::exit(text.startsWith("short memo") && text.size() == 512 - 8 ? 0 : 1);
     };
     EXPECT_EXIT(readUnderLimit(), ::testing::ExitedWithCode(0), "");
+}
+
+// A damaged header naming a next free block far past the end: a new memo
+// goes at the file's end, not gigabytes beyond it.
+TEST(TableFileTest, ANewMemoGoesAtTheEndWhateverTheHeaderClaims)
+{
+    DataFolder data;
+    data.makeTable("Four.dbf", {{"first"}}, {{"NAME", 'C', 10, 0}, {"NOTES", 'M', 10, 0}});
+    QByteArray table = readFile(data.path("Four.dbf"));
+    table[0] = char(0x8B);
+    writeFileAtomically(data.path("Four.dbf"), table);
+    QByteArray memo(512, '\0');
+    memo.replace(0, 4, QByteArray("\x00\x00\x00\x05", 4)); // block 83886080
+    memo[21] = 2;
+    writeFileAtomically(data.path("Four.dbt"), memo);
+
+    Cursor c(data.session, "KELVODATA", "Four.dbf");
+    c.open();
+    c.setFieldText("NOTES", "kept near");
+    c.post();
+    EXPECT_EQ(c.fieldBytes("NOTES"), "         1");
+    EXPECT_EQ(QFileInfo(data.path("Four.dbt")).size(), 1024);
+    c.reopen();
+    EXPECT_EQ(c.fieldText("NOTES"), "kept near");
 }
 
 TEST(TableFileTest, WholeFileCopyReplacesTheTargetForTheNextOpenOnly)

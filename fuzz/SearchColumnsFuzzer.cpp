@@ -1,0 +1,229 @@
+// The search column file beside a small library table, damaged: the file
+// was built, rows were edited, deleted and appended after it (noted in its
+// change ring, some of them brought into it under a newer stamp), and then
+// the input's damages hit it. Every filter of the search form and of the
+// library manager must give exactly the rows a pass over the rows gives,
+// before and after another program writes the table.
+//
+// The input: one byte choosing the moment the file is taken at, then
+// damages of four bytes each: kind, offset (u16), argument. The damages flip,
+// zero and cut; they never compute a checksum, since the file guards against
+// damage, not forgery.
+#include "fuzz/ScratchFolder.h"
+#include "library_search/engine/SearchFilters.h"
+#include "platform/core/Clock.h"
+#include "platform/dbase/Cursor.h"
+#include "platform/dbase/SearchColumns.h"
+#include "platform/dbase/Session.h"
+#include "studio_common/AudioItem.h"
+#include "studio_common/LibraryTable.h"
+
+#include <QFile>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using namespace kelvo;
+using dbase::Cursor;
+using dbase::Filter;
+
+// Case, Windows-1252 letters, blanks, apostrophes and stars, empty fields.
+const QByteArray kArtists[] = {"ABBA",    "abba",    "Abba ",  "\xc4-ha", "\xe4-ha",
+                               "Caf\xe9", "CAF\xc9", "",       " Lead",   "O'Brien",
+                               "Star*",   "Band 1",  "band 2", "Zappa"};
+const QByteArray kTypes[] = {"Music", "music", "Jingle", "", "New", "MUSIC"};
+const QByteArray kTitles[] = {"\xdc"
+                              "ber",
+                              "\xfc"
+                              "ber",
+                              "B side",
+                              "b-side",
+                              "",
+                              "Star*",
+                              "t1",
+                              "t12"};
+
+void putRow(Cursor& c, std::uint32_t i)
+{
+    c.setFieldBytes(QStringLiteral("ARTIST"), kArtists[i % std::size(kArtists)]);
+    c.setFieldBytes(QStringLiteral("TITLE"), kTitles[(i / 2) % std::size(kTitles)]);
+    c.setFieldBytes(QStringLiteral("TYPE"), kTypes[(i / 3) % std::size(kTypes)]);
+    c.setFieldBytes(QStringLiteral("MPNAME"), "Music\\T" + QByteArray::number(i % 9) + ".mp3");
+}
+
+std::vector<Filter> formFilters()
+{
+    std::vector<Filter> filters;
+    for (const QChar letter : {u'A', u'\u00c4', u'b', u'*'})
+        for (const auto field : {SearchField::Artist, SearchField::Title})
+            for (const char* type : {kAllTypes, "music"})
+                filters.push_back(letterFilter(letter, field, QString::fromLatin1(type)));
+    for (const char* type : {"Music", "", "New"})
+        filters.push_back(typeFilter(QString::fromLatin1(type)));
+    for (const QString& text : {QStringLiteral("band"), QStringLiteral("O'B"),
+                                QStringLiteral("Star*"), QStringLiteral("caf\u00e9")})
+        filters.push_back(textFilter(text));
+    // The library manager's: an item type, a file name.
+    filters.push_back(Filter::equals(QStringLiteral("TYPE"), QStringLiteral("New")));
+    for (const char* name : {"MUSIC\\t4.MP3", "Music\\T9.mp3"})
+        filters.push_back(
+            Filter::group(Filter::equals(QStringLiteral("MPNAME"), QString::fromLatin1(name))));
+    return filters;
+}
+
+// The table and its file at one moment.
+struct Moment
+{
+    QByteArray table;
+    QByteArray columns;
+};
+
+struct Library
+{
+    Library()
+        : session(dbase::AliasStore(scratch.path(QStringLiteral("a.ini"))), clock),
+          table(scratch.path(QString::fromLatin1(library::kTableName))),
+          columns(dbase::SearchColumns::pathFor(table))
+    {
+        session.createTable(table, audioItemFieldDefs());
+        Cursor searched(session, QString(), table);
+        searched.setSearchColumns(librarySearchColumns());
+        searched.open();
+        for (std::uint32_t i = 0; i < 60; ++i) {
+            searched.append();
+            putRow(searched, i);
+            searched.post();
+        }
+        const auto pass = [&] {
+            searched.refresh();
+            searched.setFilter(Filter::beginsWith(QStringLiteral("ARTIST"), QStringLiteral("a")));
+            searched.setFiltered(true);
+            searched.recordCount();
+            // A missing file is built on a thread of its own: its result is taken here.
+            searched.table()->searchColumns()->waitForBuild();
+            searched.setFiltered(false);
+        };
+        pass();
+        take(); // built
+        dbase::Session other(dbase::AliasStore(scratch.path(QStringLiteral("b.ini"))), clock);
+        Cursor writer(other, QString(), table);
+        writer.open();
+        for (std::uint32_t n = 0; n < 9; ++n)
+            edit(writer, 2 + n * 6, 100 + n);
+        take(); // changes noted in the ring only
+        pass();
+        take(); // the changes in the file under a newer stamp
+        for (std::uint32_t n = 0; n < 4; ++n)
+            edit(writer, 5 + n * 11, 200 + n);
+        writer.append();
+        putRow(writer, 300);
+        writer.post();
+        take(); // and more changes noted since
+    }
+
+    // Every third change deletes the row.
+    static void edit(Cursor& writer, std::uint32_t recno, std::uint32_t value)
+    {
+        if (value % 3 == 0) {
+            writer.table()->setDeleted(recno, true);
+            return;
+        }
+        writer.gotoBookmark({recno});
+        putRow(writer, value);
+        writer.post();
+    }
+
+    void take() { moments.push_back({readAll(table), readAll(columns)}); }
+
+    static QByteArray readAll(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            std::abort();
+        return file.readAll();
+    }
+
+    fuzz::ScratchFolder scratch;
+    ManualClock clock;
+    dbase::Session session;
+    QString table;
+    QString columns;
+    std::vector<Moment> moments;
+    std::vector<Filter> filters = formFilters();
+};
+
+void damage(QByteArray& file, const std::uint8_t* d, std::size_t size)
+{
+    for (std::size_t at = 0; at + 4 <= size && !file.isEmpty(); at += 4) {
+        const qsizetype offset = qsizetype(d[at + 1] | d[at + 2] << 8) % file.size();
+        const std::uint8_t arg = d[at + 3];
+        switch (d[at] % 4) {
+        case 0:
+            file[offset] = char(file[offset] ^ char(arg));
+            break;
+        case 1:
+        case 2: {
+            const qsizetype length = (arg + 1) * (d[at] % 4 == 1 ? 1 : 16);
+            file.replace(offset, std::min(length, file.size() - offset),
+                         QByteArray(std::min(length, file.size() - offset), '\0'));
+            break;
+        }
+        default:
+            file.truncate(offset);
+        }
+    }
+}
+
+void compare(Library& lib, Cursor& searched, Cursor& plain)
+{
+    searched.refresh();
+    plain.refresh();
+    for (const bool folded : {true, false}) {
+        for (const Filter& filter : lib.filters) {
+            for (Cursor* c : {&searched, &plain}) {
+                c->setCaseInsensitive(folded);
+                c->setFilter(filter);
+                c->setFiltered(true);
+            }
+            if (*searched.visibleRows() != *plain.visibleRows() ||
+                searched.recordCount() != plain.recordCount())
+                std::abort();
+        }
+    }
+    searched.setFiltered(false);
+    plain.setFiltered(false);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static Library lib;
+    if (size < 1)
+        return 0;
+    const Moment& moment = lib.moments[data[0] % lib.moments.size()];
+    QByteArray columns = moment.columns;
+    damage(columns, data + 1, size - 1);
+    // In place: the file names the table file it copies by inode.
+    lib.scratch.put(QString::fromLatin1(library::kTableName), moment.table);
+    QFile::remove(lib.columns);
+    lib.scratch.put(lib.columns.section(u'/', -1), columns);
+
+    dbase::Session session(dbase::AliasStore(lib.scratch.path(QStringLiteral("a.ini"))), lib.clock);
+    dbase::Session other(dbase::AliasStore(lib.scratch.path(QStringLiteral("b.ini"))), lib.clock);
+    Cursor searched(session, QString(), lib.table);
+    searched.setSearchColumns(librarySearchColumns());
+    searched.open();
+    Cursor plain(other, QString(), lib.table);
+    plain.open();
+    compare(lib, searched, plain);
+    // Another program writes the table: its notes go into the damaged file.
+    Library::edit(plain, 8, 400);
+    Library::edit(plain, 9, 402);
+    compare(lib, searched, plain);
+    return 0;
+}
