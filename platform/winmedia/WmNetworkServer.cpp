@@ -305,8 +305,14 @@ void WmNetworkServer::run()
             }
         }
         // With listeners, wakes at least twice a second to drop those out of
-        // time; without, sleeps until one comes or it is told to stop.
-        const int ready = ::poll(fds.data(), fds.size(), polled.empty() ? -1 : 500);
+        // time, and while crowded to tell when the crowding ended; otherwise
+        // sleeps until one comes or it is told to stop.
+        bool timed;
+        {
+            std::lock_guard lock(m_mutex);
+            timed = !polled.empty() || m_crowded;
+        }
+        const int ready = ::poll(fds.data(), fds.size(), timed ? 500 : -1);
         if (ready < 0 && errno != EINTR)
             return;
         if (fds[0].revents != 0)
