@@ -77,6 +77,8 @@ TEST_F(FullDiskTest, AFailedAppendOrMemoEditLeavesEveryFileAsItWas)
             [&](int i) { append(QStringLiteral("Row %1").arg(i)); });
         cursor.table()->saveIndex();
         const int music = musicRows();
+        // The search file is built beside the table in the background.
+        cursor.table()->searchColumns()->waitForBuild();
         ASSERT_TRUE(QFileInfo::exists(SearchColumns::pathFor(table)));
         const auto before = disk.snapshot();
         disk.fill();
