@@ -105,6 +105,31 @@ TEST(SendrixProgram, FreshSuiteRootStartAndTerminateKeepEverythingInTheSuiteRoot
     EXPECT_TRUE(QDir(workingFolder.path()).isEmpty());
 }
 
+// A studio that crashed keeps its reference for a while, but the end of the
+// session still ends Sendrix: quitting must not stop at the question for
+// connected modules, which would wait for an answer nobody gives.
+TEST(SendrixProgram, TerminationEndsItWhileACrashedStudiosReferenceIsKept)
+{
+    QTemporaryDir root;
+    QTemporaryDir workingFolder;
+    test::PrivateSessionBus bus;
+    QProcess sendrix;
+    startSendrix(sendrix, bus, root, workingFolder.path());
+    const QString log = root.filePath(QStringLiteral("sendrix.log"));
+    ASSERT_TRUE(waitForLogLine(log, "> Sendrix initialized.\r\n"));
+    {
+        QDBusConnection studio = bus.connect(QStringLiteral("crashing studio"));
+        const QDBusMessage addRef = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kelvo.Sendrix"), QStringLiteral("/SendrixCom"),
+            QStringLiteral("org.kelvo.Sendrix.SendrixCom"), QStringLiteral("AddRef"));
+        ASSERT_EQ(studio.call(addRef, QDBus::Block, 30000).type(), QDBusMessage::ReplyMessage);
+        QDBusConnection::disconnectFromBus(QStringLiteral("crashing studio"));
+    }
+    ASSERT_TRUE(waitForLogLine(log, "ended without releasing Sendrix"));
+    terminateSendrix(sendrix);
+    EXPECT_TRUE(readWholeFile(log).contains("> Shutting down...\r\n"));
+}
+
 // Hand-edited values that do not convert: the program runs on the defaults,
 // names each key in the log and saves proper values back.
 TEST(SendrixProgram, ValuesThatDoNotConvertAreLoggedAndSavedBackAsDefaults)

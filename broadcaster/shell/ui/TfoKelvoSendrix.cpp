@@ -494,6 +494,12 @@ void TfoKelvoSendrix::UpdateDisplay()
 
 void TfoKelvoSendrix::closeEvent(QCloseEvent* event)
 {
+    // Ended already (a termination signal): quitting closes every window, and
+    // a studio's reference kept after its crash must not stop that.
+    if (m_shell.isShutDown()) {
+        event->accept();
+        return;
+    }
     if (m_shell.ConnectedClients() != 0) {
         event->ignore();
         QMessageBox::warning(this, QString::fromLatin1(kTitle), kStillConnected);
