@@ -18,12 +18,9 @@
 #include "studio_common/Notifier.h"
 #include "studio_common/StudioStartup.h"
 #include "studio_common/TimeText.h"
-#include "studio_common/ui/KeyPreview.h"
-#include "studio_common/ui/TSavedForm.h"
 #include "studio_common/ui/TSplashForm.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -78,8 +75,7 @@ void setText(QLineEdit* edit, const QString& text)
 } // namespace
 
 TManagerForm::TManagerForm(Parts parts, QWidget* parent)
-    : QWidget(parent), m_parts(std::move(parts)), m_timerTracker(new QTimer(this)),
-      m_timerGetStatus(new QTimer(this))
+    : StudioWindow(parent, {}, Activation::Deferred), m_parts(std::move(parts))
 {
     setObjectName(QStringLiteral("ManagerForm"));
     setWindowTitle(QStringLiteral("Kelvo - Audio Manager Version 2.2"));
@@ -108,19 +104,14 @@ TManagerForm::TManagerForm(Parts parts, QWidget* parent)
         m_labelItems->hide();
         TPathFailForm(this, path, m_parts.engine.import().audioFolders()).exec();
     });
-    connect(m_timerTracker, &QTimer::timeout, this, &TManagerForm::TimerTrackerTimer);
-    connect(m_timerGetStatus, &QTimer::timeout, this, &TManagerForm::TimerGetStatusTimer);
-    m_timerTracker->start(100);
-    m_timerGetStatus->start(10);
+    addTimer(QString(), 100, TimerStart::Now, [this] { TimerTrackerTimer(); });
+    addTimer(QString(), 10, TimerStart::Now, [this] { TimerGetStatusTimer(); });
     resize(980, 600);
-    m_savedForm = new TSavedForm(this, QStringLiteral("AudioManager211"), m_parts.positions);
-    qApp->installEventFilter(this);
+    keepPosition(QStringLiteral("AudioManager211"), m_parts.positions);
+    previewKeys();
 }
 
-TManagerForm::~TManagerForm()
-{
-    qApp->removeEventFilter(this);
-}
+TManagerForm::~TManagerForm() = default;
 
 void TManagerForm::setFileChooser(std::function<QStringList(const QString&)> chooser)
 {
@@ -562,16 +553,7 @@ bool TManagerForm::eventFilter(QObject* watched, QEvent* event)
     }
     // The window's keys go no further than the window: F4 in the type
     // combo is "Goto Position", not the combo's list.
-    if (isFirstKeyPress(this, watched, event) && FormKeyDown(static_cast<QKeyEvent*>(event)))
-        return true;
-    return QWidget::eventFilter(watched, event);
-}
-
-bool TManagerForm::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate)
-        QTimer::singleShot(0, this, &TManagerForm::FormActivate);
-    return QWidget::event(event);
+    return StudioWindow::eventFilter(watched, event);
 }
 
 void TManagerForm::FormActivate()
@@ -598,7 +580,7 @@ void TManagerForm::FormActivate()
     if (m_firstActivation) {
         m_firstActivation = false;
         reloadGrid();
-        dismissSplash(std::exchange(m_splash, nullptr));
+        ready();
     }
     showMarks();
 }
@@ -703,7 +685,7 @@ void TManagerForm::VrDemoRTypeClick()
     m_type->addItems(m_parts.engine.types());
 }
 
-bool TManagerForm::FormKeyDown(const QKeyEvent* key)
+bool TManagerForm::previewKey(QKeyEvent* key)
 {
     ManagerEngine& e = m_parts.engine;
     const bool ctrl = key->modifiers() & Qt::ControlModifier;
@@ -732,14 +714,9 @@ QString TManagerForm::typesFile() const
         .filePath(QString::fromLatin1(library::kTypesFileName));
 }
 
-void TManagerForm::closeEvent(QCloseEvent* event)
+void TManagerForm::closeDown()
 {
-    m_savedForm->Save();
-    hide();
-    m_timerTracker->stop();
-    m_timerGetStatus->stop();
     m_parts.engine.stop();
-    event->accept();
 }
 
 } // namespace kelvo

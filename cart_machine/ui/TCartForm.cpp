@@ -6,7 +6,6 @@
 #include "library_search/ui/TGrpListForm.h"
 #include "library_search/ui/TSearchEngineForm.h"
 #include "platform/core/Clock.h"
-#include "platform/core/Error.h"
 #include "platform/ui/DarkStyle.h"
 #include "platform/ui/DemoButton.h"
 #include "platform/ui/LedLamp.h"
@@ -18,14 +17,10 @@
 #include "studio_common/TMP3Data.h"
 #include "studio_common/ui/ClickPanel.h"
 #include "studio_common/ui/KelvoLogo.h"
-#include "studio_common/ui/KeyPreview.h"
 #include "studio_common/ui/TPluginsForm.h"
-#include "studio_common/ui/TSavedForm.h"
-#include "studio_common/ui/TSplashForm.h"
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -64,17 +59,16 @@ QRect slotGeometry(int n)
 
 } // namespace
 
-TCartForm::TCartForm(Parts parts) : QWidget(nullptr, Qt::FramelessWindowHint), m_parts(parts)
+TCartForm::TCartForm(Parts parts)
+    : StudioWindow(nullptr, Qt::FramelessWindowHint, Activation::AtOnce), m_parts(parts)
 {
     setObjectName(QStringLiteral("CartForm"));
     setWindowTitle(QStringLiteral("Kelvo - Pomwall Machine Version 2.2"));
     setFixedSize(kClientWidth, kClientHeight);
     applyDarkStyle(this, Qt::black);
 
-    m_fade = new QTimer(this);
-    m_fade->setObjectName(QStringLiteral("Fade"));
-    m_fade->setInterval(CartEngine::kTickMs);
-    connect(m_fade, &QTimer::timeout, this, &TCartForm::FadeTimer);
+    addTimer(QStringLiteral("Fade"), CartEngine::kTickMs, TimerStart::WhenReady,
+             [this] { FadeTimer(); });
 
     buildHeader();
     buildFadeControls();
@@ -99,15 +93,12 @@ TCartForm::TCartForm(Parts parts) : QWidget(nullptr, Qt::FramelessWindowHint), m
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     WindowDrag::enable(this);
-    qApp->installEventFilter(this);
-    m_savedForm = new TSavedForm(this, QStringLiteral("Pomwall211"), m_parts.positions);
+    previewKeys();
+    keepPosition(QStringLiteral("Pomwall211"), m_parts.positions, &m_parts.notifier);
     refresh();
 }
 
-TCartForm::~TCartForm()
-{
-    qApp->removeEventFilter(this);
-}
+TCartForm::~TCartForm() = default;
 
 void TCartForm::buildHeader()
 {
@@ -240,13 +231,6 @@ void TCartForm::buildSearchForm()
         new TSearchEngineForm(*m_searchEngine, m_printedList.get(), m_parts.notifier, this);
 }
 
-bool TCartForm::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QWidget::event(event);
-}
-
 void TCartForm::FormActivate()
 {
     if (m_parts.engine.activated())
@@ -261,8 +245,7 @@ void TCartForm::FormActivate()
         return;
     m_stdPro->setText(m_parts.engine.playLogEnabled() ? QStringLiteral("Professional")
                                                       : QStringLiteral("Standard"));
-    dismissSplash(std::exchange(m_splash, nullptr));
-    m_fade->start();
+    ready();
     refresh();
 }
 
@@ -313,16 +296,7 @@ void TCartForm::PanelCartMouseDown(int n, Qt::MouseButton button)
     refresh();
 }
 
-bool TCartForm::eventFilter(QObject* watched, QEvent* event)
-{
-    // Key preview: the form sees every key first, whichever of its controls
-    // has the focus.
-    if (isFirstKeyPress(this, watched, event))
-        FormKeyDown(static_cast<QKeyEvent*>(event));
-    return QWidget::eventFilter(watched, event);
-}
-
-bool TCartForm::FormKeyDown(QKeyEvent* key)
+bool TCartForm::previewKey(QKeyEvent* key)
 {
     // Modifiers are not looked at; the key goes on to its control afterwards.
     const int code = key->key();
@@ -364,28 +338,15 @@ void TCartForm::VrDemoButtonExitClick()
         close();
 }
 
-void TCartForm::closeEvent(QCloseEvent* event)
+bool TCartForm::mayClose()
 {
-    if (m_closed) {
-        event->accept();
-        return;
-    }
-    if (!m_parts.engine.closeRequested()) {
-        event->ignore();
-        return;
-    }
-    m_closed = true;
-    try {
-        m_savedForm->Save();
-    } catch (const Error& error) {
-        // The old positions file is whole; the window closes all the same.
-        m_parts.notifier.error(error.text());
-    }
-    hide();
+    return m_parts.engine.closeRequested();
+}
+
+void TCartForm::closeDown()
+{
     m_parts.clock.sleepFor(100);
     m_parts.engine.close();
-    m_fade->stop();
-    event->accept();
 }
 
 } // namespace kelvo

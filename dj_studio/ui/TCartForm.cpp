@@ -19,16 +19,12 @@
 #include "studio_common/Prompter.h"
 #include "studio_common/TMP3Data.h"
 #include "studio_common/ui/ClickPanel.h"
-#include "studio_common/ui/KeyPreview.h"
 #include "studio_common/ui/ShowChanged.h"
 #include "studio_common/ui/TDefaultsForm.h"
 #include "studio_common/ui/TPluginsForm.h"
-#include "studio_common/ui/TSavedForm.h"
-#include "studio_common/ui/TSplashForm.h"
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -111,17 +107,16 @@ QString clockStyle(bool h24)
 
 } // namespace
 
-TCartForm::TCartForm(Parts parts) : QWidget(nullptr, Qt::FramelessWindowHint), m_parts(parts)
+TCartForm::TCartForm(Parts parts)
+    : StudioWindow(nullptr, Qt::FramelessWindowHint, Activation::AtOnce), m_parts(parts)
 {
     setObjectName(QStringLiteral("CartForm"));
     setWindowTitle(QStringLiteral("Kelvo - On Air DJ Studio Version 2.2"));
     setFixedSize(kClientWidth, kClientHeight);
     applyDarkStyle(this, Qt::black);
 
-    m_fade = new QTimer(this);
-    m_fade->setObjectName(QStringLiteral("Fade"));
-    m_fade->setInterval(DjEngine::kTickMs);
-    connect(m_fade, &QTimer::timeout, this, &TCartForm::FadeTimer);
+    addTimer(QStringLiteral("Fade"), DjEngine::kTickMs, TimerStart::WhenReady,
+             [this] { FadeTimer(); });
 
     buildCurrentItem();
     buildSlots();
@@ -150,15 +145,12 @@ TCartForm::TCartForm(Parts parts) : QWidget(nullptr, Qt::FramelessWindowHint), m
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     WindowDrag::enable(this);
-    qApp->installEventFilter(this);
-    m_savedForm = new TSavedForm(this, QStringLiteral("OnAirDJS211"), m_parts.positions);
+    previewKeys();
+    keepPosition(QStringLiteral("OnAirDJS211"), m_parts.positions);
     refresh();
 }
 
-TCartForm::~TCartForm()
-{
-    qApp->removeEventFilter(this);
-}
+TCartForm::~TCartForm() = default;
 
 void TCartForm::buildCurrentItem()
 {
@@ -438,13 +430,6 @@ void TCartForm::buildButtons()
     }
 }
 
-bool TCartForm::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QWidget::event(event);
-}
-
 void TCartForm::FormActivate()
 {
     if (m_parts.engine.activated())
@@ -474,8 +459,7 @@ void TCartForm::FormActivate()
     }
     m_defaultsForm->setDataFolder(m_parts.engine.dataFolder());
     reloadGrid();
-    dismissSplash(std::exchange(m_splash, nullptr));
-    m_fade->start();
+    ready();
     refresh();
 }
 
@@ -633,16 +617,7 @@ void TCartForm::VrDemoButtonSaveClick()
     m_parts.engine.savePlaylist(path);
 }
 
-bool TCartForm::eventFilter(QObject* watched, QEvent* event)
-{
-    // Key preview: the form sees every key first, whichever of its controls
-    // has the focus.
-    if (isFirstKeyPress(this, watched, event))
-        FormKeyDown(static_cast<QKeyEvent*>(event));
-    return QWidget::eventFilter(watched, event);
-}
-
-bool TCartForm::FormKeyDown(QKeyEvent* key)
+bool TCartForm::previewKey(QKeyEvent* key)
 {
     const bool ctrl = key->modifiers().testFlag(Qt::ControlModifier);
     const int code = key->key();
@@ -655,7 +630,7 @@ bool TCartForm::FormKeyDown(QKeyEvent* key)
     return false;
 }
 
-bool TCartForm::closeLikeExit()
+bool TCartForm::mayClose()
 {
     if (m_exitConfirmed || !m_parts.engine.activated())
         return true;
@@ -665,23 +640,10 @@ bool TCartForm::closeLikeExit()
     return true;
 }
 
-void TCartForm::closeEvent(QCloseEvent* event)
+void TCartForm::closeDown()
 {
-    if (m_closed) {
-        event->accept();
-        return;
-    }
-    if (!closeLikeExit()) {
-        event->ignore();
-        return;
-    }
-    m_closed = true;
-    m_savedForm->Save();
-    hide();
-    m_fade->stop();
     m_parts.clock.sleepFor(100);
     m_parts.engine.close();
-    event->accept();
 }
 
 } // namespace kelvo

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "onair_studio/engine/OnAirEditor.h"
+#include "studio_common/ui/StudioWindow.h"
 
 #include <QDate>
 #include <QStringList>
-#include <QWidget>
 #include <array>
 
 class QDialog;
@@ -12,7 +12,6 @@ class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class QTableWidget;
-class QTimer;
 
 namespace kelvo {
 
@@ -29,10 +28,9 @@ class PositionsFile;
 class TDefaultsForm;
 class TEventForm;
 class TPluginsForm;
-class TSavedForm;
 
 // Tessaly's main window: shows the engine and forwards clicks and ticks.
-class TLyoMainform final : public QWidget
+class TLyoMainform final : public StudioWindow
 {
     Q_OBJECT
 public:
@@ -58,12 +56,14 @@ signals:
     void endProgram();
 
 protected:
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void FormActivate() override;
+    bool previewKey(QKeyEvent* key) override;
+    // The window system asks to close: true when the engine lets it. While
+    // its question is open a second request is not asked again.
+    bool mayClose() override;
+    void closeDown() override;
 
 private:
-    void FormActivate();
     void buildClock();
     void buildDisplays();
     void buildGrid();
@@ -89,15 +89,9 @@ private:
     void refreshSoon();
     void showClock();
     void showGrid();
-    // The window system asks to close: true when the engine lets it.
-    bool askToClose();
 
     OnAirEngine& m_engine;
     const Clock& m_clock;
-    QTimer* m_timerDisplays;
-    QTimer* m_timerOperations;
-    QTimer* m_timerFade;
-    TSavedForm* m_savedForm = nullptr;
     TDefaultsForm* m_defaultsForm;
     TPluginsForm* m_pluginsForm;
     OnAirEditor::ItemChooser m_chooseItem;
@@ -146,7 +140,6 @@ private:
     QDate m_shownDate;
     QStringList m_shownMessages;
     bool m_refreshPending = false;
-    bool m_closing = false;
     bool m_asking = false;
 };
 
