@@ -208,29 +208,16 @@ void CartEngine::appendPlayLog(const CurrentItem& item)
 {
     if (!m_playLog.enabled())
         return;
-    PlayLogRow row = playLogRowAt(m_clock.wallTime());
-    row.artist = item.artist;
-    row.title = item.title;
-    row.time = item.time;
-    row.type = item.type;
-    row.comment = item.comment;
-    writePlayLog([&] { m_playLog.write(row); });
+    m_playLog.writeOrTell(playLogRowAt(m_clock.wallTime(), {item.artist, item.title, item.time,
+                                                            item.type, item.comment}),
+                          [this](const QString& error) { playLogFailed(error); });
 }
 
-void CartEngine::writePlayLog(const std::function<void()>& write)
+void CartEngine::playLogFailed(const QString& error)
 {
-    try {
-        write();
-        // Told again only after the log took every waiting row.
-        if (m_playLog.waiting() == 0)
-            m_playLogFailing = false;
-    } catch (const Error& error) {
-        // The cart plays on and is announced; the operator hears of the log
-        // once, not at every start while it keeps failing.
-        if (!m_playLogFailing)
-            m_notifier.notice(QStringLiteral("The play log could not be written: ") + error.text());
-        m_playLogFailing = true;
-    }
+    // The cart plays on and is announced; the operator hears of the log
+    // once, not at every start while it keeps failing.
+    m_notifier.notice(QStringLiteral("The play log could not be written: ") + error);
 }
 
 void CartEngine::reportSkip(const QString& fileName, const QString& reason)
@@ -257,8 +244,7 @@ void CartEngine::tick()
                 m_link->connectBroadcaster();
         }
         m_fileButtonsEnabled = !anyPlayerBusy();
-        if (m_playLog.waiting() > 0)
-            writePlayLog([&] { m_playLog.retry(); });
+        m_playLog.retryOrTell([this](const QString& error) { playLogFailed(error); });
         for (int p = 1; p <= kPlayers; ++p)
             settleStart(p);
         for (int p = 1; p <= kPlayers; ++p) {
@@ -292,8 +278,8 @@ void CartEngine::releaseSlots(int p)
         if (bound.player != p)
             continue;
         bound.player = 0;
-        bound.colour = cartlook::kPlayed;
-        bound.fontColour = cartlook::kBlackText;
+        bound.colour = cartcolour::kPlayed;
+        bound.fontColour = cartcolour::kBlackText;
         bound.led = false;
         bound.texts.caption = playedCaption(bound, duration);
     }

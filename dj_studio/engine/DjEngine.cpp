@@ -271,28 +271,15 @@ void DjEngine::appendPlayLog(const CurrentItem& item)
 {
     if (!m_playLog.enabled())
         return;
-    PlayLogRow row = playLogRowAt(m_clock.wallTime());
-    row.artist = item.artist;
-    row.title = item.shortTitle;
-    row.time = item.time;
-    row.type = item.type;
-    row.comment = item.comment;
-    writePlayLog([&] { m_playLog.write(row); });
+    m_playLog.writeOrTell(playLogRowAt(m_clock.wallTime(), {item.artist, item.shortTitle, item.time,
+                                                            item.type, item.comment}),
+                          [this](const QString& error) { playLogFailed(error); });
 }
 
-void DjEngine::writePlayLog(const std::function<void()>& write)
+void DjEngine::playLogFailed(const QString& error)
 {
-    try {
-        write();
-        // Told again only after the log took every waiting row.
-        if (m_playLog.waiting() == 0)
-            m_playLogFailing = false;
-    } catch (const Error& error) {
-        // The deck already plays: the start goes on and the operator hears of it after.
-        if (!m_playLogFailing)
-            m_pendingReports << error.text();
-        m_playLogFailing = true;
-    }
+    // The deck already plays: the start goes on and the operator hears of it after.
+    m_pendingReports << error;
 }
 
 void DjEngine::startNextSlot()
@@ -338,8 +325,7 @@ void DjEngine::tick()
             m_displays.speakerOn[std::size_t(deck - 1)] = deckPlays(deck);
         m_displays.playlistButtonsEnabled = !anyPlayerPlays();
 
-        if (m_playLog.waiting() > 0)
-            writePlayLog([&] { m_playLog.retry(); });
+        m_playLog.retryOrTell([this](const QString& error) { playLogFailed(error); });
         tickStarts();
         if (m_lastStartedDeck != 0 && deckPlays(m_lastStartedDeck))
             tickCueDisplay();

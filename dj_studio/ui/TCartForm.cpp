@@ -12,6 +12,7 @@
 #include "platform/ui/LedNumber.h"
 #include "platform/ui/LedSlider.h"
 #include "platform/ui/WindowDrag.h"
+#include "studio_common/CartColours.h"
 #include "studio_common/FadeDefaults.h"
 #include "studio_common/IBroadcasterLink.h"
 #include "studio_common/LibraryTable.h"
@@ -54,15 +55,15 @@ unsigned lookColour(SlotLook look)
 {
     switch (look) {
     case SlotLook::Empty:
-        return 0x85987C;
+        return cartcolour::kEmpty;
     case SlotLook::Loaded:
-        return 0x008080;
+        return cartcolour::kLoaded;
     case SlotLook::Playing:
-        return 0x008000;
+        return cartcolour::kPlaying;
     case SlotLook::Played:
-        return 0x808080;
+        return cartcolour::kPlayed;
     }
-    return 0x85987C;
+    return cartcolour::kEmpty;
 }
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text, QRect geometry)
@@ -482,12 +483,14 @@ void TCartForm::refresh()
         const DjEngine::Slot& slot = engine.slot(n);
         ClickPanel* panel = m_slotPanels[std::size_t(n - 1)];
         showText(panel, slot.record.caption);
-        panel->setColours(lookColour(slot.look), slot.whiteFont ? 0xFFFFFF : 0x000000);
+        panel->setColours(lookColour(slot.look),
+                          slot.whiteFont ? cartcolour::kWhiteText : cartcolour::kBlackText);
         m_slotLeds[std::size_t(n - 1)]->setLit(slot.led);
     }
     showText(m_bedPanel, engine.bed().record.caption);
-    m_bedPanel->setColours(lookColour(engine.bed().look),
-                           engine.bed().whiteFont ? 0xFFFFFF : 0x000000);
+    m_bedPanel->setColours(lookColour(engine.bed().look), engine.bed().whiteFont
+                                                              ? cartcolour::kWhiteText
+                                                              : cartcolour::kBlackText);
     m_bedLed->setLit(engine.bed().led);
     for (int d = 1; d <= DjEngine::kDecks; ++d) {
         const QSignalBlocker blocker(m_deckSliders[std::size_t(d - 1)]);

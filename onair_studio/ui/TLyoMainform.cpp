@@ -426,7 +426,7 @@ void TLyoMainform::buildCart(int n)
     font.setBold(true);
     panel->setFont(font);
     panel->setCursor(Qt::PointingHandCursor);
-    panel->setColours(cartface::kEmpty, cartface::kBlackText);
+    panel->setColours(cartcolour::kEmpty, cartcolour::kBlackText);
     panel->setCaptionMargins(QMargins(34, 2, 18, 2));
     auto* key = new QLabel(QStringLiteral("(F%1)").arg(n), panel);
     key->setGeometry(4, 2, 32, 13);
