@@ -1,6 +1,5 @@
 #include "library_search/ui/TSearchEngineForm.h"
 
-#include "database_tools/common/TFormHelp.h"
 #include "library_search/engine/SearchEngine.h"
 #include "library_search/ui/TGrpListForm.h"
 #include "platform/core/Error.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/WindowDrag.h"
 #include "studio_common/Notifier.h"
 #include "studio_common/ui/KelvoLogo.h"
+#include "studio_common/ui/TFormHelp.h"
 
 #include <QComboBox>
 #include <QGridLayout>

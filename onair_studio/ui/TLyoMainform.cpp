@@ -1,6 +1,5 @@
 #include "onair_studio/ui/TLyoMainform.h"
 
-#include "database_tools/common/TFormHelp.h"
 #include "onair_studio/engine/OnAirEngine.h"
 #include "onair_studio/ui/AnalogClock.h"
 #include "onair_studio/ui/IndicatorBar.h"
@@ -18,6 +17,7 @@
 #include "studio_common/ui/ClickPanel.h"
 #include "studio_common/ui/ShowChanged.h"
 #include "studio_common/ui/TDefaultsForm.h"
+#include "studio_common/ui/TFormHelp.h"
 #include "studio_common/ui/TPluginsForm.h"
 
 #include <QApplication>

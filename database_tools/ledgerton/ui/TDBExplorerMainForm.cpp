@@ -1,17 +1,17 @@
 #include "database_tools/ledgerton/ui/TDBExplorerMainForm.h"
 
-#include "database_tools/common/TFormHelp.h"
 #include "database_tools/ledgerton/engine/Progress.h"
 #include "database_tools/ledgerton/engine/TableBrowser.h"
 #include "database_tools/ledgerton/engine/TileLayout.h"
-#include "database_tools/ledgerton/engine/WindowPlacement.h"
 #include "database_tools/ledgerton/ui/DBNavigator.h"
 #include "database_tools/ledgerton/ui/TMDIChild.h"
 #include "database_tools/ledgerton/ui/TPassForm.h"
 #include "database_tools/ledgerton/ui/TSearchDlg.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/ui/WindowPlacement.h"
 #include "studio_common/ui/KelvoLogo.h"
+#include "studio_common/ui/TFormHelp.h"
 
 #include <QApplication>
 #include <QCloseEvent>
