@@ -26,6 +26,8 @@
 
 using namespace kelvo;
 
+using tessaly::TLyoMainform;
+
 namespace {
 
 constexpr int kBroadcasterSwitchLine = 19;

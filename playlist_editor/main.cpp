@@ -28,6 +28,10 @@
 
 using namespace kelvo;
 
+using runorder::EditorWidgetDialogs;
+using runorder::TImportQuesForm;
+using runorder::TPlaylistEdForm;
+
 namespace {
 
 // The editor asks its own questions before the window that answers them exists.

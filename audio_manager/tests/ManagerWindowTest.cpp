@@ -29,6 +29,9 @@
 #include <gtest/gtest.h>
 
 namespace kelvo {
+
+using shelfmark::TManagerForm;
+using shelfmark::TMP3TagForm;
 namespace {
 
 // Pixels of the widget as drawn that are plainly red.

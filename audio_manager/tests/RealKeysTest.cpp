@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 namespace kelvo {
+
+using shelfmark::TManagerForm;
 namespace {
 
 // Runs the tests below in a process of their own under a private X server,

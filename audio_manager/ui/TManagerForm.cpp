@@ -36,7 +36,7 @@
 #include <QTimer>
 #include <utility>
 
-namespace kelvo {
+namespace kelvo::shelfmark {
 namespace {
 
 constexpr int kTypeWidth = 12;
@@ -719,4 +719,4 @@ void TManagerForm::closeDown()
     m_parts.engine.stop();
 }
 
-} // namespace kelvo
+} // namespace kelvo::shelfmark

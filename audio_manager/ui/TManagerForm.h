@@ -21,8 +21,11 @@ class ManagerEngine;
 class Notifier;
 class Prompter;
 class StudioStartup;
-class TMP3TagForm;
 class TSearchEngineForm;
+
+namespace shelfmark {
+
+class TMP3TagForm;
 
 // The audio library manager's main window: one library record with its
 // marks and the preview player, the whole library in a grid beside it, the
@@ -133,5 +136,7 @@ private:
     DemoButton* m_tagEditorButton;
     DemoButton* m_writeTagButton;
 };
+
+} // namespace shelfmark
 
 } // namespace kelvo

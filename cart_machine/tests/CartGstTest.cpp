@@ -16,6 +16,8 @@
 #include <set>
 
 namespace kelvo::test {
+
+using pomwall::TCartForm;
 namespace {
 
 // An MP3 file as lame makes it from a WAV file.

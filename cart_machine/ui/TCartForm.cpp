@@ -29,7 +29,7 @@
 #include <QToolButton>
 #include <utility>
 
-namespace kelvo {
+namespace kelvo::pomwall {
 namespace {
 
 constexpr int kClientWidth = 800;
@@ -349,4 +349,4 @@ void TCartForm::closeDown()
     m_parts.engine.close();
 }
 
-} // namespace kelvo
+} // namespace kelvo::pomwall

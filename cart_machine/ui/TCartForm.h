@@ -29,6 +29,8 @@ namespace dbase {
 class Session;
 }
 
+namespace pomwall {
+
 // The cart machine's main window: shows the engine's thirty slots and
 // forwards clicks, function keys, the buttons and the 100 ms timer to it.
 class TCartForm final : public StudioWindow
@@ -95,5 +97,7 @@ private:
     QLabel* m_skipped = nullptr;
     std::array<DemoButton*, 4> m_fileButtons{};
 };
+
+} // namespace pomwall
 
 } // namespace kelvo

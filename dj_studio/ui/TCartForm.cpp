@@ -40,7 +40,7 @@
 #include <QTimer>
 #include <utility>
 
-namespace kelvo {
+namespace kelvo::quillon {
 namespace {
 
 constexpr int kClientWidth = 800;
@@ -649,4 +649,4 @@ void TCartForm::closeDown()
     m_parts.engine.close();
 }
 
-} // namespace kelvo
+} // namespace kelvo::quillon

@@ -28,9 +28,12 @@ class Notifier;
 class Prompter;
 class StudioStartup;
 class TDefaultsForm;
-class TInfoForm;
 class TMP3Data;
 class TPluginsForm;
+
+namespace quillon {
+
+class TInfoForm;
 
 // The DJ studio's main window: shows the engine's slots, decks, bed and
 // displays, and forwards clicks, keys and the 100 ms timer to it.
@@ -132,5 +135,7 @@ private:
     DemoButton* m_load = nullptr;
     DemoButton* m_save = nullptr;
 };
+
+} // namespace quillon
 
 } // namespace kelvo

@@ -30,6 +30,8 @@
 #include <set>
 
 namespace kelvo {
+
+using tessaly::TLyoMainform;
 namespace {
 
 bool build(demo::DemoSuite& suite)

@@ -31,7 +31,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
-namespace kelvo {
+namespace kelvo::tessaly {
 namespace {
 
 constexpr int kTickMs = 100;
@@ -703,4 +703,4 @@ void TLyoMainform::refresh()
     showCarts();
 }
 
-} // namespace kelvo
+} // namespace kelvo::tessaly

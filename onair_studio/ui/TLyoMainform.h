@@ -15,19 +15,22 @@ class QTableWidget;
 
 namespace kelvo {
 
-class AnalogClock;
 class ClickPanel;
 class Clock;
 class DemoButton;
-class IndicatorBar;
 class LedLamp;
 class LedNumber;
 class LedSlider;
 class OnAirEngine;
 class PositionsFile;
 class TDefaultsForm;
-class TEventForm;
 class TPluginsForm;
+
+namespace tessaly {
+
+class AnalogClock;
+class IndicatorBar;
+class TEventForm;
 
 // Tessaly's main window: shows the engine and forwards clicks and ticks.
 class TLyoMainform final : public StudioWindow
@@ -142,5 +145,7 @@ private:
     bool m_refreshPending = false;
     bool m_asking = false;
 };
+
+} // namespace tessaly
 
 } // namespace kelvo

@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 
-namespace kelvo {
+namespace kelvo::runorder {
 
 TAutofillForm::TAutofillForm(AutofillSetup& setup, Notifier& notifier,
                              std::function<QString()> playlistFolder, QWidget* mainWindow)
@@ -170,4 +170,4 @@ void TAutofillForm::closeWith(int result)
     done(result);
 }
 
-} // namespace kelvo
+} // namespace kelvo::runorder

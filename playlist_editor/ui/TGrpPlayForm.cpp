@@ -17,7 +17,7 @@
 #include <array>
 #include <memory>
 
-namespace kelvo {
+namespace kelvo::runorder {
 namespace {
 
 using namespace report;
@@ -203,4 +203,4 @@ int TGrpPlayForm::render(QPagedPaintDevice& device, const std::vector<ResultRow>
     return pages;
 }
 
-} // namespace kelvo
+} // namespace kelvo::runorder

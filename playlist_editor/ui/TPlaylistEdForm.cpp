@@ -32,7 +32,7 @@
 #include <QTableView>
 #include <QTimer>
 
-namespace kelvo {
+namespace kelvo::runorder {
 namespace {
 
 constexpr int kFadeMs = 100;
@@ -555,4 +555,4 @@ void TPlaylistEdForm::showLock()
         b->setEnabled(!locked);
 }
 
-} // namespace kelvo
+} // namespace kelvo::runorder

@@ -25,16 +25,19 @@ class LedSlider;
 class LevelBar;
 class Notifier;
 class PlaylistEditorEngine;
-class PlaylistGridModel;
 class PositionsFile;
-class TAutofillForm;
-class TEventForm;
-class TGrpPlayForm;
-class TImportForm;
 namespace dbase {
 class Cursor;
 class Table;
 } // namespace dbase
+
+namespace runorder {
+
+class PlaylistGridModel;
+class TAutofillForm;
+class TEventForm;
+class TGrpPlayForm;
+class TImportForm;
 
 // Runorder's main window: shows the engine and forwards clicks, keys and ticks.
 class TPlaylistEdForm final : public StudioWindow
@@ -126,5 +129,7 @@ private:
     bool m_rehearsing = false;
     bool m_syncing = false;
 };
+
+} // namespace runorder
 
 } // namespace kelvo
