@@ -29,7 +29,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-namespace kelvo {
+namespace kelvo::ledgerton {
 namespace {
 
 const QString kTextFilter = QStringLiteral(
@@ -472,4 +472,4 @@ void TPictEditDlg::savePicture()
     }
 }
 
-} // namespace kelvo
+} // namespace kelvo::ledgerton

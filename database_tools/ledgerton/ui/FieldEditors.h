@@ -14,11 +14,14 @@ class QTextEdit;
 
 namespace kelvo {
 
-class DBNavigator;
-class THexDump;
 namespace dbase {
 class Cursor;
 } // namespace dbase
+
+namespace ledgerton {
+
+class DBNavigator;
+class THexDump;
 
 // What the field editors share: the caption "Field: <name>", the bound
 // cursor and a navigator that moves it, after which the editor shows the
@@ -121,5 +124,7 @@ private:
     QCheckBox* m_stretch;
     QByteArray m_bytes;
 };
+
+} // namespace ledgerton
 
 } // namespace kelvo

@@ -29,7 +29,7 @@
 #include <QTimer>
 #include <QToolBar>
 
-namespace kelvo {
+namespace kelvo::ledgerton {
 namespace {
 
 constexpr const char* kAlias = "KELVODATA";
@@ -363,4 +363,4 @@ void TDBExplorerMainForm::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
-} // namespace kelvo
+} // namespace kelvo::ledgerton

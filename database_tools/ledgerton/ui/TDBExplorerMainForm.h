@@ -15,12 +15,15 @@ class QTimer;
 namespace kelvo {
 
 class CursorRegistry;
-class DBNavigator;
 class ProgressSteps;
-class TMDIChild;
 namespace dbase {
 class Session;
 } // namespace dbase
+
+namespace ledgerton {
+
+class DBNavigator;
+class TMDIChild;
 
 // Ledgerton's main window: the database windows, the menus that act on the
 // active one, the navigator and the status bar bound to its data. The first
@@ -84,5 +87,7 @@ private:
     bool m_activated = false;
     bool m_placed = false;
 };
+
+} // namespace ledgerton
 
 } // namespace kelvo

@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-namespace kelvo {
+namespace kelvo::wirrel {
 namespace {
 
 QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent)
@@ -272,4 +272,4 @@ void TFormConnector::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-} // namespace kelvo
+} // namespace kelvo::wirrel
