@@ -125,6 +125,14 @@ void TManagerForm::setTypeChooser(std::function<QString()> chooser)
 
 void TManagerForm::buildControls()
 {
+    // In this order: the order the keyboard's focus takes.
+    buildRecordControls();
+    buildMarkControls();
+    buildLibraryControls();
+}
+
+void TManagerForm::buildRecordControls()
+{
     m_artist = makeEdit("DBEditArtist", false, this);
     m_title = makeEdit("DBEditTitle", false, this);
     m_album = makeEdit("DBEditAlbum", false, this);
@@ -155,6 +163,10 @@ void TManagerForm::buildControls()
     m_fadeInPos = makeEdit("DBEditFadeInPos", true, this);
     m_fadeOutPos = makeEdit("DBEditFadeOutPos", true, this);
     m_intro = makeEdit("DBEditIntro", true, this);
+}
+
+void TManagerForm::buildMarkControls()
+{
     m_sliderFadeInSp =
         new LedSlider(QStringLiteral("VrSliderFINSp"), Qt::Horizontal, 0, 20, 0, this);
     m_sliderFadeOutSp =
@@ -179,6 +191,10 @@ void TManagerForm::buildControls()
     m_speaker = new QLabel(QStringLiteral("\u266B"), this);
     m_speaker->setObjectName(QStringLiteral("SpeakerOn"));
     m_speaker->hide();
+}
+
+void TManagerForm::buildLibraryControls()
+{
     m_itemCount = new LedNumber(7, 0, 9999999, 0, this);
     m_itemCount->setObjectName(QStringLiteral("VrNumItem"));
     m_dynamicLamp = new LedLamp(QColor(0xFF0000), this);
@@ -344,6 +360,12 @@ QWidget* TManagerForm::buildButtonPanel()
 
 void TManagerForm::connectControls()
 {
+    connectRecordControls();
+    connectButtons();
+}
+
+void TManagerForm::connectRecordControls()
+{
     const auto bind = [this](QLineEdit* edit, const char* field) {
         connect(edit, &QLineEdit::textEdited, this,
                 [this, field](const QString& text) { editField(field, text); });
@@ -372,6 +394,10 @@ void TManagerForm::connectControls()
     });
     connect(m_grid, &QTableView::clicked, this,
             [this](const QModelIndex& index) { gridRowChosen(index.row()); });
+}
+
+void TManagerForm::connectButtons()
+{
     const auto click = [this](const char* name, auto action) {
         auto* b = findChild<DemoButton*>(QString::fromLatin1(name));
         connect(b, &DemoButton::clicked, this, [this, action] { run(action); });

@@ -66,11 +66,16 @@ protected:
 
 private:
     void buildControls();
+    void buildRecordControls();
+    void buildMarkControls();
+    void buildLibraryControls();
     void buildLayout();
     QWidget* buildRecordPanel();
     QWidget* buildMarksPanel();
     QWidget* buildButtonPanel();
     void connectControls();
+    void connectRecordControls();
+    void connectButtons();
     void connectSliders();
     void showRecord();
     void showMarks();
