@@ -339,6 +339,12 @@ void TCartForm::buildLibrary()
                                  QStringLiteral("Reset && Refresh"), this);
     reset->setGeometry(658, 104, 134, 24);
     connect(reset, &QPushButton::clicked, this, &TCartForm::VrDemoButtonResetClick);
+    buildLetters();
+    buildGrid();
+}
+
+void TCartForm::buildLetters()
+{
     for (int i = 0; i < 26; ++i) {
         const QChar letter(char16_t(u'A' + i));
         auto* button =
@@ -348,6 +354,10 @@ void TCartForm::buildLibrary()
         button->setStyleSheet(QStringLiteral("padding: 0px;"));
         connect(button, &QPushButton::clicked, this, [this, letter] { letterClick(letter); });
     }
+}
+
+void TCartForm::buildGrid()
+{
     m_gridModel = new LibraryRowsModel(*m_parts.data.MPDATA(), this);
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DBGridTitles"));

@@ -78,6 +78,8 @@ private:
     void buildSlots();
     void buildDecks();
     void buildLibrary();
+    void buildLetters();
+    void buildGrid();
     ClickPanel* dropPanel(const QString& name, const QString& caption, const QString& hint, int x,
                           const QString& ledName, LedLamp*& led);
     void fitGridColumns();

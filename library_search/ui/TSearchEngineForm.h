@@ -11,6 +11,7 @@ class QLCDNumber;
 class QLineEdit;
 class QRadioButton;
 class QTableView;
+class QVBoxLayout;
 
 namespace kelvo {
 
@@ -62,6 +63,9 @@ private:
     void makeLetterButtons();
     void connectControls();
     void buildLayout(DemoButton* third);
+    // The letter filter and the counter beside the text filters.
+    QVBoxLayout* filterColumn();
+    QVBoxLayout* counterColumn();
 
     SearchEngine& m_engine;
     TGrpListForm* m_printedList;

@@ -34,6 +34,9 @@ protected:
 
 private:
     void build();
+    void buildRotationButtons();
+    // The hours, the artist separation, Autofill and Cancel.
+    void buildOptions();
     void showSetup();
     void VrDemoMoveClick();
     void VrDemoLoadClick();

@@ -118,6 +118,8 @@ public:
 private:
     void load() override;
     void showPicture();
+    void choosePicture();
+    void showImageMenu(const QPoint& at);
     void savePicture();
 
     QLabel* m_image;

@@ -58,6 +58,9 @@ protected:
 
 private:
     void buildMenus();
+    void buildDatabaseMenu();
+    void buildToolsMenu();
+    void buildWindowMenu();
     void buildStatusBar();
     void updateDataDisplay();
     QAction* addTool(QMenu* menu, const QString& name, const QString& text, const QString& hint,
