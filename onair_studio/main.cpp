@@ -72,8 +72,6 @@ int runTessaly(QApplication& app, TSplashForm* splash)
     pluginsForm = window.pluginsForm();
     QObject::connect(pluginsForm, &TPluginsForm::broadcasterWindowRequested, &window,
                      [&] { broadcaster.showBroadcaster(); });
-    QObject::connect(&window, &TLyoMainform::endProgram, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
 
     window.show();
     QTimer::singleShot(0, splash, [splash] { splash->deleteLater(); });

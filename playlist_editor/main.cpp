@@ -80,8 +80,6 @@ int runRunorder(QApplication& app, TSplashForm* splash)
     TImportQuesForm importQuestion(&window);
     EditorWidgetDialogs widgetEditorDialogs(searchForm, importQuestion);
     editorDialogs.attach(&widgetEditorDialogs);
-    QObject::connect(&window, &TPlaylistEdForm::endProgram, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
 
     window.show();
     QTimer::singleShot(0, splash, [splash] { splash->deleteLater(); });

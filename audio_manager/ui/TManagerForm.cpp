@@ -585,11 +585,7 @@ bool TManagerForm::eventFilter(QObject* watched, QEvent* event)
 void TManagerForm::FormActivate()
 {
     const StudioStartup::Outcome outcome = m_parts.startup.activate();
-    if (outcome == StudioStartup::Outcome::EndProgram) {
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        return;
-    }
-    if (outcome != StudioStartup::Outcome::Ready)
+    if (endsProgram(outcome) || outcome != StudioStartup::Outcome::Ready)
         return;
     const SuitePaths& paths = m_parts.startup.paths();
     run([&] {

@@ -447,12 +447,7 @@ void TCartForm::FormActivate()
         return;
     const auto outcome =
         m_parts.engine.activate(m_parts.startup, m_parts.data.MPDATA(), m_parts.data.AnaTable());
-    if (outcome == StudioStartup::Outcome::EndProgram) {
-        // The notice was shown; the program ends.
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        return;
-    }
-    if (outcome != StudioStartup::Outcome::Ready)
+    if (endsProgram(outcome) || outcome != StudioStartup::Outcome::Ready)
         return;
     m_byArtist->setChecked(true);
     const QString typesFile =

@@ -530,11 +530,8 @@ void TLyoMainform::FormActivate()
 {
     if (m_engine.started() || closing())
         return;
-    if (m_engine.FormActivate() == StudioStartup::Outcome::EndProgram) {
-        setClosing();
-        emit endProgram();
+    if (endsProgram(m_engine.FormActivate()))
         return;
-    }
     m_defaultsForm->setDataFolder(m_engine.dataFolder());
     refresh();
 }

@@ -54,10 +54,6 @@ public:
     void setSearchForm(QDialog* searchForm) { m_searchForm = searchForm; }
     TEventForm* eventForm() const { return m_eventForm; }
 
-signals:
-    // The data folder failed its check: the program ends.
-    void endProgram();
-
 protected:
     void FormActivate() override;
     bool previewKey(QKeyEvent* key) override;

@@ -336,11 +336,8 @@ void TPlaylistEdForm::FormActivate()
 {
     if (m_engine.started() || closing())
         return;
-    if (m_engine.FormActivate() == StudioStartup::Outcome::EndProgram) {
-        setClosing();
-        emit endProgram();
+    if (endsProgram(m_engine.FormActivate()))
         return;
-    }
     m_name->setText(m_engine.playlistName());
     try {
         fitGridColumns(m_engine.itemTypes());

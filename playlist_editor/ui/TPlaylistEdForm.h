@@ -58,10 +58,6 @@ public:
     TEventForm* eventForm() const { return m_eventForm; }
     const TGrpPlayForm& printForm() const { return *m_printForm; }
 
-signals:
-    // The data folder failed its check: the program ends.
-    void endProgram();
-
 protected:
     void FormActivate() override;
     // Not the first receiver's preview: every receiver in the window sees

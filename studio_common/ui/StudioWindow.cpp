@@ -18,6 +18,7 @@ namespace kelvo {
 StudioWindow::StudioWindow(QWidget* parent, Qt::WindowFlags flags, Activation activation)
     : QWidget(parent, flags), m_activation(activation)
 {
+    connect(this, &StudioWindow::endProgram, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 StudioWindow::~StudioWindow()
@@ -51,6 +52,15 @@ void StudioWindow::keepPosition(const QString& savedName, const PositionsFile& f
 {
     m_savedForm = new TSavedForm(this, savedName, file);
     m_positionFailures = failures;
+}
+
+bool StudioWindow::endsProgram(StudioStartup::Outcome outcome)
+{
+    if (outcome != StudioStartup::Outcome::EndProgram)
+        return false;
+    m_closing = true;
+    emit endProgram();
+    return true;
 }
 
 void StudioWindow::ready()

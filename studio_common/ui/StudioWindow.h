@@ -1,5 +1,7 @@
 #pragma once
 
+#include "studio_common/StudioStartup.h"
+
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -25,6 +27,11 @@ public:
 
     // The splash goes once the start-up has passed (ready()).
     void setSplash(QWidget* splash) { m_splash = splash; }
+
+signals:
+    // The start-up found the program cannot run (its notice was shown): the
+    // program ends, from the event loop.
+    void endProgram();
 
 protected:
     // When FormActivate() runs on an activation: at once, or from the event
@@ -67,6 +74,9 @@ protected:
     // goes to failures when one is given.
     void keepPosition(const QString& savedName, const PositionsFile& file,
                       Notifier* failures = nullptr);
+    // True when the start-up's outcome ends the program: the window then
+    // closes without asking and endProgram() is emitted.
+    bool endsProgram(StudioStartup::Outcome outcome);
     // The start-up has passed: the splash goes and the timers start.
     void ready();
 
