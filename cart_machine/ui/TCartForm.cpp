@@ -15,6 +15,7 @@
 #include "studio_common/IBroadcasterLink.h"
 #include "studio_common/Notifier.h"
 #include "studio_common/TMP3Data.h"
+#include "studio_common/ui/CaptionLabel.h"
 #include "studio_common/ui/ClickPanel.h"
 #include "studio_common/ui/KelvoLogo.h"
 #include "studio_common/ui/TPluginsForm.h"
@@ -41,15 +42,6 @@ constexpr int kSlotPitch = 48;
 constexpr int kColumnX[] = {20, 275, 530};
 const QString kCartSetSuffix = QStringLiteral("dat");
 
-QLabel* label(QWidget* parent, const QString& name, const QString& text, QRect geometry)
-{
-    auto* shown = new QLabel(text, parent);
-    shown->setObjectName(name);
-    shown->setGeometry(geometry);
-    shown->setStyleSheet(QStringLiteral("color: #C0C0C0;"));
-    return shown;
-}
-
 QRect slotGeometry(int n)
 {
     const int column = (n - 1) / 10;
@@ -62,10 +54,8 @@ QRect slotGeometry(int n)
 TCartForm::TCartForm(Parts parts)
     : StudioWindow(nullptr, Qt::FramelessWindowHint, Activation::AtOnce), m_parts(parts)
 {
-    setObjectName(QStringLiteral("CartForm"));
-    setWindowTitle(QStringLiteral("Kelvo - Pomwall Machine Version 2.2"));
-    setFixedSize(kClientWidth, kClientHeight);
-    applyDarkStyle(this, Qt::black);
+    dress(QStringLiteral("CartForm"), QStringLiteral("Kelvo - Pomwall Machine Version 2.2"),
+          QSize(kClientWidth, kClientHeight));
 
     addTimer(QStringLiteral("Fade"), CartEngine::kTickMs, TimerStart::WhenReady,
              [this] { FadeTimer(); });
@@ -104,10 +94,10 @@ void TCartForm::buildHeader()
 {
     auto* brand = makeBrandHeader(this);
     brand->setGeometry(20, 0, 260, 36);
-    m_stdPro = label(this, "LabelStdPro", QString(), {660, 4, 120, 28});
+    m_stdPro = captionLabel(this, "LabelStdPro", QString(), {660, 4, 120, 28});
     m_stdPro->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_stdPro->setStyleSheet(QStringLiteral("color: #00FF00; font: bold 14px;"));
-    label(this, "LabelBuild", "Version 2.2", {700, 552, 80, 16})
+    captionLabel(this, "LabelBuild", "Version 2.2", {700, 552, 80, 16})
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
@@ -128,8 +118,8 @@ void TCartForm::buildFadeControls()
     connect(m_autoFade, &QRadioButton::toggled, this,
             [this](bool on) { m_parts.engine.setAutoFade(on); });
 
-    label(this, "LabelFade", "Fade", {450, 3, 44, 15});
-    label(this, "LabelSpeed", "Speed", {450, 18, 44, 15});
+    captionLabel(this, "LabelFade", "Fade", {450, 3, 44, 15});
+    captionLabel(this, "LabelSpeed", "Speed", {450, 18, 44, 15});
     m_fadeSpeed = new LedNumber(2, kFadeSpeedMin, kFadeSpeedMax, kFadeSpeedDefault, this);
     m_fadeSpeed->setObjectName(QStringLiteral("VrNumOut"));
     m_fadeSpeed->setGeometry(496, 4, 44, 28);
@@ -216,7 +206,7 @@ void TCartForm::buildButtons()
             &TCartForm::VrDemoButtonExitClick);
 
     // Carts that could not be played, newest first; older ones in the tool tip.
-    m_skipped = label(this, "LabelSkipped", QString(), {20, 552, 676, 16});
+    m_skipped = captionLabel(this, "LabelSkipped", QString(), {20, 552, 676, 16});
     m_skipped->setStyleSheet(QStringLiteral("color: #FF9040; font: 11px;"));
 }
 

@@ -19,6 +19,7 @@
 #include "studio_common/Notifier.h"
 #include "studio_common/Prompter.h"
 #include "studio_common/TMP3Data.h"
+#include "studio_common/ui/CaptionLabel.h"
 #include "studio_common/ui/ClickPanel.h"
 #include "studio_common/ui/ShowChanged.h"
 #include "studio_common/ui/TDefaultsForm.h"
@@ -66,15 +67,6 @@ unsigned lookColour(SlotLook look)
     return cartcolour::kEmpty;
 }
 
-QLabel* label(QWidget* parent, const QString& name, const QString& text, QRect geometry)
-{
-    auto* shown = new QLabel(text, parent);
-    shown->setObjectName(name);
-    shown->setGeometry(geometry);
-    shown->setStyleSheet(QStringLiteral("color: #C0C0C0;"));
-    return shown;
-}
-
 QLineEdit* timeDisplay(QWidget* parent, const QString& name, QRect geometry)
 {
     auto* edit = new QLineEdit(QStringLiteral("00:00:00"), parent);
@@ -111,10 +103,8 @@ QString clockStyle(bool h24)
 TCartForm::TCartForm(Parts parts)
     : StudioWindow(nullptr, Qt::FramelessWindowHint, Activation::AtOnce), m_parts(parts)
 {
-    setObjectName(QStringLiteral("CartForm"));
-    setWindowTitle(QStringLiteral("Kelvo - On Air DJ Studio Version 2.2"));
-    setFixedSize(kClientWidth, kClientHeight);
-    applyDarkStyle(this, Qt::black);
+    dress(QStringLiteral("CartForm"), QStringLiteral("Kelvo - On Air DJ Studio Version 2.2"),
+          QSize(kClientWidth, kClientHeight));
 
     addTimer(QStringLiteral("Fade"), DjEngine::kTickMs, TimerStart::WhenReady,
              [this] { FadeTimer(); });
@@ -124,7 +114,7 @@ TCartForm::TCartForm(Parts parts)
     buildDecks();
     buildLibrary();
     buildButtons();
-    label(this, "LabelBuild", "Version 2.2", {720, 552, 76, 16});
+    captionLabel(this, "LabelBuild", "Version 2.2", {720, 552, 76, 16});
 
     m_defaultsForm = new TDefaultsForm(QString::fromLatin1(kDJDefaultsFileName),
                                        QStringLiteral("VrDemoButtonExit"), this);
@@ -155,7 +145,7 @@ TCartForm::~TCartForm() = default;
 
 void TCartForm::buildCurrentItem()
 {
-    m_clock = label(this, "RxClock1", "00:00:00", {8, 4, 170, 40});
+    m_clock = captionLabel(this, "RxClock1", "00:00:00", {8, 4, 170, 40});
     m_clock->setStyleSheet(clockStyle(true));
     auto* h24 = new ClickPanel(QStringLiteral("LabelH24"), QStringLiteral("24"), this);
     auto* h12 = new ClickPanel(QStringLiteral("Label9"), QStringLiteral("12"), this);
@@ -175,16 +165,16 @@ void TCartForm::buildCurrentItem()
             [this] { after([this] { m_parts.engine.setClockMode(1); }); });
     connect(h12, &ClickPanel::pressed, this,
             [this] { after([this] { m_parts.engine.setClockMode(2); }); });
-    m_date = label(this, "PanelDate", "", {8, 48, 260, 18});
+    m_date = captionLabel(this, "PanelDate", "", {8, 48, 260, 18});
 
-    m_artist = label(this, "PanelArtist", "No Artist", {280, 4, 260, 22});
-    m_title = label(this, "PanelTitle", "No Title", {280, 28, 260, 22});
+    m_artist = captionLabel(this, "PanelArtist", "No Artist", {280, 4, 260, 22});
+    m_title = captionLabel(this, "PanelTitle", "No Title", {280, 28, 260, 22});
     for (QLabel* panel : {m_artist, m_title})
         panel->setStyleSheet(
             QStringLiteral("background: #202020; color: #FFFF00; font: bold 13px;"));
-    label(this, "LabelCueOut", "Cue Out", {550, 4, 70, 14});
-    label(this, "LabelTimeToCue", "Time to Cue", {630, 4, 80, 14});
-    label(this, "LabelIntro", "Intro Time", {715, 4, 80, 14});
+    captionLabel(this, "LabelCueOut", "Cue Out", {550, 4, 70, 14});
+    captionLabel(this, "LabelTimeToCue", "Time to Cue", {630, 4, 80, 14});
+    captionLabel(this, "LabelIntro", "Intro Time", {715, 4, 80, 14});
     m_toCuePoint = timeDisplay(this, "MaskEditToCuePoint", {550, 20, 74, 26});
     m_timeToCue = timeDisplay(this, "MaskEditCuePoint", {630, 20, 80, 26});
     m_intro = timeDisplay(this, "MaskEditIntro", {715, 20, 78, 26});
@@ -256,17 +246,17 @@ void TCartForm::buildDecks()
 {
     for (int d = 1; d <= DjEngine::kDecks; ++d) {
         const int y = 348 + (d - 1) * 28;
-        label(this, QStringLiteral("LabelP%1").arg(d), QStringLiteral("P%1").arg(d),
-              {8, y + 4, kSliderX - 10, 16});
+        captionLabel(this, QStringLiteral("LabelP%1").arg(d), QStringLiteral("P%1").arg(d),
+                     {8, y + 4, kSliderX - 10, 16});
         auto* slider = new LedSlider(QStringLiteral("VrScrollBarPlayer%1").arg(d), Qt::Horizontal,
                                      0, DjEngine::kMaxLevel, 0, this);
         slider->setGeometry(kSliderX, y, kSliderRight - kSliderX, 24);
         auto* number = new LedNumber(3, 0, 999, 0, this);
         number->setObjectName(QStringLiteral("VrNum%1").arg(d));
         number->setGeometry(266, y, 56, 24);
-        label(this, QStringLiteral("LabelVol%1").arg(d), "VOL%", {326, y + 4, 34, 16});
-        auto* speaker = label(this, QStringLiteral("SpeakerOn%1").arg(d), QStringLiteral("\u266B"),
-                              {360, y, 24, 24});
+        captionLabel(this, QStringLiteral("LabelVol%1").arg(d), "VOL%", {326, y + 4, 34, 16});
+        auto* speaker = captionLabel(this, QStringLiteral("SpeakerOn%1").arg(d),
+                                     QStringLiteral("\u266B"), {360, y, 24, 24});
         speaker->setStyleSheet(QStringLiteral("color: #00FF00; font: bold 18px;"));
         connect(slider, &QSlider::valueChanged, this, [this, d](int level) {
             m_parts.engine.setDeckSlider(d, level);
@@ -276,7 +266,7 @@ void TCartForm::buildDecks()
         m_deckNumbers[std::size_t(d - 1)] = number;
         m_speakers[std::size_t(d - 1)] = speaker;
     }
-    label(this, "LabelBed", "Bed", {8, 436, kSliderX - 10, 16});
+    captionLabel(this, "LabelBed", "Bed", {8, 436, kSliderX - 10, 16});
     m_bedSlider = new LedSlider(QStringLiteral("VrSliderCart"), Qt::Horizontal, 0,
                                 DjEngine::kMaxLevel, DjEngine::kMaxLevel, this);
     m_bedSlider->setGeometry(kSliderX, 432, kSliderRight - kSliderX, 24);
@@ -373,7 +363,7 @@ void TCartForm::buildGrid()
     fitGridColumns();
     // Items that could not be played, newest first; the oldest may be cut
     // short here but stay whole in the tool tip.
-    m_skipped = label(this, "LabelSkipped", "", {400, 484, 392, 64});
+    m_skipped = captionLabel(this, "LabelSkipped", "", {400, 484, 392, 64});
     m_skipped->setWordWrap(true);
     m_skipped->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_skipped->setStyleSheet(QStringLiteral("color: #FF9040; font: 11px;"));

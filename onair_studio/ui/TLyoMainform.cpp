@@ -79,10 +79,8 @@ TLyoMainform::TLyoMainform(OnAirEngine& engine, const Clock& clock, const Positi
     : StudioWindow(parent, Qt::FramelessWindowHint, Activation::DeferredFromShow), m_engine(engine),
       m_clock(clock)
 {
-    setObjectName(QStringLiteral("LyoMainform"));
-    setWindowTitle(QStringLiteral("Kelvo - On Air Radio Studio Version 2.2"));
-    setFixedSize(800, 572);
-    applyDarkStyle(this, Qt::black);
+    dress(QStringLiteral("LyoMainform"), QStringLiteral("Kelvo - On Air Radio Studio Version 2.2"),
+          QSize(800, 572));
     WindowDrag::enable(this);
 
     buildClock();

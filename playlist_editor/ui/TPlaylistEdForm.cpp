@@ -47,10 +47,8 @@ TPlaylistEdForm::TPlaylistEdForm(PlaylistEditorEngine& engine, AutofillSetup& au
     : StudioWindow(parent, Qt::FramelessWindowHint, Activation::DeferredFromShow), m_engine(engine),
       m_notifier(notifier), m_printForm(std::make_unique<TGrpPlayForm>(clock))
 {
-    setObjectName(QStringLiteral("PlaylistEdForm"));
-    setWindowTitle(QStringLiteral("Kelvo - Playlist Editor"));
-    setFixedSize(800, 600);
-    applyDarkStyle(this, Qt::black);
+    dress(QStringLiteral("PlaylistEdForm"), QStringLiteral("Kelvo - Playlist Editor"),
+          QSize(800, 600));
     WindowDrag::enable(this);
 
     const auto playlistFolder = [this] { return m_engine.playlistFolder(); };

@@ -1,6 +1,7 @@
 #include "studio_common/ui/StudioWindow.h"
 
 #include "platform/core/Error.h"
+#include "platform/ui/DarkStyle.h"
 #include "studio_common/Notifier.h"
 #include "studio_common/PositionsFile.h"
 #include "studio_common/ui/KeyPreview.h"
@@ -24,6 +25,14 @@ StudioWindow::StudioWindow(QWidget* parent, Qt::WindowFlags flags, Activation ac
 StudioWindow::~StudioWindow()
 {
     qApp->removeEventFilter(this);
+}
+
+void StudioWindow::dress(const QString& objectName, const QString& title, QSize size)
+{
+    setObjectName(objectName);
+    setWindowTitle(title);
+    setFixedSize(size);
+    applyDarkStyle(this, Qt::black);
 }
 
 QTimer* StudioWindow::addTimer(const QString& name, int ms, TimerStart start,

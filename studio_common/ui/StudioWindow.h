@@ -66,6 +66,8 @@ protected:
     // program ends its work.
     virtual void closeDown() {}
 
+    // The window's name, caption, fixed size and dark face.
+    void dress(const QString& objectName, const QString& title, QSize size);
     QTimer* addTimer(const QString& name, int ms, TimerStart start, std::function<void()> tick);
     // The window sees every key of the application first.
     void previewKeys();
