@@ -21,18 +21,6 @@ constexpr int kSwitchLineWithoutPlayLog = 17;
 constexpr int kSwitchLineWithPlayLog = 20;
 const QString kNotFound = QStringLiteral("not found in the audio folders");
 
-bool playing(MediaPlayer& player)
-{
-    return player.playState() == PlayState::Playing;
-}
-
-// Playing, or still starting: GStreamer takes up to a second to begin.
-bool busy(MediaPlayer& player)
-{
-    const PlayState state = player.playState();
-    return state == PlayState::Playing || state == PlayState::Transitioning;
-}
-
 // The caption of a played slot: its title and the length of its file, or
 // the library's length where the player never learnt it.
 QString playedCaption(const CartEngine::Slot& slot, double duration)
@@ -88,7 +76,7 @@ bool CartEngine::isEmpty(int n) const
 int CartEngine::freePlayer()
 {
     for (int p = 1; p <= kPlayers; ++p)
-        if (!busy(mediaPlayer(p)))
+        if (!isBusy(mediaPlayer(p)))
             return p;
     return 0;
 }
@@ -96,7 +84,7 @@ int CartEngine::freePlayer()
 bool CartEngine::anyPlayerBusy()
 {
     return std::any_of(m_media.begin(), m_media.end(),
-                       [](const auto& player) { return busy(*player); });
+                       [](const auto& player) { return isBusy(*player); });
 }
 
 void CartEngine::setPlayerVolume(int p, int level)
@@ -134,7 +122,7 @@ int CartEngine::startSlot(int n)
     MediaPlayer& player = mediaPlayer(p);
     player.setUrl(path);
     player.play();
-    if (!busy(player)) {
+    if (!isBusy(player)) {
         reportSkip(target.texts.file, player.lastError());
         return 0;
     }
@@ -145,7 +133,7 @@ int CartEngine::startSlot(int n)
     setPlayerVolume(p, kMaxLevel);
     m_starts.at(std::size_t(p - 1)) = PendingStart{n, m_current, target};
     m_startOrder.at(std::size_t(p - 1)) = ++m_startsMade;
-    if (playing(player))
+    if (isPlaying(player))
         confirmStart(p);
     return p;
 }
