@@ -27,6 +27,12 @@ void PlayLogWriter::writeOrTell(const PlayLogRow& row, const Tell& tell)
     tellingOnce([&] { write(row); }, tell);
 }
 
+void PlayLogWriter::writeItemOrTell(const PlayedItem& item, const Tell& tell)
+{
+    if (m_log)
+        writeOrTell(playLogRowAt(m_clock.wallTime(), item), tell);
+}
+
 void PlayLogWriter::retryOrTell(const Tell& tell)
 {
     if (!m_waiting.empty())

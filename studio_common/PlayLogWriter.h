@@ -45,6 +45,9 @@ public:
     // the log keeps failing: told again only after the log took every
     // waiting row.
     void writeOrTell(const PlayLogRow& row, const Tell& tell);
+    // The row of an item started now, written as writeOrTell does; nothing
+    // when the program keeps no play log.
+    void writeItemOrTell(const PlayedItem& item, const Tell& tell);
     void retryOrTell(const Tell& tell);
 
 private:

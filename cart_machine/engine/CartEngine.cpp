@@ -194,11 +194,8 @@ void CartEngine::dropStart(int p)
 
 void CartEngine::appendPlayLog(const CurrentItem& item)
 {
-    if (!m_playLog.enabled())
-        return;
-    m_playLog.writeOrTell(playLogRowAt(m_clock.wallTime(), {item.artist, item.title, item.time,
-                                                            item.type, item.comment}),
-                          [this](const QString& error) { playLogFailed(error); });
+    m_playLog.writeItemOrTell({item.artist, item.title, item.time, item.type, item.comment},
+                              [this](const QString& error) { playLogFailed(error); });
 }
 
 void CartEngine::playLogFailed(const QString& error)

@@ -250,11 +250,8 @@ void DjEngine::reportSkip(const QString& fileName, const QString& reason)
 
 void DjEngine::appendPlayLog(const CurrentItem& item)
 {
-    if (!m_playLog.enabled())
-        return;
-    m_playLog.writeOrTell(playLogRowAt(m_clock.wallTime(), {item.artist, item.shortTitle, item.time,
-                                                            item.type, item.comment}),
-                          [this](const QString& error) { playLogFailed(error); });
+    m_playLog.writeItemOrTell({item.artist, item.shortTitle, item.time, item.type, item.comment},
+                              [this](const QString& error) { playLogFailed(error); });
 }
 
 void DjEngine::playLogFailed(const QString& error)
