@@ -26,6 +26,9 @@ namespace {
 
 using namespace kelvo;
 
+using shelfmark::TManagerForm;
+using shelfmark::TMP3TagForm;
+
 int runShelfmark(QApplication& app, TSplashForm* splash)
 {
     SystemClock clock;

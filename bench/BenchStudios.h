@@ -60,7 +60,7 @@ struct QuillonStudio
     StudioStartup startup;
     LibraryFilter filter;
     DjEngine engine;
-    TCartForm form;
+    quillon::TCartForm form;
 };
 
 // Tessaly as its program builds it, on a suite whose switch file links no
@@ -77,7 +77,7 @@ struct TessalyStudio
     BroadcasterLink link;
     Random random{7};
     OnAirEngine engine;
-    TLyoMainform window;
+    tessaly::TLyoMainform window;
 };
 
 // Runs the event loop until done() holds or timeoutMs passed; false on time-out.

@@ -102,7 +102,7 @@ void quillonIdle(benchmark::State& state)
     for (auto _ : state) {
         bench::QuillonStudio studio(suite.root());
         studio.form.show();
-        QTimer::singleShot(0, &studio.form, &TCartForm::FormActivate);
+        QTimer::singleShot(0, &studio.form, &quillon::TCartForm::FormActivate);
         if (!bench::runUntil([&] { return studio.engine.activated(); }, kStartTimeoutMs)) {
             state.SkipWithError("Quillon did not start");
             return;

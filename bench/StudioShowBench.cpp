@@ -82,7 +82,7 @@ void quillonShown(benchmark::State& state, std::uint32_t rows)
         report(state, input.showAndWait([&] {
             studio.form.show();
             studio.form.activateWindow();
-            QTimer::singleShot(0, &studio.form, &TCartForm::FormActivate);
+            QTimer::singleShot(0, &studio.form, &quillon::TCartForm::FormActivate);
         }));
         gridRows =
             studio.form.findChild<QTableView*>(QStringLiteral("DBGridTitles"))->model()->rowCount();

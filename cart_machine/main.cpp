@@ -23,6 +23,8 @@ namespace {
 
 using namespace kelvo;
 
+using pomwall::TCartForm;
+
 int runPomwall(QApplication& app, TSplashForm* splash)
 {
     SystemClock clock;

@@ -24,6 +24,8 @@ namespace {
 
 using namespace kelvo;
 
+using quillon::TCartForm;
+
 int runQuillon(QApplication& app, TSplashForm* splash)
 {
     SystemClock clock;

@@ -4,8 +4,8 @@
 // result must reach the request's handler.
 #include "broadcaster/streaming/GetWeb.h"
 #include "broadcaster/streaming/HttpWorker.h"
-#include "broadcaster/streaming/tests/LoopbackPeer.h"
 #include "platform/core/MainLoop.h"
+#include "testsupport/LoopbackPeer.h"
 
 #include <cerrno>
 #include <chrono>

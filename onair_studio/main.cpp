@@ -26,6 +26,8 @@
 
 using namespace kelvo;
 
+using tessaly::TLyoMainform;
+
 namespace {
 
 constexpr int kBroadcasterSwitchLine = 19;
@@ -78,8 +80,6 @@ int runTessaly(QApplication& app, TSplashForm* splash)
     pluginsForm = window.pluginsForm();
     QObject::connect(pluginsForm, &TPluginsForm::broadcasterWindowRequested, &window,
                      [&] { broadcaster.showBroadcaster(); });
-    QObject::connect(&window, &TLyoMainform::endProgram, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
 
     window.show();
     QTimer::singleShot(0, splash, [splash] { splash->deleteLater(); });

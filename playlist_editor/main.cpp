@@ -28,6 +28,10 @@
 
 using namespace kelvo;
 
+using runorder::EditorWidgetDialogs;
+using runorder::TImportQuesForm;
+using runorder::TPlaylistEdForm;
+
 namespace {
 
 // The editor asks its own questions before the window that answers them exists.
@@ -76,8 +80,6 @@ int runRunorder(QApplication& app, TSplashForm* splash)
     TImportQuesForm importQuestion(&window);
     EditorWidgetDialogs widgetEditorDialogs(searchForm, importQuestion);
     editorDialogs.attach(&widgetEditorDialogs);
-    QObject::connect(&window, &TPlaylistEdForm::endProgram, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
 
     window.show();
     QTimer::singleShot(0, splash, [splash] { splash->deleteLater(); });

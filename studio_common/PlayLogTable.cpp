@@ -40,4 +40,15 @@ PlayLogRow playLogRowAt(const QDateTime& now)
     return row;
 }
 
+PlayLogRow playLogRowAt(const QDateTime& now, const PlayedItem& item)
+{
+    PlayLogRow row = playLogRowAt(now);
+    row.artist = item.artist;
+    row.title = item.title;
+    row.time = item.time;
+    row.type = item.type;
+    row.comment = item.comment;
+    return row;
+}
+
 } // namespace kelvo

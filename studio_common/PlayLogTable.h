@@ -40,4 +40,15 @@ void appendPlayLogRow(dbase::Cursor& cursor, const PlayLogRow& row);
 // A row for an item started at `now`: its date and time of day filled in.
 PlayLogRow playLogRowAt(const QDateTime& now);
 
+// What a started item puts into its row of the log.
+struct PlayedItem
+{
+    QString artist;
+    QString title;
+    QString time;
+    QString type;
+    QString comment;
+};
+PlayLogRow playLogRowAt(const QDateTime& now, const PlayedItem& item);
+
 } // namespace kelvo

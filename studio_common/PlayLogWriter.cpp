@@ -22,6 +22,36 @@ void PlayLogWriter::retry()
     flush();
 }
 
+void PlayLogWriter::writeOrTell(const PlayLogRow& row, const Tell& tell)
+{
+    tellingOnce([&] { write(row); }, tell);
+}
+
+void PlayLogWriter::writeItemOrTell(const PlayedItem& item, const Tell& tell)
+{
+    if (m_log)
+        writeOrTell(playLogRowAt(m_clock.wallTime(), item), tell);
+}
+
+void PlayLogWriter::retryOrTell(const Tell& tell)
+{
+    if (!m_waiting.empty())
+        tellingOnce([&] { retry(); }, tell);
+}
+
+void PlayLogWriter::tellingOnce(const std::function<void()>& write, const Tell& tell)
+{
+    try {
+        write();
+        if (m_waiting.empty())
+            m_failing = false;
+    } catch (const Error& error) {
+        if (!m_failing)
+            tell(error.text());
+        m_failing = true;
+    }
+}
+
 void PlayLogWriter::flush()
 {
     while (!m_waiting.empty()) {

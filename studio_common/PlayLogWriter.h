@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 namespace kelvo {
 
@@ -37,13 +38,27 @@ public:
     void retry();
     std::size_t waiting() const { return m_waiting.size(); }
 
+    // Tells the operator that the log failed: the error's text.
+    using Tell = std::function<void(const QString& error)>;
+    // As write() and retry() (the latter only while rows wait), but a
+    // failure is told instead of thrown, and once, not at every start while
+    // the log keeps failing: told again only after the log took every
+    // waiting row.
+    void writeOrTell(const PlayLogRow& row, const Tell& tell);
+    // The row of an item started now, written as writeOrTell does; nothing
+    // when the program keeps no play log.
+    void writeItemOrTell(const PlayedItem& item, const Tell& tell);
+    void retryOrTell(const Tell& tell);
+
 private:
     void flush();
+    void tellingOnce(const std::function<void()>& write, const Tell& tell);
 
     const Clock& m_clock;
     dbase::Cursor* m_log = nullptr;
     std::deque<PlayLogRow> m_waiting;
     std::int64_t m_nextRetryMs = 0;
+    bool m_failing = false;
 };
 
 } // namespace kelvo

@@ -1,10 +1,10 @@
 #include "audio_manager/engine/BatchImport.h"
 #include "platform/core/Clock.h"
 #include "platform/dbase/Cursor.h"
-#include "platform/media/SimulatedMediaPlayer.h"
 #include "studio_common/LibraryTable.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/media/SimulatedMediaPlayer.h"
 #include "tools/demodata/TableFixtures.h"
 
 #include <QDir>

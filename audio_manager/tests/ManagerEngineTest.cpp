@@ -5,10 +5,10 @@
 #include "platform/core/Clock.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/SearchColumns.h"
-#include "platform/media/SimulatedMediaPlayer.h"
 #include "studio_common/LibraryTable.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/media/SimulatedMediaPlayer.h"
 #include "tools/demodata/TableFixtures.h"
 
 #include <QDir>

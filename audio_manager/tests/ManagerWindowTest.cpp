@@ -6,12 +6,12 @@
 #include "platform/core/Clock.h"
 #include "platform/core/SuiteRoot.h"
 #include "platform/dbase/Cursor.h"
-#include "platform/media/SimulatedMediaPlayer.h"
 #include "studio_common/StudioStartup.h"
 #include "studio_common/TMP3Data.h"
 #include "testsupport/ModalClick.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/media/SimulatedMediaPlayer.h"
 #include "tools/demodata/DemoSuite.h"
 
 #include <QAbstractItemModel>
@@ -29,6 +29,9 @@
 #include <gtest/gtest.h>
 
 namespace kelvo {
+
+using shelfmark::TManagerForm;
+using shelfmark::TMP3TagForm;
 namespace {
 
 // Pixels of the widget as drawn that are plainly red.

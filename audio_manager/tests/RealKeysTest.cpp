@@ -3,12 +3,12 @@
 #include "platform/core/Clock.h"
 #include "platform/core/SuiteRoot.h"
 #include "platform/dbase/Cursor.h"
-#include "platform/media/SimulatedMediaPlayer.h"
 #include "studio_common/StudioStartup.h"
 #include "studio_common/TMP3Data.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/XDesktop.h"
+#include "testsupport/media/SimulatedMediaPlayer.h"
 #include "tools/demodata/DemoSuite.h"
 
 #include <QAbstractItemView>
@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 namespace kelvo {
+
+using shelfmark::TManagerForm;
 namespace {
 
 // Runs the tests below in a process of their own under a private X server,

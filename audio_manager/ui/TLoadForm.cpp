@@ -13,7 +13,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-namespace kelvo {
+namespace kelvo::shelfmark {
 namespace {
 
 QHBoxLayout* centred(QWidget* widget)
@@ -120,4 +120,4 @@ TPathFailForm::TPathFailForm(QWidget* mainWindow, const QString& file,
     layout->addLayout(centred(ok));
 }
 
-} // namespace kelvo
+} // namespace kelvo::shelfmark

@@ -8,6 +8,8 @@ class QComboBox;
 
 namespace kelvo {
 
+namespace shelfmark {
+
 // Asks the type of the files about to be imported.
 class TLoadForm final : public StudioDialog
 {
@@ -35,5 +37,7 @@ class TPathFailForm final : public StudioDialog
 public:
     TPathFailForm(QWidget* mainWindow, const QString& file, const QStringList& audioFolders);
 };
+
+} // namespace shelfmark
 
 } // namespace kelvo

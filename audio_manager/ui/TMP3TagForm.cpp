@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace kelvo {
+namespace kelvo::shelfmark {
 namespace {
 
 constexpr const char* kRecordFields[] = {"ARTIST", "TITLE", "ALBUM", "COMMENT", "YEAR", "TYPE"};
@@ -300,4 +300,4 @@ void TMP3TagForm::run(const std::function<void()>& action)
     ShowTagInfo();
 }
 
-} // namespace kelvo
+} // namespace kelvo::shelfmark

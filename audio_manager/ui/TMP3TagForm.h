@@ -20,6 +20,8 @@ namespace dbase {
 class Cursor;
 }
 
+namespace shelfmark {
+
 // The tag editor: the library record beside the ID3v1 tag of its file, the
 // file's MPEG values, copying either way, saving and removing the tag.
 class TMP3TagForm final : public StudioDialog
@@ -72,5 +74,7 @@ private:
     DemoButton* m_save;
     QString m_saveStyle;
 };
+
+} // namespace shelfmark
 
 } // namespace kelvo

@@ -18,12 +18,9 @@
 #include "studio_common/Notifier.h"
 #include "studio_common/StudioStartup.h"
 #include "studio_common/TimeText.h"
-#include "studio_common/ui/KeyPreview.h"
-#include "studio_common/ui/TSavedForm.h"
 #include "studio_common/ui/TSplashForm.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -39,7 +36,7 @@
 #include <QTimer>
 #include <utility>
 
-namespace kelvo {
+namespace kelvo::shelfmark {
 namespace {
 
 constexpr int kTypeWidth = 12;
@@ -78,8 +75,7 @@ void setText(QLineEdit* edit, const QString& text)
 } // namespace
 
 TManagerForm::TManagerForm(Parts parts, QWidget* parent)
-    : QWidget(parent), m_parts(std::move(parts)), m_timerTracker(new QTimer(this)),
-      m_timerGetStatus(new QTimer(this))
+    : StudioWindow(parent, {}, Activation::Deferred), m_parts(std::move(parts))
 {
     setObjectName(QStringLiteral("ManagerForm"));
     setWindowTitle(QStringLiteral("Kelvo - Audio Manager Version 2.2"));
@@ -108,19 +104,14 @@ TManagerForm::TManagerForm(Parts parts, QWidget* parent)
         m_labelItems->hide();
         TPathFailForm(this, path, m_parts.engine.import().audioFolders()).exec();
     });
-    connect(m_timerTracker, &QTimer::timeout, this, &TManagerForm::TimerTrackerTimer);
-    connect(m_timerGetStatus, &QTimer::timeout, this, &TManagerForm::TimerGetStatusTimer);
-    m_timerTracker->start(100);
-    m_timerGetStatus->start(10);
+    addTimer(QString(), 100, TimerStart::Now, [this] { TimerTrackerTimer(); });
+    addTimer(QString(), 10, TimerStart::Now, [this] { TimerGetStatusTimer(); });
     resize(980, 600);
-    m_savedForm = new TSavedForm(this, QStringLiteral("AudioManager211"), m_parts.positions);
-    qApp->installEventFilter(this);
+    keepPosition(QStringLiteral("AudioManager211"), m_parts.positions);
+    previewKeys();
 }
 
-TManagerForm::~TManagerForm()
-{
-    qApp->removeEventFilter(this);
-}
+TManagerForm::~TManagerForm() = default;
 
 void TManagerForm::setFileChooser(std::function<QStringList(const QString&)> chooser)
 {
@@ -133,6 +124,14 @@ void TManagerForm::setTypeChooser(std::function<QString()> chooser)
 }
 
 void TManagerForm::buildControls()
+{
+    // In this order: the order the keyboard's focus takes.
+    buildRecordControls();
+    buildMarkControls();
+    buildLibraryControls();
+}
+
+void TManagerForm::buildRecordControls()
 {
     m_artist = makeEdit("DBEditArtist", false, this);
     m_title = makeEdit("DBEditTitle", false, this);
@@ -164,6 +163,10 @@ void TManagerForm::buildControls()
     m_fadeInPos = makeEdit("DBEditFadeInPos", true, this);
     m_fadeOutPos = makeEdit("DBEditFadeOutPos", true, this);
     m_intro = makeEdit("DBEditIntro", true, this);
+}
+
+void TManagerForm::buildMarkControls()
+{
     m_sliderFadeInSp =
         new LedSlider(QStringLiteral("VrSliderFINSp"), Qt::Horizontal, 0, 20, 0, this);
     m_sliderFadeOutSp =
@@ -188,6 +191,10 @@ void TManagerForm::buildControls()
     m_speaker = new QLabel(QStringLiteral("\u266B"), this);
     m_speaker->setObjectName(QStringLiteral("SpeakerOn"));
     m_speaker->hide();
+}
+
+void TManagerForm::buildLibraryControls()
+{
     m_itemCount = new LedNumber(7, 0, 9999999, 0, this);
     m_itemCount->setObjectName(QStringLiteral("VrNumItem"));
     m_dynamicLamp = new LedLamp(QColor(0xFF0000), this);
@@ -353,6 +360,12 @@ QWidget* TManagerForm::buildButtonPanel()
 
 void TManagerForm::connectControls()
 {
+    connectRecordControls();
+    connectButtons();
+}
+
+void TManagerForm::connectRecordControls()
+{
     const auto bind = [this](QLineEdit* edit, const char* field) {
         connect(edit, &QLineEdit::textEdited, this,
                 [this, field](const QString& text) { editField(field, text); });
@@ -381,6 +394,10 @@ void TManagerForm::connectControls()
     });
     connect(m_grid, &QTableView::clicked, this,
             [this](const QModelIndex& index) { gridRowChosen(index.row()); });
+}
+
+void TManagerForm::connectButtons()
+{
     const auto click = [this](const char* name, auto action) {
         auto* b = findChild<DemoButton*>(QString::fromLatin1(name));
         connect(b, &DemoButton::clicked, this, [this, action] { run(action); });
@@ -562,26 +579,13 @@ bool TManagerForm::eventFilter(QObject* watched, QEvent* event)
     }
     // The window's keys go no further than the window: F4 in the type
     // combo is "Goto Position", not the combo's list.
-    if (isFirstKeyPress(this, watched, event) && FormKeyDown(static_cast<QKeyEvent*>(event)))
-        return true;
-    return QWidget::eventFilter(watched, event);
-}
-
-bool TManagerForm::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate)
-        QTimer::singleShot(0, this, &TManagerForm::FormActivate);
-    return QWidget::event(event);
+    return StudioWindow::eventFilter(watched, event);
 }
 
 void TManagerForm::FormActivate()
 {
     const StudioStartup::Outcome outcome = m_parts.startup.activate();
-    if (outcome == StudioStartup::Outcome::EndProgram) {
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        return;
-    }
-    if (outcome != StudioStartup::Outcome::Ready)
+    if (endsProgram(outcome) || outcome != StudioStartup::Outcome::Ready)
         return;
     const SuitePaths& paths = m_parts.startup.paths();
     run([&] {
@@ -598,7 +602,7 @@ void TManagerForm::FormActivate()
     if (m_firstActivation) {
         m_firstActivation = false;
         reloadGrid();
-        dismissSplash(std::exchange(m_splash, nullptr));
+        ready();
     }
     showMarks();
 }
@@ -713,7 +717,7 @@ void TManagerForm::VrDemoRTypeClick()
     m_type->addItems(m_parts.engine.types());
 }
 
-bool TManagerForm::FormKeyDown(const QKeyEvent* key)
+bool TManagerForm::previewKey(QKeyEvent* key)
 {
     ManagerEngine& e = m_parts.engine;
     const bool ctrl = key->modifiers() & Qt::ControlModifier;
@@ -742,14 +746,9 @@ QString TManagerForm::typesFile() const
         .filePath(QString::fromLatin1(library::kTypesFileName));
 }
 
-void TManagerForm::closeEvent(QCloseEvent* event)
+void TManagerForm::closeDown()
 {
-    m_savedForm->Save();
-    hide();
-    m_timerTracker->stop();
-    m_timerGetStatus->stop();
     m_parts.engine.stop();
-    event->accept();
 }
 
-} // namespace kelvo
+} // namespace kelvo::shelfmark

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "studio_common/PositionsFile.h"
-
-#include <QWidget>
+#include "studio_common/ui/StudioWindow.h"
 
 class QComboBox;
 class QLabel;
@@ -11,7 +10,6 @@ class QPlainTextEdit;
 class QProgressBar;
 class QSlider;
 class QTableView;
-class QTimer;
 
 namespace kelvo {
 
@@ -23,15 +21,16 @@ class ManagerEngine;
 class Notifier;
 class Prompter;
 class StudioStartup;
-class TMP3TagForm;
-class TSavedForm;
 class TSearchEngineForm;
-class TSplashForm;
+
+namespace shelfmark {
+
+class TMP3TagForm;
 
 // The audio library manager's main window: one library record with its
 // marks and the preview player, the whole library in a grid beside it, the
 // buttons of the record, the view, the import and the tags.
-class TManagerForm final : public QWidget
+class TManagerForm final : public StudioWindow
 {
     Q_OBJECT
 public:
@@ -47,11 +46,10 @@ public:
     explicit TManagerForm(Parts parts, QWidget* parent = nullptr);
     ~TManagerForm() override;
 
-    void setSplash(TSplashForm* splash) { m_splash = splash; }
     void setSearchForm(TSearchEngineForm* form) { m_searchForm = form; }
     void setTagForm(TMP3TagForm* form) { m_tagForm = form; }
 
-    void FormActivate();
+    void FormActivate() override;
     void TimerTrackerTimer();
     void TimerGetStatusTimer();
     // The import's file choice; tests replace the open dialog.
@@ -60,18 +58,24 @@ public:
     void setTypeChooser(std::function<QString()> chooser);
 
 protected:
-    bool event(QEvent* event) override;
-    // Also the key preview: the window sees every key before its controls.
+    // The "D" lamp's click, then the key preview.
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // The window's own keys; true when the key was one of them.
+    bool previewKey(QKeyEvent* key) override;
+    void closeDown() override;
 
 private:
     void buildControls();
+    void buildRecordControls();
+    void buildMarkControls();
+    void buildLibraryControls();
     void buildLayout();
     QWidget* buildRecordPanel();
     QWidget* buildMarksPanel();
     QWidget* buildButtonPanel();
     void connectControls();
+    void connectRecordControls();
+    void connectButtons();
     void connectSliders();
     void showRecord();
     void showMarks();
@@ -86,15 +90,11 @@ private:
     void VrDemoButtonAddClick();
     void VrDemoRTypeClick();
     void run(const std::function<void()>& action);
-    // The window's own keys; true when the key was one of them.
-    bool FormKeyDown(const QKeyEvent* key);
     QString typesFile() const;
 
     Parts m_parts;
-    TSplashForm* m_splash = nullptr;
     TSearchEngineForm* m_searchForm = nullptr;
     TMP3TagForm* m_tagForm = nullptr;
-    TSavedForm* m_savedForm = nullptr;
     std::function<QStringList(const QString&)> m_chooseFiles;
     std::function<QString()> m_chooseType;
     bool m_firstActivation = true;
@@ -103,8 +103,6 @@ private:
     // A filter waited for the library's search file at the last tick.
     bool m_searchWaited = false;
 
-    QTimer* m_timerTracker;
-    QTimer* m_timerGetStatus;
     LibraryRowsModel* m_rows = nullptr;
     QTableView* m_grid;
     QLineEdit* m_artist;
@@ -145,5 +143,7 @@ private:
     DemoButton* m_tagEditorButton;
     DemoButton* m_writeTagButton;
 };
+
+} // namespace shelfmark
 
 } // namespace kelvo

@@ -21,18 +21,6 @@ constexpr int kSwitchLineWithoutPlayLog = 17;
 constexpr int kSwitchLineWithPlayLog = 20;
 const QString kNotFound = QStringLiteral("not found in the audio folders");
 
-bool playing(MediaPlayer& player)
-{
-    return player.playState() == PlayState::Playing;
-}
-
-// Playing, or still starting: GStreamer takes up to a second to begin.
-bool busy(MediaPlayer& player)
-{
-    const PlayState state = player.playState();
-    return state == PlayState::Playing || state == PlayState::Transitioning;
-}
-
 // The caption of a played slot: its title and the length of its file, or
 // the library's length where the player never learnt it.
 QString playedCaption(const CartEngine::Slot& slot, double duration)
@@ -88,7 +76,7 @@ bool CartEngine::isEmpty(int n) const
 int CartEngine::freePlayer()
 {
     for (int p = 1; p <= kPlayers; ++p)
-        if (!busy(mediaPlayer(p)))
+        if (!isBusy(mediaPlayer(p)))
             return p;
     return 0;
 }
@@ -96,7 +84,7 @@ int CartEngine::freePlayer()
 bool CartEngine::anyPlayerBusy()
 {
     return std::any_of(m_media.begin(), m_media.end(),
-                       [](const auto& player) { return busy(*player); });
+                       [](const auto& player) { return isBusy(*player); });
 }
 
 void CartEngine::setPlayerVolume(int p, int level)
@@ -134,7 +122,7 @@ int CartEngine::startSlot(int n)
     MediaPlayer& player = mediaPlayer(p);
     player.setUrl(path);
     player.play();
-    if (!busy(player)) {
+    if (!isBusy(player)) {
         reportSkip(target.texts.file, player.lastError());
         return 0;
     }
@@ -145,7 +133,7 @@ int CartEngine::startSlot(int n)
     setPlayerVolume(p, kMaxLevel);
     m_starts.at(std::size_t(p - 1)) = PendingStart{n, m_current, target};
     m_startOrder.at(std::size_t(p - 1)) = ++m_startsMade;
-    if (playing(player))
+    if (isPlaying(player))
         confirmStart(p);
     return p;
 }
@@ -206,31 +194,15 @@ void CartEngine::dropStart(int p)
 
 void CartEngine::appendPlayLog(const CurrentItem& item)
 {
-    if (!m_playLog.enabled())
-        return;
-    PlayLogRow row = playLogRowAt(m_clock.wallTime());
-    row.artist = item.artist;
-    row.title = item.title;
-    row.time = item.time;
-    row.type = item.type;
-    row.comment = item.comment;
-    writePlayLog([&] { m_playLog.write(row); });
+    m_playLog.writeItemOrTell({item.artist, item.title, item.time, item.type, item.comment},
+                              [this](const QString& error) { playLogFailed(error); });
 }
 
-void CartEngine::writePlayLog(const std::function<void()>& write)
+void CartEngine::playLogFailed(const QString& error)
 {
-    try {
-        write();
-        // Told again only after the log took every waiting row.
-        if (m_playLog.waiting() == 0)
-            m_playLogFailing = false;
-    } catch (const Error& error) {
-        // The cart plays on and is announced; the operator hears of the log
-        // once, not at every start while it keeps failing.
-        if (!m_playLogFailing)
-            m_notifier.notice(QStringLiteral("The play log could not be written: ") + error.text());
-        m_playLogFailing = true;
-    }
+    // The cart plays on and is announced; the operator hears of the log
+    // once, not at every start while it keeps failing.
+    m_notifier.notice(QStringLiteral("The play log could not be written: ") + error);
 }
 
 void CartEngine::reportSkip(const QString& fileName, const QString& reason)
@@ -257,8 +229,7 @@ void CartEngine::tick()
                 m_link->connectBroadcaster();
         }
         m_fileButtonsEnabled = !anyPlayerBusy();
-        if (m_playLog.waiting() > 0)
-            writePlayLog([&] { m_playLog.retry(); });
+        m_playLog.retryOrTell([this](const QString& error) { playLogFailed(error); });
         for (int p = 1; p <= kPlayers; ++p)
             settleStart(p);
         for (int p = 1; p <= kPlayers; ++p) {
@@ -292,8 +263,8 @@ void CartEngine::releaseSlots(int p)
         if (bound.player != p)
             continue;
         bound.player = 0;
-        bound.colour = cartlook::kPlayed;
-        bound.fontColour = cartlook::kBlackText;
+        bound.colour = cartcolour::kPlayed;
+        bound.fontColour = cartcolour::kBlackText;
         bound.led = false;
         bound.texts.caption = playedCaption(bound, duration);
     }

@@ -3,6 +3,7 @@
 #include "cart_machine/engine/CartSetFile.h"
 #include "cart_machine/engine/FadeSpeed.h"
 #include "library_search/engine/CartSlotFill.h"
+#include "studio_common/CartColours.h"
 #include "studio_common/PlayLogWriter.h"
 #include "studio_common/StudioStartup.h"
 #include "studio_common/SuitePathsFile.h"
@@ -29,16 +30,6 @@ namespace dbase {
 class Cursor;
 }
 
-// How a slot panel looks, as 0xRRGGBB.
-namespace cartlook {
-inline constexpr quint32 kEmpty = 0x85987C;
-inline constexpr quint32 kLoaded = kLoadedCartColour; // teal
-inline constexpr quint32 kPlaying = 0x008000;         // green
-inline constexpr quint32 kPlayed = 0x808080;          // grey
-inline constexpr quint32 kBlackText = 0x000000;
-inline constexpr quint32 kWhiteText = 0xFFFFFF;
-} // namespace cartlook
-
 // The cart machine: thirty slots played on five players, fades, the files
 // that keep the slots, the play log and the song changes, all run by one
 // 100 ms tick on the main thread. The window shows its state and forwards
@@ -57,8 +48,8 @@ public:
     struct Slot
     {
         CartSlotTexts texts;
-        quint32 colour = cartlook::kEmpty;
-        quint32 fontColour = cartlook::kBlackText;
+        quint32 colour = cartcolour::kEmpty;
+        quint32 fontColour = cartcolour::kBlackText;
         bool led = false;
         int player = 0; // 1 ... 5 while bound to a player
         // The caption as the last display pass left it.
@@ -182,7 +173,8 @@ private:
     void fadeOthers(int player);
     void appendPlayLog(const CurrentItem& item);
     // Runs a write of the play log; a failure is told once while it lasts.
-    void writePlayLog(const std::function<void()>& write);
+    // The operator hears of a failing play log once (PlayLogWriter).
+    void playLogFailed(const QString& error);
     void reportSkip(const QString& fileName, const QString& reason);
 
     void fadeStep(int player);
@@ -224,7 +216,6 @@ private:
     bool m_autoFade = true;
     bool m_fileButtonsEnabled = true;
     QStringList m_skipped;
-    bool m_playLogFailing = false;
     TickGuard m_guard;
 };
 

@@ -24,8 +24,8 @@ CartEngine::Press CartEngine::leftPress(int n)
     const int p = startSlot(n);
     target.player = p;
     if (p != 0) {
-        target.colour = cartlook::kPlaying;
-        target.fontColour = cartlook::kWhiteText;
+        target.colour = cartcolour::kPlaying;
+        target.fontColour = cartcolour::kWhiteText;
     }
     return Press::Handled;
 }
@@ -36,7 +36,7 @@ void CartEngine::rightPress(int n)
     if (target.player != 0)
         return;
     target.texts.caption = emptyCartCaption(n);
-    target.colour = cartlook::kEmpty;
+    target.colour = cartcolour::kEmpty;
 }
 
 void CartEngine::unmarkAll()
@@ -44,10 +44,10 @@ void CartEngine::unmarkAll()
     if (anyPlayerBusy())
         return;
     for (Slot& each : m_slots) {
-        if (each.colour == cartlook::kEmpty)
+        if (each.colour == cartcolour::kEmpty)
             continue;
-        each.colour = cartlook::kLoaded;
-        each.fontColour = cartlook::kBlackText;
+        each.colour = cartcolour::kLoaded;
+        each.fontColour = cartcolour::kBlackText;
     }
 }
 
@@ -57,7 +57,7 @@ void CartEngine::removeAll()
         return;
     for (int n = 1; n <= kCartSlotCount; ++n) {
         slotState(n).texts.caption = emptyCartCaption(n);
-        slotState(n).colour = cartlook::kEmpty;
+        slotState(n).colour = cartcolour::kEmpty;
     }
 }
 
@@ -75,7 +75,7 @@ void CartEngine::applySlots(const CartSlotSet& cartSlots)
     for (int n = 1; n <= kCartSlotCount; ++n) {
         Slot& target = slotState(n);
         target.texts = cartSlots.at(std::size_t(n - 1));
-        target.colour = isEmpty(n) ? cartlook::kEmpty : cartlook::kLoaded;
+        target.colour = isEmpty(n) ? cartcolour::kEmpty : cartcolour::kLoaded;
     }
 }
 

@@ -65,8 +65,8 @@ TEST_F(CartFiles, ExitWritesThe211LinesOfTheDefaultsFileThatTheNextStartReads)
 
     CartEngine& next = fx.start();
     EXPECT_EQ(next.slot(1).texts.caption, "Top of the Hour 00:03:24");
-    EXPECT_EQ(next.slot(1).colour, cartlook::kLoaded);
-    EXPECT_EQ(next.slot(3).colour, cartlook::kEmpty);
+    EXPECT_EQ(next.slot(1).colour, cartcolour::kLoaded);
+    EXPECT_EQ(next.slot(3).colour, cartcolour::kEmpty);
     EXPECT_EQ(next.fadeSpeed(), 8);
 }
 
@@ -111,13 +111,14 @@ TEST_F(CartFiles, TheDefaultsFileIsReadAsItStandsAndAShortOneKeepsTheStartLookOf
             fx.dialogs.expectError(c.error);
         CartEngine& engine = fx.start();
         EXPECT_EQ(engine.fadeSpeed(), c.speed);
-        EXPECT_EQ(engine.slot(1).colour, c.lines.isEmpty() ? cartlook::kEmpty : cartlook::kLoaded);
-        EXPECT_EQ(engine.slot(4).colour, c.slot4Loaded ? cartlook::kLoaded : cartlook::kEmpty);
+        EXPECT_EQ(engine.slot(1).colour,
+                  c.lines.isEmpty() ? cartcolour::kEmpty : cartcolour::kLoaded);
+        EXPECT_EQ(engine.slot(4).colour, c.slot4Loaded ? cartcolour::kLoaded : cartcolour::kEmpty);
         for (int n = 3; n <= kCartSlotCount; ++n) {
             if (n == 4 && c.slot4Loaded)
                 continue;
             EXPECT_EQ(engine.slot(n).texts.caption, emptyCartCaption(n)) << "slot " << n;
-            EXPECT_EQ(engine.slot(n).colour, cartlook::kEmpty) << "slot " << n;
+            EXPECT_EQ(engine.slot(n).colour, cartcolour::kEmpty) << "slot " << n;
         }
         fx.dialogs.verifyAllUsed();
     }
@@ -157,7 +158,7 @@ TEST_F(CartFiles, ACartSetKeepsEveryTextAndLoadsPlayedSlotsAsLoaded)
     fx.fill(3, "Short Sweep");
     engine.leftPress(3);
     fx.tick(32);
-    ASSERT_EQ(slot(3).colour, cartlook::kPlayed);
+    ASSERT_EQ(slot(3).colour, cartcolour::kPlayed);
     // An emptied slot keeps its hidden fields in the file.
     engine.rightPress(2);
     const CartEngine::Slot before3 = slot(3);
@@ -173,11 +174,11 @@ TEST_F(CartFiles, ACartSetKeepsEveryTextAndLoadsPlayedSlotsAsLoaded)
     ASSERT_EQ(slot(1).texts.caption, "Cart Slot 1 Empty");
     ASSERT_TRUE(engine.loadCartSet(path));
     EXPECT_EQ(slot(1).texts.caption, "Top of the Hour 00:03:25");
-    EXPECT_EQ(slot(1).colour, cartlook::kLoaded);
-    EXPECT_EQ(slot(2).colour, cartlook::kEmpty);
+    EXPECT_EQ(slot(1).colour, cartcolour::kLoaded);
+    EXPECT_EQ(slot(2).colour, cartcolour::kEmpty);
     EXPECT_EQ(slot(2).texts.file, "bread.mp3");
     EXPECT_EQ(slot(3).texts, before3.texts);
-    EXPECT_EQ(slot(3).colour, cartlook::kLoaded);
+    EXPECT_EQ(slot(3).colour, cartcolour::kLoaded);
     EXPECT_EQ(renderCartSlots(readCartSet(path)), lines);
 
     // A defaults file chosen in the dialog loads its slots; its fade speed is not taken.
@@ -203,7 +204,7 @@ TEST_F(CartFiles, NothingIsLoadedOrSavedWhileACartPlaysOrStarts)
     engine.unmarkAll();
     engine.removeAll();
     EXPECT_EQ(slot(1).texts.caption, shown);
-    EXPECT_EQ(slot(1).colour, cartlook::kPlaying);
+    EXPECT_EQ(slot(1).colour, cartcolour::kPlaying);
     EXPECT_FALSE(QFile::exists(cartSet("New.dat")));
     engine.leftPress(1);
     fx.tick(50);

@@ -16,6 +16,8 @@
 #include <set>
 
 namespace kelvo::test {
+
+using pomwall::TCartForm;
 namespace {
 
 // An MP3 file as lame makes it from a WAV file.
@@ -116,7 +118,7 @@ TEST(CartGst, FiveCartsPlayAtOnceEachCountingDownAndTurningGreyAtItsOwnEnd)
     window.waitUntil([&] {
         for (int n = 1; n <= 5; ++n) {
             captions[n].insert(window.panel(n)->text());
-            if (!ended.count(n) && fx.engine->slot(n).colour == cartlook::kPlayed)
+            if (!ended.count(n) && fx.engine->slot(n).colour == cartcolour::kPlayed)
                 ended[n] = window.clock.nowMs() - started;
         }
         return ended.size() == 5;
@@ -160,12 +162,12 @@ TEST(CartGst, AMissingAndADamagedCartAreSkippedWhileTheCartOnAirPlaysOn)
     window.press(Qt::Key_F3);
     ASSERT_TRUE(window.waitUntil([&] { return fx.engine->skipped().size() == 2; }));
     // Automatic fade waits for a cart that plays: the first one is still on air.
-    EXPECT_EQ(fx.engine->slot(1).colour, cartlook::kPlaying);
+    EXPECT_EQ(fx.engine->slot(1).colour, cartcolour::kPlaying);
     EXPECT_FALSE(fx.engine->player(1).fading);
     window.press(Qt::Key_F4);
     ASSERT_TRUE(window.waitUntil([&] {
-        return fx.engine->slot(4).colour == cartlook::kPlayed &&
-               fx.engine->slot(1).colour == cartlook::kPlayed;
+        return fx.engine->slot(4).colour == cartcolour::kPlayed &&
+               fx.engine->slot(1).colour == cartcolour::kPlayed;
     }));
 
     // Read by another dBASE reader than ours.
@@ -186,7 +188,7 @@ TEST(CartGst, AMissingAndADamagedCartAreSkippedWhileTheCartOnAirPlaysOn)
     EXPECT_TRUE(skipped[1].contains("Skipped \"missing.mp3\": not found in the audio folders"));
     EXPECT_EQ(window.form->findChild<QLabel*>("LabelSkipped")->text(), skipped[0]);
     for (int n : {2, 3})
-        EXPECT_EQ(fx.engine->slot(n).colour, cartlook::kLoaded) << n;
+        EXPECT_EQ(fx.engine->slot(n).colour, cartcolour::kLoaded) << n;
 }
 
 } // namespace

@@ -58,15 +58,15 @@ TEST_F(CartPlayback, TheSameCartStartedTwiceIsLoggedTwiceAndAnnouncedOnce)
     fx.fill(1, "Top of the Hour");
     fx.fill(2, "Top of the Hour");
     EXPECT_EQ(slot(1).texts.caption, "Top of the Hour 00:03:25");
-    EXPECT_EQ(slot(1).colour, cartlook::kLoaded);
+    EXPECT_EQ(slot(1).colour, cartcolour::kLoaded);
 
     engine.leftPress(1);
     EXPECT_EQ(slot(1).player, 1);
-    EXPECT_EQ(slot(1).colour, cartlook::kPlaying);
-    EXPECT_EQ(slot(1).fontColour, cartlook::kWhiteText);
+    EXPECT_EQ(slot(1).colour, cartcolour::kPlaying);
+    EXPECT_EQ(slot(1).fontColour, cartcolour::kWhiteText);
     engine.leftPress(1);
     fx.tick(50);
-    EXPECT_EQ(slot(1).colour, cartlook::kPlayed);
+    EXPECT_EQ(slot(1).colour, cartcolour::kPlayed);
     engine.leftPress(1);
     // The same jingle in another slot is the same song too.
     engine.leftPress(2);
@@ -103,10 +103,10 @@ TEST_F(CartPlayback, TheFadeSpeedSetsTheStepPerTickAndTheLengthOfTheFade)
         // A further press while it fades changes nothing.
         engine.leftPress(2);
         each.tick(c.ticks - 2);
-        EXPECT_EQ(engine.slot(2).colour, cartlook::kPlaying);
+        EXPECT_EQ(engine.slot(2).colour, cartcolour::kPlaying);
         EXPECT_TRUE(engine.slot(2).led);
         each.tick();
-        EXPECT_EQ(engine.slot(2).colour, cartlook::kPlayed);
+        EXPECT_EQ(engine.slot(2).colour, cartcolour::kPlayed);
         EXPECT_EQ(engine.slot(2).player, 0);
         // Stopped at 0, then back at full volume for the next cart.
         const std::vector<int> volumes = each.volumesAfter(1, asked);
@@ -125,16 +125,16 @@ TEST_F(CartPlayback, ACartThatPlaysToItsEndTurnsGreyWithItsLength)
     EXPECT_EQ(slot(7).texts.caption, "Short Sweep 00:00:02");
     const int ticks = tickUntil([&] { return slot(7).led; });
     EXPECT_EQ(ticks, 20);
-    EXPECT_EQ(slot(7).colour, cartlook::kPlaying);
+    EXPECT_EQ(slot(7).colour, cartcolour::kPlaying);
     fx.tick();
-    EXPECT_EQ(slot(7).colour, cartlook::kPlayed);
-    EXPECT_EQ(slot(7).fontColour, cartlook::kBlackText);
+    EXPECT_EQ(slot(7).colour, cartcolour::kPlayed);
+    EXPECT_EQ(slot(7).fontColour, cartcolour::kBlackText);
     EXPECT_FALSE(slot(7).led);
     EXPECT_EQ(slot(7).player, 0);
     EXPECT_EQ(slot(7).texts.caption, "Short Sweep 00:00:03");
     // A played cart is still loaded: it starts again.
     engine.leftPress(7);
-    EXPECT_EQ(slot(7).colour, cartlook::kPlaying);
+    EXPECT_EQ(slot(7).colour, cartcolour::kPlaying);
 }
 
 // As GStreamer plays MP3 files: the length comes two seconds after the
@@ -158,15 +158,15 @@ TEST_F(CartPlayback, AnUnknownLengthNeverEndsACartAndAStartingPlayerIsBusy)
     // Until the length is known the slot keeps its caption and plays on.
     fx.tick(10);
     EXPECT_EQ(slot(7).texts.caption, "Short Sweep 00:00:03");
-    EXPECT_EQ(slot(7).colour, cartlook::kPlaying);
+    EXPECT_EQ(slot(7).colour, cartcolour::kPlaying);
     fx.tick(6);
     EXPECT_EQ(slot(7).texts.caption, "Short Sweep 00:00:01");
     // The later start took over: the first cart fades out under it.
     EXPECT_TRUE(engine.player(1).fading);
     EXPECT_FALSE(engine.player(2).fading);
-    tickUntil([&] { return slot(7).colour == cartlook::kPlayed; });
+    tickUntil([&] { return slot(7).colour == cartcolour::kPlayed; });
     EXPECT_EQ(slot(7).texts.caption, "Short Sweep 00:00:03");
-    EXPECT_EQ(slot(2).colour, cartlook::kPlaying);
+    EXPECT_EQ(slot(2).colour, cartcolour::kPlaying);
 }
 
 TEST_F(CartPlayback, AutomaticFadeTakesTheOtherCartsOffManualFadeLeavesThem)
@@ -185,12 +185,12 @@ TEST_F(CartPlayback, AutomaticFadeTakesTheOtherCartsOffManualFadeLeavesThem)
         engine.leftPress(4);
         EXPECT_EQ(engine.slot(4).player, 3);
         each.tick(49);
-        EXPECT_EQ(engine.slot(2).colour, cartlook::kPlaying);
+        EXPECT_EQ(engine.slot(2).colour, cartcolour::kPlaying);
         each.tick();
-        const Look others = automatic ? cartlook::kPlayed : cartlook::kPlaying;
+        const Look others = automatic ? cartcolour::kPlayed : cartcolour::kPlaying;
         EXPECT_EQ(engine.slot(2).colour, others);
         EXPECT_EQ(engine.slot(3).colour, others);
-        EXPECT_EQ(engine.slot(4).colour, cartlook::kPlaying);
+        EXPECT_EQ(engine.slot(4).colour, cartcolour::kPlaying);
     }
 }
 
@@ -203,7 +203,7 @@ TEST_F(CartPlayback, ASixthCartFindsNoPlayerAndStaysLoaded)
         engine.leftPress(n);
     EXPECT_EQ(engine.startSlot(6), 0);
     engine.leftPress(6);
-    EXPECT_EQ(slot(6).colour, cartlook::kLoaded);
+    EXPECT_EQ(slot(6).colour, cartcolour::kLoaded);
     EXPECT_EQ(slot(6).player, 0);
     // The fields of the cart last asked to start, whether it started or not.
     EXPECT_EQ(engine.current().title, "Forecast");
@@ -230,12 +230,12 @@ TEST_F(CartPlayback, ACartOnAPlayerStillFadingStartsAtFullVolumeAndReleasesTheOl
     EXPECT_EQ(engine.player(1).level, 1000);
     EXPECT_FALSE(engine.player(1).fading);
     EXPECT_EQ(slot(7).player, 0);
-    EXPECT_EQ(slot(7).colour, cartlook::kPlayed);
+    EXPECT_EQ(slot(7).colour, cartcolour::kPlayed);
     EXPECT_EQ(slot(7).texts.caption, "Short Sweep 00:00:03");
     fx.tick(20);
     EXPECT_EQ(slot(2).texts.caption, "Fresh Bread 00:00:58");
     EXPECT_EQ(slot(7).texts.caption, "Short Sweep 00:00:03");
-    EXPECT_EQ(slot(2).colour, cartlook::kPlaying);
+    EXPECT_EQ(slot(2).colour, cartcolour::kPlaying);
 }
 
 TEST_F(CartPlayback, ACartThatCannotPlayIsSkippedAndTheCartOnAirPlaysOn)
@@ -263,9 +263,9 @@ TEST_F(CartPlayback, ACartThatCannotPlayIsSkippedAndTheCartOnAirPlaysOn)
         engine.leftPress(6);
         each.tick(10);
         EXPECT_EQ(engine.slot(6).player, 0);
-        EXPECT_EQ(engine.slot(6).colour, cartlook::kLoaded);
-        EXPECT_EQ(engine.slot(6).fontColour, cartlook::kBlackText);
-        EXPECT_EQ(engine.slot(2).colour, cartlook::kPlaying);
+        EXPECT_EQ(engine.slot(6).colour, cartcolour::kLoaded);
+        EXPECT_EQ(engine.slot(6).fontColour, cartcolour::kBlackText);
+        EXPECT_EQ(engine.slot(2).colour, cartcolour::kPlaying);
         EXPECT_FALSE(engine.player(1).fading);
         ASSERT_EQ(engine.skipped().size(), 1);
         EXPECT_TRUE(engine.skipped()[0].endsWith("Skipped \"weather.mp3\": " + c.reason))
@@ -290,7 +290,7 @@ TEST_F(CartPlayback, AFailingPlayLogIsReportedOnceWhileTheCartsPlayAndAreAnnounc
     }
     EXPECT_EQ(slot(2).player, 1);
     EXPECT_EQ(slot(3).player, 2);
-    EXPECT_EQ(slot(3).colour, cartlook::kPlaying);
+    EXPECT_EQ(slot(3).colour, cartcolour::kPlaying);
     EXPECT_EQ(fx.songChanges.size(), 2);
     EXPECT_TRUE(fx.playLogRows().isEmpty());
     // Once the disk has room again the log goes on.
@@ -319,14 +319,14 @@ TEST_F(CartPlayback, AStoppedProgramHoldingThePlayLogNeitherStallsTheTickNorLose
     engine.leftPress(2);
     // The wait ended at its deadline, on the studio's clock.
     EXPECT_LT(fx.clock.nowMs() - before, 10000);
-    EXPECT_EQ(slot(2).colour, cartlook::kPlaying);
+    EXPECT_EQ(slot(2).colour, cartcolour::kPlaying);
     // The tick runs on, and tells nothing more while the log stays locked.
     fx.tick(20);
     // The log is known to be stuck: the next start waits only briefly.
     before = fx.clock.nowMs();
     engine.leftPress(3);
     EXPECT_LT(fx.clock.nowMs() - before, 1000);
-    EXPECT_EQ(slot(3).colour, cartlook::kPlaying);
+    EXPECT_EQ(slot(3).colour, cartcolour::kPlaying);
     fx.tick(50);
     EXPECT_EQ(fx.songChanges.size(), 2);
 

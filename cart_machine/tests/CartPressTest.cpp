@@ -37,9 +37,9 @@ TEST_F(CartPresses, AnEmptySlotIsMarkedForTheSearchFormWhichFillsOnlyThatSlot)
     EXPECT_EQ(engine.cartMark(), "x");
     EXPECT_EQ(slot(5).texts.caption, "A Title Longer Than Its.. 00:00:10");
     EXPECT_EQ(slot(5).texts.title, "A Title Longer Than Its..");
-    EXPECT_EQ(slot(5).colour, cartlook::kLoaded);
+    EXPECT_EQ(slot(5).colour, cartcolour::kLoaded);
     for (int n = 1; n <= kCartSlotCount; ++n)
-        EXPECT_EQ(slot(n).colour, n == 5 ? cartlook::kLoaded : cartlook::kEmpty) << n;
+        EXPECT_EQ(slot(n).colour, n == 5 ? cartcolour::kLoaded : cartcolour::kEmpty) << n;
 
     // The cut title is what the log and the broadcaster get.
     engine.leftPress(5);
@@ -69,7 +69,7 @@ TEST_F(CartPresses, ADynamicItemShowsItsTimeFromThePlayerOnceItPlays)
     EXPECT_EQ(slot(4).texts.caption, "Forecast 00:00:07");
     fx.tick(80);
     EXPECT_EQ(slot(4).texts.caption, "Forecast 00:00:07");
-    EXPECT_EQ(slot(4).colour, cartlook::kPlayed);
+    EXPECT_EQ(slot(4).colour, cartcolour::kPlayed);
 }
 
 TEST_F(CartPresses, TheRightButtonEmptiesOnlyASlotThatDoesNotPlay)
@@ -78,15 +78,15 @@ TEST_F(CartPresses, TheRightButtonEmptiesOnlyASlotThatDoesNotPlay)
     fx.fill(2, "Fresh Bread");
     engine.leftPress(2);
     engine.rightPress(2);
-    EXPECT_EQ(slot(2).colour, cartlook::kPlaying);
+    EXPECT_EQ(slot(2).colour, cartcolour::kPlaying);
     // A second press fades the cart; a double click thus plays it for one fade.
     engine.leftPress(2);
     EXPECT_TRUE(engine.player(1).fading);
     fx.tick(50);
-    EXPECT_EQ(slot(2).colour, cartlook::kPlayed);
+    EXPECT_EQ(slot(2).colour, cartcolour::kPlayed);
     engine.rightPress(2);
     EXPECT_EQ(slot(2).texts.caption, "Cart Slot 2 Empty");
-    EXPECT_EQ(slot(2).colour, cartlook::kEmpty);
+    EXPECT_EQ(slot(2).colour, cartcolour::kEmpty);
     // The hidden fields stay; the caption alone makes the slot empty.
     EXPECT_EQ(slot(2).texts.file, "bread.mp3");
     EXPECT_EQ(engine.leftPress(2), CartEngine::Press::ChooseItem);
@@ -99,12 +99,12 @@ TEST_F(CartPresses, UnmarkAllAndRemoveAll)
     fx.fill(3, "A Title Longer Than Its Slot");
     engine.leftPress(3);
     fx.tick(102);
-    ASSERT_EQ(slot(3).colour, cartlook::kPlayed);
+    ASSERT_EQ(slot(3).colour, cartcolour::kPlayed);
 
     engine.unmarkAll();
-    EXPECT_EQ(slot(3).colour, cartlook::kLoaded);
-    EXPECT_EQ(slot(3).fontColour, cartlook::kBlackText);
-    EXPECT_EQ(slot(2).colour, cartlook::kEmpty);
+    EXPECT_EQ(slot(3).colour, cartcolour::kLoaded);
+    EXPECT_EQ(slot(3).fontColour, cartcolour::kBlackText);
+    EXPECT_EQ(slot(2).colour, cartcolour::kEmpty);
 
     fx.dialogs.answerConfirm(false);
     engine.removeAll();
@@ -113,7 +113,7 @@ TEST_F(CartPresses, UnmarkAllAndRemoveAll)
     engine.removeAll();
     for (int n = 1; n <= kCartSlotCount; ++n) {
         EXPECT_EQ(slot(n).texts.caption, emptyCartCaption(n));
-        EXPECT_EQ(slot(n).colour, cartlook::kEmpty);
+        EXPECT_EQ(slot(n).colour, cartcolour::kEmpty);
     }
     EXPECT_EQ(slot(1).texts.title, "Top of the Hour");
 }

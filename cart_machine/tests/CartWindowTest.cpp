@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 namespace kelvo::test {
+
+using pomwall::TCartForm;
 namespace {
 
 std::vector<AudioItem> carts()

@@ -6,7 +6,6 @@
 #include "library_search/ui/TGrpListForm.h"
 #include "library_search/ui/TSearchEngineForm.h"
 #include "platform/core/Clock.h"
-#include "platform/core/Error.h"
 #include "platform/ui/DarkStyle.h"
 #include "platform/ui/DemoButton.h"
 #include "platform/ui/LedLamp.h"
@@ -16,16 +15,13 @@
 #include "studio_common/IBroadcasterLink.h"
 #include "studio_common/Notifier.h"
 #include "studio_common/TMP3Data.h"
+#include "studio_common/ui/CaptionLabel.h"
 #include "studio_common/ui/ClickPanel.h"
 #include "studio_common/ui/KelvoLogo.h"
-#include "studio_common/ui/KeyPreview.h"
 #include "studio_common/ui/TPluginsForm.h"
-#include "studio_common/ui/TSavedForm.h"
-#include "studio_common/ui/TSplashForm.h"
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,7 +30,7 @@
 #include <QToolButton>
 #include <utility>
 
-namespace kelvo {
+namespace kelvo::pomwall {
 namespace {
 
 constexpr int kClientWidth = 800;
@@ -46,15 +42,6 @@ constexpr int kSlotPitch = 48;
 constexpr int kColumnX[] = {20, 275, 530};
 const QString kCartSetSuffix = QStringLiteral("dat");
 
-QLabel* label(QWidget* parent, const QString& name, const QString& text, QRect geometry)
-{
-    auto* shown = new QLabel(text, parent);
-    shown->setObjectName(name);
-    shown->setGeometry(geometry);
-    shown->setStyleSheet(QStringLiteral("color: #C0C0C0;"));
-    return shown;
-}
-
 QRect slotGeometry(int n)
 {
     const int column = (n - 1) / 10;
@@ -64,17 +51,14 @@ QRect slotGeometry(int n)
 
 } // namespace
 
-TCartForm::TCartForm(Parts parts) : QWidget(nullptr, Qt::FramelessWindowHint), m_parts(parts)
+TCartForm::TCartForm(Parts parts)
+    : StudioWindow(nullptr, Qt::FramelessWindowHint, Activation::AtOnce), m_parts(parts)
 {
-    setObjectName(QStringLiteral("CartForm"));
-    setWindowTitle(QStringLiteral("Kelvo - Pomwall Machine Version 2.2"));
-    setFixedSize(kClientWidth, kClientHeight);
-    applyDarkStyle(this, Qt::black);
+    dress(QStringLiteral("CartForm"), QStringLiteral("Kelvo - Pomwall Machine Version 2.2"),
+          QSize(kClientWidth, kClientHeight));
 
-    m_fade = new QTimer(this);
-    m_fade->setObjectName(QStringLiteral("Fade"));
-    m_fade->setInterval(CartEngine::kTickMs);
-    connect(m_fade, &QTimer::timeout, this, &TCartForm::FadeTimer);
+    addTimer(QStringLiteral("Fade"), CartEngine::kTickMs, TimerStart::WhenReady,
+             [this] { FadeTimer(); });
 
     buildHeader();
     buildFadeControls();
@@ -99,24 +83,21 @@ TCartForm::TCartForm(Parts parts) : QWidget(nullptr, Qt::FramelessWindowHint), m
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     WindowDrag::enable(this);
-    qApp->installEventFilter(this);
-    m_savedForm = new TSavedForm(this, QStringLiteral("Pomwall211"), m_parts.positions);
+    previewKeys();
+    keepPosition(QStringLiteral("Pomwall211"), m_parts.positions, &m_parts.notifier);
     refresh();
 }
 
-TCartForm::~TCartForm()
-{
-    qApp->removeEventFilter(this);
-}
+TCartForm::~TCartForm() = default;
 
 void TCartForm::buildHeader()
 {
     auto* brand = makeBrandHeader(this);
     brand->setGeometry(20, 0, 260, 36);
-    m_stdPro = label(this, "LabelStdPro", QString(), {660, 4, 120, 28});
+    m_stdPro = captionLabel(this, "LabelStdPro", QString(), {660, 4, 120, 28});
     m_stdPro->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_stdPro->setStyleSheet(QStringLiteral("color: #00FF00; font: bold 14px;"));
-    label(this, "LabelBuild", "Version 2.2", {700, 552, 80, 16})
+    captionLabel(this, "LabelBuild", "Version 2.2", {700, 552, 80, 16})
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
@@ -137,8 +118,8 @@ void TCartForm::buildFadeControls()
     connect(m_autoFade, &QRadioButton::toggled, this,
             [this](bool on) { m_parts.engine.setAutoFade(on); });
 
-    label(this, "LabelFade", "Fade", {450, 3, 44, 15});
-    label(this, "LabelSpeed", "Speed", {450, 18, 44, 15});
+    captionLabel(this, "LabelFade", "Fade", {450, 3, 44, 15});
+    captionLabel(this, "LabelSpeed", "Speed", {450, 18, 44, 15});
     m_fadeSpeed = new LedNumber(2, kFadeSpeedMin, kFadeSpeedMax, kFadeSpeedDefault, this);
     m_fadeSpeed->setObjectName(QStringLiteral("VrNumOut"));
     m_fadeSpeed->setGeometry(496, 4, 44, 28);
@@ -225,7 +206,7 @@ void TCartForm::buildButtons()
             &TCartForm::VrDemoButtonExitClick);
 
     // Carts that could not be played, newest first; older ones in the tool tip.
-    m_skipped = label(this, "LabelSkipped", QString(), {20, 552, 676, 16});
+    m_skipped = captionLabel(this, "LabelSkipped", QString(), {20, 552, 676, 16});
     m_skipped->setStyleSheet(QStringLiteral("color: #FF9040; font: 11px;"));
 }
 
@@ -240,29 +221,16 @@ void TCartForm::buildSearchForm()
         new TSearchEngineForm(*m_searchEngine, m_printedList.get(), m_parts.notifier, this);
 }
 
-bool TCartForm::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QWidget::event(event);
-}
-
 void TCartForm::FormActivate()
 {
     if (m_parts.engine.activated())
         return;
     const auto outcome = m_parts.engine.activate(m_parts.startup, m_parts.data.AnaTable());
-    if (outcome == StudioStartup::Outcome::EndProgram) {
-        // The notice was shown; the program ends.
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        return;
-    }
-    if (outcome != StudioStartup::Outcome::Ready)
+    if (endsProgram(outcome) || outcome != StudioStartup::Outcome::Ready)
         return;
     m_stdPro->setText(m_parts.engine.playLogEnabled() ? QStringLiteral("Professional")
                                                       : QStringLiteral("Standard"));
-    dismissSplash(std::exchange(m_splash, nullptr));
-    m_fade->start();
+    ready();
     refresh();
 }
 
@@ -313,16 +281,7 @@ void TCartForm::PanelCartMouseDown(int n, Qt::MouseButton button)
     refresh();
 }
 
-bool TCartForm::eventFilter(QObject* watched, QEvent* event)
-{
-    // Key preview: the form sees every key first, whichever of its controls
-    // has the focus.
-    if (isFirstKeyPress(this, watched, event))
-        FormKeyDown(static_cast<QKeyEvent*>(event));
-    return QWidget::eventFilter(watched, event);
-}
-
-bool TCartForm::FormKeyDown(QKeyEvent* key)
+bool TCartForm::previewKey(QKeyEvent* key)
 {
     // Modifiers are not looked at; the key goes on to its control afterwards.
     const int code = key->key();
@@ -364,28 +323,15 @@ void TCartForm::VrDemoButtonExitClick()
         close();
 }
 
-void TCartForm::closeEvent(QCloseEvent* event)
+bool TCartForm::mayClose()
 {
-    if (m_closed) {
-        event->accept();
-        return;
-    }
-    if (!m_parts.engine.closeRequested()) {
-        event->ignore();
-        return;
-    }
-    m_closed = true;
-    try {
-        m_savedForm->Save();
-    } catch (const Error& error) {
-        // The old positions file is whole; the window closes all the same.
-        m_parts.notifier.error(error.text());
-    }
-    hide();
-    m_parts.clock.sleepFor(100);
-    m_parts.engine.close();
-    m_fade->stop();
-    event->accept();
+    return m_parts.engine.closeRequested();
 }
 
-} // namespace kelvo
+void TCartForm::closeDown()
+{
+    m_parts.clock.sleepFor(100);
+    m_parts.engine.close();
+}
+
+} // namespace kelvo::pomwall

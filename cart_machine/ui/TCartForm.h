@@ -1,15 +1,14 @@
 #pragma once
 
 #include "studio_common/PositionsFile.h"
+#include "studio_common/ui/StudioWindow.h"
 
-#include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
 
 class QLabel;
 class QRadioButton;
-class QTimer;
 
 namespace kelvo {
 
@@ -25,15 +24,16 @@ class StudioStartup;
 class TGrpListForm;
 class TMP3Data;
 class TPluginsForm;
-class TSavedForm;
 class TSearchEngineForm;
 namespace dbase {
 class Session;
 }
 
+namespace pomwall {
+
 // The cart machine's main window: shows the engine's thirty slots and
 // forwards clicks, function keys, the buttons and the 100 ms timer to it.
-class TCartForm final : public QWidget
+class TCartForm final : public StudioWindow
 {
     Q_OBJECT
 public:
@@ -55,20 +55,18 @@ public:
     explicit TCartForm(Parts parts);
     ~TCartForm() override;
 
-    // The splash goes when the first activation has passed.
-    void setSplash(QWidget* splash) { m_splash = splash; }
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
 
-    void FormActivate();
+    void FormActivate() override;
     void FadeTimer();
 
     TPluginsForm* pluginsForm() const { return m_pluginsForm; }
     TSearchEngineForm* searchForm() const { return m_searchForm; }
 
 protected:
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    bool previewKey(QKeyEvent* key) override;
+    bool mayClose() override;
+    void closeDown() override;
 
 private:
     void buildHeader();
@@ -78,22 +76,17 @@ private:
     void buildSearchForm();
     void refresh();
     void PanelCartMouseDown(int slot, Qt::MouseButton button);
-    bool FormKeyDown(QKeyEvent* key);
     void VrDemoButtonLoadClick();
     void VrDemoButtonSaveClick();
     void VrDemoButtonExitClick();
     void VrDemoButtonAudioPClick();
 
     Parts m_parts;
-    QWidget* m_splash = nullptr;
     FileChooser m_chooseFile;
-    QTimer* m_fade;
-    TSavedForm* m_savedForm = nullptr;
     TPluginsForm* m_pluginsForm = nullptr;
     std::unique_ptr<SearchEngine> m_searchEngine;
     std::unique_ptr<TGrpListForm> m_printedList;
     TSearchEngineForm* m_searchForm = nullptr;
-    bool m_closed = false;
 
     std::array<ClickPanel*, 30> m_panels{};
     std::array<LedLamp*, 30> m_leds{};
@@ -104,5 +97,7 @@ private:
     QLabel* m_skipped = nullptr;
     std::array<DemoButton*, 4> m_fileButtons{};
 };
+
+} // namespace pomwall
 
 } // namespace kelvo

@@ -15,6 +15,9 @@
 
 using namespace kelvo;
 
+using ledgerton::RunningCopy;
+using ledgerton::TDBExplorerMainForm;
+
 namespace {
 
 // The rights store of the administration tool; tests and trials point

@@ -17,6 +17,8 @@
 
 using namespace kelvo;
 
+using wirrel::TFormConnector;
+
 namespace {
 
 int runWirrel(QApplication& app, TSplashForm* splash)

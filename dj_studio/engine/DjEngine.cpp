@@ -27,25 +27,6 @@ constexpr int kSwitchLineWithPlayLog = 21;
 const QString kZeroTime = QStringLiteral("00:00:00");
 const QString kNotFound = QStringLiteral("not found in the audio folders");
 
-bool playing(MediaPlayer& player)
-{
-    return player.playState() == PlayState::Playing;
-}
-
-// Playing, or still starting: GStreamer takes up to a second to begin.
-bool busy(MediaPlayer& player)
-{
-    const PlayState state = player.playState();
-    return state == PlayState::Playing || state == PlayState::Transitioning;
-}
-
-// A player that stopped at the end of its file, or could not play it at all.
-bool ended(MediaPlayer& player)
-{
-    const PlayState state = player.playState();
-    return state == PlayState::Stopped || state == PlayState::Undefined;
-}
-
 } // namespace
 
 DjEngine::DjEngine(Clock& clock, MediaPlayerFactory& players, LinkFactory linkFactory,
@@ -108,7 +89,7 @@ QString DjEngine::clockText() const
 
 bool DjEngine::deckPlays(int deck)
 {
-    return playing(player(deck));
+    return isPlaying(player(deck));
 }
 
 int DjEngine::freeDeck()
@@ -124,7 +105,7 @@ int DjEngine::freeDeck()
 bool DjEngine::anyPlayerPlays()
 {
     return std::any_of(m_players.begin(), m_players.end(),
-                       [](const auto& player) { return busy(*player); });
+                       [](const auto& player) { return isBusy(*player); });
 }
 
 bool DjEngine::isEmpty(int slot) const
@@ -209,7 +190,7 @@ DjEngine::StartOutcome DjEngine::tryStart(int n)
         state.pastCueIn = false;
     }
     deckPlayer.play();
-    if (!busy(deckPlayer)) {
+    if (!isBusy(deckPlayer)) {
         reportSkip(record.fileName, deckPlayer.lastError());
         return {0, true};
     }
@@ -224,7 +205,7 @@ DjEngine::StartOutcome DjEngine::tryStart(int n)
             deckState(other).ducked = false;
     m_dropNowLed = false;
     m_starts.at(std::size_t(d - 1)) = Start{n, m_current, slot(n)};
-    if (playing(deckPlayer))
+    if (isPlaying(deckPlayer))
         confirmStart(d);
 
     if (m_manualStart) {
@@ -269,30 +250,14 @@ void DjEngine::reportSkip(const QString& fileName, const QString& reason)
 
 void DjEngine::appendPlayLog(const CurrentItem& item)
 {
-    if (!m_playLog.enabled())
-        return;
-    PlayLogRow row = playLogRowAt(m_clock.wallTime());
-    row.artist = item.artist;
-    row.title = item.shortTitle;
-    row.time = item.time;
-    row.type = item.type;
-    row.comment = item.comment;
-    writePlayLog([&] { m_playLog.write(row); });
+    m_playLog.writeItemOrTell({item.artist, item.shortTitle, item.time, item.type, item.comment},
+                              [this](const QString& error) { playLogFailed(error); });
 }
 
-void DjEngine::writePlayLog(const std::function<void()>& write)
+void DjEngine::playLogFailed(const QString& error)
 {
-    try {
-        write();
-        // Told again only after the log took every waiting row.
-        if (m_playLog.waiting() == 0)
-            m_playLogFailing = false;
-    } catch (const Error& error) {
-        // The deck already plays: the start goes on and the operator hears of it after.
-        if (!m_playLogFailing)
-            m_pendingReports << error.text();
-        m_playLogFailing = true;
-    }
+    // The deck already plays: the start goes on and the operator hears of it after.
+    m_pendingReports << error;
 }
 
 void DjEngine::startNextSlot()
@@ -338,8 +303,7 @@ void DjEngine::tick()
             m_displays.speakerOn[std::size_t(deck - 1)] = deckPlays(deck);
         m_displays.playlistButtonsEnabled = !anyPlayerPlays();
 
-        if (m_playLog.waiting() > 0)
-            writePlayLog([&] { m_playLog.retry(); });
+        m_playLog.retryOrTell([this](const QString& error) { playLogFailed(error); });
         tickStarts();
         if (m_lastStartedDeck != 0 && deckPlays(m_lastStartedDeck))
             tickCueDisplay();
@@ -434,7 +398,7 @@ void DjEngine::tickBed()
 {
     MediaPlayer& bed = bedPlayer();
     if (m_bedFadingOut) {
-        m_bedLevel = playing(bed) ? std::max(0, m_bedSlider - rampStep(m_settings.dropFade)) : 0;
+        m_bedLevel = isPlaying(bed) ? std::max(0, m_bedSlider - rampStep(m_settings.dropFade)) : 0;
         setBedLevel(m_bedLevel);
         if (m_bedLevel == 0) {
             bed.stop();
@@ -477,7 +441,7 @@ void DjEngine::tickDeck(int d)
         if (!state.ducked) {
             if (state.fadeSpeed != 0)
                 state.level -= rampStep(state.fadeSpeed);
-        } else if (!playing(deckPlayer)) {
+        } else if (!isPlaying(deckPlayer)) {
             // A ducked item that reached its end is released, not held at the drop level.
             state.level = 0;
             state.ducked = false;
@@ -501,10 +465,10 @@ void DjEngine::tickDeck(int d)
         Slot& bound = slotState(n);
         if (bound.deck != d)
             continue;
-        if (playing(deckPlayer) && deckPlayer.duration() > 0.0)
+        if (isPlaying(deckPlayer) && deckPlayer.duration() > 0.0)
             bound.record.caption = bound.record.shortTitle + QLatin1Char(' ') +
                                    secondsToTimeText(deckPlayer.duration() - deckPlayer.position());
-        if (ended(deckPlayer)) {
+        if (hasEnded(deckPlayer)) {
             state.fadingOut = true;
             state.level = 0;
         }
@@ -538,50 +502,6 @@ void DjEngine::releaseSlots(int d)
     }
 }
 
-void DjEngine::fadeSlot(int n)
-{
-    Deck& state = deckState(slot(n).deck);
-    if (!state.fadingOut)
-        state.level = state.slider;
-    state.fadingOut = true;
-    state.fadeSpeed = m_settings.manFade;
-}
-
-void DjEngine::operatorStart(int n)
-{
-    m_manualStart = true;
-    Slot& target = slotState(n);
-    target.deck = startSlot(n);
-    m_manualStart = false;
-    if (target.deck != 0) {
-        target.look = SlotLook::Playing;
-        target.whiteFont = true;
-    }
-}
-
-void DjEngine::slotLeftClick(int n)
-{
-    Slot& target = slotState(n);
-    if (isEmpty(n) && libraryHasRow()) {
-        loadSlotRecord(target.record, readAudioItem(*m_library), kSlotTitleLength, false);
-        target.look = SlotLook::Loaded;
-    } else if (target.deck != 0) {
-        fadeSlot(n);
-    } else if (!isEmpty(n)) {
-        operatorStart(n);
-    }
-    reportPending();
-}
-
-void DjEngine::slotRightClick(int n)
-{
-    Slot& target = slotState(n);
-    if (target.deck != 0)
-        return;
-    target.record.caption = emptySlotCaption(n);
-    target.look = SlotLook::Empty;
-}
-
 void DjEngine::startBed()
 {
     const QString path = resolve(m_bed.record.fileName);
@@ -592,7 +512,7 @@ void DjEngine::startBed()
     MediaPlayer& bed = bedPlayer();
     bed.setUrl(path);
     bed.play();
-    if (!busy(bed)) {
+    if (!isBusy(bed)) {
         reportSkip(m_bed.record.fileName, bed.lastError());
         return;
     }
@@ -601,182 +521,6 @@ void DjEngine::startBed()
     m_bed.whiteFont = true;
     m_bedLevel = m_settings.drop * 10;
     setBedLevel(m_bedLevel);
-}
-
-void DjEngine::bedLeftClick()
-{
-    if (bedEmpty() && libraryHasRow()) {
-        loadSlotRecord(m_bed.record, readAudioItem(*m_library), kBedTitleLength, true);
-        m_bed.look = SlotLook::Loaded;
-    } else if (!busy(bedPlayer()) && !bedEmpty()) {
-        startBed();
-    } else if (!bedEmpty()) {
-        m_bedLevel = m_bedSlider;
-        m_bedFadingOut = true;
-    }
-}
-
-void DjEngine::bedRightClick()
-{
-    if (busy(bedPlayer()))
-        return;
-    m_bed.record.caption = emptyBedCaption();
-    m_bed.look = SlotLook::Empty;
-}
-
-void DjEngine::functionKey(int key)
-{
-    if (key >= 1 && key <= kDjSlotCount) {
-        if (slot(key).deck != 0)
-            fadeSlot(key);
-        else if (!isEmpty(key))
-            operatorStart(key);
-    } else if (key == kDjSlotCount + 1) {
-        if (!busy(bedPlayer()) && !bedEmpty())
-            startBed();
-        else if (!bedEmpty()) {
-            m_bedLevel = m_bedSlider;
-            m_bedFadingOut = true;
-        }
-    }
-    reportPending();
-}
-
-void DjEngine::dropNow()
-{
-    const bool anyDucked =
-        std::any_of(m_decks.begin(), m_decks.end(), [](const Deck& deck) { return deck.ducked; });
-    if (anyDucked) {
-        m_dropNextArmed = false;
-        for (int d = 1; d <= kDecks; ++d) {
-            Deck& state = deckState(d);
-            state.ducked = false;
-            state.fadingOut = false;
-            if (deckPlays(d))
-                state.fadeInArmed = true;
-        }
-        m_current.fadeInSp = QString::number(m_settings.dropFade);
-        m_dropNowLed = false;
-        return;
-    }
-    if (!deckPlays(1) && !deckPlays(2) && !deckPlays(3))
-        return;
-    for (Deck& state : m_decks) {
-        if (state.slider != kMaxLevel)
-            continue;
-        state.ducked = true;
-        state.fadingOut = true;
-        m_dropNowLed = true;
-    }
-}
-
-void DjEngine::dropNext()
-{
-    const int dropLevel = m_settings.drop * 10;
-    const bool atDrop = std::any_of(m_decks.begin(), m_decks.end(), [dropLevel](const Deck& deck) {
-        return deck.slider == dropLevel;
-    });
-    if (m_dropNextArmed && atDrop) {
-        m_dropNextArmed = false;
-        m_current.fadeInSp = QString::number(m_settings.dropFade);
-    } else if (m_dropNextArmed) {
-        m_dropNextArmed = false;
-    } else {
-        m_dropNextArmed = true;
-    }
-}
-
-void DjEngine::setClockMode(int mode)
-{
-    m_settings.clockMode = mode == 2 ? 2 : 1;
-}
-
-void DjEngine::applyFadeDefaults(int manFade, int dropFade, int drop)
-{
-    m_settings.manFade = std::clamp(manFade, FadeDefaults::kSecondsMin, FadeDefaults::kSecondsMax);
-    m_settings.dropFade =
-        std::clamp(dropFade, FadeDefaults::kSecondsMin, FadeDefaults::kSecondsMax);
-    m_settings.drop = std::clamp(drop, FadeDefaults::kDropMin, FadeDefaults::kDropMax);
-    setBedLevel(m_settings.drop * 10);
-    saveDefaults();
-}
-
-DjSlots DjEngine::currentSlots() const
-{
-    DjSlots cart;
-    for (int n = 1; n <= kDjSlotCount; ++n)
-        cart.cart.at(std::size_t(n - 1)) = slot(n).record;
-    cart.bed = m_bed.record;
-    return cart;
-}
-
-void DjEngine::applyRead(const DjSlots& cart)
-{
-    for (int n = 1; n <= kDjSlotCount; ++n) {
-        Slot& target = slotState(n);
-        target.record = cart.cart.at(std::size_t(n - 1));
-        target.look = isEmpty(n) ? SlotLook::Empty : SlotLook::Loaded;
-    }
-    m_bed.record = cart.bed;
-    m_bed.look = bedEmpty() ? SlotLook::Empty : SlotLook::Loaded;
-}
-
-void DjEngine::loadDefaults()
-{
-    const QString path = defaultsPath();
-    if (QFileInfo::exists(path)) {
-        try {
-            const DjDefaultsRead read = readDjDefaults(path);
-            m_settings = read.settings;
-            if (!read.problems.isEmpty())
-                m_pendingReports << read.problems;
-            if (read.hasSlots) {
-                applyRead(read.cart);
-                m_slotRotation = read.slotRotation;
-            }
-        } catch (const Error& error) {
-            m_pendingReports << error.text();
-        }
-        setBedLevel(m_settings.drop * 10);
-    } else {
-        m_settings = DjSettings();
-        setBedLevel(m_settings.drop * 10);
-    }
-}
-
-void DjEngine::saveDefaults()
-{
-    try {
-        writeDjDefaults(defaultsPath(), m_settings, currentSlots(), m_slotRotation);
-    } catch (const Error& error) {
-        m_notifier.error(error.text());
-    }
-}
-
-bool DjEngine::loadPlaylist(const QString& path)
-{
-    if (anyPlayerPlays())
-        return false;
-    try {
-        applyRead(readDjPlaylist(path));
-    } catch (const Error& error) {
-        m_notifier.error(error.text());
-        return false;
-    }
-    return true;
-}
-
-bool DjEngine::savePlaylist(const QString& path)
-{
-    if (anyPlayerPlays())
-        return false;
-    try {
-        writeDjPlaylist(path, currentSlots());
-    } catch (const Error& error) {
-        m_notifier.error(error.text());
-        return false;
-    }
-    return true;
 }
 
 void DjEngine::close()

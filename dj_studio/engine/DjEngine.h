@@ -206,7 +206,8 @@ private:
     void fadeSlot(int slot);
     void operatorStart(int slot);
     void reportPending();
-    void writePlayLog(const std::function<void()>& write);
+    // The operator hears of a failing play log once (PlayLogWriter).
+    void playLogFailed(const QString& error);
     void applyRead(const DjSlots& cart);
     DjSlots currentSlots() const;
     QString defaultsPath() const;
@@ -220,7 +221,6 @@ private:
     dbase::Cursor* m_library = nullptr;
     PlayLogWriter m_playLog;
     // A failing play log is told once while it lasts.
-    bool m_playLogFailing = false;
 
     bool m_activated = false;
     bool m_connectRequested = false;

@@ -26,6 +26,9 @@
 #include <gtest/gtest.h>
 
 namespace kelvo::test {
+
+using quillon::TCartForm;
+using quillon::TInfoForm;
 namespace {
 
 std::vector<AudioItem> library()

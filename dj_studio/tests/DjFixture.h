@@ -4,12 +4,12 @@
 #include "platform/core/Clock.h"
 #include "platform/core/SuiteRoot.h"
 #include "platform/dbase/Session.h"
-#include "platform/media/SimulatedMediaPlayerFactory.h"
 #include "studio_common/AudioItem.h"
 #include "studio_common/ISendrixApi.h"
 #include "studio_common/Notifier.h"
 #include "studio_common/StudioStartup.h"
 #include "studio_common/TMP3Data.h"
+#include "testsupport/media/SimulatedMediaPlayerFactory.h"
 
 #include <QStringList>
 #include <memory>

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 namespace kelvo::test {
+
+using quillon::TCartForm;
 namespace {
 
 // An MP3 file as the demo suite makes them: sox through libmp3lame, with no

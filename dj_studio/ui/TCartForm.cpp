@@ -12,23 +12,21 @@
 #include "platform/ui/LedNumber.h"
 #include "platform/ui/LedSlider.h"
 #include "platform/ui/WindowDrag.h"
+#include "studio_common/CartColours.h"
 #include "studio_common/FadeDefaults.h"
 #include "studio_common/IBroadcasterLink.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/Notifier.h"
 #include "studio_common/Prompter.h"
 #include "studio_common/TMP3Data.h"
+#include "studio_common/ui/CaptionLabel.h"
 #include "studio_common/ui/ClickPanel.h"
-#include "studio_common/ui/KeyPreview.h"
 #include "studio_common/ui/ShowChanged.h"
 #include "studio_common/ui/TDefaultsForm.h"
 #include "studio_common/ui/TPluginsForm.h"
-#include "studio_common/ui/TSavedForm.h"
-#include "studio_common/ui/TSplashForm.h"
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -43,7 +41,7 @@
 #include <QTimer>
 #include <utility>
 
-namespace kelvo {
+namespace kelvo::quillon {
 namespace {
 
 constexpr int kClientWidth = 800;
@@ -58,24 +56,15 @@ unsigned lookColour(SlotLook look)
 {
     switch (look) {
     case SlotLook::Empty:
-        return 0x85987C;
+        return cartcolour::kEmpty;
     case SlotLook::Loaded:
-        return 0x008080;
+        return cartcolour::kLoaded;
     case SlotLook::Playing:
-        return 0x008000;
+        return cartcolour::kPlaying;
     case SlotLook::Played:
-        return 0x808080;
+        return cartcolour::kPlayed;
     }
-    return 0x85987C;
-}
-
-QLabel* label(QWidget* parent, const QString& name, const QString& text, QRect geometry)
-{
-    auto* shown = new QLabel(text, parent);
-    shown->setObjectName(name);
-    shown->setGeometry(geometry);
-    shown->setStyleSheet(QStringLiteral("color: #C0C0C0;"));
-    return shown;
+    return cartcolour::kEmpty;
 }
 
 QLineEdit* timeDisplay(QWidget* parent, const QString& name, QRect geometry)
@@ -111,24 +100,21 @@ QString clockStyle(bool h24)
 
 } // namespace
 
-TCartForm::TCartForm(Parts parts) : QWidget(nullptr, Qt::FramelessWindowHint), m_parts(parts)
+TCartForm::TCartForm(Parts parts)
+    : StudioWindow(nullptr, Qt::FramelessWindowHint, Activation::AtOnce), m_parts(parts)
 {
-    setObjectName(QStringLiteral("CartForm"));
-    setWindowTitle(QStringLiteral("Kelvo - On Air DJ Studio Version 2.2"));
-    setFixedSize(kClientWidth, kClientHeight);
-    applyDarkStyle(this, Qt::black);
+    dress(QStringLiteral("CartForm"), QStringLiteral("Kelvo - On Air DJ Studio Version 2.2"),
+          QSize(kClientWidth, kClientHeight));
 
-    m_fade = new QTimer(this);
-    m_fade->setObjectName(QStringLiteral("Fade"));
-    m_fade->setInterval(DjEngine::kTickMs);
-    connect(m_fade, &QTimer::timeout, this, &TCartForm::FadeTimer);
+    addTimer(QStringLiteral("Fade"), DjEngine::kTickMs, TimerStart::WhenReady,
+             [this] { FadeTimer(); });
 
     buildCurrentItem();
     buildSlots();
     buildDecks();
     buildLibrary();
     buildButtons();
-    label(this, "LabelBuild", "Version 2.2", {720, 552, 76, 16});
+    captionLabel(this, "LabelBuild", "Version 2.2", {720, 552, 76, 16});
 
     m_defaultsForm = new TDefaultsForm(QString::fromLatin1(kDJDefaultsFileName),
                                        QStringLiteral("VrDemoButtonExit"), this);
@@ -150,19 +136,16 @@ TCartForm::TCartForm(Parts parts) : QWidget(nullptr, Qt::FramelessWindowHint), m
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     WindowDrag::enable(this);
-    qApp->installEventFilter(this);
-    m_savedForm = new TSavedForm(this, QStringLiteral("OnAirDJS211"), m_parts.positions);
+    previewKeys();
+    keepPosition(QStringLiteral("OnAirDJS211"), m_parts.positions);
     refresh();
 }
 
-TCartForm::~TCartForm()
-{
-    qApp->removeEventFilter(this);
-}
+TCartForm::~TCartForm() = default;
 
 void TCartForm::buildCurrentItem()
 {
-    m_clock = label(this, "RxClock1", "00:00:00", {8, 4, 170, 40});
+    m_clock = captionLabel(this, "RxClock1", "00:00:00", {8, 4, 170, 40});
     m_clock->setStyleSheet(clockStyle(true));
     auto* h24 = new ClickPanel(QStringLiteral("LabelH24"), QStringLiteral("24"), this);
     auto* h12 = new ClickPanel(QStringLiteral("Label9"), QStringLiteral("12"), this);
@@ -182,16 +165,16 @@ void TCartForm::buildCurrentItem()
             [this] { after([this] { m_parts.engine.setClockMode(1); }); });
     connect(h12, &ClickPanel::pressed, this,
             [this] { after([this] { m_parts.engine.setClockMode(2); }); });
-    m_date = label(this, "PanelDate", "", {8, 48, 260, 18});
+    m_date = captionLabel(this, "PanelDate", "", {8, 48, 260, 18});
 
-    m_artist = label(this, "PanelArtist", "No Artist", {280, 4, 260, 22});
-    m_title = label(this, "PanelTitle", "No Title", {280, 28, 260, 22});
+    m_artist = captionLabel(this, "PanelArtist", "No Artist", {280, 4, 260, 22});
+    m_title = captionLabel(this, "PanelTitle", "No Title", {280, 28, 260, 22});
     for (QLabel* panel : {m_artist, m_title})
         panel->setStyleSheet(
             QStringLiteral("background: #202020; color: #FFFF00; font: bold 13px;"));
-    label(this, "LabelCueOut", "Cue Out", {550, 4, 70, 14});
-    label(this, "LabelTimeToCue", "Time to Cue", {630, 4, 80, 14});
-    label(this, "LabelIntro", "Intro Time", {715, 4, 80, 14});
+    captionLabel(this, "LabelCueOut", "Cue Out", {550, 4, 70, 14});
+    captionLabel(this, "LabelTimeToCue", "Time to Cue", {630, 4, 80, 14});
+    captionLabel(this, "LabelIntro", "Intro Time", {715, 4, 80, 14});
     m_toCuePoint = timeDisplay(this, "MaskEditToCuePoint", {550, 20, 74, 26});
     m_timeToCue = timeDisplay(this, "MaskEditCuePoint", {630, 20, 80, 26});
     m_intro = timeDisplay(this, "MaskEditIntro", {715, 20, 78, 26});
@@ -263,17 +246,17 @@ void TCartForm::buildDecks()
 {
     for (int d = 1; d <= DjEngine::kDecks; ++d) {
         const int y = 348 + (d - 1) * 28;
-        label(this, QStringLiteral("LabelP%1").arg(d), QStringLiteral("P%1").arg(d),
-              {8, y + 4, kSliderX - 10, 16});
+        captionLabel(this, QStringLiteral("LabelP%1").arg(d), QStringLiteral("P%1").arg(d),
+                     {8, y + 4, kSliderX - 10, 16});
         auto* slider = new LedSlider(QStringLiteral("VrScrollBarPlayer%1").arg(d), Qt::Horizontal,
                                      0, DjEngine::kMaxLevel, 0, this);
         slider->setGeometry(kSliderX, y, kSliderRight - kSliderX, 24);
         auto* number = new LedNumber(3, 0, 999, 0, this);
         number->setObjectName(QStringLiteral("VrNum%1").arg(d));
         number->setGeometry(266, y, 56, 24);
-        label(this, QStringLiteral("LabelVol%1").arg(d), "VOL%", {326, y + 4, 34, 16});
-        auto* speaker = label(this, QStringLiteral("SpeakerOn%1").arg(d), QStringLiteral("\u266B"),
-                              {360, y, 24, 24});
+        captionLabel(this, QStringLiteral("LabelVol%1").arg(d), "VOL%", {326, y + 4, 34, 16});
+        auto* speaker = captionLabel(this, QStringLiteral("SpeakerOn%1").arg(d),
+                                     QStringLiteral("\u266B"), {360, y, 24, 24});
         speaker->setStyleSheet(QStringLiteral("color: #00FF00; font: bold 18px;"));
         connect(slider, &QSlider::valueChanged, this, [this, d](int level) {
             m_parts.engine.setDeckSlider(d, level);
@@ -283,7 +266,7 @@ void TCartForm::buildDecks()
         m_deckNumbers[std::size_t(d - 1)] = number;
         m_speakers[std::size_t(d - 1)] = speaker;
     }
-    label(this, "LabelBed", "Bed", {8, 436, kSliderX - 10, 16});
+    captionLabel(this, "LabelBed", "Bed", {8, 436, kSliderX - 10, 16});
     m_bedSlider = new LedSlider(QStringLiteral("VrSliderCart"), Qt::Horizontal, 0,
                                 DjEngine::kMaxLevel, DjEngine::kMaxLevel, this);
     m_bedSlider->setGeometry(kSliderX, 432, kSliderRight - kSliderX, 24);
@@ -346,6 +329,12 @@ void TCartForm::buildLibrary()
                                  QStringLiteral("Reset && Refresh"), this);
     reset->setGeometry(658, 104, 134, 24);
     connect(reset, &QPushButton::clicked, this, &TCartForm::VrDemoButtonResetClick);
+    buildLetters();
+    buildGrid();
+}
+
+void TCartForm::buildLetters()
+{
     for (int i = 0; i < 26; ++i) {
         const QChar letter(char16_t(u'A' + i));
         auto* button =
@@ -355,6 +344,10 @@ void TCartForm::buildLibrary()
         button->setStyleSheet(QStringLiteral("padding: 0px;"));
         connect(button, &QPushButton::clicked, this, [this, letter] { letterClick(letter); });
     }
+}
+
+void TCartForm::buildGrid()
+{
     m_gridModel = new LibraryRowsModel(*m_parts.data.MPDATA(), this);
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DBGridTitles"));
@@ -370,7 +363,7 @@ void TCartForm::buildLibrary()
     fitGridColumns();
     // Items that could not be played, newest first; the oldest may be cut
     // short here but stay whole in the tool tip.
-    m_skipped = label(this, "LabelSkipped", "", {400, 484, 392, 64});
+    m_skipped = captionLabel(this, "LabelSkipped", "", {400, 484, 392, 64});
     m_skipped->setWordWrap(true);
     m_skipped->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_skipped->setStyleSheet(QStringLiteral("color: #FF9040; font: 11px;"));
@@ -438,25 +431,13 @@ void TCartForm::buildButtons()
     }
 }
 
-bool TCartForm::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QWidget::event(event);
-}
-
 void TCartForm::FormActivate()
 {
     if (m_parts.engine.activated())
         return;
     const auto outcome =
         m_parts.engine.activate(m_parts.startup, m_parts.data.MPDATA(), m_parts.data.AnaTable());
-    if (outcome == StudioStartup::Outcome::EndProgram) {
-        // The notice was shown; the program ends.
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        return;
-    }
-    if (outcome != StudioStartup::Outcome::Ready)
+    if (endsProgram(outcome) || outcome != StudioStartup::Outcome::Ready)
         return;
     m_byArtist->setChecked(true);
     const QString typesFile =
@@ -474,8 +455,7 @@ void TCartForm::FormActivate()
     }
     m_defaultsForm->setDataFolder(m_parts.engine.dataFolder());
     reloadGrid();
-    dismissSplash(std::exchange(m_splash, nullptr));
-    m_fade->start();
+    ready();
     refresh();
 }
 
@@ -498,12 +478,14 @@ void TCartForm::refresh()
         const DjEngine::Slot& slot = engine.slot(n);
         ClickPanel* panel = m_slotPanels[std::size_t(n - 1)];
         showText(panel, slot.record.caption);
-        panel->setColours(lookColour(slot.look), slot.whiteFont ? 0xFFFFFF : 0x000000);
+        panel->setColours(lookColour(slot.look),
+                          slot.whiteFont ? cartcolour::kWhiteText : cartcolour::kBlackText);
         m_slotLeds[std::size_t(n - 1)]->setLit(slot.led);
     }
     showText(m_bedPanel, engine.bed().record.caption);
-    m_bedPanel->setColours(lookColour(engine.bed().look),
-                           engine.bed().whiteFont ? 0xFFFFFF : 0x000000);
+    m_bedPanel->setColours(lookColour(engine.bed().look), engine.bed().whiteFont
+                                                              ? cartcolour::kWhiteText
+                                                              : cartcolour::kBlackText);
     m_bedLed->setLit(engine.bed().led);
     for (int d = 1; d <= DjEngine::kDecks; ++d) {
         const QSignalBlocker blocker(m_deckSliders[std::size_t(d - 1)]);
@@ -633,16 +615,7 @@ void TCartForm::VrDemoButtonSaveClick()
     m_parts.engine.savePlaylist(path);
 }
 
-bool TCartForm::eventFilter(QObject* watched, QEvent* event)
-{
-    // Key preview: the form sees every key first, whichever of its controls
-    // has the focus.
-    if (isFirstKeyPress(this, watched, event))
-        FormKeyDown(static_cast<QKeyEvent*>(event));
-    return QWidget::eventFilter(watched, event);
-}
-
-bool TCartForm::FormKeyDown(QKeyEvent* key)
+bool TCartForm::previewKey(QKeyEvent* key)
 {
     const bool ctrl = key->modifiers().testFlag(Qt::ControlModifier);
     const int code = key->key();
@@ -655,7 +628,7 @@ bool TCartForm::FormKeyDown(QKeyEvent* key)
     return false;
 }
 
-bool TCartForm::closeLikeExit()
+bool TCartForm::mayClose()
 {
     if (m_exitConfirmed || !m_parts.engine.activated())
         return true;
@@ -665,23 +638,10 @@ bool TCartForm::closeLikeExit()
     return true;
 }
 
-void TCartForm::closeEvent(QCloseEvent* event)
+void TCartForm::closeDown()
 {
-    if (m_closed) {
-        event->accept();
-        return;
-    }
-    if (!closeLikeExit()) {
-        event->ignore();
-        return;
-    }
-    m_closed = true;
-    m_savedForm->Save();
-    hide();
-    m_fade->stop();
     m_parts.clock.sleepFor(100);
     m_parts.engine.close();
-    event->accept();
 }
 
-} // namespace kelvo
+} // namespace kelvo::quillon

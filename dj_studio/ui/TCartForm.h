@@ -1,8 +1,8 @@
 #pragma once
 
 #include "studio_common/PositionsFile.h"
+#include "studio_common/ui/StudioWindow.h"
 
-#include <QWidget>
 #include <array>
 #include <functional>
 
@@ -12,7 +12,6 @@ class QLineEdit;
 class QProgressBar;
 class QRadioButton;
 class QTableView;
-class QTimer;
 
 namespace kelvo {
 
@@ -29,14 +28,16 @@ class Notifier;
 class Prompter;
 class StudioStartup;
 class TDefaultsForm;
-class TInfoForm;
 class TMP3Data;
 class TPluginsForm;
-class TSavedForm;
+
+namespace quillon {
+
+class TInfoForm;
 
 // The DJ studio's main window: shows the engine's slots, decks, bed and
 // displays, and forwards clicks, keys and the 100 ms timer to it.
-class TCartForm final : public QWidget
+class TCartForm final : public StudioWindow
 {
     Q_OBJECT
 public:
@@ -57,11 +58,9 @@ public:
     explicit TCartForm(Parts parts);
     ~TCartForm() override;
 
-    // The splash goes when the first activation has passed.
-    void setSplash(QWidget* splash) { m_splash = splash; }
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
 
-    void FormActivate();
+    void FormActivate() override;
     void FadeTimer();
 
     TDefaultsForm* defaultsForm() const { return m_defaultsForm; }
@@ -69,15 +68,18 @@ public:
     TInfoForm* infoForm() const { return m_infoForm; }
 
 protected:
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    bool previewKey(QKeyEvent* key) override;
+    // Anything but Exit that closes the window goes its way.
+    bool mayClose() override;
+    void closeDown() override;
 
 private:
     void buildCurrentItem();
     void buildSlots();
     void buildDecks();
     void buildLibrary();
+    void buildLetters();
+    void buildGrid();
     ClickPanel* dropPanel(const QString& name, const QString& caption, const QString& hint, int x,
                           const QString& ledName, LedLamp*& led);
     void fitGridColumns();
@@ -85,29 +87,22 @@ private:
     void refresh();
     void reloadGrid();
     void moveLibraryTo(int row);
-    bool FormKeyDown(QKeyEvent* key);
     void VrDemoButton2Click();
     void VrDemoButtonExitClick();
     void VrDemoButtonLoadClick();
     void VrDemoButtonSaveClick();
     void VrDemoButtonResetClick();
-    // Anything but Exit that closes the window goes its way.
-    bool closeLikeExit();
     void letterClick(QChar letter);
     void after(const std::function<void()>& action);
 
     Parts m_parts;
-    QWidget* m_splash = nullptr;
     FileChooser m_chooseFile;
-    QTimer* m_fade;
-    TSavedForm* m_savedForm = nullptr;
     TDefaultsForm* m_defaultsForm;
     TPluginsForm* m_pluginsForm;
     TInfoForm* m_infoForm;
     LibraryRowsModel* m_gridModel = nullptr;
     bool m_clockShows24 = true;
     bool m_exitConfirmed = false;
-    bool m_closed = false;
 
     std::array<ClickPanel*, 10> m_slotPanels{};
     std::array<LedLamp*, 10> m_slotLeds{};
@@ -142,5 +137,7 @@ private:
     DemoButton* m_load = nullptr;
     DemoButton* m_save = nullptr;
 };
+
+} // namespace quillon
 
 } // namespace kelvo

@@ -10,7 +10,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-namespace kelvo {
+namespace kelvo::quillon {
 namespace {
 
 struct Shown
@@ -77,4 +77,4 @@ void TInfoForm::showEvent(QShowEvent* event)
     StudioDialog::showEvent(event);
 }
 
-} // namespace kelvo
+} // namespace kelvo::quillon

@@ -13,6 +13,8 @@ namespace dbase {
 class Cursor;
 }
 
+namespace quillon {
+
 // The item view: the library's current row, read-only, shown by "Info".
 class TInfoForm final : public StudioDialog
 {
@@ -33,5 +35,7 @@ private:
     QMap<QString, QLineEdit*> m_fields;
     QPlainTextEdit* m_information;
 };
+
+} // namespace quillon
 
 } // namespace kelvo

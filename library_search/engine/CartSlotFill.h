@@ -2,14 +2,13 @@
 
 #include "library_search/engine/SearchSettings.h"
 #include "studio_common/AudioItem.h"
+#include "studio_common/CartColours.h"
 
 #include <QString>
 #include <QtGlobal>
 
 namespace kelvo {
 
-// The colour of a loaded cart slot (teal).
-inline constexpr quint32 kLoadedCartColour = 0x008080; // 0xRRGGBB
 // The host's mark that names no slot.
 inline constexpr char kNoCartMark[] = "x";
 
@@ -21,7 +20,7 @@ struct CartSlotLoad
 {
     int slot = 0; // 1 to the host's slot count
     QString caption;
-    quint32 colour = kLoadedCartColour;
+    quint32 colour = cartcolour::kLoaded;
     QString file;
     QString title;
     QString time;

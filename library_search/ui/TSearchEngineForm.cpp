@@ -1,6 +1,5 @@
 #include "library_search/ui/TSearchEngineForm.h"
 
-#include "database_tools/common/TFormHelp.h"
 #include "library_search/engine/SearchEngine.h"
 #include "library_search/ui/TGrpListForm.h"
 #include "platform/core/Error.h"
@@ -11,6 +10,7 @@
 #include "studio_common/LibraryTable.h"
 #include "studio_common/Notifier.h"
 #include "studio_common/ui/KelvoLogo.h"
+#include "studio_common/ui/TFormHelp.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -215,30 +215,8 @@ void TSearchEngineForm::buildLayout(DemoButton* third)
     texts->addWidget(m_edFilterText);
     texts->addStretch();
 
-    auto* letters = new QGridLayout;
-    letters->setSpacing(2);
-    for (int i = 0; i < m_letters.size(); ++i)
-        letters->addWidget(m_letters[i], i / 9, i % 9);
-    auto* choice = new QHBoxLayout;
-    choice->addWidget(m_radioArtist);
-    choice->addWidget(m_radioTitle);
-    choice->addStretch();
-    auto* filter = new QVBoxLayout;
-    filter->addWidget(label(QStringLiteral("Filter"), this, true));
-    filter->addLayout(choice);
-    filter->addLayout(letters);
-    filter->addStretch();
-
-    auto* counter = new QVBoxLayout;
-    auto* heading = label(QStringLiteral("FILTERED"), this, true);
-    heading->setAlignment(Qt::AlignCenter);
-    counter->addWidget(heading);
-    m_vrNumItem->setFixedSize(130, 40);
-    counter->addWidget(m_vrNumItem);
-    counter->addWidget(m_buildProgress);
-    m_search->setFixedWidth(130);
-    counter->addWidget(m_search);
-    counter->addStretch();
+    QVBoxLayout* filter = filterColumn();
+    QVBoxLayout* counter = counterColumn();
 
     auto* top = new QHBoxLayout;
     top->addLayout(buttons);
@@ -259,6 +237,39 @@ void TSearchEngineForm::buildLayout(DemoButton* third)
     layout->addLayout(caption);
     layout->addLayout(top);
     layout->addWidget(m_grid, 1);
+}
+
+QVBoxLayout* TSearchEngineForm::filterColumn()
+{
+    auto* letters = new QGridLayout;
+    letters->setSpacing(2);
+    for (int i = 0; i < m_letters.size(); ++i)
+        letters->addWidget(m_letters[i], i / 9, i % 9);
+    auto* choice = new QHBoxLayout;
+    choice->addWidget(m_radioArtist);
+    choice->addWidget(m_radioTitle);
+    choice->addStretch();
+    auto* filter = new QVBoxLayout;
+    filter->addWidget(label(QStringLiteral("Filter"), this, true));
+    filter->addLayout(choice);
+    filter->addLayout(letters);
+    filter->addStretch();
+    return filter;
+}
+
+QVBoxLayout* TSearchEngineForm::counterColumn()
+{
+    auto* counter = new QVBoxLayout;
+    auto* heading = label(QStringLiteral("FILTERED"), this, true);
+    heading->setAlignment(Qt::AlignCenter);
+    counter->addWidget(heading);
+    m_vrNumItem->setFixedSize(130, 40);
+    counter->addWidget(m_vrNumItem);
+    counter->addWidget(m_buildProgress);
+    m_search->setFixedWidth(130);
+    counter->addWidget(m_search);
+    counter->addStretch();
+    return counter;
 }
 
 bool TSearchEngineForm::event(QEvent* event)

@@ -13,6 +13,7 @@ class QLineEdit;
 class QRadioButton;
 class QTableView;
 class QTimer;
+class QVBoxLayout;
 
 namespace kelvo {
 
@@ -67,6 +68,9 @@ private:
     void makeLetterButtons();
     void connectControls();
     void buildLayout(DemoButton* third);
+    // The letter filter and the counter beside the text filters.
+    QVBoxLayout* filterColumn();
+    QVBoxLayout* counterColumn();
 
     SearchEngine& m_engine;
     TGrpListForm* m_printedList;

@@ -104,7 +104,16 @@ void AirTimes::advance(const std::vector<AirRow>& rows, int now)
         else
             AirTimesAdvanced = true;
         P(2) = now;
-    } else if (RowsAhead >= 5) {
+    } else {
+        advanceNearEnd(rows, d, now);
+    }
+}
+
+// The end marker stands d rows ahead (1 to 3): the times count towards it.
+void AirTimes::advanceNearEnd(const std::vector<AirRow>& rows, int d, int now)
+{
+    const auto dur = [&](std::size_t i) { return rows[i].seconds; };
+    if (RowsAhead >= 5) {
         if (d == 3) {
             P(3) = now;
             m_savedAirTime3 = now;

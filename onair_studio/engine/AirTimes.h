@@ -44,6 +44,7 @@ public:
     bool RealignShuffleAfterMove = false;
 
 private:
+    void advanceNearEnd(const std::vector<AirRow>& rows, int d, int now);
     std::optional<int>& P(int line) { return m_panels.at(line - 1); }
 
     std::array<std::optional<int>, kLines> m_panels{};

@@ -94,8 +94,8 @@ void CartBank::start(int n)
     MediaPlayer& p = player(n);
     setVolume(n, cart.slider);
     p.setUrl(path);
-    cart.colour = cartface::kPlaying;
-    cart.textColour = cartface::kWhiteText;
+    cart.colour = cartcolour::kPlaying;
+    cart.textColour = cartcolour::kWhiteText;
     p.play();
     settleStart(n);
 }
@@ -131,7 +131,7 @@ void CartBank::rightPress(int n)
     if (busy(n))
         return;
     C(n).caption = emptyCaption(n);
-    C(n).colour = cartface::kEmpty;
+    C(n).colour = cartcolour::kEmpty;
 }
 
 void CartBank::setSlider(int n, int value)
@@ -147,8 +147,8 @@ void CartBank::showPlayed(int n)
     Cart& cart = C(n);
     cart.fading = false;
     cart.led = false;
-    cart.textColour = cartface::kBlackText;
-    cart.colour = cartface::kPlayed;
+    cart.textColour = cartcolour::kBlackText;
+    cart.colour = cartcolour::kPlayed;
     // A player that never learned the length shows the library's TIME.
     const double duration = player(n).duration();
     cart.caption =

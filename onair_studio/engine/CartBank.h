@@ -2,6 +2,7 @@
 
 #include "library_search/engine/CartSlotFill.h"
 #include "onair_studio/engine/DeckState.h"
+#include "studio_common/CartColours.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,16 +17,6 @@ namespace kelvo {
 class MediaPlayer;
 class MediaPlayerFactory;
 
-// How a cart's face looks, as 0xRRGGBB.
-namespace cartface {
-inline constexpr quint32 kEmpty = 0x85987C;
-inline constexpr quint32 kFilled = kLoadedCartColour; // teal
-inline constexpr quint32 kPlaying = 0x008000;         // green
-inline constexpr quint32 kPlayed = 0x808080;          // grey
-inline constexpr quint32 kBlackText = 0x000000;
-inline constexpr quint32 kWhiteText = 0xFFFFFF;
-} // namespace cartface
-
 // The on-air studio's three carts: short items the presenter fires by hand
 // over the programme, each on a player of its own. They never touch the
 // playlist or the main decks. The search form fills them as their host.
@@ -39,8 +30,8 @@ public:
     {
         // The face: PanelCartN's caption and colours, VrLedCartN.
         QString caption;
-        quint32 colour = cartface::kEmpty;
-        quint32 textColour = cartface::kBlackText;
+        quint32 colour = cartcolour::kEmpty;
+        quint32 textColour = cartcolour::kBlackText;
         bool led = false;
         // The hidden item data: PanelJN (the file), EditCartTitleN (the cut
         // title), and what a skip names.

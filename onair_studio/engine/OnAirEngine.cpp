@@ -61,44 +61,13 @@ StudioStartup::Outcome OnAirEngine::FormActivate()
                 .arg(QString::fromLatin1(playlist::kEmptyPlaylist)));
     try {
         const QString folder = dataFolder();
-        // A file that cannot be read, or is too large to be what its name
-        // says, is told and left: the studio must start, with what the
-        // other files gave and the defaults.
-        const auto readOrTell = [this](const std::function<void()>& read) {
-            try {
-                read();
-            } catch (const Error& e) {
-                m_s.notifier.error(e.text());
-            }
-        };
-        const QString shuffleFile =
-            dbase::findEntryIgnoringCase(folder, QString::fromLatin1(kShuffleTypesFileName));
-        if (!shuffleFile.isEmpty())
-            readOrTell([&] { m_shuffleTypes = readItemTypes(shuffleFile, {}); });
-        const QString typesFile =
-            dbase::findEntryIgnoringCase(folder, QString::fromLatin1(library::kTypesFileName));
-        if (!typesFile.isEmpty())
-            readOrTell([&] { m_itemTypes = readItemTypes(typesFile, {}); });
-        readOrTell([&] { m_settings = readOnAirSettings(folder); });
-        readOrTell([&] {
-            m_rotation.load(
-                dbase::entryPathIgnoringCase(folder, QString::fromLatin1(kRotationFileName)));
-        });
+        readStartupFiles(folder);
         m_gridCursor =
             std::make_unique<dbase::Cursor>(m_s.session, QString::fromLatin1(library::kAlias),
                                             QString::fromLatin1(playlist::kCurrentPlaylist));
         m_gridCursor->open();
         m_shuffle.open(folder);
-
-        m_play.EndReached = false;
-        m_play.LiveBreakPending = false;
-        m_play.CurrentDeck = 1;
-        for (auto& deck : m_decks)
-            deck.CueInPassed = false;
-        m_air.AirTimesAdvanced = false;
-        m_play.HoldOn = false;
-        m_play.PlaylistBusy = false;
-        afterMove();
+        resetStartState();
 
         Recovery recovery;
         readOrTell([&] {
@@ -112,6 +81,48 @@ StudioStartup::Outcome OnAirEngine::FormActivate()
         m_s.notifier.error(QString::fromUtf8(e.what()));
     }
     return StudioStartup::Outcome::Ready;
+}
+
+void OnAirEngine::readOrTell(const std::function<void()>& read)
+{
+    // A file that cannot be read, or is too large to be what its name says,
+    // is told and left: the studio must start, with what the other files
+    // gave and the defaults.
+    try {
+        read();
+    } catch (const Error& e) {
+        m_s.notifier.error(e.text());
+    }
+}
+
+void OnAirEngine::readStartupFiles(const QString& folder)
+{
+    const QString shuffleFile =
+        dbase::findEntryIgnoringCase(folder, QString::fromLatin1(kShuffleTypesFileName));
+    if (!shuffleFile.isEmpty())
+        readOrTell([&] { m_shuffleTypes = readItemTypes(shuffleFile, {}); });
+    const QString typesFile =
+        dbase::findEntryIgnoringCase(folder, QString::fromLatin1(library::kTypesFileName));
+    if (!typesFile.isEmpty())
+        readOrTell([&] { m_itemTypes = readItemTypes(typesFile, {}); });
+    readOrTell([&] { m_settings = readOnAirSettings(folder); });
+    readOrTell([&] {
+        m_rotation.load(
+            dbase::entryPathIgnoringCase(folder, QString::fromLatin1(kRotationFileName)));
+    });
+}
+
+void OnAirEngine::resetStartState()
+{
+    m_play.EndReached = false;
+    m_play.LiveBreakPending = false;
+    m_play.CurrentDeck = 1;
+    for (auto& deck : m_decks)
+        deck.CueInPassed = false;
+    m_air.AirTimesAdvanced = false;
+    m_play.HoldOn = false;
+    m_play.PlaylistBusy = false;
+    afterMove();
 }
 
 bool OnAirEngine::renewEmptyCurrentPlaylist()

@@ -191,6 +191,9 @@ public:
     RotationMemory& rotationMemory() { return m_rotation; }
 
     void StartPlayout();
+    // START past a live break met with nothing playing, a hold with nothing
+    // playing, or a hold at a deck's end: the next row starts.
+    void startPastHolds();
 
     // The current-playlist editor, on the editor's table cursor.
     std::unique_ptr<OnAirEditor> makeEditor(OnAirEditor::ItemChooser chooseItem);
@@ -206,6 +209,11 @@ private:
     // A current playlist too short to be a table (a crash or a full disk
     // while it was made) becomes an empty one; true when it was renewed.
     bool renewEmptyCurrentPlaylist();
+    // The start-up's steps: a file it cannot read is told and left; the
+    // type lists, settings and rotation memory; the play state of a fresh start.
+    void readOrTell(const std::function<void()>& read);
+    void readStartupFiles(const QString& folder);
+    void resetStartState();
     // Ticks and clicks run their work through this: a failure is told once
     // per text and never leaves the engine.
     void guarded(const std::function<void()>& work) { m_guard.run(work); }
@@ -227,6 +235,13 @@ private:
     // the advance at its cue-out.
     void followCurrentDeck();
     void Mediplay();
+    // Mediplay's steps: the drop's fade-ins fade out, rows whose file no
+    // audio folder holds are skipped, a free deck is chosen (0: none), the
+    // row starts on it.
+    void fadeOutDroppedIns();
+    void skipMissingFiles();
+    int freeDeck();
+    void startOnDeck(int chosen);
     void AdvancePlaylist();
     // The STOP click; evenIdle: also when no main deck plays (Ctrl+keypad 0).
     void ToggleHold(bool evenIdle = false);

@@ -232,36 +232,13 @@ void OnAirEngine::followCurrentDeck()
 void OnAirEngine::Mediplay()
 {
     endDrops();
-    const int dropLevel = m_settings.dropPercent * 10;
-    if (m_play.DropNextArmed) {
-        for (int n = 1; n <= kDecks; ++n) {
-            if (slider(n) == dropLevel && D(n).FadeIn) {
-                D(n).FadeIn = false;
-                D(n).FadeOut = true;
-                D(n).OwnsRow = false;
-            }
-        }
-    }
+    if (m_play.DropNextArmed)
+        fadeOutDroppedIns();
     m_play.CurrentDeck = 0;
-    if (rowKind() != PlaylistRowKind::EndMarker && !m_play.LiveBreakPending && !m_play.HoldOn) {
-        // A live break met on the way is where the presenter speaks: it stops the search.
-        while (!m_play.EndReached && !m_play.LiveBreakPending &&
-               resolveAudioFile(audioFolders(), field("MPNAME")).isEmpty()) {
-            if (rowKind() == PlaylistRowKind::Item)
-                tellSkipped(startedItem(), QStringLiteral("no audio folder holds the file."));
-            AdvancePlaylist();
-        }
-    }
+    if (rowKind() != PlaylistRowKind::EndMarker && !m_play.LiveBreakPending && !m_play.HoldOn)
+        skipMissingFiles();
 
-    // A deck still starting is as busy as one that plays.
-    const auto busy = [&](int n) { return !idle(n) || D(n).FadeOut; };
-    int chosen = 0;
-    if (idle(1) && !D(1).FadeOut)
-        chosen = 1;
-    else if (idle(2) && !D(2).FadeOut && busy(1))
-        chosen = 2;
-    else if (idle(3) && !D(3).FadeOut && busy(1) && busy(2))
-        chosen = 3;
+    const int chosen = freeDeck();
     if (chosen == 0) {
         m_mediplayRetry = true;
         return;
@@ -281,7 +258,47 @@ void OnAirEngine::Mediplay()
     }
     if (m_play.LiveBreakPending || m_play.HoldOn || m_play.EndReached)
         return;
+    startOnDeck(chosen);
+}
 
+void OnAirEngine::fadeOutDroppedIns()
+{
+    const int dropLevel = m_settings.dropPercent * 10;
+    for (int n = 1; n <= kDecks; ++n) {
+        if (slider(n) == dropLevel && D(n).FadeIn) {
+            D(n).FadeIn = false;
+            D(n).FadeOut = true;
+            D(n).OwnsRow = false;
+        }
+    }
+}
+
+void OnAirEngine::skipMissingFiles()
+{
+    // A live break met on the way is where the presenter speaks: it stops the search.
+    while (!m_play.EndReached && !m_play.LiveBreakPending &&
+           resolveAudioFile(audioFolders(), field("MPNAME")).isEmpty()) {
+        if (rowKind() == PlaylistRowKind::Item)
+            tellSkipped(startedItem(), QStringLiteral("no audio folder holds the file."));
+        AdvancePlaylist();
+    }
+}
+
+int OnAirEngine::freeDeck()
+{
+    // A deck still starting is as busy as one that plays.
+    const auto busy = [&](int n) { return !idle(n) || D(n).FadeOut; };
+    if (idle(1) && !D(1).FadeOut)
+        return 1;
+    if (idle(2) && !D(2).FadeOut && busy(1))
+        return 2;
+    if (idle(3) && !D(3).FadeOut && busy(1) && busy(2))
+        return 3;
+    return 0;
+}
+
+void OnAirEngine::startOnDeck(int chosen)
+{
     DeckState& deck = D(chosen);
     MediaPlayer& p = player(chosen);
     deck.FadeIn = true;
@@ -389,6 +406,29 @@ void OnAirEngine::StartPlayout()
         m_play.PlayoutRunning = true;
         Mediplay();
     }
+    startPastHolds();
+    if (m_play.LiveBreakPending) {
+        m_play.ManualFade = true;
+        for (auto& deck : m_decks) {
+            deck.FadeOut = true;
+            deck.OwnsRow = false;
+        }
+    }
+    if (!m_fadeBuff.isEmpty() && m_play.HoldOn) {
+        const auto position = timeTextToSeconds(m_tracker);
+        const auto saved = timeTextToSeconds(m_fadeBuff);
+        if (position && saved && *position < *saved)
+            m_workCueOut = m_fadeBuff;
+    }
+    m_play.HoldOn = false;
+    m_stopRed = false;
+    m_startRed = false;
+    if (!wasRunning && m_play.PlayoutRunning)
+        armCrashRecovery();
+}
+
+void OnAirEngine::startPastHolds()
+{
     if (!anyPlaying() && m_play.LiveBreakPending) {
         m_play.LiveBreakPending = false;
         m_play.HoldOn = false;
@@ -409,24 +449,6 @@ void OnAirEngine::StartPlayout()
         for (auto& deck : m_decks)
             deck.HoldNearEnd = false;
     }
-    if (m_play.LiveBreakPending) {
-        m_play.ManualFade = true;
-        for (auto& deck : m_decks) {
-            deck.FadeOut = true;
-            deck.OwnsRow = false;
-        }
-    }
-    if (!m_fadeBuff.isEmpty() && m_play.HoldOn) {
-        const auto position = timeTextToSeconds(m_tracker);
-        const auto saved = timeTextToSeconds(m_fadeBuff);
-        if (position && saved && *position < *saved)
-            m_workCueOut = m_fadeBuff;
-    }
-    m_play.HoldOn = false;
-    m_stopRed = false;
-    m_startRed = false;
-    if (!wasRunning && m_play.PlayoutRunning)
-        armCrashRecovery();
 }
 
 void OnAirEngine::VrDemoButtonStopClick()

@@ -65,7 +65,7 @@ protected:
 TEST_F(Carts, AnEmptyCartIsFilledThroughTheSearchFormAndCancellingLeavesItEmpty)
 {
     EXPECT_EQ(cart(1).caption, "Cart Slot 1 Empty");
-    EXPECT_EQ(cart(1).colour, cartface::kEmpty);
+    EXPECT_EQ(cart(1).colour, cartcolour::kEmpty);
     EXPECT_TRUE(press(1));
     EXPECT_EQ(studio.engine().carts().cartMark(), "CW1");
     // Cancel: the form sets the mark back; nothing was filled.
@@ -75,7 +75,7 @@ TEST_F(Carts, AnEmptyCartIsFilledThroughTheSearchFormAndCancellingLeavesItEmpty)
     EXPECT_TRUE(press(2));
     fill(2, "A Station Call Longer Than Twenty-Eight", 9, "Call.mp3");
     EXPECT_EQ(cart(2).caption, "A Station Call Longer Than T.. 00:00:09");
-    EXPECT_EQ(cart(2).colour, cartface::kFilled);
+    EXPECT_EQ(cart(2).colour, cartcolour::kLoaded);
     EXPECT_EQ(cart(2).file, "Call.mp3");
     EXPECT_EQ(cart(2).title, "A Station Call Longer Than T..");
     EXPECT_EQ(studio.engine().carts().cartMark(), "x");
@@ -87,13 +87,13 @@ TEST_F(Carts, ATenSecondJingleCountsDownLightsItsLampOneTickAndShowsPlayed)
     addFile("Station ID.mp3", 10);
     fill(1, "Station ID", 10);
     EXPECT_FALSE(press(1));
-    EXPECT_EQ(cart(1).colour, cartface::kPlaying);
-    EXPECT_EQ(cart(1).textColour, cartface::kWhiteText);
+    EXPECT_EQ(cart(1).colour, cartcolour::kPlaying);
+    EXPECT_EQ(cart(1).textColour, cartcolour::kWhiteText);
     EXPECT_EQ(player(1).volume(), 100);
 
     QStringList captions;
     int litTicks = 0;
-    for (int i = 0; i < 120 && cart(1).colour == cartface::kPlaying; ++i) {
+    for (int i = 0; i < 120 && cart(1).colour == cartcolour::kPlaying; ++i) {
         fadeTicks(1);
         if (!captions.contains(cart(1).caption))
             captions << cart(1).caption;
@@ -103,8 +103,8 @@ TEST_F(Carts, ATenSecondJingleCountsDownLightsItsLampOneTickAndShowsPlayed)
     EXPECT_TRUE(captions.contains("Station ID 00:00:05"));
     EXPECT_TRUE(captions.contains("Station ID 00:00:00"));
     EXPECT_EQ(litTicks, 1);
-    EXPECT_EQ(cart(1).colour, cartface::kPlayed);
-    EXPECT_EQ(cart(1).textColour, cartface::kBlackText);
+    EXPECT_EQ(cart(1).colour, cartcolour::kPlayed);
+    EXPECT_EQ(cart(1).textColour, cartcolour::kBlackText);
     EXPECT_EQ(cart(1).caption, "Station ID 00:00:10");
     EXPECT_FALSE(cart(1).led);
     EXPECT_EQ(player(1).playState(), PlayState::Stopped);
@@ -112,7 +112,7 @@ TEST_F(Carts, ATenSecondJingleCountsDownLightsItsLampOneTickAndShowsPlayed)
     // Fired again, it plays from the start.
     press(1);
     fadeTicks(1);
-    EXPECT_EQ(cart(1).colour, cartface::kPlaying);
+    EXPECT_EQ(cart(1).colour, cartcolour::kPlaying);
     EXPECT_EQ(cart(1).caption, "Station ID 00:00:10");
 }
 
@@ -137,7 +137,7 @@ TEST_F(Carts, ASecondPressFadesFromTheSliderWhichHasNoEffectDuringTheFade)
     EXPECT_EQ(player(1).volume(), (800 - 2 * step) / 10) << "a third press changes nothing";
 
     fadeTicks(800 / step);
-    EXPECT_EQ(cart(1).colour, cartface::kPlayed);
+    EXPECT_EQ(cart(1).colour, cartcolour::kPlayed);
     EXPECT_EQ(cart(1).caption, "Bed 00:01:00");
     EXPECT_FALSE(cart(1).led);
     EXPECT_EQ(player(1).playState(), PlayState::Stopped);
@@ -153,15 +153,15 @@ TEST_F(Carts, ARightPressEmptiesOnlyACartThatIsNotPlaying)
     press(3);
     fadeTicks(2);
     press(3, Qt::RightButton);
-    EXPECT_EQ(cart(3).colour, cartface::kPlaying);
+    EXPECT_EQ(cart(3).colour, cartcolour::kPlaying);
     press(3, Qt::MiddleButton);
-    EXPECT_EQ(cart(3).colour, cartface::kPlaying);
+    EXPECT_EQ(cart(3).colour, cartcolour::kPlaying);
     fadeTicks(40);
-    ASSERT_EQ(cart(3).colour, cartface::kPlayed);
+    ASSERT_EQ(cart(3).colour, cartcolour::kPlayed);
 
     press(3, Qt::RightButton);
     EXPECT_EQ(cart(3).caption, "Cart Slot 3 Empty");
-    EXPECT_EQ(cart(3).colour, cartface::kEmpty);
+    EXPECT_EQ(cart(3).colour, cartcolour::kEmpty);
     EXPECT_EQ(cart(3).file, "Call.mp3") << "the item data stays";
     EXPECT_TRUE(press(3)) << "the next left press opens the search form";
     EXPECT_EQ(player(3).playState(), PlayState::Stopped);
@@ -173,14 +173,14 @@ TEST_F(Carts, ANewFileNoFolderHoldsLeavesTheCartAsItWasAndIsToldAsSkipped)
     fill(1, "First", 2);
     press(1);
     fadeTicks(30);
-    ASSERT_EQ(cart(1).colour, cartface::kPlayed);
+    ASSERT_EQ(cart(1).colour, cartcolour::kPlayed);
     const QString firstUrl = player(1).url();
 
     fill(1, "Gone", 4);
     press(1);
     fadeTicks(3);
     EXPECT_EQ(cart(1).caption, "Gone 00:00:04");
-    EXPECT_EQ(cart(1).colour, cartface::kFilled);
+    EXPECT_EQ(cart(1).colour, cartcolour::kLoaded);
     EXPECT_EQ(player(1).playState(), PlayState::Stopped) << "the old file does not play";
     EXPECT_EQ(player(1).url(), firstUrl);
     EXPECT_TRUE(studio.engine().message().endsWith(
@@ -196,10 +196,10 @@ TEST_F(Carts, AFileThePlayerCannotOpenPutsTheFaceBackAndIsToldAsSkipped)
     addFile("Noise.mp3", 5, damaged);
     fill(2, "Noise", 5);
     press(2);
-    EXPECT_EQ(cart(2).colour, cartface::kPlaying);
+    EXPECT_EQ(cart(2).colour, cartcolour::kPlaying);
     fadeTicks(5);
-    EXPECT_EQ(cart(2).colour, cartface::kFilled);
-    EXPECT_EQ(cart(2).textColour, cartface::kBlackText);
+    EXPECT_EQ(cart(2).colour, cartcolour::kLoaded);
+    EXPECT_EQ(cart(2).textColour, cartcolour::kBlackText);
     EXPECT_EQ(cart(2).caption, "Noise 00:00:05");
     EXPECT_TRUE(studio.engine().message().endsWith(
         "Skipped \"Noise.mp3\" (Station - Noise): Could not determine type of stream."))
@@ -214,8 +214,8 @@ TEST_F(Carts, AFileThePlayerCannotOpenPutsTheFaceBackAndIsToldAsSkipped)
     EXPECT_EQ(studio.engine().messages().size(), 2);
     fadeTicks(5);
     EXPECT_EQ(studio.engine().messages().size(), 3);
-    EXPECT_EQ(cart(2).colour, cartface::kFilled);
-    EXPECT_EQ(cart(2).textColour, cartface::kBlackText);
+    EXPECT_EQ(cart(2).colour, cartcolour::kLoaded);
+    EXPECT_EQ(cart(2).textColour, cartcolour::kBlackText);
 }
 
 TEST_F(Carts, AFileThatEndsBetweenTwoTicksStillShowsPlayed)
@@ -228,12 +228,12 @@ TEST_F(Carts, AFileThatEndsBetweenTwoTicksStillShowsPlayed)
     studio.clock.advance(2600);
     studio.engine().TimerFadeTimer();
     EXPECT_EQ(cart(1).caption, "Short 00:00:00");
-    EXPECT_EQ(cart(1).colour, cartface::kPlaying);
+    EXPECT_EQ(cart(1).colour, cartcolour::kPlaying);
     studio.clock.advance(500);
     studio.engine().TimerFadeTimer();
-    EXPECT_EQ(cart(1).colour, cartface::kPlayed);
+    EXPECT_EQ(cart(1).colour, cartcolour::kPlayed);
     EXPECT_EQ(cart(1).caption, "Short 00:00:03");
-    EXPECT_EQ(cart(1).textColour, cartface::kBlackText);
+    EXPECT_EQ(cart(1).textColour, cartcolour::kBlackText);
 }
 
 TEST_F(Carts, ALengthNotYetKnownNeverEndsOrCountsDown)
@@ -247,7 +247,7 @@ TEST_F(Carts, ALengthNotYetKnownNeverEndsOrCountsDown)
     EXPECT_EQ(player(1).playState(), PlayState::Transitioning);
     for (int i = 0; i < 18; ++i) {
         fadeTicks(1);
-        ASSERT_EQ(cart(1).colour, cartface::kPlaying) << i;
+        ASSERT_EQ(cart(1).colour, cartcolour::kPlaying) << i;
         ASSERT_EQ(cart(1).caption, "Late 00:00:04") << i;
         ASSERT_FALSE(cart(1).led) << i;
     }
@@ -255,7 +255,7 @@ TEST_F(Carts, ALengthNotYetKnownNeverEndsOrCountsDown)
     fadeTicks(4);
     EXPECT_EQ(cart(1).caption, "Late 00:00:03");
     fadeTicks(40);
-    EXPECT_EQ(cart(1).colour, cartface::kPlayed);
+    EXPECT_EQ(cart(1).colour, cartcolour::kPlayed);
 }
 
 TEST_F(Carts, ASecondPressWhileTheCartStillStartsFadesItInsteadOfStartingAgain)
@@ -268,7 +268,7 @@ TEST_F(Carts, ASecondPressWhileTheCartStillStartsFadesItInsteadOfStartingAgain)
     fadeTicks(1);
     EXPECT_TRUE(cart(1).fading);
     fadeTicks(40);
-    EXPECT_EQ(cart(1).colour, cartface::kPlayed);
+    EXPECT_EQ(cart(1).colour, cartcolour::kPlayed);
     EXPECT_EQ(player(1).playState(), PlayState::Stopped);
     EXPECT_EQ(studio.engine().message(), QString()) << "a cart stopped by hand is no skip";
 }
@@ -288,7 +288,7 @@ TEST_F(Carts, CartsPlayOnWhateverTheMainDecksDo)
     EXPECT_EQ(studio.playingCount(), 0) << "the main decks faded out";
     EXPECT_EQ(player(1).playState(), PlayState::Playing);
     EXPECT_EQ(player(1).volume(), 100);
-    EXPECT_EQ(cart(1).colour, cartface::kPlaying);
+    EXPECT_EQ(cart(1).colour, cartcolour::kPlaying);
 }
 
 } // namespace

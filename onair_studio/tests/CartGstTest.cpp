@@ -30,6 +30,8 @@
 #include <set>
 
 namespace kelvo {
+
+using tessaly::TLyoMainform;
 namespace {
 
 bool build(demo::DemoSuite& suite)
@@ -144,7 +146,7 @@ TEST(CartsOnGst, ThreeCartsPlayAtOnceCountingDownAndTurnGreyEachAtItsEnd)
             for (int n = 1; n <= 3; ++n) {
                 captions[n].insert(studio.panel(n)->text());
                 const QColor face = studio.panel(n)->palette().color(QPalette::Window);
-                if (!ended.count(n) && face == QColor(QRgb(cartface::kPlayed)))
+                if (!ended.count(n) && face == QColor(QRgb(cartcolour::kPlayed)))
                     ended[n] = elapsed.elapsed();
                 playing += studio.engine.carts().player(n).playState() == PlayState::Playing;
             }
@@ -187,7 +189,7 @@ TEST(CartsOnGst, ACartFilledFromTheSearchFormPlays)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return studio.panel(2)->palette().color(QPalette::Window) ==
-                   QColor(QRgb(cartface::kPlayed));
+                   QColor(QRgb(cartcolour::kPlayed));
         },
         120000));
     EXPECT_EQ(studio.engine.message(), QString());

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 namespace kelvo {
+
+using tessaly::TLyoMainform;
+using tessaly::TPlaylistForm;
 namespace {
 
 using test::item;

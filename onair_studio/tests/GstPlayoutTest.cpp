@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 namespace kelvo {
+
+using tessaly::TLyoMainform;
 namespace {
 
 // The studio as the program builds it: real players on GStreamer's paced fake

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 namespace kelvo {
+
+using tessaly::TLyoMainform;
 namespace {
 
 using test::item;
@@ -250,18 +252,18 @@ TEST_F(KeyboardWindow, F1FillsAnEmptyCartThroughTheSearchFormThenStartsAndFadesI
     key(Qt::Key_F1, Qt::ShiftModifier);
     waitForTheForm(2);
     EXPECT_EQ(control<ClickPanel>("PanelCart1")->text(), first.title + " " + first.time);
-    EXPECT_EQ(faceColour(1), QColor(QRgb(cartface::kFilled)));
+    EXPECT_EQ(faceColour(1), QColor(QRgb(cartcolour::kLoaded)));
     EXPECT_EQ(control<QLabel>("PanelJ1")->text(), first.mpname);
 
     key(Qt::Key_F1);
     tick(3);
     EXPECT_EQ(studio.engine().carts().player(1).playState(), PlayState::Playing);
-    EXPECT_EQ(faceColour(1), QColor(QRgb(cartface::kPlaying)));
+    EXPECT_EQ(faceColour(1), QColor(QRgb(cartcolour::kPlaying)));
     key(Qt::Key_F1);
     tick(1);
     EXPECT_TRUE(control<LedLamp>("VrLedCart1")->isLit());
     tick(40);
-    EXPECT_EQ(faceColour(1), QColor(QRgb(cartface::kPlayed)));
+    EXPECT_EQ(faceColour(1), QColor(QRgb(cartcolour::kPlayed)));
     EXPECT_FALSE(control<LedLamp>("VrLedCart1")->isLit());
 }
 
@@ -284,19 +286,19 @@ TEST_F(KeyboardWindow, CartsAnswerTheMouseAndTheirSliders)
 {
     test::clickInModalLater("VrDemoButtonSelect");
     QTest::mouseClick(control<ClickPanel>("PanelCart3"), Qt::LeftButton);
-    ASSERT_EQ(faceColour(3), QColor(QRgb(cartface::kFilled)));
+    ASSERT_EQ(faceColour(3), QColor(QRgb(cartcolour::kLoaded)));
     control<LedSlider>("VrScrollBarCart3")->setValue(500);
     QTest::mouseClick(control<ClickPanel>("PanelCart3"), Qt::LeftButton);
     tick(3);
     EXPECT_EQ(studio.engine().carts().player(3).volume(), 50);
-    EXPECT_EQ(faceColour(3), QColor(QRgb(cartface::kPlaying)));
+    EXPECT_EQ(faceColour(3), QColor(QRgb(cartcolour::kPlaying)));
     QTest::mouseClick(control<ClickPanel>("PanelCart3"), Qt::RightButton);
-    EXPECT_EQ(faceColour(3), QColor(QRgb(cartface::kPlaying)));
+    EXPECT_EQ(faceColour(3), QColor(QRgb(cartcolour::kPlaying)));
     studio.engine().PanelCartMouseDown(3, Qt::LeftButton);
     tick(40);
     QTest::mouseClick(control<ClickPanel>("PanelCart3"), Qt::RightButton);
     EXPECT_EQ(control<ClickPanel>("PanelCart3")->text(), "Cart Slot 3 Empty");
-    EXPECT_EQ(faceColour(3), QColor(QRgb(cartface::kEmpty)));
+    EXPECT_EQ(faceColour(3), QColor(QRgb(cartcolour::kEmpty)));
 }
 
 } // namespace

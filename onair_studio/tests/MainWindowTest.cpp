@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 namespace kelvo {
+
+using tessaly::TLyoMainform;
 namespace {
 
 using test::item;

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 namespace kelvo {
+
+using tessaly::TLyoMainform;
 namespace {
 
 constexpr char kUnderXvfb[] = "KELVO_UNDER_XVFB";

@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 namespace kelvo {
+
+using tessaly::TEventForm;
+using tessaly::TLyoMainform;
 namespace {
 
 using test::Row;

@@ -5,11 +5,11 @@
 #include "platform/core/Random.h"
 #include "platform/core/SuiteRoot.h"
 #include "platform/dbase/Session.h"
-#include "platform/media/SimulatedMediaPlayerFactory.h"
 #include "studio_common/AudioItem.h"
 #include "studio_common/IBroadcasterLink.h"
 #include "studio_common/TMP3Data.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/media/SimulatedMediaPlayerFactory.h"
 
 #include <QStringList>
 #include <memory>

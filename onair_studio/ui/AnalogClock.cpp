@@ -4,7 +4,7 @@
 
 #include <QPainter>
 
-namespace kelvo {
+namespace kelvo::tessaly {
 
 AnalogClock::AnalogClock(const Clock& clock, QWidget* parent) : QWidget(parent), m_clock(clock) {}
 
@@ -34,4 +34,4 @@ void AnalogClock::paintEvent(QPaintEvent*)
     hand(6.0 * time.second(), 85, 1, QColor(0xFF4040));
 }
 
-} // namespace kelvo
+} // namespace kelvo::tessaly

@@ -6,6 +6,8 @@ namespace kelvo {
 
 class Clock;
 
+namespace tessaly {
+
 // The round clock face of the analog clock mode, read from the studio's clock.
 class AnalogClock final : public QWidget
 {
@@ -19,5 +21,7 @@ protected:
 private:
     const Clock& m_clock;
 };
+
+} // namespace tessaly
 
 } // namespace kelvo

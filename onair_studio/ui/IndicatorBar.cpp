@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
-namespace kelvo {
+namespace kelvo::tessaly {
 
 IndicatorBar::IndicatorBar(QWidget* parent) : QWidget(parent) {}
 
@@ -32,4 +32,4 @@ void IndicatorBar::paintEvent(QPaintEvent*)
     }
 }
 
-} // namespace kelvo
+} // namespace kelvo::tessaly

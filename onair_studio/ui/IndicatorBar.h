@@ -4,6 +4,8 @@
 
 namespace kelvo {
 
+namespace tessaly {
+
 // The position bar of the on-air item: 95 LEDs over 0 to 1000, green for the
 // first 60 %, yellow for the next 20 %, red for the rest.
 class IndicatorBar final : public QWidget
@@ -22,5 +24,7 @@ protected:
 private:
     int m_value = 0;
 };
+
+} // namespace tessaly
 
 } // namespace kelvo

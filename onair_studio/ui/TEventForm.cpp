@@ -11,7 +11,7 @@
 #include <QMessageBox>
 #include <memory>
 
-namespace kelvo {
+namespace kelvo::tessaly {
 namespace {
 
 QListWidget* listBox(QWidget* parent, const char* name, QRect place)
@@ -170,4 +170,4 @@ void TEventForm::VrDemoButtonSaveClick()
         done(kShuffleNow);
 }
 
-} // namespace kelvo
+} // namespace kelvo::tessaly

@@ -10,6 +10,8 @@ namespace kelvo {
 
 class ShuffleRotation;
 
+namespace tessaly {
+
 // "Shuffle Play Options": composes the shuffle rotation from the available
 // item types. Closes with 1 for "Shuffle Now" (after "Are you sure ?") and
 // 2 for "Cancel"; every edit is in force at once either way.
@@ -41,5 +43,7 @@ private:
     QListWidget* m_types = nullptr;
     QListWidget* m_shuffle = nullptr;
 };
+
+} // namespace tessaly
 
 } // namespace kelvo

@@ -1,6 +1,5 @@
 #include "onair_studio/ui/TLyoMainform.h"
 
-#include "database_tools/common/TFormHelp.h"
 #include "onair_studio/engine/OnAirEngine.h"
 #include "onair_studio/ui/AnalogClock.h"
 #include "onair_studio/ui/IndicatorBar.h"
@@ -16,14 +15,12 @@
 #include "platform/ui/WindowDrag.h"
 #include "studio_common/PositionsFile.h"
 #include "studio_common/ui/ClickPanel.h"
-#include "studio_common/ui/KeyPreview.h"
 #include "studio_common/ui/ShowChanged.h"
 #include "studio_common/ui/TDefaultsForm.h"
+#include "studio_common/ui/TFormHelp.h"
 #include "studio_common/ui/TPluginsForm.h"
-#include "studio_common/ui/TSavedForm.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -34,7 +31,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
-namespace kelvo {
+namespace kelvo::tessaly {
 namespace {
 
 constexpr int kTickMs = 100;
@@ -79,14 +76,11 @@ private:
 
 TLyoMainform::TLyoMainform(OnAirEngine& engine, const Clock& clock, const PositionsFile& positions,
                            QWidget* parent)
-    : QWidget(parent, Qt::FramelessWindowHint), m_engine(engine), m_clock(clock),
-      m_timerDisplays(new QTimer(this)), m_timerOperations(new QTimer(this)),
-      m_timerFade(new QTimer(this))
+    : StudioWindow(parent, Qt::FramelessWindowHint, Activation::DeferredFromShow), m_engine(engine),
+      m_clock(clock)
 {
-    setObjectName(QStringLiteral("LyoMainform"));
-    setWindowTitle(QStringLiteral("Kelvo - On Air Radio Studio Version 2.2"));
-    setFixedSize(800, 572);
-    applyDarkStyle(this, Qt::black);
+    dress(QStringLiteral("LyoMainform"), QStringLiteral("Kelvo - On Air Radio Studio Version 2.2"),
+          QSize(800, 572));
     WindowDrag::enable(this);
 
     buildClock();
@@ -101,26 +95,22 @@ TLyoMainform::TLyoMainform(OnAirEngine& engine, const Clock& clock, const Positi
                                        QStringLiteral("VrDemoButtonSave"), this);
     m_pluginsForm = new TPluginsForm(this);
 
-    const auto every = [&](QTimer* timer, const char* name, void (OnAirEngine::*tick)()) {
-        timer->setObjectName(QString::fromLatin1(name));
-        timer->setInterval(kTickMs);
-        connect(timer, &QTimer::timeout, this, [this, tick] {
+    const auto every = [&](const char* name, void (OnAirEngine::*tick)()) {
+        addTimer(QString::fromLatin1(name), kTickMs, TimerStart::Now, [this, tick] {
             (m_engine.*tick)();
             refreshSoon();
         });
-        timer->start();
     };
-    every(m_timerDisplays, "TimerDisplays", &OnAirEngine::TimerDisplaysTimer);
-    every(m_timerOperations, "TimerOperations", &OnAirEngine::TimerOperationsTimer);
-    every(m_timerFade, "TimerFade", &OnAirEngine::TimerFadeTimer);
+    every("TimerDisplays", &OnAirEngine::TimerDisplaysTimer);
+    every("TimerOperations", &OnAirEngine::TimerOperationsTimer);
+    every("TimerFade", &OnAirEngine::TimerFadeTimer);
 
-    m_savedForm = new TSavedForm(this, QStringLiteral("OnAirS211"), positions);
+    keepPosition(QStringLiteral("OnAirS211"), positions);
     refresh();
 }
 
 TLyoMainform::~TLyoMainform()
 {
-    qApp->removeEventFilter(this);
     m_engine.setShuffleProgressObserver({});
 }
 
@@ -325,7 +315,7 @@ void TLyoMainform::buildSetupButtons()
     auto* exit = button("VrDemoButtonExit", QStringLiteral("Exit"), {745, 530, 47, 34});
     connect(exit, &QPushButton::clicked, this, [this] {
         if (m_engine.VrDemoButtonExitClick()) {
-            m_closing = true;
+            setClosing();
             close();
         }
     });
@@ -420,7 +410,7 @@ void TLyoMainform::buildCarts()
     m_message->setStyleSheet(
         QStringLiteral("background: #101010; color: #FFB000; padding-left: 4px;"));
     // Key preview: the window sees every key first, whichever control has the focus.
-    qApp->installEventFilter(this);
+    previewKeys();
 }
 
 void TLyoMainform::buildCart(int n)
@@ -434,7 +424,7 @@ void TLyoMainform::buildCart(int n)
     font.setBold(true);
     panel->setFont(font);
     panel->setCursor(Qt::PointingHandCursor);
-    panel->setColours(cartface::kEmpty, cartface::kBlackText);
+    panel->setColours(cartcolour::kEmpty, cartcolour::kBlackText);
     panel->setCaptionMargins(QMargins(34, 2, 18, 2));
     auto* key = new QLabel(QStringLiteral("(F%1)").arg(n), panel);
     key->setGeometry(4, 2, 32, 13);
@@ -477,15 +467,14 @@ void TLyoMainform::showSearchForm()
     refresh();
 }
 
-bool TLyoMainform::eventFilter(QObject* watched, QEvent* event)
+bool TLyoMainform::previewKey(QKeyEvent* key)
 {
-    if (!m_closing && isFirstKeyPress(this, watched, event)) {
-        auto* key = static_cast<QKeyEvent*>(event);
+    if (!closing()) {
         FormKeyDown(key);
         FormKeyPress(key);
     }
     // The key goes on to its control.
-    return QWidget::eventFilter(watched, event);
+    return false;
 }
 
 void TLyoMainform::FormKeyDown(QKeyEvent* key)
@@ -535,53 +524,31 @@ void TLyoMainform::showCarts()
     showText(m_cartMark, carts.cartMark());
 }
 
-bool TLyoMainform::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
-        QTimer::singleShot(0, this, &TLyoMainform::FormActivate);
-    return QWidget::event(event);
-}
-
 void TLyoMainform::FormActivate()
 {
-    if (m_engine.started() || m_closing)
+    if (m_engine.started() || closing())
         return;
-    if (m_engine.FormActivate() == StudioStartup::Outcome::EndProgram) {
-        m_closing = true;
-        emit endProgram();
+    if (endsProgram(m_engine.FormActivate()))
         return;
-    }
     m_defaultsForm->setDataFolder(m_engine.dataFolder());
     refresh();
 }
 
-void TLyoMainform::closeEvent(QCloseEvent* event)
+bool TLyoMainform::mayClose()
 {
     // Exit has asked and written already; a close from the window system
-    // (a close button, Alt+F4, logging out) goes the same way here. While
-    // its question is open a second request is not asked again.
-    if (!m_closing) {
-        if (m_asking || !askToClose()) {
-            event->ignore();
-            return;
-        }
-    }
-    m_closing = true;
-    m_savedForm->Save();
-    hide();
-    m_timerDisplays->stop();
-    m_timerOperations->stop();
-    m_timerFade->stop();
-    m_engine.FormClose();
-    event->accept();
-}
-
-bool TLyoMainform::askToClose()
-{
+    // (a close button, Alt+F4, logging out) goes the same way here.
+    if (m_asking)
+        return false;
     m_asking = true;
     const bool close = m_engine.closeRequested();
     m_asking = false;
     return close;
+}
+
+void TLyoMainform::closeDown()
+{
+    m_engine.FormClose();
 }
 
 void TLyoMainform::VrDemoButtonLoadClick()
@@ -731,4 +698,4 @@ void TLyoMainform::refresh()
     showCarts();
 }
 
-} // namespace kelvo
+} // namespace kelvo::tessaly

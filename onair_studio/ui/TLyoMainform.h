@@ -1,10 +1,10 @@
 #pragma once
 
 #include "onair_studio/engine/OnAirEditor.h"
+#include "studio_common/ui/StudioWindow.h"
 
 #include <QDate>
 #include <QStringList>
-#include <QWidget>
 #include <array>
 
 class QDialog;
@@ -12,27 +12,28 @@ class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class QTableWidget;
-class QTimer;
 
 namespace kelvo {
 
-class AnalogClock;
 class ClickPanel;
 class Clock;
 class DemoButton;
-class IndicatorBar;
 class LedLamp;
 class LedNumber;
 class LedSlider;
 class OnAirEngine;
 class PositionsFile;
 class TDefaultsForm;
-class TEventForm;
 class TPluginsForm;
-class TSavedForm;
+
+namespace tessaly {
+
+class AnalogClock;
+class IndicatorBar;
+class TEventForm;
 
 // Tessaly's main window: shows the engine and forwards clicks and ticks.
-class TLyoMainform final : public QWidget
+class TLyoMainform final : public StudioWindow
 {
     Q_OBJECT
 public:
@@ -53,17 +54,15 @@ public:
     void setSearchForm(QDialog* searchForm) { m_searchForm = searchForm; }
     TEventForm* eventForm() const { return m_eventForm; }
 
-signals:
-    // The data folder failed its check: the program ends.
-    void endProgram();
-
 protected:
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void FormActivate() override;
+    bool previewKey(QKeyEvent* key) override;
+    // The window system asks to close: true when the engine lets it. While
+    // its question is open a second request is not asked again.
+    bool mayClose() override;
+    void closeDown() override;
 
 private:
-    void FormActivate();
     void buildClock();
     void buildDisplays();
     void buildGrid();
@@ -89,15 +88,9 @@ private:
     void refreshSoon();
     void showClock();
     void showGrid();
-    // The window system asks to close: true when the engine lets it.
-    bool askToClose();
 
     OnAirEngine& m_engine;
     const Clock& m_clock;
-    QTimer* m_timerDisplays;
-    QTimer* m_timerOperations;
-    QTimer* m_timerFade;
-    TSavedForm* m_savedForm = nullptr;
     TDefaultsForm* m_defaultsForm;
     TPluginsForm* m_pluginsForm;
     OnAirEditor::ItemChooser m_chooseItem;
@@ -146,8 +139,9 @@ private:
     QDate m_shownDate;
     QStringList m_shownMessages;
     bool m_refreshPending = false;
-    bool m_closing = false;
     bool m_asking = false;
 };
+
+} // namespace tessaly
 
 } // namespace kelvo

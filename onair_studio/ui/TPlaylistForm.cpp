@@ -15,7 +15,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
-namespace kelvo {
+namespace kelvo::tessaly {
 namespace {
 
 constexpr int kTrackerTickMs = 100;
@@ -313,4 +313,4 @@ void TPlaylistForm::showGrid()
     }
 }
 
-} // namespace kelvo
+} // namespace kelvo::tessaly

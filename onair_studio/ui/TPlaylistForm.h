@@ -15,6 +15,8 @@ namespace kelvo {
 
 class LedSlider;
 
+namespace tessaly {
+
 // The current-playlist editor's window: shows the editor and forwards the
 // operator's clicks and its tracker tick. Created for each use and shown
 // modally over the main window while playout goes on.
@@ -56,5 +58,7 @@ private:
     QLineEdit* m_liveBreakLength = nullptr;
     bool m_activated = false;
 };
+
+} // namespace tessaly
 
 } // namespace kelvo

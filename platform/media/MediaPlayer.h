@@ -47,4 +47,23 @@ public:
     virtual QString lastError() = 0;
 };
 
+inline bool isPlaying(MediaPlayer& player)
+{
+    return player.playState() == PlayState::Playing;
+}
+
+// Playing, or still starting: GStreamer takes up to a second to begin.
+inline bool isBusy(MediaPlayer& player)
+{
+    const PlayState state = player.playState();
+    return state == PlayState::Playing || state == PlayState::Transitioning;
+}
+
+// Stopped at the end of its file, or it could not play the file at all.
+inline bool hasEnded(MediaPlayer& player)
+{
+    const PlayState state = player.playState();
+    return state == PlayState::Stopped || state == PlayState::Undefined;
+}
+
 } // namespace kelvo

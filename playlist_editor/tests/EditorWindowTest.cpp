@@ -30,6 +30,12 @@
 #include <set>
 
 namespace kelvo {
+
+using runorder::TAutofillForm;
+using runorder::TEventForm;
+using runorder::TGrpPlayForm;
+using runorder::TImportForm;
+using runorder::TPlaylistEdForm;
 namespace {
 
 using test::EditorFixture;

@@ -1,7 +1,7 @@
 #include "platform/dbase/Cursor.h"
 #include "platform/media/MediaPlayer.h"
-#include "platform/media/SimulatedMediaLog.h"
 #include "playlist_editor/tests/EditorFixture.h"
+#include "testsupport/media/SimulatedMediaLog.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace kelvo {
+namespace kelvo::runorder {
 
 DemoButton* placeButton(QWidget* parent, const char* name, const QString& caption, QRect place)
 {
@@ -43,4 +43,4 @@ QLabel* placeLedText(QWidget* parent, const char* name, const QString& text, QRe
     return label;
 }
 
-} // namespace kelvo
+} // namespace kelvo::runorder

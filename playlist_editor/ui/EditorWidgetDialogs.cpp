@@ -3,7 +3,7 @@
 #include "library_search/ui/TSearchEngineForm.h"
 #include "playlist_editor/ui/TImportQuesForm.h"
 
-namespace kelvo {
+namespace kelvo::runorder {
 
 bool EditorWidgetDialogs::pickLibraryItem()
 {
@@ -15,4 +15,4 @@ EditorDialogs::ImportAnswer EditorWidgetDialogs::unresolvedImportRow(const QStri
     return m_importQuestion.ask(artistTitle);
 }
 
-} // namespace kelvo
+} // namespace kelvo::runorder

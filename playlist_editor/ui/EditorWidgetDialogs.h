@@ -4,8 +4,11 @@
 
 namespace kelvo {
 
-class TImportQuesForm;
 class TSearchEngineForm;
+
+namespace runorder {
+
+class TImportQuesForm;
 
 // The editor's questions answered by its dialogs, shown modally.
 class EditorWidgetDialogs final : public EditorDialogs
@@ -23,5 +26,7 @@ private:
     TSearchEngineForm& m_searchForm;
     TImportQuesForm& m_importQuestion;
 };
+
+} // namespace runorder
 
 } // namespace kelvo

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-namespace kelvo {
+namespace kelvo::runorder {
 namespace {
 
 struct GridColumn
@@ -73,4 +73,4 @@ QVariant PlaylistGridModel::headerData(int section, Qt::Orientation orientation,
     return QString::fromLatin1(kGridColumns[std::size_t(section)].title);
 }
 
-} // namespace kelvo
+} // namespace kelvo::runorder

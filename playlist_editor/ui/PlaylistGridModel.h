@@ -11,6 +11,8 @@ namespace dbase {
 class Cursor;
 }
 
+namespace runorder {
+
 // The rows of the working playlist in play order with the grid's ten
 // columns; a row's texts are read only when the grid shows it.
 class PlaylistGridModel final : public QAbstractTableModel
@@ -34,5 +36,7 @@ private:
     dbase::Cursor* m_cursor = nullptr;
     std::shared_ptr<const std::vector<std::uint32_t>> m_rows;
 };
+
+} // namespace runorder
 
 } // namespace kelvo

@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 
-namespace kelvo {
+namespace kelvo::runorder {
 
 TAutofillForm::TAutofillForm(AutofillSetup& setup, Notifier& notifier,
                              std::function<QString()> playlistFolder, QWidget* mainWindow)
@@ -33,7 +33,12 @@ void TAutofillForm::build()
     m_rotation = new QListWidget(this);
     m_rotation->setObjectName(QStringLiteral("ListBoxShuffle"));
     m_rotation->setGeometry(338, 26, 170, 220);
+    buildRotationButtons();
+    buildOptions();
+}
 
+void TAutofillForm::buildRotationButtons()
+{
     const auto row = [&](const char* name, const char* caption, int y, auto action) {
         connect(placeButton(this, name, QString::fromLatin1(caption), {188, y, 144, 26}),
                 &QPushButton::clicked, this, action);
@@ -64,7 +69,10 @@ void TAutofillForm::build()
         m_setup.remove(m_rotation->currentRow());
         showSetup();
     });
+}
 
+void TAutofillForm::buildOptions()
+{
     placeLabel(this, QStringLiteral("Autofill Rotation Hours"), {12, 256, 150, 16});
     m_hours = new LedSlider(QStringLiteral("VrScrollBarHours"), Qt::Horizontal, 0, 24, 1, this);
     m_hours->setGeometry(12, 276, 240, 22);
@@ -170,4 +178,4 @@ void TAutofillForm::closeWith(int result)
     done(result);
 }
 
-} // namespace kelvo
+} // namespace kelvo::runorder

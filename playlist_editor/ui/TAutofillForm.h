@@ -15,6 +15,8 @@ class AutofillSetup;
 class LedSlider;
 class Notifier;
 
+namespace runorder {
+
 // "Kelvo - Autofill": the rotation of item types, the hours and the artist
 // separation. Shows and forwards; the setup decides.
 class TAutofillForm final : public StudioDialog
@@ -32,6 +34,9 @@ protected:
 
 private:
     void build();
+    void buildRotationButtons();
+    // The hours, the artist separation, Autofill and Cancel.
+    void buildOptions();
     void showSetup();
     void VrDemoMoveClick();
     void VrDemoLoadClick();
@@ -47,5 +52,7 @@ private:
     QLabel* m_hourText = nullptr;
     QCheckBox* m_separation = nullptr;
 };
+
+} // namespace runorder
 
 } // namespace kelvo

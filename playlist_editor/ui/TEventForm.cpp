@@ -7,7 +7,7 @@
 
 #include <QLineEdit>
 
-namespace kelvo {
+namespace kelvo::runorder {
 
 TEventForm::TEventForm(std::function<std::optional<AudioItem>()> pick, QWidget* mainWindow)
     : StudioDialog(QStringLiteral("Kelvo - Insert Event"), {460, 250}, QColor(0x303030),
@@ -65,4 +65,4 @@ void TEventForm::VrDemoButtonEventClick()
     m_eventText->setText(m_event.artist + QStringLiteral(" - ") + m_event.title);
 }
 
-} // namespace kelvo
+} // namespace kelvo::runorder

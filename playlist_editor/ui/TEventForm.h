@@ -14,6 +14,8 @@ namespace kelvo {
 class LedNumber;
 class LedSlider;
 
+namespace runorder {
+
 // "Kelvo - Insert Event": the library item to place and the playlist time
 // (hour, minute, second) it starts at. Keeps both for the next showing.
 class TEventForm final : public StudioDialog
@@ -38,5 +40,7 @@ private:
     std::array<LedSlider*, 3> m_sliders{};
     std::array<LedNumber*, 3> m_numbers{};
 };
+
+} // namespace runorder
 
 } // namespace kelvo

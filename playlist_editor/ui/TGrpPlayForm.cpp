@@ -17,7 +17,7 @@
 #include <array>
 #include <memory>
 
-namespace kelvo {
+namespace kelvo::runorder {
 namespace {
 
 using namespace report;
@@ -88,6 +88,48 @@ void drawTitleBand(QPainter& painter, const QRectF& band, const QString& name, c
     painter.drawText(right, flags, QStringLiteral("Time: ") + time);
 }
 
+constexpr auto kCellFlags = int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
+
+// Each row's cells wrapped to their columns, and the band's height.
+std::vector<DetailBand> layoutBands(const std::vector<ResultRow>& rows, const QFont& detail,
+                                    QPaintDevice& device, const Scale& mm, double lineBand,
+                                    double margin)
+{
+    std::vector<DetailBand> bands(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const QString values[] = {rows[r].artist, rows[r].title, rows[r].time, rows[r].type};
+        double tallest = 0;
+        for (std::size_t c = 0; c < kColumns.size(); ++c) {
+            bands[r].cells[c] =
+                std::make_unique<WrappedText>(values[c], detail, kColumns[c].width * mm.x, &device);
+            tallest = std::max(tallest, bands[r].cells[c]->height());
+        }
+        bands[r].height = std::max(lineBand, tallest + 2 * margin);
+    }
+    return bands;
+}
+
+void drawColumnHeads(QPainter& painter, const Scale& mm, double top)
+{
+    for (const Column& column : kColumns)
+        painter.drawText(QRectF((kMarginLeft + column.left) * mm.x, top, column.width * mm.x,
+                                kHeaderBand * mm.y),
+                         kCellFlags, QString::fromLatin1(column.caption));
+}
+
+void drawFooter(QPainter& painter, const Scale& mm, double footerTop, const QString& printed,
+                int page)
+{
+    painter.drawText(
+        QRectF(kMarginLeft * mm.x, footerTop, kColumns[3].left * mm.x, kFooterBand * mm.y),
+        kCellFlags, printed);
+    const Column& type = kColumns[3];
+    painter.drawText(
+        QRectF((kMarginLeft + type.left) * mm.x, footerTop, type.width * mm.x, kFooterBand * mm.y),
+        int(Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine),
+        QStringLiteral("Page ") + QString::number(page));
+}
+
 } // namespace
 
 void TGrpPlayForm::preview(const std::vector<ResultRow>& rows, const QString& name,
@@ -139,22 +181,11 @@ int TGrpPlayForm::render(QPagedPaintDevice& device, const std::vector<ResultRow>
     // A single line sits in the middle of its band; more lines keep that margin.
     const double lineBand = kDetailBand * mm.y;
     const double margin = std::max(0.0, (lineBand - QFontMetricsF(detail, &device).height()) / 2);
-    std::vector<DetailBand> bands(rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const QString values[] = {rows[r].artist, rows[r].title, rows[r].time, rows[r].type};
-        double tallest = 0;
-        for (std::size_t c = 0; c < kColumns.size(); ++c) {
-            bands[r].cells[c] =
-                std::make_unique<WrappedText>(values[c], detail, kColumns[c].width * mm.x, &device);
-            tallest = std::max(tallest, bands[r].cells[c]->height());
-        }
-        bands[r].height = std::max(lineBand, tallest + 2 * margin);
-    }
+    const std::vector<DetailBand> bands = layoutBands(rows, detail, device, mm, lineBand, margin);
 
     const QString printed = QStringLiteral("Printed ") +
                             QLocale().toString(m_clock.wallTime().date(), QLocale::ShortFormat);
     const double footerTop = (kPageHeight - kMarginBottom - kFooterBand) * mm.y;
-    const auto cellFlags = int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
     int pages = 0;
     std::size_t next = 0;
     while (next < bands.size()) {
@@ -171,10 +202,7 @@ int TGrpPlayForm::render(QPagedPaintDevice& device, const std::vector<ResultRow>
             top += kTitleBand * mm.y;
         }
         painter.setFont(heads);
-        for (const Column& column : kColumns)
-            painter.drawText(QRectF((kMarginLeft + column.left) * mm.x, top, column.width * mm.x,
-                                    kHeaderBand * mm.y),
-                             cellFlags, QString::fromLatin1(column.caption));
+        drawColumnHeads(painter, mm, top);
         top += kHeaderBand * mm.y;
 
         // A band that does not fit goes to the next page whole; one taller
@@ -190,17 +218,10 @@ int TGrpPlayForm::render(QPagedPaintDevice& device, const std::vector<ResultRow>
         }
 
         painter.setFont(footer);
-        painter.drawText(
-            QRectF(kMarginLeft * mm.x, footerTop, kColumns[3].left * mm.x, kFooterBand * mm.y),
-            cellFlags, printed);
-        const Column& type = kColumns[3];
-        painter.drawText(QRectF((kMarginLeft + type.left) * mm.x, footerTop, type.width * mm.x,
-                                kFooterBand * mm.y),
-                         int(Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine),
-                         QStringLiteral("Page ") + QString::number(pages));
+        drawFooter(painter, mm, footerTop, printed, pages);
     }
     painter.end();
     return pages;
 }
 
-} // namespace kelvo
+} // namespace kelvo::runorder

@@ -13,6 +13,8 @@ namespace kelvo {
 
 class Clock;
 
+namespace runorder {
+
 // The printed playlist: the title block with the playlist's name and time,
 // the underlined column heads, then artist, title, time and type of each
 // row, each text wrapping within its column, and the page footer. Never
@@ -40,5 +42,7 @@ private:
 
     const Clock& m_clock;
 };
+
+} // namespace runorder
 
 } // namespace kelvo

@@ -8,7 +8,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
-namespace kelvo {
+namespace kelvo::runorder {
 
 TImportForm::TImportForm(Notifier& notifier, std::function<QString()> playlistFolder,
                          QWidget* mainWindow)
@@ -175,4 +175,4 @@ void TImportForm::VrDemoButtonInsertClick()
     accept();
 }
 
-} // namespace kelvo
+} // namespace kelvo::runorder

@@ -12,6 +12,8 @@ namespace kelvo {
 
 class Notifier;
 
+namespace runorder {
+
 // Describes the record layout of an import file, keeps it in "*.pst" files
 // and previews the file's first two records. Closes with OK only when every
 // edit holds a text and the layout fits the record.
@@ -45,5 +47,7 @@ private:
     std::array<QLineEdit*, 5> m_numbers{};
     std::array<QLineEdit*, 4> m_previews{};
 };
+
+} // namespace runorder
 
 } // namespace kelvo

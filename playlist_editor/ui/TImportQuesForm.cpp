@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace kelvo {
+namespace kelvo::runorder {
 
 TImportQuesForm::TImportQuesForm(QWidget* mainWindow)
     : StudioDialog(QStringLiteral("Kelvo - Import"), {500, 150}, QColor(0x303030), mainWindow)
@@ -50,4 +50,4 @@ EditorDialogs::ImportAnswer TImportQuesForm::ask(const QString& artistTitle)
     return m_answer;
 }
 
-} // namespace kelvo
+} // namespace kelvo::runorder

@@ -7,6 +7,8 @@ class QLineEdit;
 
 namespace kelvo {
 
+namespace runorder {
+
 // Asks what to do with an imported record the library does not hold.
 class TImportQuesForm final : public StudioDialog
 {
@@ -20,5 +22,7 @@ private:
     QLineEdit* m_artistTitle;
     EditorDialogs::ImportAnswer m_answer = EditorDialogs::ImportAnswer::CancelCheck;
 };
+
+} // namespace runorder
 
 } // namespace kelvo

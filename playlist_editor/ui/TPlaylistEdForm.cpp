@@ -20,10 +20,8 @@
 #include "playlist_editor/ui/TImportForm.h"
 #include "studio_common/Notifier.h"
 #include "studio_common/PositionsFile.h"
-#include "studio_common/ui/TSavedForm.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -34,7 +32,7 @@
 #include <QTableView>
 #include <QTimer>
 
-namespace kelvo {
+namespace kelvo::runorder {
 namespace {
 
 constexpr int kFadeMs = 100;
@@ -46,14 +44,11 @@ TPlaylistEdForm::TPlaylistEdForm(PlaylistEditorEngine& engine, AutofillSetup& au
                                  EditorDialogs& dialogs, dbase::Cursor& library, Notifier& notifier,
                                  const Clock& clock, const PositionsFile& positions,
                                  QWidget* parent)
-    : QWidget(parent, Qt::FramelessWindowHint), m_engine(engine), m_notifier(notifier),
-      m_timerBlink(new QTimer(this)), m_timerFade(new QTimer(this)), m_timerJob(new QTimer(this)),
-      m_printForm(std::make_unique<TGrpPlayForm>(clock))
+    : StudioWindow(parent, Qt::FramelessWindowHint, Activation::DeferredFromShow), m_engine(engine),
+      m_notifier(notifier), m_printForm(std::make_unique<TGrpPlayForm>(clock))
 {
-    setObjectName(QStringLiteral("PlaylistEdForm"));
-    setWindowTitle(QStringLiteral("Kelvo - Playlist Editor"));
-    setFixedSize(800, 600);
-    applyDarkStyle(this, Qt::black);
+    dress(QStringLiteral("PlaylistEdForm"), QStringLiteral("Kelvo - Playlist Editor"),
+          QSize(800, 600));
     WindowDrag::enable(this);
 
     const auto playlistFolder = [this] { return m_engine.playlistFolder(); };
@@ -73,35 +68,27 @@ TPlaylistEdForm::TPlaylistEdForm(PlaylistEditorEngine& engine, AutofillSetup& au
     buildLiveBreakAndJump();
     buildPlayers();
 
-    m_timerFade->setObjectName(QStringLiteral("TimerFade"));
-    m_timerFade->setInterval(kFadeMs);
-    connect(m_timerFade, &QTimer::timeout, this, [this] {
+    addTimer(QStringLiteral("TimerFade"), kFadeMs, TimerStart::WhenReady, [this] {
         m_engine.TimerFadeTimer();
         refresh();
     });
-    m_timerBlink->setObjectName(QStringLiteral("TimerBlink"));
-    m_timerBlink->setInterval(kBlinkMs);
-    connect(m_timerBlink, &QTimer::timeout, this, [this] {
+    addTimer(QStringLiteral("TimerBlink"), kBlinkMs, TimerStart::WhenReady, [this] {
         m_engine.TimerBlinkTimer();
         refresh();
     });
     // Each slice is started from the event loop, so the window system's
     // events and the operator's keys are handled between slices.
-    m_timerJob->setSingleShot(true);
-    m_timerJob->setInterval(0);
-    connect(m_timerJob, &QTimer::timeout, this, [this] {
+    m_timerJob = addTimer(QString(), 0, TimerStart::WhenAsked, [this] {
         m_engine.continueJob();
         refresh();
     });
-    qApp->installEventFilter(this);
-    m_savedForm = new TSavedForm(this, QStringLiteral("Playlist211"), positions);
+    m_timerJob->setSingleShot(true);
+    previewKeys();
+    keepPosition(QStringLiteral("Playlist211"), positions);
     refresh();
 }
 
-TPlaylistEdForm::~TPlaylistEdForm()
-{
-    qApp->removeEventFilter(this);
-}
+TPlaylistEdForm::~TPlaylistEdForm() = default;
 
 void TPlaylistEdForm::buildGrid()
 {
@@ -343,30 +330,19 @@ void TPlaylistEdForm::buildPlayers()
     }
 }
 
-bool TPlaylistEdForm::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
-        QTimer::singleShot(0, this, &TPlaylistEdForm::FormActivate);
-    return QWidget::event(event);
-}
-
 void TPlaylistEdForm::FormActivate()
 {
-    if (m_engine.started() || m_closing)
+    if (m_engine.started() || closing())
         return;
-    if (m_engine.FormActivate() == StudioStartup::Outcome::EndProgram) {
-        m_closing = true;
-        emit endProgram();
+    if (endsProgram(m_engine.FormActivate()))
         return;
-    }
     m_name->setText(m_engine.playlistName());
     try {
         fitGridColumns(m_engine.itemTypes());
     } catch (const std::exception& e) {
         m_notifier.error(QString::fromUtf8(e.what()));
     }
-    m_timerFade->start();
-    m_timerBlink->start();
+    ready();
     refresh();
 }
 
@@ -396,29 +372,22 @@ bool TPlaylistEdForm::handleKey(QKeyEvent* key)
     return false;
 }
 
-void TPlaylistEdForm::closeEvent(QCloseEvent* event)
+bool TPlaylistEdForm::mayClose()
 {
-    // A close from the window system goes the way of Exit: asked, then the
-    // name and the rotation memory written.
-    if (!m_closing && !m_engine.VrDemoButtonExitClick()) {
-        event->ignore();
-        return;
-    }
-    m_closing = true;
-    m_savedForm->Save();
-    hide();
-    m_timerBlink->stop();
-    m_timerFade->stop();
-    m_timerJob->stop();
+    // Asked, then the name and the rotation memory written.
+    return m_engine.VrDemoButtonExitClick();
+}
+
+void TPlaylistEdForm::closeDown()
+{
     m_engine.FormClose();
-    event->accept();
 }
 
 void TPlaylistEdForm::VrDemoButtonExitClick()
 {
     if (!m_engine.VrDemoButtonExitClick())
         return;
-    m_closing = true;
+    setClosing();
     close();
 }
 
@@ -506,7 +475,7 @@ void TPlaylistEdForm::refresh()
 
 void TPlaylistEdForm::continueJobLater()
 {
-    if (m_engine.jobRunning() && !m_closing)
+    if (m_engine.jobRunning() && !closing())
         m_timerJob->start();
 }
 
@@ -581,4 +550,4 @@ void TPlaylistEdForm::showLock()
         b->setEnabled(!locked);
 }
 
-} // namespace kelvo
+} // namespace kelvo::runorder

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QWidget>
+#include "studio_common/ui/StudioWindow.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -24,20 +25,22 @@ class LedSlider;
 class LevelBar;
 class Notifier;
 class PlaylistEditorEngine;
-class PlaylistGridModel;
 class PositionsFile;
-class TAutofillForm;
-class TEventForm;
-class TGrpPlayForm;
-class TImportForm;
-class TSavedForm;
 namespace dbase {
 class Cursor;
 class Table;
 } // namespace dbase
 
+namespace runorder {
+
+class PlaylistGridModel;
+class TAutofillForm;
+class TEventForm;
+class TGrpPlayForm;
+class TImportForm;
+
 // Runorder's main window: shows the engine and forwards clicks, keys and ticks.
-class TPlaylistEdForm final : public QWidget
+class TPlaylistEdForm final : public StudioWindow
 {
     Q_OBJECT
 public:
@@ -55,17 +58,16 @@ public:
     TEventForm* eventForm() const { return m_eventForm; }
     const TGrpPlayForm& printForm() const { return *m_printForm; }
 
-signals:
-    // The data folder failed its check: the program ends.
-    void endProgram();
-
 protected:
-    bool event(QEvent* event) override;
+    void FormActivate() override;
+    // Not the first receiver's preview: every receiver in the window sees
+    // the rehearsal keys.
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // A close from the window system goes the way of Exit.
+    bool mayClose() override;
+    void closeDown() override;
 
 private:
-    void FormActivate();
     void buildGrid();
     void fitGridColumns(const QStringList& itemTypes);
     void buildButtons();
@@ -93,10 +95,7 @@ private:
 
     PlaylistEditorEngine& m_engine;
     Notifier& m_notifier;
-    QTimer* m_timerBlink;
-    QTimer* m_timerFade;
     QTimer* m_timerJob;
-    TSavedForm* m_savedForm = nullptr;
     TAutofillForm* m_autofillForm;
     TImportForm* m_importForm;
     TEventForm* m_eventForm;
@@ -125,7 +124,8 @@ private:
     bool m_locked = false;
     bool m_rehearsing = false;
     bool m_syncing = false;
-    bool m_closing = false;
 };
+
+} // namespace runorder
 
 } // namespace kelvo

@@ -2,10 +2,10 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/SuiteRoot.h"
-#include "platform/media/SimulatedMediaPlayerFactory.h"
 #include "studio_common/AudioItem.h"
 #include "studio_common/BroadcasterLink.h"
 #include "studio_common/ISendrixApi.h"
+#include "testsupport/media/SimulatedMediaPlayerFactory.h"
 
 #include <QString>
 #include <functional>

@@ -25,6 +25,35 @@ QLabel* titleLabel(const QString& first, const QString& second, QWidget* parent)
     return label;
 }
 
+// The three values in rows, each with its title and spinner, the drop's
+// slider below them.
+struct ValueRow
+{
+    const char* first;
+    const char* second;
+    LedNumber* display;
+    Spinner* spinner;
+};
+
+QGridLayout* valueGrid(std::initializer_list<ValueRow> rows, LedSlider* slider, QWidget* parent)
+{
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(14);
+    int row = 0;
+    for (const ValueRow& r : rows) {
+        grid->addWidget(
+            titleLabel(QString::fromLatin1(r.first), QString::fromLatin1(r.second), parent), row,
+            0);
+        r.display->setFixedSize(54, 30);
+        grid->addWidget(r.display, row, 1);
+        grid->addWidget(r.spinner, row, 2);
+        ++row;
+    }
+    grid->addWidget(slider, row, 0, 1, 3);
+    return grid;
+}
+
 } // namespace
 
 TDefaultsForm::TDefaultsForm(const QString& fileName, const QString& saveButtonName,
@@ -58,28 +87,10 @@ TDefaultsForm::TDefaultsForm(const QString& fileName, const QString& saveButtonN
     connect(m_drop, &LedNumber::valueChanged, m_slider, &LedSlider::setValue);
     connect(m_slider, &LedSlider::valueChanged, m_drop, &LedNumber::setValue);
 
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(14);
-    const struct
-    {
-        const char* first;
-        const char* second;
-        LedNumber* display;
-        Spinner* spinner;
-    } rows[] = {{"MANUAL FADE", "OUT SECONDS", m_manFade, spinner1},
-                {"DROP LEVEL", "OUT SECONDS", m_dropFade, spinner2},
-                {"DROP DOWN", "PERCENTAGE", m_drop, spinner3}};
-    int row = 0;
-    for (const auto& r : rows) {
-        grid->addWidget(
-            titleLabel(QString::fromLatin1(r.first), QString::fromLatin1(r.second), this), row, 0);
-        r.display->setFixedSize(54, 30);
-        grid->addWidget(r.display, row, 1);
-        grid->addWidget(r.spinner, row, 2);
-        ++row;
-    }
-    grid->addWidget(m_slider, row, 0, 1, 3);
+    QGridLayout* grid = valueGrid({{"MANUAL FADE", "OUT SECONDS", m_manFade, spinner1},
+                                   {"DROP LEVEL", "OUT SECONDS", m_dropFade, spinner2},
+                                   {"DROP DOWN", "PERCENTAGE", m_drop, spinner3}},
+                                  m_slider, this);
 
     auto* save = new DemoButton(saveButtonName, QStringLiteral("Save and Exit"), this);
     save->setDefault(true);

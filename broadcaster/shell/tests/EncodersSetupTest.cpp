@@ -22,9 +22,9 @@
 #include "broadcaster/streaming/StreamerFactory.h"
 #include "broadcaster/streaming/tests/ChildProcess.h"
 #include "broadcaster/streaming/tests/IcecastServer.h"
-#include "broadcaster/streaming/tests/LoopbackPeer.h"
 #include "platform/capture/ManualSource.h"
 #include "platform/core/AtomicFile.h"
+#include "testsupport/LoopbackPeer.h"
 #include "testsupport/PrivateSessionBus.h"
 #include "testsupport/TestEnvironment.h"
 

@@ -13,8 +13,8 @@
 #include "broadcaster/shell/ui/TfrmRelay_Shoutcast_old.h"
 #include "broadcaster/shell/ui/TfrmRelay_Steamcast.h"
 #include "broadcaster/streaming/tests/HttpTestServer.h"
-#include "broadcaster/streaming/tests/LoopbackPeer.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
+#include "testsupport/LoopbackPeer.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -2,8 +2,8 @@
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/shell/TRelays_wrapper.h"
 #include "broadcaster/streaming/RelayPluginRecords.h"
-#include "broadcaster/streaming/tests/LoopbackPeer.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
+#include "testsupport/LoopbackPeer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/streaming/tests/LoopbackPeer.h"
+#include "testsupport/LoopbackPeer.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "broadcaster/streaming/TGetIcecastSources.h"
 #include "broadcaster/streaming/TRelay_Icecast.h"
-#include "broadcaster/streaming/tests/LoopbackPeer.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
+#include "testsupport/LoopbackPeer.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <gtest/gtest.h>

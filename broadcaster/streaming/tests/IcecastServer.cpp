@@ -1,6 +1,6 @@
 #include "broadcaster/streaming/tests/IcecastServer.h"
 
-#include "broadcaster/streaming/tests/LoopbackPeer.h"
+#include "testsupport/LoopbackPeer.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "broadcaster/streaming/HttpWorker.h"
 #include "broadcaster/streaming/TStreamer_Live365.h"
 #include "broadcaster/streaming/tests/HttpTestServer.h"
-#include "broadcaster/streaming/tests/LoopbackPeer.h"
+#include "testsupport/LoopbackPeer.h"
 
 #include <QUrlQuery>
 #include <chrono>

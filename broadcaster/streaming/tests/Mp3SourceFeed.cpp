@@ -1,7 +1,7 @@
 #include "broadcaster/streaming/tests/Mp3SourceFeed.h"
 
 #include "broadcaster/streaming/tests/ChildProcess.h"
-#include "broadcaster/streaming/tests/LoopbackPeer.h"
+#include "testsupport/LoopbackPeer.h"
 
 #include <QFile>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "broadcaster/streaming/NetworkStreamer.h"
-#include "broadcaster/streaming/tests/LoopbackPeer.h"
 #include "broadcaster/streaming/tests/OkProtocolStreamer.h"
+#include "testsupport/LoopbackPeer.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

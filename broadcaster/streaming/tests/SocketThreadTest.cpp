@@ -1,6 +1,6 @@
 #include "broadcaster/streaming/SocketThread.h"
 
-#include "broadcaster/streaming/tests/LoopbackPeer.h"
+#include "testsupport/LoopbackPeer.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <chrono>

@@ -30,6 +30,34 @@ QString numberText(double value, int decimals)
     return QString::number(value, 'f', decimals);
 }
 
+double numberValue(const QString& text, const QString& trimmed, const paradox::Field& to)
+{
+    bool ok = false;
+    const double d = trimmed.toDouble(&ok);
+    // A double keeps 15 significant digits: more would be changed silently.
+    QString digits = trimmed;
+    digits.remove(QLatin1Char('-')).remove(QLatin1Char('+')).remove(QLatin1Char('.'));
+    while (digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    while (digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    if (!ok || !std::isfinite(d) || digits.size() > 15)
+        unreadable(text, to);
+    return d;
+}
+
+QVariant logicalValue(const QString& text, const QString& trimmed, const paradox::Field& to)
+{
+    const QChar c = trimmed.front().toUpper();
+    if (c == u'T' || c == u'Y')
+        return true;
+    if (c == u'F' || c == u'N')
+        return false;
+    if (c == u'?')
+        return {};
+    unreadable(text, to);
+}
+
 } // namespace
 
 dbase::FieldDef dbaseField(const paradox::Field& field)
@@ -148,30 +176,10 @@ QVariant paradoxValue(const QVariant& value, const paradox::Field& to)
         return n;
     }
     case FieldType::Currency:
-    case FieldType::Number: {
-        bool ok = false;
-        const double d = trimmed.toDouble(&ok);
-        // A double keeps 15 significant digits: more would be changed silently.
-        QString digits = trimmed;
-        digits.remove(QLatin1Char('-')).remove(QLatin1Char('+')).remove(QLatin1Char('.'));
-        while (digits.startsWith(QLatin1Char('0')))
-            digits.remove(0, 1);
-        while (digits.endsWith(QLatin1Char('0')))
-            digits.chop(1);
-        if (!ok || !std::isfinite(d) || digits.size() > 15)
-            unreadable(text, to);
-        return d;
-    }
-    case FieldType::Logical: {
-        const QChar c = trimmed.front().toUpper();
-        if (c == u'T' || c == u'Y')
-            return true;
-        if (c == u'F' || c == u'N')
-            return false;
-        if (c == u'?')
-            return {};
-        unreadable(text, to);
-    }
+    case FieldType::Number:
+        return numberValue(text, trimmed, to);
+    case FieldType::Logical:
+        return logicalValue(text, trimmed, to);
     case FieldType::Time: {
         const QTime time = QTime::fromString(trimmed, kTimeFormat);
         if (!time.isValid())

@@ -42,24 +42,7 @@ void ParadoxWorkingCopy::load()
     m_signature = signatureNow();
     const paradox::ParadoxTable table(m_path);
     m_fields = table.fields();
-    const QString name = QFileInfo(m_path).fileName();
-    m_readOnly.clear();
-    if (table.isKeyed())
-        m_readOnly = QStringLiteral("%1 is a keyed table: its primary index cannot be kept "
-                                    "here, so it is shown but not changed.")
-                         .arg(name);
-    else if (!paradox::indexFilesOf(m_path).isEmpty())
-        m_readOnly = QStringLiteral("%1 has index or validity files that cannot be kept here, "
-                                    "so it is shown but not changed.")
-                         .arg(name);
-    else if (!QFileInfo(QFileInfo(m_path).absolutePath()).isWritable() ||
-             !QFileInfo(m_path).isWritable())
-        m_readOnly = QStringLiteral("%1 cannot be written: it is shown but not changed.").arg(name);
-    for (const paradox::Field& field : m_fields)
-        if (m_readOnly.isEmpty() && !paradox::ParadoxWriter::canWrite(field.type))
-            m_readOnly = QStringLiteral("%1 has %2 fields (%3), which cannot be written here: it "
-                                        "is shown but not changed.")
-                             .arg(name, paradox::typeName(field.type), field.name);
+    m_readOnly = whyReadOnly(table);
 
     dbase::FieldDefs defs;
     for (const paradox::Field& field : m_fields)
@@ -71,35 +54,61 @@ void ParadoxWorkingCopy::load()
     m_workingPath =
         generation.filePath(QFileInfo(m_path).completeBaseName() + QStringLiteral(".dbf"));
     m_session.createTable(m_workingPath, defs);
-    m_original.clear();
-    m_placed.clear();
-    {
-        dbase::Cursor copy(m_session, QString(), m_workingPath);
-        copy.open();
-        for (int r = 0; r < table.rowCount(); ++r) {
-            paradox::Row row = table.row(r);
-            QStringList placed;
-            copy.append();
-            for (std::size_t f = 0; f < m_fields.size(); ++f) {
-                const QVariant value = paradoxrows::dbaseValue(row[f], m_fields[f]);
-                if (value.typeId() == QMetaType::QByteArray)
-                    copy.setBlobBytes(defs[f].name, value.toByteArray());
-                else
-                    copy.setFieldText(int(f), value.toString());
-                placed << copy.fieldText(int(f));
-            }
-            copy.post();
-            m_original.push_back(std::move(row));
-            m_placed.push_back(placed);
-            if (m_progress)
-                m_progress(r + 1, table.rowCount());
-        }
-    }
+    copyRows(table, defs);
     m_table = m_session.openTable(m_workingPath, dbase::OpenMode::Shared);
     m_storedChange = m_table->changeCount();
     // Open files of the old copy stay readable until the cursor lets them go.
     if (!previous.isEmpty())
         QDir(QFileInfo(previous).absolutePath()).removeRecursively();
+}
+
+// Why the table can only be shown, or empty when it can be changed.
+QString ParadoxWorkingCopy::whyReadOnly(const paradox::ParadoxTable& table) const
+{
+    const QString name = QFileInfo(m_path).fileName();
+    if (table.isKeyed())
+        return QStringLiteral("%1 is a keyed table: its primary index cannot be kept "
+                              "here, so it is shown but not changed.")
+            .arg(name);
+    if (!paradox::indexFilesOf(m_path).isEmpty())
+        return QStringLiteral("%1 has index or validity files that cannot be kept here, "
+                              "so it is shown but not changed.")
+            .arg(name);
+    if (!QFileInfo(QFileInfo(m_path).absolutePath()).isWritable() ||
+        !QFileInfo(m_path).isWritable())
+        return QStringLiteral("%1 cannot be written: it is shown but not changed.").arg(name);
+    for (const paradox::Field& field : m_fields)
+        if (!paradox::ParadoxWriter::canWrite(field.type))
+            return QStringLiteral("%1 has %2 fields (%3), which cannot be written here: it "
+                                  "is shown but not changed.")
+                .arg(name, paradox::typeName(field.type), field.name);
+    return {};
+}
+
+void ParadoxWorkingCopy::copyRows(const paradox::ParadoxTable& table, const dbase::FieldDefs& defs)
+{
+    m_original.clear();
+    m_placed.clear();
+    dbase::Cursor copy(m_session, QString(), m_workingPath);
+    copy.open();
+    for (int r = 0; r < table.rowCount(); ++r) {
+        paradox::Row row = table.row(r);
+        QStringList placed;
+        copy.append();
+        for (std::size_t f = 0; f < m_fields.size(); ++f) {
+            const QVariant value = paradoxrows::dbaseValue(row[f], m_fields[f]);
+            if (value.typeId() == QMetaType::QByteArray)
+                copy.setBlobBytes(defs[f].name, value.toByteArray());
+            else
+                copy.setFieldText(int(f), value.toString());
+            placed << copy.fieldText(int(f));
+        }
+        copy.post();
+        m_original.push_back(std::move(row));
+        m_placed.push_back(placed);
+        if (m_progress)
+            m_progress(r + 1, table.rowCount());
+    }
 }
 
 void ParadoxWorkingCopy::store()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database_tools/ledgerton/engine/Progress.h"
+#include "platform/dbase/FieldDef.h"
 #include "platform/paradox/ParadoxField.h"
 
 #include <QString>
@@ -15,6 +16,9 @@ namespace dbase {
 class Session;
 class Table;
 } // namespace dbase
+namespace paradox {
+class ParadoxTable;
+} // namespace paradox
 
 // A Paradox table shown in a database window. Its rows are copied into a
 // dBASE table in a private folder, which the window's cursor, grid,
@@ -62,6 +66,8 @@ private:
     };
     Signature signatureNow() const;
     void load();
+    QString whyReadOnly(const paradox::ParadoxTable& table) const;
+    void copyRows(const paradox::ParadoxTable& table, const dbase::FieldDefs& defs);
     void storeRows();
     // Writes the rows and returns them as stored, by record number - 1.
     std::vector<paradox::Row> write();

@@ -2,8 +2,10 @@
 
 #include "platform/core/Cp1252.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <optional>
 
 namespace kelvo::richtext {
 namespace {
@@ -111,24 +113,7 @@ private:
         const QChar c = m_in[m_at];
         if (!c.isLetter()) {
             ++m_at;
-            if (c == u'\'') {
-                const bool ok = m_at + 2 <= m_in.size();
-                bool hex = false;
-                const int byte = ok ? m_in.mid(m_at, 2).toInt(&hex, 16) : 0;
-                m_at += 2;
-                if (hex)
-                    put(state, QString(cp1252::toUnicode(static_cast<unsigned char>(byte))));
-            } else if (c == u'*') {
-                state.skip = true;
-            } else if (c == u'~') {
-                put(state, QString(QChar(0x00A0)));
-            } else if (c == u'_') {
-                put(state, QStringLiteral("-"));
-            } else if (c == u'\r' || c == u'\n') {
-                paragraph(state);
-            } else if (c == u'\\' || c == u'{' || c == u'}') {
-                put(state, QString(c));
-            }
+            controlSymbol(state, c);
             return;
         }
         const qsizetype start = m_at;
@@ -144,13 +129,39 @@ private:
         const int number = m_in.mid(numberStart, m_at - numberStart).toInt(&hasNumber);
         if (m_at < m_in.size() && m_in[m_at] == u' ')
             ++m_at;
-        const bool on = !hasNumber || number != 0;
-
-        if (atGroupStart && skippedDestinations().contains(word)) {
+        if (atGroupStart && skippedDestinations().contains(word))
             state.skip = true;
-        } else if (word == u"par") {
+        else
+            controlWord(state, word, hasNumber ? std::optional<int>(number) : std::nullopt);
+    }
+
+    // A backslash and one character that is not a letter.
+    void controlSymbol(State& state, QChar c)
+    {
+        if (c == u'\'') {
+            const bool ok = m_at + 2 <= m_in.size();
+            bool hex = false;
+            const int byte = ok ? m_in.mid(m_at, 2).toInt(&hex, 16) : 0;
+            m_at += 2;
+            if (hex)
+                put(state, QString(cp1252::toUnicode(static_cast<unsigned char>(byte))));
+        } else if (c == u'*') {
+            state.skip = true;
+        } else if (c == u'~') {
+            put(state, QString(QChar(0x00A0)));
+        } else if (c == u'_') {
+            put(state, QStringLiteral("-"));
+        } else if (c == u'\r' || c == u'\n') {
             paragraph(state);
-        } else if (word == u"line") {
+        } else if (c == u'\\' || c == u'{' || c == u'}') {
+            put(state, QString(c));
+        }
+    }
+
+    void controlWord(State& state, const QString& word, std::optional<int> number)
+    {
+        const bool on = !number || *number != 0;
+        if (word == u"par" || word == u"line") {
             paragraph(state);
         } else if (word == u"tab") {
             put(state, QStringLiteral("\t"));
@@ -165,25 +176,24 @@ private:
         } else if (word == u"plain") {
             state.bold = state.italic = state.underline = false;
         } else if (word == u"uc") {
-            state.unicodeSkip = hasNumber ? std::max(0, number) : 1;
-        } else if (word == u"u" && hasNumber) {
-            put(state, QString(QChar(char16_t(number < 0 ? number + 65536 : number))));
+            state.unicodeSkip = number ? std::max(0, *number) : 1;
+        } else if (word == u"u" && number) {
+            put(state, QString(QChar(char16_t(*number < 0 ? *number + 65536 : *number))));
             m_pendingSkip = state.skip ? 0 : state.unicodeSkip;
-        } else if (word == u"emdash") {
-            put(state, QString(QChar(0x2014)));
-        } else if (word == u"endash") {
-            put(state, QString(QChar(0x2013)));
-        } else if (word == u"bullet") {
-            put(state, QString(QChar(0x2022)));
-        } else if (word == u"lquote") {
-            put(state, QString(QChar(0x2018)));
-        } else if (word == u"rquote") {
-            put(state, QString(QChar(0x2019)));
-        } else if (word == u"ldblquote") {
-            put(state, QString(QChar(0x201C)));
-        } else if (word == u"rdblquote") {
-            put(state, QString(QChar(0x201D)));
+        } else if (const char16_t mark = punctuation(word)) {
+            put(state, QString(QChar(mark)));
         }
+    }
+
+    // The typographic marks RTF names by a word; 0 for any other word.
+    static char16_t punctuation(const QString& word)
+    {
+        static const QHash<QString, char16_t> marks = {
+            {QStringLiteral("emdash"), 0x2014},   {QStringLiteral("endash"), 0x2013},
+            {QStringLiteral("bullet"), 0x2022},   {QStringLiteral("lquote"), 0x2018},
+            {QStringLiteral("rquote"), 0x2019},   {QStringLiteral("ldblquote"), 0x201C},
+            {QStringLiteral("rdblquote"), 0x201D}};
+        return marks.value(word, 0);
     }
 
     void paragraph(const State& state)

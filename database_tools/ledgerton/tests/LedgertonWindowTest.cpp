@@ -32,6 +32,14 @@
 #include <gtest/gtest.h>
 
 namespace kelvo {
+
+using ledgerton::TBlobViewDlg;
+using ledgerton::TDBExplorerMainForm;
+using ledgerton::THexDump;
+using ledgerton::TMDIChild;
+using ledgerton::TPictEditDlg;
+using ledgerton::TSearchDlg;
+using ledgerton::TStrEditDlg;
 namespace {
 
 const dbase::FieldDefs kFields = {{QStringLiteral("ARTIST"), 'C', 20, 0},

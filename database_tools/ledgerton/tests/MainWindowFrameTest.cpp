@@ -28,6 +28,10 @@
 #include <gtest/gtest.h>
 
 namespace kelvo {
+
+using ledgerton::TDBExplorerMainForm;
+using ledgerton::TMDIChild;
+using ledgerton::TSrcTableDlg;
 namespace {
 
 struct FramedMainWindow

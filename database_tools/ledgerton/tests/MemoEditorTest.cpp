@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 namespace kelvo {
+
+using ledgerton::TStrEditDlg;
 namespace {
 
 const QString kRtf =

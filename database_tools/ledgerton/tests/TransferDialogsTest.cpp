@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 namespace kelvo {
+
+using ledgerton::TDestTableDlg;
+using ledgerton::TSrcTableDlg;
 namespace {
 
 struct Settings

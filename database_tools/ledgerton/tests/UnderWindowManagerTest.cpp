@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 
 namespace kelvo {
+
+using ledgerton::TDBExplorerMainForm;
+using ledgerton::TMDIChild;
 namespace {
 
 constexpr char kUnderWindowManager[] = "KELVO_UNDER_WINDOW_MANAGER";

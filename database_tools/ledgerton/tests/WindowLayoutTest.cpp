@@ -1,6 +1,5 @@
 #include "database_tools/ledgerton/engine/Progress.h"
 #include "database_tools/ledgerton/engine/TileLayout.h"
-#include "database_tools/ledgerton/engine/WindowPlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +17,6 @@ TEST(WindowLayoutTest, TileHorizontalStacksTheWindowsAndTileVerticalSetsThemSide
                                   QRect(532, 0, 268, 601)}));
     EXPECT_EQ(tileRects(area, 1, TileMode::Vertical), (std::vector<QRect>{area}));
     EXPECT_TRUE(tileRects(area, 0, TileMode::Horizontal).empty());
-}
-
-TEST(WindowLayoutTest, AWindowIsPlacedWhollyOnTheScreen)
-{
-    const QRect screen(0, 0, 640, 480);
-    const std::pair<QRect, QRect> cases[] = {
-        {QRect(10, 20, 300, 200), QRect(10, 20, 300, 200)},       // already on it
-        {QRect(3000, 2000, 300, 200), QRect(340, 280, 300, 200)}, // saved on a larger screen
-        {QRect(-500, -40, 300, 200), QRect(0, 0, 300, 200)},
-        {QRect(100, 100, 1000, 680), QRect(0, 0, 640, 480)}, // the default size of a larger screen
-    };
-    for (const auto& [frame, expected] : cases)
-        EXPECT_EQ(placeOnScreen(frame, screen), expected);
-    EXPECT_EQ(placeOnScreen(QRect(1700, 50, 200, 100), QRect(1600, 0, 1280, 1024)),
-              QRect(1700, 50, 200, 100));
 }
 
 TEST(WindowLayoutTest, TheGaugeMovesInStepsOfFiveAndOnlyWhenTheStepChanges)

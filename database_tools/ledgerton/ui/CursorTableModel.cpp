@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QStyle>
 
-namespace kelvo {
+namespace kelvo::ledgerton {
 namespace {
 
 QString kindOf(char type)
@@ -163,4 +163,4 @@ bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, 
     return true;
 }
 
-} // namespace kelvo
+} // namespace kelvo::ledgerton

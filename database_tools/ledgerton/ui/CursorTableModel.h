@@ -11,6 +11,8 @@ namespace dbase {
 class Cursor;
 } // namespace dbase
 
+namespace ledgerton {
+
 // The rows of a cursor in its order, for the table grid, and after them the
 // new row the cursor holds while it inserts one. Memo, binary and OLE cells
 // show their kind; dates and numbers show in the grid's formats
@@ -58,5 +60,7 @@ private:
     dbase::KeyOrder::Rows m_rows;
     std::vector<bool> m_wholeNumbers;
 };
+
+} // namespace ledgerton
 
 } // namespace kelvo

@@ -6,7 +6,7 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
-namespace kelvo {
+namespace kelvo::ledgerton {
 
 DBNavigator::DBNavigator(Buttons buttons, QWidget* parent) : QWidget(parent)
 {
@@ -82,4 +82,4 @@ void DBNavigator::updateButtons()
         b->setEnabled(on);
 }
 
-} // namespace kelvo
+} // namespace kelvo::ledgerton

@@ -11,6 +11,8 @@ namespace dbase {
 class Cursor;
 } // namespace dbase
 
+namespace ledgerton {
+
 // The data navigator: first, prior, next, last and, in its full form,
 // insert, delete, edit, post, cancel and refresh, on the bound cursor.
 // Deleting asks first. The owner hears of every move and change.
@@ -43,5 +45,7 @@ private:
     std::function<bool()> m_confirmDelete;
     std::vector<QToolButton*> m_buttons;
 };
+
+} // namespace ledgerton
 
 } // namespace kelvo

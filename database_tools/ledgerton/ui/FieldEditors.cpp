@@ -29,7 +29,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-namespace kelvo {
+namespace kelvo::ledgerton {
 namespace {
 
 const QString kTextFilter = QStringLiteral(
@@ -375,47 +375,52 @@ TPictEditDlg::TPictEditDlg(dbase::Cursor& cursor, const QString& field, QWidget*
     layout->addWidget(m_image, 1);
     layout->addLayout(bottom);
     connect(m_stretch, &QCheckBox::toggled, this, [this] { showPicture(); });
-    connect(loadButton, &QPushButton::clicked, this, [this] {
-        QStringList patterns;
-        for (const QByteArray& format : QImageReader::supportedImageFormats())
-            patterns << QStringLiteral("*.") + QString::fromLatin1(format);
-        const QString path = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Load picture"), QString(),
-            QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
-        if (path.isEmpty())
-            return;
-        try {
-            loadPicture(path);
-        } catch (const Error& e) {
-            report(e.text());
-        }
-    });
+    connect(loadButton, &QPushButton::clicked, this, &TPictEditDlg::choosePicture);
     connect(saveButton, &QPushButton::clicked, this, &TPictEditDlg::savePicture);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_image, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu menu(this);
-        menu.addAction(QStringLiteral("Cut"), this, [this] {
-            QGuiApplication::clipboard()->setImage(QImage::fromData(m_bytes));
-            clearPicture();
-        });
-        menu.addAction(QStringLiteral("Copy"), this, [this] {
-            QGuiApplication::clipboard()->setImage(QImage::fromData(m_bytes));
-        });
-        menu.addAction(QStringLiteral("Paste"), this, [this] {
-            const QImage image = QGuiApplication::clipboard()->image();
-            if (image.isNull())
-                return;
-            QBuffer buffer;
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "BMP");
-            m_cursor.setBlobBytes(m_field, buffer.data());
-            load();
-        });
-        menu.addAction(QStringLiteral("Clear"), this, [this] { clearPicture(); });
-        menu.exec(m_image->mapToGlobal(at));
-    });
+    connect(m_image, &QWidget::customContextMenuRequested, this, &TPictEditDlg::showImageMenu);
     TPictEditDlg::load();
+}
+
+void TPictEditDlg::choosePicture()
+{
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Load picture"), QString(),
+        QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
+    if (path.isEmpty())
+        return;
+    try {
+        loadPicture(path);
+    } catch (const Error& e) {
+        report(e.text());
+    }
+}
+
+void TPictEditDlg::showImageMenu(const QPoint& at)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Cut"), this, [this] {
+        QGuiApplication::clipboard()->setImage(QImage::fromData(m_bytes));
+        clearPicture();
+    });
+    menu.addAction(QStringLiteral("Copy"), this,
+                   [this] { QGuiApplication::clipboard()->setImage(QImage::fromData(m_bytes)); });
+    menu.addAction(QStringLiteral("Paste"), this, [this] {
+        const QImage image = QGuiApplication::clipboard()->image();
+        if (image.isNull())
+            return;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+        m_cursor.setBlobBytes(m_field, buffer.data());
+        load();
+    });
+    menu.addAction(QStringLiteral("Clear"), this, [this] { clearPicture(); });
+    menu.exec(m_image->mapToGlobal(at));
 }
 
 void TPictEditDlg::load()
@@ -472,4 +477,4 @@ void TPictEditDlg::savePicture()
     }
 }
 
-} // namespace kelvo
+} // namespace kelvo::ledgerton

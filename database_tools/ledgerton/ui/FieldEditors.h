@@ -14,11 +14,14 @@ class QTextEdit;
 
 namespace kelvo {
 
-class DBNavigator;
-class THexDump;
 namespace dbase {
 class Cursor;
 } // namespace dbase
+
+namespace ledgerton {
+
+class DBNavigator;
+class THexDump;
 
 // What the field editors share: the caption "Field: <name>", the bound
 // cursor and a navigator that moves it, after which the editor shows the
@@ -115,11 +118,15 @@ public:
 private:
     void load() override;
     void showPicture();
+    void choosePicture();
+    void showImageMenu(const QPoint& at);
     void savePicture();
 
     QLabel* m_image;
     QCheckBox* m_stretch;
     QByteArray m_bytes;
 };
+
+} // namespace ledgerton
 
 } // namespace kelvo

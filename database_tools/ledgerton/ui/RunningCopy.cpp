@@ -5,7 +5,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-namespace kelvo {
+namespace kelvo::ledgerton {
 namespace {
 
 const QString kName = QStringLiteral("KELVOLEDGERTON");
@@ -44,4 +44,4 @@ RunningCopy::RunningCopy()
 
 RunningCopy::~RunningCopy() = default;
 
-} // namespace kelvo
+} // namespace kelvo::ledgerton

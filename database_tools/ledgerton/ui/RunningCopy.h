@@ -8,6 +8,8 @@ class QLocalServer;
 
 namespace kelvo {
 
+namespace ledgerton {
+
 // One Ledgerton at a time: the first copy holds a lock and listens on a
 // local socket beside it; a later copy finds the lock held, asks the first
 // through the socket to come to the front, and ends.
@@ -29,5 +31,7 @@ private:
     QLocalServer* m_server = nullptr;
     bool m_other = false;
 };
+
+} // namespace ledgerton
 
 } // namespace kelvo

@@ -1,17 +1,17 @@
 #include "database_tools/ledgerton/ui/TDBExplorerMainForm.h"
 
-#include "database_tools/common/TFormHelp.h"
 #include "database_tools/ledgerton/engine/Progress.h"
 #include "database_tools/ledgerton/engine/TableBrowser.h"
 #include "database_tools/ledgerton/engine/TileLayout.h"
-#include "database_tools/ledgerton/engine/WindowPlacement.h"
 #include "database_tools/ledgerton/ui/DBNavigator.h"
 #include "database_tools/ledgerton/ui/TMDIChild.h"
 #include "database_tools/ledgerton/ui/TPassForm.h"
 #include "database_tools/ledgerton/ui/TSearchDlg.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/ui/WindowPlacement.h"
 #include "studio_common/ui/KelvoLogo.h"
+#include "studio_common/ui/TFormHelp.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,7 +29,7 @@
 #include <QTimer>
 #include <QToolBar>
 
-namespace kelvo {
+namespace kelvo::ledgerton {
 namespace {
 
 constexpr const char* kAlias = "KELVODATA";
@@ -108,6 +108,19 @@ TDBExplorerMainForm::~TDBExplorerMainForm()
 
 void TDBExplorerMainForm::buildMenus()
 {
+    buildDatabaseMenu();
+    buildToolsMenu();
+    buildWindowMenu();
+    QAction* about = menuBar()->addAction(QStringLiteral("&About"), this, [this] {
+        TFormHelp help(TFormHelp::Variant::Full, this);
+        help.exec();
+    });
+    about->setObjectName(QStringLiteral("Help1"));
+    about->setStatusTip(QStringLiteral("Shows who makes Kelvo and where to reach them"));
+}
+
+void TDBExplorerMainForm::buildDatabaseMenu()
+{
     QMenu* database = menuBar()->addMenu(QStringLiteral("&Database"));
     QAction* open = database->addAction(QStringLiteral("&Open Kelvo Database"), this,
                                         [this] { openDatabase(QString::fromLatin1(kAlias)); });
@@ -125,7 +138,10 @@ void TDBExplorerMainForm::buildMenus()
     exit->setObjectName(QStringLiteral("FileExitItem"));
     exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     exit->setStatusTip(QStringLiteral("Keeps the window's place and ends the program"));
+}
 
+void TDBExplorerMainForm::buildToolsMenu()
+{
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     addTool(tools, QStringLiteral("ReindexItem"), QStringLiteral("Reindex Table"),
             QStringLiteral("Rebuilds the indexes of the selected table"), &TMDIChild::reindex);
@@ -144,7 +160,10 @@ void TDBExplorerMainForm::buildMenus()
     search->setStatusTip(
         QStringLiteral("Replaces a text in every field of every record of the selected table"));
     m_tools.push_back(search);
+}
 
+void TDBExplorerMainForm::buildWindowMenu()
+{
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     const std::pair<const char*, std::function<void()>> items[] = {
         {"&Cascade", [this] { m_mdi->cascadeSubWindows(); }},
@@ -169,12 +188,6 @@ void TDBExplorerMainForm::buildMenus()
         a->setStatusTip(QString::fromLatin1(hints[i]));
         m_windowItems.push_back(a);
     }
-    QAction* about = menuBar()->addAction(QStringLiteral("&About"), this, [this] {
-        TFormHelp help(TFormHelp::Variant::Full, this);
-        help.exec();
-    });
-    about->setObjectName(QStringLiteral("Help1"));
-    about->setStatusTip(QStringLiteral("Shows who makes Kelvo and where to reach them"));
 }
 
 QAction* TDBExplorerMainForm::addTool(QMenu* menu, const QString& name, const QString& text,
@@ -363,4 +376,4 @@ void TDBExplorerMainForm::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
-} // namespace kelvo
+} // namespace kelvo::ledgerton

@@ -15,12 +15,15 @@ class QTimer;
 namespace kelvo {
 
 class CursorRegistry;
-class DBNavigator;
 class ProgressSteps;
-class TMDIChild;
 namespace dbase {
 class Session;
 } // namespace dbase
+
+namespace ledgerton {
+
+class DBNavigator;
+class TMDIChild;
 
 // Ledgerton's main window: the database windows, the menus that act on the
 // active one, the navigator and the status bar bound to its data. The first
@@ -55,6 +58,9 @@ protected:
 
 private:
     void buildMenus();
+    void buildDatabaseMenu();
+    void buildToolsMenu();
+    void buildWindowMenu();
     void buildStatusBar();
     void updateDataDisplay();
     QAction* addTool(QMenu* menu, const QString& name, const QString& text, const QString& hint,
@@ -84,5 +90,7 @@ private:
     bool m_activated = false;
     bool m_placed = false;
 };
+
+} // namespace ledgerton
 
 } // namespace kelvo

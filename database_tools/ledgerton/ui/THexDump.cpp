@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
-namespace kelvo {
+namespace kelvo::ledgerton {
 
 THexDump::THexDump(QWidget* parent) : QAbstractScrollArea(parent)
 {
@@ -188,4 +188,4 @@ void THexDump::focusOutEvent(QFocusEvent* event)
     viewport()->update();
 }
 
-} // namespace kelvo
+} // namespace kelvo::ledgerton

@@ -5,6 +5,8 @@
 
 namespace kelvo {
 
+namespace ledgerton {
+
 // A hex dump of a block of bytes: address, hex and character columns, a
 // marked current line, keys and clicks to move it. The layout arithmetic is
 // HexLayout's; this paints it.
@@ -57,5 +59,7 @@ private:
     int m_lineCount = 0;
     int m_currentLine = 0;
 };
+
+} // namespace ledgerton
 
 } // namespace kelvo

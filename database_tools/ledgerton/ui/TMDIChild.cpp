@@ -25,7 +25,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
-namespace kelvo {
+namespace kelvo::ledgerton {
 
 TMDIChild::TMDIChild(dbase::Session& session, CursorRegistry& registry, QSettings& settings,
                      QWidget* parent)
@@ -348,4 +348,4 @@ void TMDIChild::editCell(const QModelIndex& index)
     showData();
 }
 
-} // namespace kelvo
+} // namespace kelvo::ledgerton

@@ -11,12 +11,15 @@ class QTableWidget;
 namespace kelvo {
 
 class CursorRegistry;
-class CursorTableModel;
 class TableBrowser;
 namespace dbase {
 class Cursor;
 class Session;
 } // namespace dbase
+
+namespace ledgerton {
+
+class CursorTableModel;
 
 // A database window: the tables of one database on the left, the records
 // of the selected one in an editable grid on the right. The main window's
@@ -79,5 +82,7 @@ private:
     int m_editTriggers;
     bool m_filling = false;
 };
+
+} // namespace ledgerton
 
 } // namespace kelvo

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace kelvo {
+namespace kelvo::ledgerton {
 
 TPassForm::TPassForm(QWidget* parent) : QDialog(parent)
 {
@@ -32,4 +32,4 @@ TPassForm::TPassForm(QWidget* parent) : QDialog(parent)
     WindowDrag::enable(this);
 }
 
-} // namespace kelvo
+} // namespace kelvo::ledgerton

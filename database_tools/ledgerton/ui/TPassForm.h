@@ -4,6 +4,8 @@
 
 namespace kelvo {
 
+namespace ledgerton {
+
 // The notice to a user without the right to start the database utility.
 // Borderless, centred on the screen, dragged by a press anywhere on it.
 class TPassForm final : public QDialog
@@ -12,5 +14,7 @@ class TPassForm final : public QDialog
 public:
     explicit TPassForm(QWidget* parent = nullptr);
 };
+
+} // namespace ledgerton
 
 } // namespace kelvo

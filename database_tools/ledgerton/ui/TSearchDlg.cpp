@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace kelvo {
+namespace kelvo::ledgerton {
 
 TSearchDlg::TSearchDlg(const QString& search, const QString& replacement, QWidget* parent)
     : QDialog(parent), m_search(new QLineEdit(search, this)),
@@ -47,4 +47,4 @@ QString TSearchDlg::replaceText() const
     return m_replace->text();
 }
 
-} // namespace kelvo
+} // namespace kelvo::ledgerton

@@ -6,6 +6,8 @@ class QLineEdit;
 
 namespace kelvo {
 
+namespace ledgerton {
+
 // "Search and Replace": the two texts and a warning; OK goes on.
 class TSearchDlg final : public QDialog
 {
@@ -20,5 +22,7 @@ private:
     QLineEdit* m_search;
     QLineEdit* m_replace;
 };
+
+} // namespace ledgerton
 
 } // namespace kelvo

@@ -26,7 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace kelvo {
+namespace kelvo::ledgerton {
 namespace {
 
 QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
@@ -402,4 +402,4 @@ void TSrcTableDlg::done(int result)
     QDialog::done(result);
 }
 
-} // namespace kelvo
+} // namespace kelvo::ledgerton

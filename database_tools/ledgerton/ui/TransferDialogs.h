@@ -19,6 +19,8 @@ class QWidget;
 
 namespace kelvo {
 
+namespace ledgerton {
+
 // "Destination Table Properties": where an export goes, its type and how
 // many records. It opens where it was last closed.
 class TDestTableDlg final : public QDialog
@@ -103,5 +105,7 @@ private:
     bool m_mapped = false;
     bool m_panelOpen = false;
 };
+
+} // namespace ledgerton
 
 } // namespace kelvo

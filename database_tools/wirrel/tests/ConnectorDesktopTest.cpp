@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 namespace kelvo {
+
+using wirrel::TFormConnector;
 namespace {
 
 TEST(ConnectorDesktop, FoldersChosenSurviveFocusChangesOnARealDesktop)

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 namespace kelvo {
+
+using wirrel::TFormConnector;
 namespace {
 
 // The window over a real engine whose questions the real dialogs answer.

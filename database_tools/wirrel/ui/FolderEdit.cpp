@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-namespace kelvo {
+namespace kelvo::wirrel {
 
 FolderEdit::FolderEdit(const QString& objectName, QWidget* parent)
     : QWidget(parent), m_edit(new QLineEdit(this)), m_button(new QToolButton(this))
@@ -45,4 +45,4 @@ void FolderEdit::choose()
     emit folderChosen(folder);
 }
 
-} // namespace kelvo
+} // namespace kelvo::wirrel

@@ -7,6 +7,8 @@ class QToolButton;
 
 namespace kelvo {
 
+namespace wirrel {
+
 // A folder edit: the folder as text (typing is off) and a button that picks
 // another folder in the folder dialog.
 class FolderEdit final : public QWidget
@@ -29,5 +31,7 @@ private:
     QLineEdit* m_edit;
     QToolButton* m_button;
 };
+
+} // namespace wirrel
 
 } // namespace kelvo

@@ -1,6 +1,5 @@
 #include "database_tools/wirrel/ui/TFormConnector.h"
 
-#include "database_tools/common/TFormHelp.h"
 #include "database_tools/wirrel/engine/ConnectorEngine.h"
 #include "database_tools/wirrel/ui/FolderEdit.h"
 #include "platform/core/Clock.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/LedNumber.h"
 #include "platform/ui/WindowDrag.h"
 #include "studio_common/PositionsFile.h"
+#include "studio_common/ui/TFormHelp.h"
 #include "studio_common/ui/TSavedForm.h"
 
 #include <QApplication>
@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-namespace kelvo {
+namespace kelvo::wirrel {
 namespace {
 
 QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent)
@@ -272,4 +272,4 @@ void TFormConnector::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-} // namespace kelvo
+} // namespace kelvo::wirrel

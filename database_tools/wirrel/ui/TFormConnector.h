@@ -13,12 +13,15 @@ namespace kelvo {
 class Clock;
 class ConnectorEngine;
 class DemoButton;
-class FolderEdit;
 class LedClock;
 class LedNumber;
 class PositionsFile;
 class TFormHelp;
 class TSavedForm;
+
+namespace wirrel {
+
+class FolderEdit;
 
 // Wirrel's main window: the five folder edits, the status labels, the
 // integrity report and the buttons. It shows the engine's state and
@@ -77,5 +80,7 @@ private:
     // Another window of this program had the focus since the last activation.
     bool m_dialogWasActive = false;
 };
+
+} // namespace wirrel
 
 } // namespace kelvo

@@ -1,8 +1,8 @@
 #include "platform/core/Clock.h"
 #include "platform/media/GstMediaPlayer.h"
-#include "platform/media/SimulatedMediaPlayerFactory.h"
 #include "platform/media/tests/AudioFixtures.h"
 #include "platform/media/tests/RealTimeTicks.h"
+#include "testsupport/media/SimulatedMediaPlayerFactory.h"
 
 #include <algorithm>
 #include <cmath>

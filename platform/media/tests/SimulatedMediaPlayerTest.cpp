@@ -1,8 +1,8 @@
-#include "platform/media/SimulatedMediaPlayer.h"
+#include "testsupport/media/SimulatedMediaPlayer.h"
 
 #include "platform/core/Clock.h"
-#include "platform/media/SimulatedMediaPlayerFactory.h"
 #include "platform/media/tests/AudioFixtures.h"
+#include "testsupport/media/SimulatedMediaPlayerFactory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/winmedia/tests/FakePushServer.h"
 
-#include "broadcaster/streaming/tests/LoopbackPeer.h"
+#include "testsupport/LoopbackPeer.h"
 
 #include <QList>
 #include <arpa/inet.h>

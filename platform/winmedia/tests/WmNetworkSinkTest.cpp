@@ -1,10 +1,10 @@
 #include "platform/winmedia/WmNetworkSink.h"
 
-#include "broadcaster/streaming/tests/LoopbackPeer.h"
 #include "platform/winmedia/WmNetworkServer.h"
 #include "platform/winmedia/WmResult.h"
 #include "platform/winmedia/tests/AsfTestStream.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/LoopbackPeer.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QProcess>

@@ -1,10 +1,10 @@
 #include "platform/winmedia/WmPushSink.h"
 
-#include "broadcaster/streaming/tests/LoopbackPeer.h"
 #include "platform/core/PercentEncoding.h"
 #include "platform/winmedia/WmResult.h"
 #include "platform/winmedia/tests/FakePushServer.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/LoopbackPeer.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

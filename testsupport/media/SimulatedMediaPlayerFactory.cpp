@@ -1,6 +1,6 @@
-#include "platform/media/SimulatedMediaPlayerFactory.h"
+#include "testsupport/media/SimulatedMediaPlayerFactory.h"
 
-#include "platform/media/SimulatedMediaPlayer.h"
+#include "testsupport/media/SimulatedMediaPlayer.h"
 
 namespace kelvo {
 

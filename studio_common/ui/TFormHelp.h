@@ -5,6 +5,8 @@
 
 #include <vector>
 
+class QVBoxLayout;
+
 namespace kelvo {
 
 // The about dialog. Ledgerton shows the full form ("About Kelvo", five
@@ -36,6 +38,7 @@ private:
         TmoxUrl url;
     };
     void openLink(const TmoxUrl& url);
+    void addLinks(QVBoxLayout* panel, QWidget* display, bool full, const QString& opener);
 
     std::vector<Link> m_links;
 };

@@ -1,4 +1,4 @@
-#include "broadcaster/streaming/tests/LoopbackPeer.h"
+#include "testsupport/LoopbackPeer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

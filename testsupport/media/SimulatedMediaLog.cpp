@@ -1,4 +1,4 @@
-#include "platform/media/SimulatedMediaLog.h"
+#include "testsupport/media/SimulatedMediaLog.h"
 
 #include <cmath>
 

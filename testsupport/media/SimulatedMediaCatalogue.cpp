@@ -1,4 +1,4 @@
-#include "platform/media/SimulatedMediaCatalogue.h"
+#include "testsupport/media/SimulatedMediaCatalogue.h"
 
 namespace kelvo {
 

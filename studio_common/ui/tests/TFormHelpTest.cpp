@@ -1,4 +1,4 @@
-#include "database_tools/common/TFormHelp.h"
+#include "studio_common/ui/TFormHelp.h"
 
 #include "platform/ui/LinkLabel.h"
 #include "testsupport/ModalClick.h"

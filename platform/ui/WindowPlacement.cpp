@@ -1,4 +1,4 @@
-#include "database_tools/ledgerton/engine/WindowPlacement.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <algorithm>
 

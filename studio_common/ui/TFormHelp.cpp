@@ -1,4 +1,4 @@
-#include "database_tools/common/TFormHelp.h"
+#include "studio_common/ui/TFormHelp.h"
 
 #include "platform/core/Error.h"
 #include "platform/ui/DemoButton.h"
@@ -90,6 +90,24 @@ TFormHelp::TFormHelp(Variant variant, QWidget* mainWindow, const QString& opener
     panel->addWidget(notice);
     panel->addWidget(onAirPicture(display), 0, Qt::AlignHCenter);
 
+    addLinks(panel, display, full, opener);
+
+    auto* ok = new DemoButton(QStringLiteral("VrDemoButtonOK"), QStringLiteral("OK"), display);
+    ok->setDefault(true);
+    connect(ok, &DemoButton::clicked, this, &QDialog::accept);
+    panel->addWidget(ok, 0, Qt::AlignHCenter);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(display);
+    if (full)
+        WindowDrag::enable(this);
+}
+
+// The headings and link labels; the reduced form leaves the full form's own out.
+void TFormHelp::addLinks(QVBoxLayout* panel, QWidget* display, bool full, const QString& opener)
+{
     auto addHeading = [&](const char* text) {
         if (full)
             panel->addWidget(new QLabel(QString::fromLatin1(text), display));
@@ -110,18 +128,6 @@ TFormHelp::TFormHelp(Variant variant, QWidget* mainWindow, const QString& opener
         connect(label, &LinkLabel::clicked, this, [this, index] { openLink(m_links[index].url); });
         panel->addWidget(label);
     }
-
-    auto* ok = new DemoButton(QStringLiteral("VrDemoButtonOK"), QStringLiteral("OK"), display);
-    ok->setDefault(true);
-    connect(ok, &DemoButton::clicked, this, &QDialog::accept);
-    panel->addWidget(ok, 0, Qt::AlignHCenter);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(display);
-    if (full)
-        WindowDrag::enable(this);
 }
 
 QString TFormHelp::urlOf(const QString& labelName) const

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/media/MediaPlayerFactory.h"
-#include "platform/media/SimulatedMediaCatalogue.h"
-#include "platform/media/SimulatedMediaLog.h"
+#include "testsupport/media/SimulatedMediaCatalogue.h"
+#include "testsupport/media/SimulatedMediaLog.h"
 
 namespace kelvo {
 

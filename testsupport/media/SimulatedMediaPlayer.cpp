@@ -1,4 +1,4 @@
-#include "platform/media/SimulatedMediaPlayer.h"
+#include "testsupport/media/SimulatedMediaPlayer.h"
 
 #include "platform/core/Clock.h"
 #include "platform/media/AudioFileDuration.h"
