@@ -17,7 +17,7 @@
 #include "bench/BenchPcm.h"
 #include "broadcaster/plugins/BuiltinEncoderRecords.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
-#include "broadcaster/streaming/tests/IcecastServer.h"
+#include "testsupport/peers/IcecastServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -8,8 +8,8 @@
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/streaming/HttpWorker.h"
 #include "broadcaster/streaming/StreamerFactory.h"
-#include "broadcaster/streaming/tests/IcecastServer.h"
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/peers/IcecastServer.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>

@@ -10,9 +10,9 @@
 #include "broadcaster/streaming/HttpWorker.h"
 #include "broadcaster/streaming/NetworkStreamer.h"
 #include "broadcaster/streaming/StreamerFactory.h"
-#include "broadcaster/streaming/tests/IcecastServer.h"
 #include "platform/capture/ManualSource.h"
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/peers/IcecastServer.h"
 
 #include <QFile>
 #include <QProcess>

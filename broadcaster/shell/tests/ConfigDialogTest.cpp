@@ -11,12 +11,12 @@
 #include "broadcaster/shell/ui/TfoKelvoSendrix.h"
 #include "broadcaster/shell/ui/TfrmRelayConfig.h"
 #include "broadcaster/streaming/RelayPluginRecords.h"
-#include "broadcaster/streaming/tests/HttpTestServer.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
 #include "platform/core/AtomicFile.h"
 #include "testsupport/LoopbackPeer.h"
 #include "testsupport/ModalClick.h"
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/peers/HttpTestServer.h"
 
 #include <QAbstractButton>
 #include <QAction>

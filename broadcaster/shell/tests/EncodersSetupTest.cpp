@@ -20,13 +20,13 @@
 #include "broadcaster/streaming/RelayPluginRecords.h"
 #include "broadcaster/streaming/RelayServices.h"
 #include "broadcaster/streaming/StreamerFactory.h"
-#include "broadcaster/streaming/tests/ChildProcess.h"
-#include "broadcaster/streaming/tests/IcecastServer.h"
 #include "platform/capture/ManualSource.h"
 #include "platform/core/AtomicFile.h"
 #include "testsupport/LoopbackPeer.h"
 #include "testsupport/PrivateSessionBus.h"
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/peers/ChildProcess.h"
+#include "testsupport/peers/IcecastServer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -12,9 +12,9 @@
 #include "broadcaster/shell/ui/TfrmRelay_Shoutcast.h"
 #include "broadcaster/shell/ui/TfrmRelay_Shoutcast_old.h"
 #include "broadcaster/shell/ui/TfrmRelay_Steamcast.h"
-#include "broadcaster/streaming/tests/HttpTestServer.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
 #include "testsupport/LoopbackPeer.h"
+#include "testsupport/peers/HttpTestServer.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -13,14 +13,14 @@
 #include "broadcaster/streaming/HttpWorker.h"
 #include "broadcaster/streaming/RelayInstanceIds.h"
 #include "broadcaster/streaming/RelayPluginRecords.h"
-#include "broadcaster/streaming/tests/IcecastServer.h"
-#include "broadcaster/streaming/tests/Mp3SourceFeed.h"
 #include "platform/automation/AutomationClient.h"
 #include "platform/capture/ManualSource.h"
 #include "platform/core/LineFile.h"
 #include "testsupport/ModalClick.h"
 #include "testsupport/PrivateSessionBus.h"
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/peers/IcecastServer.h"
+#include "testsupport/peers/Mp3SourceFeed.h"
 
 #include <QApplication>
 #include <QComboBox>

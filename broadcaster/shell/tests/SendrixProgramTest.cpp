@@ -1,8 +1,8 @@
-#include "broadcaster/streaming/tests/HttpTestServer.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/IniFile.h"
 #include "testsupport/PrivateSessionBus.h"
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/peers/HttpTestServer.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,9 +1,9 @@
 #include "broadcaster/shell/StationLookup.h"
 
 #include "broadcaster/shell/StationShortName.h"
-#include "broadcaster/streaming/tests/HttpTestServer.h"
 #include "platform/core/Error.h"
 #include "platform/core/MainLoop.h"
+#include "testsupport/peers/HttpTestServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

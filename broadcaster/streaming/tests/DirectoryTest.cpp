@@ -1,8 +1,8 @@
 #include "broadcaster/model/TSongInfo.h"
 #include "broadcaster/streaming/TRelayList.h"
 #include "broadcaster/streaming/TTouch.h"
-#include "broadcaster/streaming/tests/HttpTestServer.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
+#include "testsupport/peers/HttpTestServer.h"
 
 #include <gtest/gtest.h>
 #include <mutex>

@@ -1,8 +1,8 @@
 #include "broadcaster/streaming/GetWeb.h"
 #include "broadcaster/streaming/HttpWorker.h"
 #include "broadcaster/streaming/PostWeb.h"
-#include "broadcaster/streaming/tests/HttpTestServer.h"
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/peers/HttpTestServer.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "broadcaster/streaming/HttpWorker.h"
 #include "broadcaster/streaming/TStreamer_Icecast.h"
-#include "broadcaster/streaming/tests/IcecastServer.h"
-#include "broadcaster/streaming/tests/Mp3SourceFeed.h"
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/peers/IcecastServer.h"
+#include "testsupport/peers/Mp3SourceFeed.h"
 
 #include <QDeadlineTimer>
 #include <QThread>

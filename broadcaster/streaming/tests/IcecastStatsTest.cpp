@@ -1,8 +1,8 @@
 #include "broadcaster/streaming/TRelayList.h"
 #include "broadcaster/streaming/TRelay_Icecast2.h"
-#include "broadcaster/streaming/tests/IcecastServer.h"
-#include "broadcaster/streaming/tests/Mp3SourceFeed.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
+#include "testsupport/peers/IcecastServer.h"
+#include "testsupport/peers/Mp3SourceFeed.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "broadcaster/streaming/HttpWorker.h"
 #include "broadcaster/streaming/TStreamer_Icecast.h"
 #include "broadcaster/streaming/tests/FakeSocket.h"
-#include "broadcaster/streaming/tests/HttpTestServer.h"
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/peers/HttpTestServer.h"
 
 #include <QLocale>
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "broadcaster/model/SongTemplates.h"
 #include "broadcaster/streaming/HttpWorker.h"
 #include "broadcaster/streaming/TStreamer_Live365.h"
-#include "broadcaster/streaming/tests/HttpTestServer.h"
 #include "testsupport/LoopbackPeer.h"
+#include "testsupport/peers/HttpTestServer.h"
 
 #include <QUrlQuery>
 #include <chrono>

@@ -6,8 +6,8 @@
 #include "broadcaster/streaming/TRelay_Shoutcast.h"
 #include "broadcaster/streaming/TRelay_Shoutcast_old.h"
 #include "broadcaster/streaming/TRelay_Steamcast.h"
-#include "broadcaster/streaming/tests/HttpTestServer.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
+#include "testsupport/peers/HttpTestServer.h"
 
 #include <gtest/gtest.h>
 #include <mutex>

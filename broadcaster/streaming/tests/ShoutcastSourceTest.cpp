@@ -1,8 +1,8 @@
 #include "broadcaster/model/SongTemplates.h"
 #include "broadcaster/streaming/HttpWorker.h"
 #include "broadcaster/streaming/TStreamer_shoutcast.h"
-#include "broadcaster/streaming/tests/IcecastServer.h"
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/peers/IcecastServer.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "broadcaster/streaming/HttpWorker.h"
 #include "broadcaster/streaming/TStreamer_shoutcast.h"
 #include "broadcaster/streaming/tests/FakeSocket.h"
-#include "broadcaster/streaming/tests/HttpTestServer.h"
+#include "testsupport/peers/HttpTestServer.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

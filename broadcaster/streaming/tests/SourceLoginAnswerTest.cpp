@@ -2,8 +2,8 @@
 #include "broadcaster/streaming/ReplyText.h"
 #include "broadcaster/streaming/TStreamer_Icecast.h"
 #include "broadcaster/streaming/TStreamer_Live365.h"
-#include "broadcaster/streaming/tests/HttpTestServer.h"
-#include "broadcaster/streaming/tests/LoopbackPeer.h"
+#include "testsupport/LoopbackPeer.h"
+#include "testsupport/peers/HttpTestServer.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
-#include "broadcaster/streaming/tests/Mp3SourceFeed.h"
+#include "testsupport/peers/Mp3SourceFeed.h"
 
-#include "broadcaster/streaming/tests/ChildProcess.h"
 #include "testsupport/LoopbackPeer.h"
+#include "testsupport/peers/ChildProcess.h"
 
 #include <QFile>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "broadcaster/streaming/tests/ChildProcess.h"
+#include "testsupport/peers/ChildProcess.h"
 
 #include <QDeadlineTimer>
 #include <algorithm>

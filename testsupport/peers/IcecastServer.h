@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/streaming/tests/ChildProcess.h"
+#include "testsupport/peers/ChildProcess.h"
 
 #include <QByteArray>
 #include <QString>

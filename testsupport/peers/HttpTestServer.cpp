@@ -1,4 +1,4 @@
-#include "broadcaster/streaming/tests/HttpTestServer.h"
+#include "testsupport/peers/HttpTestServer.h"
 
 #include <sys/socket.h>
 

@@ -1,4 +1,4 @@
-#include "broadcaster/streaming/tests/IcecastServer.h"
+#include "testsupport/peers/IcecastServer.h"
 
 #include "testsupport/LoopbackPeer.h"
 
