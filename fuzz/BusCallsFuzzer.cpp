@@ -7,6 +7,7 @@
 // signature match, with the arguments sent; a property takes exactly the
 // values of its type; everything else gets an error reply, never a crash.
 #include "platform/automation/AutomationServer.h"
+#include "platform/core/Clock.h"
 #include "testsupport/PrivateSessionBus.h"
 
 #include <QCoreApplication>
@@ -83,7 +84,7 @@ QVariant argument(Bytes& in)
 
 struct FuzzObject
 {
-    FuzzObject() : server(bus.connect(QStringLiteral("server")), kService, kPath, kInterface)
+    FuzzObject() : server(bus.connect(QStringLiteral("server")), kService, kPath, kInterface, clock)
     {
         server.addMethod({QStringLiteral("SongChange"), QStringLiteral("s"), QString(),
                           [this](const QVariantList& args) { return take(args); }});
@@ -108,6 +109,7 @@ struct FuzzObject
 
     test::PrivateSessionBus bus;
     QDBusConnection caller = bus.connect(QStringLiteral("caller"));
+    ManualClock clock;
     AutomationServer server;
     struct Values
     {
