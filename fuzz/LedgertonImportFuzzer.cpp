@@ -71,8 +71,10 @@ void checkRow(const dbase::Cursor& out, const std::vector<QVariant>& row)
         const QVariant& value = row[std::size_t(f)];
         const bool same =
             def.type == 'B' ? out.blobBytes(def.name) == value.toByteArray()
+            // A character the table's code page lacks is kept as '?', as in a text field.
             : def.type == 'M'
-                ? out.fieldText(f) == value.toString()
+                ? out.fieldText(f) ==
+                      table.codePage().decode(table.codePage().encode(value.toString()))
                 : out.fieldBytes(def.name) ==
                       dbase::fieldCell(def, value.toString(), table.codePage(), table.fileName());
         if (!same)

@@ -17,6 +17,8 @@
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <vector>
 
@@ -79,9 +81,18 @@ bool write(Cursor& cursor, std::uint8_t what, std::uint8_t which)
     }
 }
 
+// Letters, digits and underscores: a name the index checker and the table
+// layer read alike (the table layer drops a blank the checker keeps).
+bool plainName(const QByteArray& name)
+{
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+}
+
 // The rows a cursor walks are the live rows of a plain reading, in order.
 // A header the plain reading finds too odd to read is left to the table
-// layer; returns whether it was read.
+// layer; returns whether the index checker can read the table as it does.
 bool checkWalk(const kelvo::fuzz::ScratchFolder& scratch, kelvo::dbase::Session& session)
 {
     kelvo::PlainDbf plain;
@@ -99,7 +110,8 @@ bool checkWalk(const kelvo::fuzz::ScratchFolder& scratch, kelvo::dbase::Session&
         walked.push_back(cursor.recNo());
     if (walked != live)
         std::abort();
-    return true;
+    return std::all_of(plain.fields().begin(), plain.fields().end(),
+                       [](const kelvo::PlainDbf::Field& f) { return plainName(f.name); });
 }
 
 } // namespace

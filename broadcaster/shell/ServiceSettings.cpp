@@ -11,8 +11,9 @@ namespace {
 QString readAddress(IConfigDoc& section, const QString& key, const QString& fallback)
 {
     QString address = section.ReadString(key, fallback).trimmed();
+    // Blanks before a slash too, or the next load would trim what this one wrote.
     while (address.endsWith(QLatin1Char('/')))
-        address.chop(1);
+        address = address.chopped(1).trimmed();
     if (address.isEmpty())
         address = fallback;
     section.WriteString(key, address);

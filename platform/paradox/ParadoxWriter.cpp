@@ -166,13 +166,18 @@ ParadoxWriter::ParadoxWriter(const QString& path, Fields fields)
                             .arg(field.name));
         m_hasBlobs = m_hasBlobs || isBlob(field.type);
     }
+    // Every name encoded before the library's field list is made: a name
+    // refused half way would leave the list to nobody.
+    std::vector<QByteArray> names;
+    for (const Field& field : m_fields)
+        names.push_back(encodeText(field.name, field));
     m_doc = std::make_unique<PxDocument>();
     pxdoc_t* doc = m_doc->get();
     // The library owns the field list from here on and frees it with its allocator.
     auto* list = static_cast<pxfield_t*>(
         doc->malloc(doc, m_fields.size() * sizeof(pxfield_t), "fields of a new table"));
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        const QByteArray name = encodeText(m_fields[i].name, m_fields[i]);
+        const QByteArray& name = names[i];
         list[i].px_fname =
             static_cast<char*>(doc->malloc(doc, std::size_t(name.size()) + 1, "name"));
         std::memcpy(list[i].px_fname, name.constData(), std::size_t(name.size()) + 1);

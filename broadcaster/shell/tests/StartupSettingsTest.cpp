@@ -30,6 +30,11 @@ TEST(ServiceSettings, DefaultsAreWrittenInAndStoredAddressesUsed)
 
     section->WriteString("Directory", "");
     EXPECT_EQ(ServiceSettings::Load(*section).directory, kDirectoryAddress);
+
+    // Blanks before a trailing slash go too: what is written back reads the same.
+    section->WriteString("Directory", "http://127.0.0.1:8123 / ");
+    EXPECT_EQ(ServiceSettings::Load(*section).directory, "http://127.0.0.1:8123");
+    EXPECT_EQ(ServiceSettings::Load(*section).directory, "http://127.0.0.1:8123");
 }
 
 TEST(WindowSystem, AMissingDisplayIsNamedBeforeQtWouldAbort)

@@ -141,6 +141,8 @@ TEST(ParadoxWriterTest, TypesAndSizesAPlainTableCannotTakeAreRefusedBeforeAnythi
         {{"AMOUNT", FieldType::Bcd, 17}, "BCD fields (AMOUNT)"},
         {{"NAME", FieldType::Alpha, 300}, "The field NAME cannot have the size 300."},
         {{"A_NAME_LONGER_THAN_25_CHARS", FieldType::Alpha, 10}, "cannot be used"},
+        // Refused before the library's field list is made (which it would not free).
+        {{QStringLiteral("\u03b1LPHA"), FieldType::Alpha, 10}, "holds characters"},
     };
     for (const auto& [field, text] : refused) {
         try {
