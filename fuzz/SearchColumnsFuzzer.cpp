@@ -221,6 +221,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Cursor plain(other, QString(), lib.table);
     plain.open();
     compare(lib, searched, plain);
+    // A damaged file is built anew beside the table; this program's clock
+    // does not wait out a lock the build holds for a moment.
+    searched.table()->searchColumns()->waitForBuild();
     // Another program writes the table: its notes go into the damaged file.
     Library::edit(plain, 8, 400);
     Library::edit(plain, 9, 402);
