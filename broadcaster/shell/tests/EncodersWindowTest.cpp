@@ -2,9 +2,9 @@
 #include "broadcaster/plugins/BuiltinEncoderRecords.h"
 #include "broadcaster/shell/tests/EncodersFixture.h"
 #include "broadcaster/shell/tests/ModalSteps.h"
-#include "broadcaster/shell/ui/EncodersWindowHost.h"
-#include "broadcaster/shell/ui/TfoKelvoEncoders.h"
-#include "broadcaster/shell/ui/TfrmScriptGUI.h"
+#include "broadcaster/shell/ui/encoders/EncodersWindowHost.h"
+#include "broadcaster/shell/ui/encoders/TfoKelvoEncoders.h"
+#include "broadcaster/shell/ui/encoders/TfrmScriptGUI.h"
 #include "testsupport/ModalClick.h"
 
 #include <QAction>

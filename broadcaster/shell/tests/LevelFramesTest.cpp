@@ -1,8 +1,8 @@
 #include "broadcaster/engine/TEncoderList.h"
 #include "broadcaster/shell/THeartBeat.h"
-#include "broadcaster/shell/ui/ColorTools.h"
-#include "broadcaster/shell/ui/TBoxButton.h"
-#include "broadcaster/shell/ui/TfrmVUMeterEncoders.h"
+#include "broadcaster/shell/ui/common/ColorTools.h"
+#include "broadcaster/shell/ui/common/TBoxButton.h"
+#include "broadcaster/shell/ui/common/TfrmVUMeterEncoders.h"
 #include "platform/capture/ManualSource.h"
 
 #include <QApplication>

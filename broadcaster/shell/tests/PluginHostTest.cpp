@@ -2,10 +2,10 @@
 #include "broadcaster/plugins/TPluginList.h"
 #include "broadcaster/shell/ConfigPageRecords.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
-#include "broadcaster/shell/ui/TPluginConfig.h"
-#include "broadcaster/shell/ui/TfoPluginList.h"
-#include "broadcaster/shell/ui/TfrmOKCancel.h"
-#include "broadcaster/shell/ui/TfrmPluginlist.h"
+#include "broadcaster/shell/ui/common/TfrmOKCancel.h"
+#include "broadcaster/shell/ui/pluginhost/TPluginConfig.h"
+#include "broadcaster/shell/ui/pluginhost/TfoPluginList.h"
+#include "broadcaster/shell/ui/pluginhost/TfrmPluginlist.h"
 #include "testsupport/ModalClick.h"
 
 #include <QAction>

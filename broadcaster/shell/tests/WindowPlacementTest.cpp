@@ -1,6 +1,6 @@
-#include "broadcaster/shell/ui/WindowPlacement.h"
+#include "broadcaster/shell/ui/common/WindowPlacement.h"
 
-#include "broadcaster/shell/ui/TfoBaseKelvoSkin.h"
+#include "broadcaster/shell/ui/common/TfoBaseKelvoSkin.h"
 #include "platform/core/IniFile.h"
 #include "testsupport/TestEnvironment.h"
 

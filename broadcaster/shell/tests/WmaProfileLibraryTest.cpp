@@ -1,4 +1,4 @@
-#include "broadcaster/shell/ui/WmaProfileLibrary.h"
+#include "broadcaster/shell/ui/encoders/WmaProfileLibrary.h"
 
 #include "broadcaster/engine/WMUtils.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"

@@ -2,7 +2,7 @@
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/shell/tests/ModalSteps.h"
 #include "broadcaster/shell/tests/SettingsValues.h"
-#include "broadcaster/shell/ui/TfrmEncoder_wma9.h"
+#include "broadcaster/shell/ui/encoders/TfrmEncoder_wma9.h"
 #include "platform/core/Error.h"
 #include "platform/winmedia/WmProfileManager.h"
 

@@ -1,0 +1,45 @@
+#include "broadcaster/shell/ui/configuration/TfrmSoundCapture.h"
+
+#include "platform/capture/CaptureDevices.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace kelvo {
+
+TfrmSoundCapture::TfrmSoundCapture(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("frmSoundCapture1"));
+    m_eDeviceID = new QComboBox(this);
+    m_eDeviceID->setObjectName(QStringLiteral("eDeviceID"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Capture sound from device"), this));
+    layout->addWidget(m_eDeviceID);
+}
+
+void TfrmSoundCapture::Init()
+{
+    m_eDeviceID->clear();
+    m_eDeviceID->addItem(QStringLiteral("Default device"));
+    for (const CaptureDevice& device : captureDevices()) {
+        const QString name = device.description.isEmpty() ? device.name : device.description;
+        m_eDeviceID->addItem(name.left(kLongestName).trimmed());
+    }
+}
+
+void TfrmSoundCapture::Load(IConfigDoc& section)
+{
+    m_loadedDeviceId = section.ReadInteger(QStringLiteral("DeviceID"), -1);
+    const std::int64_t entry = m_loadedDeviceId + 1;
+    // A device missing now (unplugged) selects nothing; saving then keeps it.
+    m_eDeviceID->setCurrentIndex(entry >= 0 && entry < m_eDeviceID->count() ? int(entry) : -1);
+}
+
+void TfrmSoundCapture::Save(IConfigDoc& section)
+{
+    const int entry = m_eDeviceID->currentIndex();
+    section.WriteInteger(QStringLiteral("DeviceID"), entry < 0 ? m_loadedDeviceId : entry - 1);
+}
+
+} // namespace kelvo
