@@ -1,4 +1,4 @@
-#include "platform/dbase/SearchSegmentBuilder.h"
+#include "platform/dbase/search/SearchSegmentBuilder.h"
 
 #include "platform/dbase/DbfHeader.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/dbase/RowPredicate.h"
-#include "platform/dbase/SearchColumnFields.h"
-#include "platform/dbase/SearchColumnFile.h"
-#include "platform/dbase/SearchFileBuild.h"
-#include "platform/dbase/SearchSegmentBuilder.h"
+#include "platform/dbase/search/SearchColumnFields.h"
+#include "platform/dbase/search/SearchColumnFile.h"
+#include "platform/dbase/search/SearchFileBuild.h"
+#include "platform/dbase/search/SearchSegmentBuilder.h"
 
 #include <QByteArray>
 #include <QString>
@@ -124,7 +124,7 @@ private:
                 std::vector<SearchSegmentBuilder::Values>& rows);
     bool trusted(int fd) const;
 
-    // Reading the file (SearchColumnPass.cpp): bytes within the stamp's end;
+    // Reading the file (SearchColumnsPass.cpp): bytes within the stamp's end;
     // a part whole and checked; a part a piece at a time, handed to
     // visit(bytes, size, offset in the part), checked at its end.
     bool readFile(std::uint64_t offset, std::uint64_t length, char* into) const;

@@ -7,8 +7,8 @@
 // first keystroke touches every page it reads. Every byte is checked against
 // its checksum as it is read; a pass that finds a mismatch is thrown away.
 #include "platform/dbase/DbfHeader.h"
-#include "platform/dbase/SearchColumns.h"
 #include "platform/dbase/Table.h"
+#include "platform/dbase/search/SearchColumns.h"
 
 #include <QtEndian>
 #include <algorithm>

@@ -1,12 +1,12 @@
-#include "platform/dbase/SearchColumns.h"
+#include "platform/dbase/search/SearchColumns.h"
 
 #include "platform/core/Error.h"
 #include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/FileLock.h"
-#include "platform/dbase/ScratchFile.h"
-#include "platform/dbase/SearchFileBuild.h"
-#include "platform/dbase/SearchSegmentBuilder.h"
 #include "platform/dbase/Table.h"
+#include "platform/dbase/search/ScratchFile.h"
+#include "platform/dbase/search/SearchFileBuild.h"
+#include "platform/dbase/search/SearchSegmentBuilder.h"
 
 #include <QFile>
 #include <QFileInfo>
