@@ -195,6 +195,15 @@ private:
                                          const RowPredicate::Node& node,
                                          const searchfile::SegmentInfo& segment,
                                          const searchfile::PartInfo& dictionary);
+    // The dictionary read into m_dictionary, where each value begins in m_offsets.
+    bool readDictionary(const searchfile::PartInfo& dictionary, int length, std::uint32_t& count);
+    void findDictionaryRun(const RowPredicate& predicate, const RowPredicate::Node& node,
+                           std::uint32_t count, DictionaryPlan& plan) const;
+    void matchDictionaryRun(const RowPredicate& predicate, const RowPredicate::Node& node,
+                            int length, DictionaryPlan& plan) const;
+    // Where the rows of the run's values lie in Postings, and whether they are read through it.
+    bool planPostings(const searchfile::SegmentInfo& segment, const searchfile::PartInfo& postings,
+                      std::uint32_t column, std::uint32_t count, DictionaryPlan& plan);
     bool evaluateSegments(const RowPredicate& predicate, std::uint32_t limit, Bits& visible);
     bool evaluateNode(const RowPredicate& predicate, const RowPredicate::Node* node,
                       const searchfile::SegmentInfo& segment, Bits& out, std::size_t level);
@@ -203,9 +212,20 @@ private:
     bool evaluateDictionary(const RowPredicate& predicate, const RowPredicate::Node& node,
                             const searchfile::SegmentInfo& segment,
                             const searchfile::PartInfo& dictionary, Bits& out);
+    bool markThroughPostings(const searchfile::SegmentInfo& segment, const DictionaryPlan& plan,
+                             std::uint32_t column, Bits& out);
+    bool markPostingRun(const searchfile::SegmentInfo& segment,
+                        const searchfile::PartInfo& postings, const DictionaryPlan& plan,
+                        std::uint64_t from, std::uint64_t to, Bits& out);
+    bool markThroughCodes(const searchfile::SegmentInfo& segment, const DictionaryPlan& plan,
+                          std::uint32_t column, Bits& out);
     bool evaluateBuckets(const RowPredicate& predicate, const RowPredicate::Node& node,
                          const searchfile::SegmentInfo& segment,
                          const searchfile::PartInfo& directory, Bits& out);
+    // One group of a grouped column; entry: its directory entry.
+    bool evaluateBucket(const RowPredicate& predicate, const RowPredicate::Node& node,
+                        const searchfile::SegmentInfo& segment, const searchfile::PartInfo& data,
+                        const char* entry, int length, Bits& out);
     bool clearDeleted(const searchfile::SegmentInfo& segment, Bits& bits);
     void passRows(const RowPredicate& predicate, const std::vector<std::uint32_t>& recnos,
                   Bits& visible) const;
