@@ -2,10 +2,10 @@
 
 #include "platform/core/Error.h"
 #include "platform/dbase/DbfHeader.h"
-#include "platform/dbase/SearchColumns.h"
 #include "platform/dbase/Table.h"
 #include "platform/dbase/mdx/MdxWriter.h"
 #include "platform/dbase/mdx/ProductionIndexFlags.h"
+#include "platform/dbase/search/SearchColumns.h"
 #include "studio_common/AudioItem.h"
 #include "studio_common/LibraryTable.h"
 

@@ -2,7 +2,7 @@
 
 #include "bench/BenchLibrary.h"
 #include "platform/core/Error.h"
-#include "platform/dbase/SearchColumns.h"
+#include "platform/dbase/search/SearchColumns.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/PlaylistTable.h"
 #include "tools/demodata/TableFixtures.h"

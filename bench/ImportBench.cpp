@@ -17,7 +17,7 @@
 #include "bench/BenchLibrary.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
-#include "platform/dbase/SearchColumns.h"
+#include "platform/dbase/search/SearchColumns.h"
 #include "platform/media/GstMediaPlayer.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/Notifier.h"

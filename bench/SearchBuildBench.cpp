@@ -11,7 +11,7 @@
 #include "library_search/ui/TSearchEngineForm.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
-#include "platform/dbase/SearchColumns.h"
+#include "platform/dbase/search/SearchColumns.h"
 #include "platform/ui/DemoButton.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/ui/DeferredDialogs.h"

@@ -13,8 +13,8 @@
 #include "library_search/engine/SearchFilters.h"
 #include "platform/core/Clock.h"
 #include "platform/dbase/Cursor.h"
-#include "platform/dbase/SearchColumns.h"
 #include "platform/dbase/Session.h"
+#include "platform/dbase/search/SearchColumns.h"
 #include "studio_common/AudioItem.h"
 #include "studio_common/LibraryTable.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/core/AtomicFile.h"
 #include "platform/dbase/ProductionIndex.h"
-#include "platform/dbase/SearchColumnFields.h"
+#include "platform/dbase/search/SearchColumnFields.h"
 
 #include <QString>
 #include <QStringList>

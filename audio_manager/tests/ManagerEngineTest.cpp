@@ -4,7 +4,7 @@
 #include "audio_manager/tests/ManagerFixtures.h"
 #include "platform/core/Clock.h"
 #include "platform/dbase/Cursor.h"
-#include "platform/dbase/SearchColumns.h"
+#include "platform/dbase/search/SearchColumns.h"
 #include "studio_common/LibraryTable.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestEnvironment.h"

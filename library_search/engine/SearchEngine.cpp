@@ -2,7 +2,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
-#include "platform/dbase/SearchColumns.h"
+#include "platform/dbase/search/SearchColumns.h"
 #include "studio_common/LibraryTable.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "library_search/tests/SearchFixture.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
-#include "platform/dbase/SearchColumns.h"
+#include "platform/dbase/search/SearchColumns.h"
 #include "studio_common/LibraryTable.h"
 #include "testsupport/TestEnvironment.h"
 #include "tools/demodata/TableFixtures.h"

@@ -1,6 +1,6 @@
 #include "library_search/tests/SearchFixture.h"
 
-#include "platform/dbase/SearchColumns.h"
+#include "platform/dbase/search/SearchColumns.h"
 #include "studio_common/LibraryTable.h"
 #include "testsupport/TestEnvironment.h"
 #include "tools/demodata/DemoSuite.h"

@@ -1,7 +1,7 @@
 #include "platform/dbase/Cursor.h"
 
 #include "platform/dbase/Errors.h"
-#include "platform/dbase/SearchColumns.h"
+#include "platform/dbase/search/SearchColumns.h"
 
 #include <QFile>
 #include <QFileInfo>

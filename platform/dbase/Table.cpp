@@ -8,8 +8,8 @@
 #include "platform/dbase/IndexKey.h"
 #include "platform/dbase/IndexOrderLoad.h"
 #include "platform/dbase/RowPredicate.h"
-#include "platform/dbase/SearchColumns.h"
 #include "platform/dbase/mdx/ProductionIndexFlags.h"
+#include "platform/dbase/search/SearchColumns.h"
 
 #include <QFileInfo>
 #include <algorithm>

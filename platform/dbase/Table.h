@@ -9,7 +9,7 @@
 #include "platform/dbase/PosixFile.h"
 #include "platform/dbase/ProductionIndex.h"
 #include "platform/dbase/RowStore.h"
-#include "platform/dbase/SearchColumnFields.h"
+#include "platform/dbase/search/SearchColumnFields.h"
 
 #include <QByteArray>
 #include <QString>

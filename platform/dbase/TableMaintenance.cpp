@@ -3,10 +3,10 @@
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/FileLock.h"
 #include "platform/dbase/IndexOrderLoad.h"
-#include "platform/dbase/SearchColumns.h"
 #include "platform/dbase/Table.h"
 #include "platform/dbase/mdx/MdxReader.h"
 #include "platform/dbase/mdx/ProductionIndexFlags.h"
+#include "platform/dbase/search/SearchColumns.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "TestTables.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Error.h"
-#include "platform/dbase/SearchColumns.h"
 #include "platform/dbase/TableCopy.h"
+#include "platform/dbase/search/SearchColumns.h"
 #include "platform/dbase/tests/mdxcheck/MdxChecker.h"
 #include "testsupport/SmallFileSystem.h"
 

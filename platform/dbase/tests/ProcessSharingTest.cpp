@@ -1,7 +1,7 @@
 #include "TestTables.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/dbase/Errors.h"
-#include "platform/dbase/SearchColumns.h"
+#include "platform/dbase/search/SearchColumns.h"
 #include "platform/dbase/tests/mdxcheck/MdxChecker.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/dbase/SearchColumns.h"
+#include "platform/dbase/search/SearchColumns.h"
 
 #include "TestTables.h"
 #include "platform/core/AtomicFile.h"

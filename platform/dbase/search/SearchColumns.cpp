@@ -1,12 +1,12 @@
-#include "platform/dbase/SearchColumns.h"
+#include "platform/dbase/search/SearchColumns.h"
 
 #include "platform/core/Error.h"
 #include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/FileLock.h"
-#include "platform/dbase/ScratchFile.h"
-#include "platform/dbase/SearchFileBuild.h"
-#include "platform/dbase/SearchSegmentBuilder.h"
 #include "platform/dbase/Table.h"
+#include "platform/dbase/search/ScratchFile.h"
+#include "platform/dbase/search/SearchFileBuild.h"
+#include "platform/dbase/search/SearchSegmentBuilder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -167,29 +167,7 @@ std::optional<std::uint32_t> SearchColumns::markVisible(const RowPredicate& pred
             closeFile();
             continue;
         }
-        // Hashes only say which rows may be equal: the rows tell.
-        if (m_inexact) {
-            std::vector<std::uint32_t> candidates;
-            for (std::size_t w = 0; w < visible.size(); ++w)
-                for (std::uint64_t bits = visible[w]; bits != 0; bits &= bits - 1)
-                    candidates.push_back(
-                        std::uint32_t(w * 64 + std::size_t(std::countr_zero(bits)) + 1));
-            passRows(predicate, candidates, visible);
-        }
-        // Rows written in place since the file's stamp, and rows it does not hold yet.
-        std::sort(changed.begin(), changed.end());
-        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-        changed.erase(std::remove_if(changed.begin(), changed.end(),
-                                     [&](std::uint32_t recno) { return recno > limit; }),
-                      changed.end());
-        passRows(predicate, changed, visible);
-        if (limit < readable) {
-            std::uint64_t* words = visible.data();
-            m_table.m_store.forEach(limit + 1, readable, [&](std::uint32_t recno, const char* row) {
-                if (*row != kDeletedFlag && predicate.matches(row))
-                    words[(recno - 1) >> 6] |= std::uint64_t(1) << ((recno - 1) & 63);
-            });
-        }
+        passRowsTheFileCannotTell(predicate, changed, limit, readable, visible);
         std::uint32_t passed = 0;
         for (const std::uint64_t w : visible)
             passed += std::uint32_t(std::popcount(w));
@@ -199,6 +177,36 @@ std::optional<std::uint32_t> SearchColumns::markVisible(const RowPredicate& pred
         return passed;
     }
     return std::nullopt;
+}
+
+void SearchColumns::passRowsTheFileCannotTell(const RowPredicate& predicate,
+                                              std::vector<std::uint32_t>& changed,
+                                              std::uint32_t limit, std::uint32_t readable,
+                                              std::vector<std::uint64_t>& visible)
+{
+    // Hashes only say which rows may be equal: the rows tell.
+    if (m_inexact) {
+        std::vector<std::uint32_t> candidates;
+        for (std::size_t w = 0; w < visible.size(); ++w)
+            for (std::uint64_t bits = visible[w]; bits != 0; bits &= bits - 1)
+                candidates.push_back(
+                    std::uint32_t(w * 64 + std::size_t(std::countr_zero(bits)) + 1));
+        passRows(predicate, candidates, visible);
+    }
+    // Rows written in place since the file's stamp, and rows it does not hold yet.
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    changed.erase(std::remove_if(changed.begin(), changed.end(),
+                                 [&](std::uint32_t recno) { return recno > limit; }),
+                  changed.end());
+    passRows(predicate, changed, visible);
+    if (limit < readable) {
+        std::uint64_t* words = visible.data();
+        m_table.m_store.forEach(limit + 1, readable, [&](std::uint32_t recno, const char* row) {
+            if (*row != kDeletedFlag && predicate.matches(row))
+                words[(recno - 1) >> 6] |= std::uint64_t(1) << ((recno - 1) & 63);
+        });
+    }
 }
 
 void SearchColumns::refreshIdentity()
@@ -256,23 +264,9 @@ SearchColumns::State SearchColumns::loadFile(std::vector<std::uint32_t>& changed
     if (st.st_ino == m_damagedInode)
         return State::NeedsBuild;
     if (m_fd < 0 || st.st_ino != m_fileInode) {
-        closeFile();
-        m_fd = ::open(encodedPath(m_path).constData(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0)
-            return State::NeedsBuild;
-        struct stat opened
-        {
-        };
-        ::fstat(m_fd, &opened);
-        m_fileInode = opened.st_ino;
-        const std::optional<Identity> identity = readIdentity(readHeaderPage(m_fd));
-        if (!S_ISREG(opened.st_mode) || !identity || *identity != m_identity || !trusted(m_fd)) {
-            const bool copied = S_ISREG(opened.st_mode) && identity &&
-                                sameLayout(*identity, m_identity) && trusted(m_fd);
-            closeFile();
-            return copied ? State::NeedsCheck : State::NeedsBuild;
-        }
-        m_parsedEnd = kSegmentsAt;
+        const State opened = openFile();
+        if (opened != State::Ready)
+            return opened;
     }
     const QByteArray page = readHeaderPage(m_fd);
     const std::optional<Stamp> stamp = readStamp(page);
@@ -285,46 +279,79 @@ SearchColumns::State SearchColumns::loadFile(std::vector<std::uint32_t>& changed
         m_segments.clear();
         m_parsedEnd = kSegmentsAt;
     }
-    // The headers still to read are asked for at once, not one after another.
-    for (std::size_t i = m_segments.size();
-         i < std::min<std::size_t>(stamp->segmentCount, kDirectoryEntries); ++i) {
-        const auto start =
-            qFromLittleEndian<std::uint64_t>(page.constData() + kDirectoryAt + 8 * i);
-        if (start >= m_parsedEnd && start < stamp->validEnd)
-            ::posix_fadvise(m_fd, off_t(start), 4096, POSIX_FADV_WILLNEED);
-    }
-    while (m_parsedEnd < stamp->validEnd) {
-        char fixed[kSegmentHeaderFixed];
-        if (!readExactly(m_fd, qint64(m_parsedEnd), fixed, kSegmentHeaderFixed))
-            return State::NeedsBuild;
-        const qint64 headerLength = segmentHeaderLength(fixed);
-        QByteArray header(headerLength, Qt::Uninitialized);
-        if (headerLength == 0 ||
-            !readExactly(m_fd, qint64(m_parsedEnd), header.data(), headerLength))
-            return State::NeedsBuild;
-        std::optional<SegmentInfo> segment =
-            readSegment(header.constData(), m_parsedEnd, stamp->validEnd);
-        if (!segment)
-            return State::NeedsBuild;
-        m_parsedEnd += segment->length;
-        m_segments.push_back(std::move(*segment));
-    }
-    std::uint32_t covered = 0;
-    for (const SegmentInfo& segment : m_segments) {
-        if (segment.kind != SegmentKind::Range)
-            continue;
-        if (segment.firstRecno != covered + 1 && segment.rowCount != 0)
-            return State::NeedsBuild;
-        covered += segment.rowCount;
-    }
-    if (m_segments.size() != stamp->segmentCount || m_parsedEnd != stamp->validEnd ||
-        covered != stamp->coveredRows)
+    if (!readSegmentHeaders(page, *stamp) || !segmentsMatch(*stamp))
         return State::NeedsBuild;
     const std::optional<std::uint32_t> head = readRingHead(m_fd);
     if (!head || !readRingSince(m_fd, stamp->appliedChange, *head, changed))
         return State::NeedsBuild;
     m_stamp = *stamp;
     return State::Ready;
+}
+
+SearchColumns::State SearchColumns::openFile()
+{
+    closeFile();
+    m_fd = ::open(encodedPath(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        return State::NeedsBuild;
+    struct stat opened
+    {
+    };
+    ::fstat(m_fd, &opened);
+    m_fileInode = opened.st_ino;
+    const std::optional<Identity> identity = readIdentity(readHeaderPage(m_fd));
+    if (!S_ISREG(opened.st_mode) || !identity || *identity != m_identity || !trusted(m_fd)) {
+        const bool copied = S_ISREG(opened.st_mode) && identity &&
+                            sameLayout(*identity, m_identity) && trusted(m_fd);
+        closeFile();
+        return copied ? State::NeedsCheck : State::NeedsBuild;
+    }
+    m_parsedEnd = kSegmentsAt;
+    return State::Ready;
+}
+
+bool SearchColumns::readSegmentHeaders(const QByteArray& page, const Stamp& stamp)
+{
+    // The headers still to read are asked for at once, not one after another.
+    for (std::size_t i = m_segments.size();
+         i < std::min<std::size_t>(stamp.segmentCount, kDirectoryEntries); ++i) {
+        const auto start =
+            qFromLittleEndian<std::uint64_t>(page.constData() + kDirectoryAt + 8 * i);
+        if (start >= m_parsedEnd && start < stamp.validEnd)
+            ::posix_fadvise(m_fd, off_t(start), 4096, POSIX_FADV_WILLNEED);
+    }
+    while (m_parsedEnd < stamp.validEnd) {
+        char fixed[kSegmentHeaderFixed];
+        if (!readExactly(m_fd, qint64(m_parsedEnd), fixed, kSegmentHeaderFixed))
+            return false;
+        const qint64 headerLength = segmentHeaderLength(fixed);
+        QByteArray header(headerLength, Qt::Uninitialized);
+        if (headerLength == 0 ||
+            !readExactly(m_fd, qint64(m_parsedEnd), header.data(), headerLength))
+            return false;
+        std::optional<SegmentInfo> segment =
+            readSegment(header.constData(), m_parsedEnd, stamp.validEnd);
+        if (!segment)
+            return false;
+        m_parsedEnd += segment->length;
+        m_segments.push_back(std::move(*segment));
+    }
+    return true;
+}
+
+bool SearchColumns::segmentsMatch(const Stamp& stamp) const
+{
+    // The ranges follow one another from the first row, as many as the stamp covers.
+    std::uint32_t covered = 0;
+    for (const SegmentInfo& segment : m_segments) {
+        if (segment.kind != SegmentKind::Range)
+            continue;
+        if (segment.firstRecno != covered + 1 && segment.rowCount != 0)
+            return false;
+        covered += segment.rowCount;
+    }
+    return m_segments.size() == stamp.segmentCount && m_parsedEnd == stamp.validEnd &&
+           covered == stamp.coveredRows;
 }
 
 void SearchColumns::persist(std::uint32_t readable)
@@ -359,26 +386,37 @@ void SearchColumns::persist(std::uint32_t readable)
     if (!stamp || stamp->sequence != m_stamp.sequence)
         return;
 
-    const auto& fold = m_table.codePage().foldTable();
     std::vector<QByteArray> segments;
     std::uint32_t head = 0;
+    if (!segmentsSince(fd, *stamp, readable, segments, head))
+        return;
+    Stamp next = *stamp;
+    next.sequence = stamp->sequence + 1;
+    next.appliedChange = head;
+    next.coveredRows = std::max(readable, stamp->coveredRows);
+    appendSegments(fd, slot, next, segments);
+}
+
+bool SearchColumns::segmentsSince(int fd, const Stamp& stamp, std::uint32_t readable,
+                                  std::vector<QByteArray>& segments, std::uint32_t& head)
+{
     try {
         ScopedRangeLock lock(m_table.fileDescriptor(), LockKind::Shared, kAppendLockOffset, 1,
                              {m_table.m_clock, kPassLockWaitMs, m_table.fileName()});
         const std::optional<std::uint32_t> ringHead = readRingHead(fd);
         std::vector<std::uint32_t> changed;
-        if (!ringHead || !readRingSince(fd, stamp->appliedChange, *ringHead, changed))
-            return;
+        if (!ringHead || !readRingSince(fd, stamp.appliedChange, *ringHead, changed))
+            return false;
         head = *ringHead;
         std::sort(changed.begin(), changed.end());
         changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-        SearchSegmentBuilder builder(m_identity.columns, fold);
+        SearchSegmentBuilder builder(m_identity.columns, m_table.codePage().foldTable());
         for (const std::uint32_t recno : changed)
-            if (recno <= stamp->coveredRows)
+            if (recno <= stamp.coveredRows)
                 builder.addRow(recno, m_table.m_store.row(recno).constData());
         if (!builder.isEmpty())
             segments.push_back(builder.finish(true));
-        m_table.m_store.forEachCopied(stamp->coveredRows + 1, readable,
+        m_table.m_store.forEachCopied(stamp.coveredRows + 1, readable,
                                       [&](std::uint32_t recno, const char* row) {
                                           builder.addRow(recno, row);
                                           if (builder.rowCount() == kSegmentRows)
@@ -387,13 +425,15 @@ void SearchColumns::persist(std::uint32_t readable)
         if (!builder.isEmpty())
             segments.push_back(builder.finish());
         lock.release();
+        return true;
     } catch (const Error&) {
-        return;
+        return false;
     }
-    Stamp next = *stamp;
-    next.sequence = stamp->sequence + 1;
-    next.appliedChange = head;
-    next.coveredRows = std::max(readable, stamp->coveredRows);
+}
+
+void SearchColumns::appendSegments(int fd, int slot, Stamp next,
+                                   const std::vector<QByteArray>& segments)
+{
     for (const QByteArray& segment : segments) {
         if (!writeAll(fd, qint64(next.validEnd), segment.constData(), segment.size()))
             return;
@@ -409,111 +449,6 @@ void SearchColumns::persist(std::uint32_t readable)
     const QByteArray bytes = stampBytes(next);
     if (writeAll(fd, kSlotAt[1 - slot], bytes.constData(), bytes.size()))
         ++m_extensions;
-}
-
-bool SearchColumns::decode(const SegmentInfo& segment,
-                           std::vector<SearchSegmentBuilder::Values>& rows)
-{
-    const std::uint32_t count = segment.rowCount;
-    const std::size_t first = rows.size();
-    const std::size_t columns = m_identity.columns.size();
-    rows.resize(first + count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        rows[first + i].recno = segment.firstRecno + i;
-        rows[first + i].text.resize(columns);
-        rows[first + i].hashes.resize(columns);
-    }
-    const auto u32 = [](const QByteArray& bytes, qsizetype at) {
-        return qFromLittleEndian<std::uint32_t>(bytes.constData() + at);
-    };
-    QByteArray bytes;
-    if (segment.kind == SegmentKind::List) {
-        if (!fetch(segment.part(Part::RecordNumbers), bytes) ||
-            bytes.size() != qsizetype(count) * 4)
-            return false;
-        for (std::uint32_t i = 0; i < count; ++i)
-            rows[first + i].recno = u32(bytes, 4 * i);
-    }
-    if (!fetch(segment.part(Part::RowSums), bytes) || bytes.size() != qsizetype(count) * 8)
-        return false;
-    for (std::uint32_t i = 0; i < count; ++i)
-        rows[first + i].sum = qFromLittleEndian<std::uint64_t>(bytes.constData() + 8 * i);
-    if (!fetch(segment.part(Part::Deleted), bytes) || bytes.size() < 4 ||
-        bytes.size() != 4 + qsizetype(u32(bytes, 0)) * 4)
-        return false;
-    for (std::uint32_t k = 0; k < u32(bytes, 0); ++k) {
-        const std::uint32_t index = u32(bytes, 4 + 4 * k);
-        if (index >= count)
-            return false;
-        rows[first + index].deleted = true;
-    }
-    for (std::uint32_t c = 0; c < columns; ++c) {
-        const int length = m_identity.columns[c].length;
-        if (m_identity.columns[c].kind == ColumnKind::Equality) {
-            if (!fetch(segment.part(Part::Hashes, c), bytes) ||
-                bytes.size() != qsizetype(count) * 4)
-                return false;
-            for (std::uint32_t i = 0; i < count; ++i)
-                rows[first + i].hashes[c] = u32(bytes, 4 * i);
-            continue;
-        }
-        if (const PartInfo* dictionary = segment.part(Part::Dictionary, c)) {
-            QByteArray codes;
-            const PartInfo* narrow = segment.part(Part::Codes8, c);
-            const int width = narrow ? 1 : 2;
-            if (!fetch(dictionary, bytes) || bytes.size() < 4 ||
-                !fetch(narrow ? narrow : segment.part(Part::Codes16, c), codes) ||
-                codes.size() != qsizetype(count) * width)
-                return false;
-            std::vector<QByteArray> values;
-            qsizetype at = 4;
-            for (std::uint32_t code = 0; code < u32(bytes, 0); ++code) {
-                const int size = at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : -1;
-                if (size < 0 || size > length || bytes.size() - at - 1 < size)
-                    return false;
-                values.push_back(bytes.mid(at + 1, size));
-                at += 1 + size;
-            }
-            for (std::uint32_t i = 0; i < count; ++i) {
-                const std::uint32_t code =
-                    width == 1 ? static_cast<unsigned char>(codes[qsizetype(i)])
-                               : qFromLittleEndian<std::uint16_t>(codes.constData() + 2 * i);
-                if (code >= values.size())
-                    return false;
-                rows[first + i].text[c] = values[code];
-            }
-            continue;
-        }
-        const PartInfo* data = segment.part(Part::BucketData, c);
-        QByteArray all;
-        if (!data || !fetch(segment.part(Part::Buckets, c), bytes) || bytes.size() != 256 * 24)
-            return false;
-        all.resize(qsizetype(data->length));
-        if (!readFile(data->offset, data->length, all.data()))
-            return false;
-        for (int b = 0; b < 256; ++b) {
-            const std::uint32_t offset = u32(bytes, b * 24);
-            const std::uint32_t size = u32(bytes, b * 24 + 4);
-            const std::uint32_t entries = u32(bytes, b * 24 + 8);
-            const auto sum = qFromLittleEndian<std::uint64_t>(bytes.constData() + b * 24 + 16);
-            if (std::uint64_t(offset) + size > data->length ||
-                checksum(all.constData() + offset, size) != sum)
-                return false;
-            const QByteArray bucket = all.mid(offset, size);
-            qsizetype at = 0;
-            for (std::uint32_t k = 0; k < entries; ++k) {
-                if (bucket.size() - at < 5)
-                    return false;
-                const std::uint32_t index = u32(bucket, at);
-                const int value = static_cast<unsigned char>(bucket[at + 4]);
-                if (index >= count || value > length || bucket.size() - at - 5 < value)
-                    return false;
-                rows[first + index].text[c] = bucket.mid(at + 5, value);
-                at += 5 + value;
-            }
-        }
-    }
-    return true;
 }
 
 std::size_t SearchColumns::leadingLargeSegments() const
@@ -550,23 +485,9 @@ bool SearchColumns::compact()
     // The leading large ranges stay as they are; the rest is read back from
     // the file (never from the table) and written as few segments.
     const std::size_t kept = leadingLargeSegments();
-    std::vector<SearchSegmentBuilder::Values> ranged;
-    std::vector<SearchSegmentBuilder::Values> listed;
-    for (std::size_t i = kept; i < m_segments.size(); ++i)
-        if (!decode(m_segments[i], m_segments[i].kind == SegmentKind::Range ? ranged : listed)) {
-            m_damagedInode = m_fileInode;
-            return false;
-        }
-    // A later segment's row replaces the earlier one.
-    std::map<std::uint32_t, std::size_t> latest;
-    const std::uint32_t rangeFirst = ranged.empty() ? 0 : ranged.front().recno;
-    for (std::size_t j = 0; j < listed.size(); ++j) {
-        const std::uint32_t recno = listed[j].recno;
-        if (!ranged.empty() && recno >= rangeFirst && recno - rangeFirst < ranged.size())
-            ranged[recno - rangeFirst] = listed[j];
-        else
-            latest[recno] = j;
-    }
+    SmallSegmentRows small;
+    if (!readBackSmallSegments(kept, small))
+        return false;
 
     struct stat table
     {
@@ -578,43 +499,83 @@ bool SearchColumns::compact()
     if (out < 0 || !trusted(out) || ::ftruncate(out, kSegmentsAt) != 0)
         return false;
     qint64 end = kSegmentsAt;
-    std::uint32_t segments = 0;
     std::vector<std::uint64_t> starts;
+    if (!copyLargeSegments(fd, out, kept, end, starts) ||
+        !writeSmallSegments(out, small, end, starts) || ::fdatasync(out) != 0 ||
+        !replaceWithCompacted(fd, std::uint64_t(st.st_ino), scratch, *stamp, end, starts))
+        return false;
+    closeFile();
+    ++m_compactions;
+    return true;
+}
+
+bool SearchColumns::readBackSmallSegments(std::size_t kept, SmallSegmentRows& rows)
+{
+    for (std::size_t i = kept; i < m_segments.size(); ++i)
+        if (!decode(m_segments[i],
+                    m_segments[i].kind == SegmentKind::Range ? rows.ranged : rows.listed)) {
+            m_damagedInode = m_fileInode;
+            return false;
+        }
+    // A later segment's row replaces the earlier one.
+    const std::uint32_t rangeFirst = rows.ranged.empty() ? 0 : rows.ranged.front().recno;
+    for (std::size_t j = 0; j < rows.listed.size(); ++j) {
+        const std::uint32_t recno = rows.listed[j].recno;
+        if (!rows.ranged.empty() && recno >= rangeFirst && recno - rangeFirst < rows.ranged.size())
+            rows.ranged[recno - rangeFirst] = rows.listed[j];
+        else
+            rows.latest[recno] = j;
+    }
+    return true;
+}
+
+bool SearchColumns::copyLargeSegments(int from, int out, std::size_t kept, qint64& end,
+                                      std::vector<std::uint64_t>& starts) const
+{
     QByteArray chunk(qsizetype(1) << 20, Qt::Uninitialized);
     for (std::size_t i = 0; i < kept; ++i) {
         starts.push_back(std::uint64_t(end));
         for (std::uint64_t done = 0; done < m_segments[i].length;) {
             const auto piece = qint64(
                 std::min<std::uint64_t>(std::uint64_t(chunk.size()), m_segments[i].length - done));
-            if (!readExactly(fd, qint64(m_segments[i].at + done), chunk.data(), piece) ||
+            if (!readExactly(from, qint64(m_segments[i].at + done), chunk.data(), piece) ||
                 !writeAll(out, end, chunk.constData(), piece))
                 return false;
             done += std::uint64_t(piece);
             end += piece;
         }
-        ++segments;
     }
+    return true;
+}
+
+bool SearchColumns::writeSmallSegments(int out, const SmallSegmentRows& rows, qint64& end,
+                                       std::vector<std::uint64_t>& starts) const
+{
     SearchSegmentBuilder builder(m_identity.columns, m_table.codePage().foldTable());
     const auto flush = [&](bool asList) {
         const QByteArray segment = builder.finish(asList);
         starts.push_back(std::uint64_t(end));
         const bool ok = writeAll(out, end, segment.constData(), segment.size());
         end += segment.size();
-        ++segments;
         return ok;
     };
-    for (const SearchSegmentBuilder::Values& row : ranged) {
+    for (const SearchSegmentBuilder::Values& row : rows.ranged) {
         builder.addValues(row);
         if (builder.rowCount() == kSegmentRows && !flush(false))
             return false;
     }
     if (!builder.isEmpty() && !flush(false))
         return false;
-    for (const auto& [recno, j] : latest)
-        builder.addValues(listed[j]);
-    if ((!builder.isEmpty() && !flush(true)) || ::fdatasync(out) != 0)
-        return false;
+    for (const auto& [recno, j] : rows.latest)
+        builder.addValues(rows.listed[j]);
+    return builder.isEmpty() || flush(true);
+}
 
+bool SearchColumns::replaceWithCompacted(int fd, std::uint64_t inode, ScratchFile& scratch,
+                                         const Stamp& stamp, qint64 end,
+                                         const std::vector<std::uint64_t>& starts)
+{
+    const int out = scratch.fd();
     try {
         // Writers note changes under the table's lock: with it held the ring
         // is copied whole and the new file takes the old one's place.
@@ -625,26 +586,25 @@ bool SearchColumns::compact()
         };
         const std::optional<std::uint32_t> head = readRingHead(fd);
         QByteArray ring(kRingEntries * kRingEntrySize, Qt::Uninitialized);
-        if (::stat(target.constData(), &current) != 0 || current.st_ino != st.st_ino || !head ||
+        if (::stat(encodedPath(m_path).constData(), &current) != 0 ||
+            std::uint64_t(current.st_ino) != inode || !head ||
             !readExactly(fd, kRingAt, ring.data(), ring.size()) ||
             !writeAll(out, kRingAt, ring.constData(), ring.size()))
             return false;
         Stamp next;
         next.sequence = 1;
-        next.appliedChange = stamp->appliedChange;
-        next.coveredRows = stamp->coveredRows;
+        next.appliedChange = stamp.appliedChange;
+        next.coveredRows = stamp.coveredRows;
         next.validEnd = std::uint64_t(end);
-        next.segmentCount = segments;
+        next.segmentCount = std::uint32_t(starts.size());
         const QByteArray page = headerPage(m_identity, next, *head, starts);
         if (!writeAll(out, 0, page.constData(), page.size()) || !scratch.commit())
             return false;
         lock.release();
+        return true;
     } catch (const Error&) {
         return false;
     }
-    closeFile();
-    ++m_compactions;
-    return true;
 }
 
 void SearchColumns::noteRowWrite(const Table& table, std::uint32_t recno, const QByteArray& oldRow,

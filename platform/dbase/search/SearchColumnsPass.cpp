@@ -7,8 +7,8 @@
 // first keystroke touches every page it reads. Every byte is checked against
 // its checksum as it is read; a pass that finds a mismatch is thrown away.
 #include "platform/dbase/DbfHeader.h"
-#include "platform/dbase/SearchColumns.h"
 #include "platform/dbase/Table.h"
+#include "platform/dbase/search/SearchColumns.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -31,6 +31,29 @@ namespace {
 constexpr std::size_t kPieceBytes = 256 * 1024;
 // Up to this many matching values of a one-byte column are compared directly.
 constexpr std::size_t kFewValues = 4;
+
+// Completes the entry a piece began in carry with the start of the next one
+// (p..end) and hands it to take: where the rest of the piece begins, or null
+// when the piece ends before the entry does.
+template <class Take>
+const char* takeCarried(QByteArray& carry, const char* p, const char* end, Take&& take)
+{
+    if (carry.isEmpty())
+        return p;
+    while (carry.size() < 5 && p < end)
+        carry.append(*p++);
+    if (carry.size() < 5)
+        return nullptr;
+    const qsizetype whole = 5 + static_cast<unsigned char>(carry[4]);
+    const qsizetype more = std::min<qsizetype>(whole - carry.size(), end - p);
+    carry.append(p, more);
+    p += more;
+    if (carry.size() < whole)
+        return nullptr;
+    take(carry.constData());
+    carry.clear();
+    return p;
+}
 
 // Sets bit row + k of words for each of the n codes at p (Width bytes each)
 // whose entry in table (one for every code the width can hold) is set;
@@ -349,12 +372,27 @@ const SearchColumns::DictionaryPlan* SearchColumns::planDictionary(const RowPred
         return &it->second;
     const std::uint32_t column = dictionary.column;
     const int length = m_identity.columns[column].length;
+    std::uint32_t count = 0;
+    if (!readDictionary(dictionary, length, count))
+        return nullptr;
+    DictionaryPlan plan;
+    plan.match.assign(count, 0);
+    findDictionaryRun(predicate, node, count, plan);
+    matchDictionaryRun(predicate, node, length, plan);
+    const PartInfo* postings = segment.part(Part::Postings, column);
+    if (plan.any && postings && !planPostings(segment, *postings, column, count, plan))
+        return nullptr;
+    return &m_plans.emplace(key, std::move(plan)).first->second;
+}
+
+bool SearchColumns::readDictionary(const PartInfo& dictionary, int length, std::uint32_t& count)
+{
     QByteArray& values = m_dictionary;
     if (!fetch(&dictionary, values) || values.size() < 4)
-        return nullptr;
-    const std::uint32_t count = u32(values.constData());
+        return false;
+    count = u32(values.constData());
     if (count > 65536)
-        return nullptr;
+        return false;
     m_offsets.resize(count);
     const char* first = values.constData();
     const char* end = first + values.size();
@@ -362,16 +400,23 @@ const SearchColumns::DictionaryPlan* SearchColumns::planDictionary(const RowPred
     for (std::uint32_t code = 0; code < count; ++code) {
         const int size = p < end ? static_cast<unsigned char>(*p) : length + 1;
         if (size > length || end - p - 1 < size)
-            return nullptr;
+            return false;
         m_offsets[code] = std::uint32_t(p - first);
         p += 1 + size;
     }
+    return true;
+}
+
+void SearchColumns::findDictionaryRun(const RowPredicate& predicate, const RowPredicate::Node& node,
+                                      std::uint32_t count, DictionaryPlan& plan) const
+{
     // The values are in the order of their folded field bytes, so every value
     // a comparison can match lies in the run whose folded bytes begin with
     // the constant's: found by halving, then each compared in the field's
     // stored form (blanks put back). A beginning ignoring case matches
     // exactly that run.
     const auto& fold = m_table.codePage().foldTable();
+    const char* first = m_dictionary.constData();
     QByteArray wanted = node.constant;
     if (!predicate.fold())
         for (char& c : wanted)
@@ -405,15 +450,18 @@ const SearchColumns::DictionaryPlan* SearchColumns::planDictionary(const RowPred
         else
             to = mid;
     }
-    to = low;
-
-    DictionaryPlan plan;
-    plan.match.assign(count, 0);
     plan.from = from;
-    plan.to = to;
+    plan.to = low;
+}
+
+void SearchColumns::matchDictionaryRun(const RowPredicate& predicate,
+                                       const RowPredicate::Node& node, int length,
+                                       DictionaryPlan& plan) const
+{
+    const char* first = m_dictionary.constData();
     const bool whole = node.prefix && predicate.fold() != nullptr;
     char field[kMaxFieldLength + 1];
-    for (std::uint32_t code = from; code < to; ++code) {
+    for (std::uint32_t code = plan.from; code < plan.to; ++code) {
         if (!whole) {
             const char* value = first + m_offsets[code];
             const int size = static_cast<unsigned char>(*value);
@@ -425,34 +473,38 @@ const SearchColumns::DictionaryPlan* SearchColumns::planDictionary(const RowPred
         plan.match[code] = 1;
         plan.any = true;
     }
-    const PartInfo* postings = segment.part(Part::Postings, column);
-    if (plan.any && postings) {
-        if (!fetch(segment.part(Part::PostingStarts, column), m_starts) ||
-            m_starts.size() != qsizetype(count + 1) * 4 ||
-            !fetch(segment.part(Part::PostingSums, column), plan.sums) ||
-            std::uint64_t(plan.sums.size()) !=
-                (postings->length + kPostingBlock - 1) / kPostingBlock * 8)
-            return nullptr;
-        // Only the run's starts are kept.
-        plan.starts.assign(to - from + 1, 0);
-        for (std::uint32_t code = from; code <= to; ++code)
-            plan.starts[code - from] = u32(m_starts.constData() + 4 * code);
-        if (u32(m_starts.constData() + 4 * count) != segment.rowCount ||
-            postings->length != 4 * std::uint64_t(segment.rowCount))
-            return nullptr;
-        std::uint64_t matched = 0;
-        for (std::uint32_t code = from; code < to; ++code)
-            if (plan.match[code] != 0)
-                matched += plan.starts[code + 1 - from] - plan.starts[code - from];
-        // A row index costs twice a code: below half the rows the indices are fewer bytes.
-        plan.throughPostings = matched * 2 < segment.rowCount;
-        if (plan.throughPostings)
-            ask(postings->offset + 4 * std::uint64_t(plan.starts.front()),
-                4 * std::uint64_t(plan.starts.back() - plan.starts.front()));
-        else if (const PartInfo* codes = segment.part(Part::Codes16, column))
-            ask(codes->offset, codes->length);
-    }
-    return &m_plans.emplace(key, std::move(plan)).first->second;
+}
+
+bool SearchColumns::planPostings(const SegmentInfo& segment, const PartInfo& postings,
+                                 std::uint32_t column, std::uint32_t count, DictionaryPlan& plan)
+{
+    const std::uint32_t from = plan.from;
+    const std::uint32_t to = plan.to;
+    if (!fetch(segment.part(Part::PostingStarts, column), m_starts) ||
+        m_starts.size() != qsizetype(count + 1) * 4 ||
+        !fetch(segment.part(Part::PostingSums, column), plan.sums) ||
+        std::uint64_t(plan.sums.size()) !=
+            (postings.length + kPostingBlock - 1) / kPostingBlock * 8)
+        return false;
+    // Only the run's starts are kept.
+    plan.starts.assign(to - from + 1, 0);
+    for (std::uint32_t code = from; code <= to; ++code)
+        plan.starts[code - from] = u32(m_starts.constData() + 4 * code);
+    if (u32(m_starts.constData() + 4 * count) != segment.rowCount ||
+        postings.length != 4 * std::uint64_t(segment.rowCount))
+        return false;
+    std::uint64_t matched = 0;
+    for (std::uint32_t code = from; code < to; ++code)
+        if (plan.match[code] != 0)
+            matched += plan.starts[code + 1 - from] - plan.starts[code - from];
+    // A row index costs twice a code: below half the rows the indices are fewer bytes.
+    plan.throughPostings = matched * 2 < segment.rowCount;
+    if (plan.throughPostings)
+        ask(postings.offset + 4 * std::uint64_t(plan.starts.front()),
+            4 * std::uint64_t(plan.starts.back() - plan.starts.front()));
+    else if (const PartInfo* codes = segment.part(Part::Codes16, column))
+        ask(codes->offset, codes->length);
+    return true;
 }
 
 bool SearchColumns::evaluateNode(const RowPredicate& predicate, const RowPredicate::Node* node,
@@ -530,51 +582,71 @@ bool SearchColumns::evaluateDictionary(const RowPredicate& predicate,
         return false;
     if (!plan->any)
         return true;
-    const std::uint32_t column = dictionary.column;
-    const auto count = std::uint32_t(plan->match.size());
-    const std::uint8_t* match = plan->match.data();
-    std::uint64_t* words = out.data();
-    if (plan->throughPostings) {
-        const PartInfo* postings = segment.part(Part::Postings, column);
-        if (m_piece.size() < qsizetype(kPieceBytes))
-            m_piece.resize(qsizetype(kPieceBytes));
-        const auto start = [&](std::uint32_t code) {
-            return std::uint64_t(plan->starts[code - plan->from]);
-        };
-        for (std::uint32_t code = plan->from; code < plan->to;) {
-            if (match[code] == 0) {
-                ++code;
-                continue;
-            }
-            // A run of matching values: their rows lie together.
-            std::uint32_t last = code;
-            while (last < plan->to && match[last] != 0)
-                ++last;
-            const std::uint64_t from = 4 * start(code);
-            const std::uint64_t to = 4 * start(last);
-            code = last;
-            if (from > to || to > postings->length)
-                return false;
-            // Read and checked a block at a time: each block has its checksum.
-            for (std::uint64_t block = from / kPostingBlock; block * kPostingBlock < to; ++block) {
-                const std::uint64_t at = block * kPostingBlock;
-                const std::uint64_t bytes = std::min(kPostingBlock, postings->length - at);
-                if (!readFile(postings->offset + at, bytes, m_piece.data()) ||
-                    checksum(m_piece.constData(), std::size_t(bytes)) !=
-                        qFromLittleEndian<std::uint64_t>(plan->sums.constData() + 8 * block))
-                    return false;
-                const std::uint64_t first = std::max(from, at) - at;
-                const std::uint64_t end = std::min(to, at + bytes) - at;
-                for (std::uint64_t k = first; k < end; k += 4) {
-                    const std::uint32_t index = u32(m_piece.constData() + k);
-                    if (index >= segment.rowCount)
-                        return false;
-                    words[index >> 6] |= std::uint64_t(1) << (index & 63);
-                }
-            }
+    if (plan->throughPostings)
+        return markThroughPostings(segment, *plan, dictionary.column, out);
+    return markThroughCodes(segment, *plan, dictionary.column, out);
+}
+
+bool SearchColumns::markThroughPostings(const SegmentInfo& segment, const DictionaryPlan& plan,
+                                        std::uint32_t column, Bits& out)
+{
+    const std::uint8_t* match = plan.match.data();
+    const PartInfo* postings = segment.part(Part::Postings, column);
+    const auto start = [&](std::uint32_t code) {
+        return std::uint64_t(plan.starts[code - plan.from]);
+    };
+    for (std::uint32_t code = plan.from; code < plan.to;) {
+        if (match[code] == 0) {
+            ++code;
+            continue;
         }
-        return true;
+        // A run of matching values: their rows lie together.
+        std::uint32_t last = code;
+        while (last < plan.to && match[last] != 0)
+            ++last;
+        const std::uint64_t from = 4 * start(code);
+        const std::uint64_t to = 4 * start(last);
+        code = last;
+        if (from > to || to > postings->length ||
+            !markPostingRun(segment, *postings, plan, from, to, out))
+            return false;
     }
+    return true;
+}
+
+bool SearchColumns::markPostingRun(const SegmentInfo& segment, const PartInfo& postings,
+                                   const DictionaryPlan& plan, std::uint64_t from, std::uint64_t to,
+                                   Bits& out)
+{
+    if (m_piece.size() < qsizetype(kPieceBytes))
+        m_piece.resize(qsizetype(kPieceBytes));
+    std::uint64_t* words = out.data();
+    // Read and checked a block at a time: each block has its checksum.
+    for (std::uint64_t block = from / kPostingBlock; block * kPostingBlock < to; ++block) {
+        const std::uint64_t at = block * kPostingBlock;
+        const std::uint64_t bytes = std::min(kPostingBlock, postings.length - at);
+        if (!readFile(postings.offset + at, bytes, m_piece.data()) ||
+            checksum(m_piece.constData(), std::size_t(bytes)) !=
+                qFromLittleEndian<std::uint64_t>(plan.sums.constData() + 8 * block))
+            return false;
+        const std::uint64_t first = std::max(from, at) - at;
+        const std::uint64_t end = std::min(to, at + bytes) - at;
+        for (std::uint64_t k = first; k < end; k += 4) {
+            const std::uint32_t index = u32(m_piece.constData() + k);
+            if (index >= segment.rowCount)
+                return false;
+            words[index >> 6] |= std::uint64_t(1) << (index & 63);
+        }
+    }
+    return true;
+}
+
+bool SearchColumns::markThroughCodes(const SegmentInfo& segment, const DictionaryPlan& plan,
+                                     std::uint32_t column, Bits& out)
+{
+    const auto count = std::uint32_t(plan.match.size());
+    const std::uint8_t* match = plan.match.data();
+    std::uint64_t* words = out.data();
     const PartInfo* codes = segment.part(Part::Codes8, column);
     const std::size_t width = codes ? 1 : 2;
     if (!codes)
@@ -628,64 +700,56 @@ bool SearchColumns::evaluateBuckets(const RowPredicate& predicate, const RowPred
         setAll(out, segment.rowCount);
         return true;
     }
-    std::uint64_t* words = out.data();
     // Only the group of the first letter can hold a match.
-    for (const unsigned char bucket : candidateBuckets(predicate, node)) {
-        const char* e = entries.constData() + bucket * kBucketEntrySize;
-        const std::uint32_t offset = u32(e);
-        const std::uint32_t bytes = u32(e + 4);
-        const std::uint32_t count = u32(e + 8);
-        const auto sum = qFromLittleEndian<std::uint64_t>(e + 16);
-        if (std::uint64_t(offset) + bytes > data->length)
+    for (const unsigned char bucket : candidateBuckets(predicate, node))
+        if (!evaluateBucket(predicate, node, segment, *data,
+                            entries.constData() + bucket * kBucketEntrySize, length, out))
             return false;
-        // Entries (u32 index, u8 length, bytes) may run over the end of a
-        // piece: the beginning waits in carry for the rest.
-        QByteArray& carry = m_carry;
-        carry.clear();
-        std::uint32_t seen = 0;
-        bool sound = true;
-        const auto take = [&](const char* entry) {
-            const std::uint32_t index = u32(entry);
-            const int size = static_cast<unsigned char>(entry[4]);
-            if (index >= segment.rowCount || size > length) {
-                sound = false;
-                return;
-            }
-            if (predicate.matchesStored(node, entry + 5, size))
-                words[index >> 6] |= std::uint64_t(1) << (index & 63);
-            ++seen;
-        };
-        const bool read =
-            stream(data->offset + offset, bytes, sum,
-                   [&](const char* piece, std::size_t size, std::uint64_t) {
-                       const char* p = piece;
-                       const char* end = piece + size;
-                       if (!carry.isEmpty()) {
-                           while (carry.size() < 5 && p < end)
-                               carry.append(*p++);
-                           if (carry.size() < 5)
-                               return true;
-                           const qsizetype whole = 5 + static_cast<unsigned char>(carry[4]);
-                           const qsizetype more =
-                               std::min<qsizetype>(whole - carry.size(), end - p);
-                           carry.append(p, more);
-                           p += more;
-                           if (carry.size() < whole)
-                               return true;
-                           take(carry.constData());
-                           carry.clear();
-                       }
-                       while (end - p >= 5 && end - p >= 5 + static_cast<unsigned char>(p[4])) {
-                           take(p);
-                           p += 5 + static_cast<unsigned char>(p[4]);
-                       }
-                       carry.append(p, end - p);
-                       return sound;
-                   });
-        if (!read || !sound || !carry.isEmpty() || seen != count)
-            return false;
-    }
     return true;
+}
+
+bool SearchColumns::evaluateBucket(const RowPredicate& predicate, const RowPredicate::Node& node,
+                                   const SegmentInfo& segment, const PartInfo& data,
+                                   const char* entry, int length, Bits& out)
+{
+    std::uint64_t* words = out.data();
+    const std::uint32_t offset = u32(entry);
+    const std::uint32_t bytes = u32(entry + 4);
+    const std::uint32_t count = u32(entry + 8);
+    const auto sum = qFromLittleEndian<std::uint64_t>(entry + 16);
+    if (std::uint64_t(offset) + bytes > data.length)
+        return false;
+    // Entries (u32 index, u8 length, bytes) may run over the end of a
+    // piece: the beginning waits in carry for the rest.
+    QByteArray& carry = m_carry;
+    carry.clear();
+    std::uint32_t seen = 0;
+    bool sound = true;
+    const auto take = [&](const char* value) {
+        const std::uint32_t index = u32(value);
+        const int size = static_cast<unsigned char>(value[4]);
+        if (index >= segment.rowCount || size > length) {
+            sound = false;
+            return;
+        }
+        if (predicate.matchesStored(node, value + 5, size))
+            words[index >> 6] |= std::uint64_t(1) << (index & 63);
+        ++seen;
+    };
+    const bool read = stream(
+        data.offset + offset, bytes, sum, [&](const char* piece, std::size_t size, std::uint64_t) {
+            const char* p = takeCarried(carry, piece, piece + size, take);
+            if (!p)
+                return true;
+            const char* end = piece + size;
+            while (end - p >= 5 && end - p >= 5 + static_cast<unsigned char>(p[4])) {
+                take(p);
+                p += 5 + static_cast<unsigned char>(p[4]);
+            }
+            carry.append(p, end - p);
+            return sound;
+        });
+    return read && sound && carry.isEmpty() && seen == count;
 }
 
 bool SearchColumns::clearDeleted(const SegmentInfo& segment, Bits& bits)

@@ -1,4 +1,4 @@
-#include "platform/dbase/SearchSegmentBuilder.h"
+#include "platform/dbase/search/SearchSegmentBuilder.h"
 
 #include "platform/dbase/DbfHeader.h"
 
@@ -179,6 +179,41 @@ void SearchSegmentBuilder::writeDictionary(Output& head, Output& tail, std::uint
         const std::uint32_t row = codes[rows + code];
         return QByteArrayView(values.pool.constData() + values.starts[row], values.lengths[row]);
     };
+    const std::vector<std::uint32_t> sorted = foldedOrder(values, codes, distinct);
+    std::vector<std::uint32_t> renamed(distinct);
+    for (std::uint32_t i = 0; i < distinct; ++i)
+        renamed[sorted[i]] = i;
+
+    head.begin(Part::Dictionary, column);
+    append<std::uint32_t>(head.body, distinct);
+    for (const std::uint32_t code : sorted) {
+        const QByteArrayView value = valueOf(code);
+        head.body.append(char(value.size()));
+        head.body.append(value.data(), value.size());
+    }
+    head.end();
+    const bool narrow = distinct <= 256;
+    tail.begin(narrow ? Part::Codes8 : Part::Codes16, column);
+    for (std::size_t row = 0; row < rows; ++row) {
+        if (narrow)
+            tail.body.append(char(renamed[codes[row]]));
+        else
+            append<std::uint16_t>(tail.body, std::uint16_t(renamed[codes[row]]));
+    }
+    tail.end();
+    if (!narrow)
+        writePostings(head, tail, column, codes, rows, renamed, distinct);
+}
+
+std::vector<std::uint32_t>
+SearchSegmentBuilder::foldedOrder(const TextValues& values, const std::vector<std::uint32_t>& codes,
+                                  std::uint32_t distinct) const
+{
+    const std::size_t rows = values.starts.size();
+    const auto valueOf = [&](std::uint32_t code) {
+        const std::uint32_t row = codes[rows + code];
+        return QByteArrayView(values.pool.constData() + values.starts[row], values.lengths[row]);
+    };
     // Values in the order of their folded bytes: those a beginning matches
     // ignoring case lie together, and so do their rows in Postings.
     std::vector<std::uint32_t> sorted(distinct);
@@ -202,29 +237,14 @@ void SearchSegmentBuilder::writeDictionary(Output& head, Output& tail, std::uint
             std::memcmp(x.data(), y.data(), std::size_t(std::min(x.size(), y.size())));
         return order != 0 ? order < 0 : x.size() < y.size();
     });
-    std::vector<std::uint32_t> renamed(distinct);
-    for (std::uint32_t i = 0; i < distinct; ++i)
-        renamed[sorted[i]] = i;
+    return sorted;
+}
 
-    head.begin(Part::Dictionary, column);
-    append<std::uint32_t>(head.body, distinct);
-    for (const std::uint32_t code : sorted) {
-        const QByteArrayView value = valueOf(code);
-        head.body.append(char(value.size()));
-        head.body.append(value.data(), value.size());
-    }
-    head.end();
-    const bool narrow = distinct <= 256;
-    tail.begin(narrow ? Part::Codes8 : Part::Codes16, column);
-    for (std::size_t row = 0; row < rows; ++row) {
-        if (narrow)
-            tail.body.append(char(renamed[codes[row]]));
-        else
-            append<std::uint16_t>(tail.body, std::uint16_t(renamed[codes[row]]));
-    }
-    tail.end();
-    if (narrow)
-        return;
+void SearchSegmentBuilder::writePostings(Output& head, Output& tail, std::uint32_t column,
+                                         const std::vector<std::uint32_t>& codes, std::size_t rows,
+                                         const std::vector<std::uint32_t>& renamed,
+                                         std::uint32_t distinct) const
+{
     std::vector<std::uint32_t> starts(distinct + 1, 0);
     for (std::size_t row = 0; row < rows; ++row)
         ++starts[renamed[codes[row]] + 1];
@@ -300,6 +320,20 @@ QByteArray SearchSegmentBuilder::finish(bool asList)
     const auto rows = std::uint32_t(m_recnos.size());
     const bool range =
         !asList && (rows == 0 || m_recnos.back() - m_recnos.front() == std::uint32_t(rows - 1));
+    QByteArray segment = segmentBytes(writeParts(range), range);
+    m_recnos.clear();
+    m_deleted.clear();
+    m_sums.clear();
+    for (TextValues& t : m_text)
+        t = {};
+    for (auto& h : m_hashes)
+        h.clear();
+    return segment;
+}
+
+SearchSegmentBuilder::Output SearchSegmentBuilder::writeParts(bool range) const
+{
+    const auto rows = std::uint32_t(m_recnos.size());
     // The small parts (what a filter reads to learn which rows to read) lie
     // together at the segment's start, the per-row parts behind them.
     Output out;
@@ -342,7 +376,12 @@ QByteArray SearchSegmentBuilder::finish(bool asList)
         out.parts.push_back(p);
     }
     out.body.append(tail.body);
+    return out;
+}
 
+QByteArray SearchSegmentBuilder::segmentBytes(const Output& out, bool range) const
+{
+    const auto rows = std::uint32_t(m_recnos.size());
     const auto headerLength =
         std::uint32_t(kSegmentHeaderFixed + qint64(out.parts.size()) * kPartEntrySize + 8);
     QByteArray segment;
@@ -363,14 +402,6 @@ QByteArray SearchSegmentBuilder::finish(bool asList)
     }
     append<std::uint64_t>(segment, checksum(segment.constData(), segment.size(), 0x53454731));
     segment.append(out.body);
-
-    m_recnos.clear();
-    m_deleted.clear();
-    m_sums.clear();
-    for (TextValues& t : m_text)
-        t = {};
-    for (auto& h : m_hashes)
-        h.clear();
     return segment;
 }
 

@@ -1,12 +1,12 @@
-#include "platform/dbase/SearchFileBuild.h"
+#include "platform/dbase/search/SearchFileBuild.h"
 
 #include "platform/core/Error.h"
 #include "platform/core/ThreadName.h"
 #include "platform/dbase/FileLock.h"
 #include "platform/dbase/PosixFile.h"
 #include "platform/dbase/RowStore.h"
-#include "platform/dbase/ScratchFile.h"
-#include "platform/dbase/SearchSegmentBuilder.h"
+#include "platform/dbase/search/ScratchFile.h"
+#include "platform/dbase/search/SearchSegmentBuilder.h"
 
 #include <QFile>
 #include <algorithm>

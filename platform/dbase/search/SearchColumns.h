@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/dbase/RowPredicate.h"
-#include "platform/dbase/SearchColumnFields.h"
-#include "platform/dbase/SearchColumnFile.h"
-#include "platform/dbase/SearchFileBuild.h"
-#include "platform/dbase/SearchSegmentBuilder.h"
+#include "platform/dbase/search/SearchColumnFields.h"
+#include "platform/dbase/search/SearchColumnFile.h"
+#include "platform/dbase/search/SearchFileBuild.h"
+#include "platform/dbase/search/SearchSegmentBuilder.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,6 +18,7 @@
 
 namespace kelvo::dbase {
 
+class ScratchFile;
 class Table;
 
 // Answers filter passes of a table from its search column file
@@ -110,6 +111,11 @@ private:
 
     State prepare(std::vector<std::uint32_t>& changed);
     State loadFile(std::vector<std::uint32_t>& changed);
+    // Opens the file anew: Ready when it describes this table and writers note into it.
+    State openFile();
+    bool readSegmentHeaders(const QByteArray& page, const searchfile::Stamp& stamp);
+    // The segments read agree with the stamp and their ranges follow one another.
+    bool segmentsMatch(const searchfile::Stamp& stamp) const;
     void closeFile();
     // Takes what the table is now, closing a file made for another.
     void refreshIdentity();
@@ -118,13 +124,43 @@ private:
     void startBuild(bool checkFirst = false);
     void takeOutcome(SearchBuildOutcome outcome);
     void persist(std::uint32_t covered);
+    // The segments for the rows changed since the stamp and those added up to readable;
+    // head: the ring entry they go as far as.
+    bool segmentsSince(int fd, const searchfile::Stamp& stamp, std::uint32_t readable,
+                       std::vector<QByteArray>& segments, std::uint32_t& head);
+    void appendSegments(int fd, int slot, searchfile::Stamp next,
+                        const std::vector<QByteArray>& segments);
+    // Rows read back from the small segments: ranged in row order, listed rows
+    // that replace none of those by row number (the latest of each).
+    struct SmallSegmentRows
+    {
+        std::vector<SearchSegmentBuilder::Values> ranged;
+        std::vector<SearchSegmentBuilder::Values> listed;
+        std::map<std::uint32_t, std::size_t> latest;
+    };
     bool compact();
+    bool readBackSmallSegments(std::size_t kept, SmallSegmentRows& rows);
+    bool copyLargeSegments(int from, int out, std::size_t kept, qint64& end,
+                           std::vector<std::uint64_t>& starts) const;
+    bool writeSmallSegments(int out, const SmallSegmentRows& rows, qint64& end,
+                            std::vector<std::uint64_t>& starts) const;
+    bool replaceWithCompacted(int fd, std::uint64_t inode, ScratchFile& scratch,
+                              const searchfile::Stamp& stamp, qint64 end,
+                              const std::vector<std::uint64_t>& starts);
     std::size_t leadingLargeSegments() const;
     bool decode(const searchfile::SegmentInfo& segment,
                 std::vector<SearchSegmentBuilder::Values>& rows);
+    bool decodeRowHeads(const searchfile::SegmentInfo& segment, SearchSegmentBuilder::Values* rows);
+    bool decodeHashes(const searchfile::SegmentInfo& segment, std::uint32_t column,
+                      SearchSegmentBuilder::Values* rows);
+    bool decodeDictionaryColumn(const searchfile::SegmentInfo& segment, std::uint32_t column,
+                                const searchfile::PartInfo* dictionary,
+                                SearchSegmentBuilder::Values* rows);
+    bool decodeBucketColumn(const searchfile::SegmentInfo& segment, std::uint32_t column,
+                            SearchSegmentBuilder::Values* rows);
     bool trusted(int fd) const;
 
-    // Reading the file (SearchColumnPass.cpp): bytes within the stamp's end;
+    // Reading the file (SearchColumnsPass.cpp): bytes within the stamp's end;
     // a part whole and checked; a part a piece at a time, handed to
     // visit(bytes, size, offset in the part), checked at its end.
     bool readFile(std::uint64_t offset, std::uint64_t length, char* into) const;
@@ -159,6 +195,15 @@ private:
                                          const RowPredicate::Node& node,
                                          const searchfile::SegmentInfo& segment,
                                          const searchfile::PartInfo& dictionary);
+    // The dictionary read into m_dictionary, where each value begins in m_offsets.
+    bool readDictionary(const searchfile::PartInfo& dictionary, int length, std::uint32_t& count);
+    void findDictionaryRun(const RowPredicate& predicate, const RowPredicate::Node& node,
+                           std::uint32_t count, DictionaryPlan& plan) const;
+    void matchDictionaryRun(const RowPredicate& predicate, const RowPredicate::Node& node,
+                            int length, DictionaryPlan& plan) const;
+    // Where the rows of the run's values lie in Postings, and whether they are read through it.
+    bool planPostings(const searchfile::SegmentInfo& segment, const searchfile::PartInfo& postings,
+                      std::uint32_t column, std::uint32_t count, DictionaryPlan& plan);
     bool evaluateSegments(const RowPredicate& predicate, std::uint32_t limit, Bits& visible);
     bool evaluateNode(const RowPredicate& predicate, const RowPredicate::Node* node,
                       const searchfile::SegmentInfo& segment, Bits& out, std::size_t level);
@@ -167,12 +212,28 @@ private:
     bool evaluateDictionary(const RowPredicate& predicate, const RowPredicate::Node& node,
                             const searchfile::SegmentInfo& segment,
                             const searchfile::PartInfo& dictionary, Bits& out);
+    bool markThroughPostings(const searchfile::SegmentInfo& segment, const DictionaryPlan& plan,
+                             std::uint32_t column, Bits& out);
+    bool markPostingRun(const searchfile::SegmentInfo& segment,
+                        const searchfile::PartInfo& postings, const DictionaryPlan& plan,
+                        std::uint64_t from, std::uint64_t to, Bits& out);
+    bool markThroughCodes(const searchfile::SegmentInfo& segment, const DictionaryPlan& plan,
+                          std::uint32_t column, Bits& out);
     bool evaluateBuckets(const RowPredicate& predicate, const RowPredicate::Node& node,
                          const searchfile::SegmentInfo& segment,
                          const searchfile::PartInfo& directory, Bits& out);
+    // One group of a grouped column; entry: its directory entry.
+    bool evaluateBucket(const RowPredicate& predicate, const RowPredicate::Node& node,
+                        const searchfile::SegmentInfo& segment, const searchfile::PartInfo& data,
+                        const char* entry, int length, Bits& out);
     bool clearDeleted(const searchfile::SegmentInfo& segment, Bits& bits);
     void passRows(const RowPredicate& predicate, const std::vector<std::uint32_t>& recnos,
                   Bits& visible) const;
+    // Rows a hash cannot settle, rows written since the stamp (sorted, those past
+    // limit dropped) and rows the file does not hold yet, from the rows themselves.
+    void passRowsTheFileCannotTell(const RowPredicate& predicate,
+                                   std::vector<std::uint32_t>& changed, std::uint32_t limit,
+                                   std::uint32_t readable, Bits& visible);
 
     Table& m_table;
     SearchColumnFields m_fields;

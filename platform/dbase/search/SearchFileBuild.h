@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dbase/SearchColumnFile.h"
+#include "platform/dbase/search/SearchColumnFile.h"
 
 #include <QString>
 #include <array>

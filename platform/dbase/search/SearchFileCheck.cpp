@@ -5,7 +5,7 @@
 #include "platform/dbase/FileLock.h"
 #include "platform/dbase/PosixFile.h"
 #include "platform/dbase/RowStore.h"
-#include "platform/dbase/SearchFileBuild.h"
+#include "platform/dbase/search/SearchFileBuild.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -1,4 +1,4 @@
-#include "platform/dbase/SearchColumnFile.h"
+#include "platform/dbase/search/SearchColumnFile.h"
 
 #include "platform/core/Error.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dbase/SearchColumnFile.h"
+#include "platform/dbase/search/SearchColumnFile.h"
 
 #include <QByteArray>
 #include <array>
@@ -53,6 +53,18 @@ private:
     struct Output;
     void writeDictionary(Output& head, Output& tail, std::uint32_t column, const TextValues& values,
                          const std::vector<std::uint32_t>& codes, std::uint32_t distinct) const;
+    // The distinct values' codes in the order of their folded bytes.
+    std::vector<std::uint32_t> foldedOrder(const TextValues& values,
+                                           const std::vector<std::uint32_t>& codes,
+                                           std::uint32_t distinct) const;
+    // Where each value's rows begin, the rows value by value, and a checksum a block.
+    void writePostings(Output& head, Output& tail, std::uint32_t column,
+                       const std::vector<std::uint32_t>& codes, std::size_t rows,
+                       const std::vector<std::uint32_t>& renamed, std::uint32_t distinct) const;
+    // Every part of the rows held, the small ones first.
+    Output writeParts(bool range) const;
+    // The segment header before the parts.
+    QByteArray segmentBytes(const Output& out, bool range) const;
     void writeBuckets(Output& head, Output& tail, std::uint32_t column,
                       const TextValues& values) const;
     // Dictionary codes when the values repeat enough; empty otherwise.

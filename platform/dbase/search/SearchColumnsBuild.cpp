@@ -1,7 +1,7 @@
 // Building the search column file on a thread of its own, and taking the
 // file it built.
-#include "platform/dbase/SearchColumns.h"
 #include "platform/dbase/Table.h"
+#include "platform/dbase/search/SearchColumns.h"
 
 #include <algorithm>
 

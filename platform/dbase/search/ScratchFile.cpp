@@ -1,4 +1,4 @@
-#include "platform/dbase/ScratchFile.h"
+#include "platform/dbase/search/ScratchFile.h"
 
 #include <cstdlib>
 #include <fcntl.h>
