@@ -330,33 +330,37 @@ void WmNetworkServer::run()
                 (revents & (POLLIN | POLLHUP | POLLERR)) != 0)
                 readFrom(listener);
         }
-        // Queues filled since the poll are written at once, not after the next wake.
         const std::int64_t now = m_clock.nowMs();
-        for (Listener& listener : m_listeners) {
-            if (listener.state != Listener::State::Gone && !listener.queue.empty())
-                writeTo(listener);
-            if (listener.state == Listener::State::Request && requestTimedOut(listener, now)) {
-                if (m_crowded) {
-                    closedForRoom();
-                    listener.state = Listener::State::Gone;
-                } else {
-                    drop(
-                        listener,
-                        QStringLiteral("sent no request within %1 seconds").arg(kRequestMs / 1000));
-                }
-            }
-            if (listener.state == Listener::State::Closing && now > listener.deadlineMs)
-                listener.state = Listener::State::Gone;
-            if (listener.state == Listener::State::Playing)
-                checkProgress(listener, now);
-            if (listener.state == Listener::State::Gone)
-                closeListener(listener);
-        }
-        m_listeners.remove_if([](const Listener& listener) { return listener.fd < 0; });
+        keepUp(now);
         if ((fds[2].revents & POLLIN) != 0)
             acceptListeners();
         checkCrowding(now);
     }
+}
+
+void WmNetworkServer::keepUp(std::int64_t now)
+{
+    // Queues filled since the poll are written at once, not after the next wake.
+    for (Listener& listener : m_listeners) {
+        if (listener.state != Listener::State::Gone && !listener.queue.empty())
+            writeTo(listener);
+        if (listener.state == Listener::State::Request && requestTimedOut(listener, now)) {
+            if (m_crowded) {
+                closedForRoom();
+                listener.state = Listener::State::Gone;
+            } else {
+                drop(listener,
+                     QStringLiteral("sent no request within %1 seconds").arg(kRequestMs / 1000));
+            }
+        }
+        if (listener.state == Listener::State::Closing && now > listener.deadlineMs)
+            listener.state = Listener::State::Gone;
+        if (listener.state == Listener::State::Playing)
+            checkProgress(listener, now);
+        if (listener.state == Listener::State::Gone)
+            closeListener(listener);
+    }
+    m_listeners.remove_if([](const Listener& listener) { return listener.fd < 0; });
 }
 
 bool WmNetworkServer::requestTimedOut(const Listener& listener, std::int64_t now) const

@@ -67,6 +67,8 @@ private:
     void makeRoomFor(const QString& host);
     std::size_t pendingFrom(const QString* host) const;
     void closedForRoom();
+    // Writes, times out and drops listeners after a poll; under m_mutex.
+    void keepUp(std::int64_t now);
     void checkCrowding(std::int64_t now);
     bool requestTimedOut(const Listener& listener, std::int64_t now) const;
     void readFrom(Listener& listener);
