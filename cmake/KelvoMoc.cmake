@@ -6,6 +6,8 @@
 set(KELVO_MOC_PATTERN
     "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|#include [\"<][^\">]*(\\.moc|moc_[^\">]*)[\">]")
 
+include(KelvoTargets)
+
 function(kelvo_needs_moc target out)
   get_target_property(sources ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
@@ -30,7 +32,7 @@ endfunction()
 
 # Run once every folder has added its targets.
 function(kelvo_trim_automoc)
-  kelvo_targets_in(${CMAKE_SOURCE_DIR} targets)
+  kelvo_targets_below(${CMAKE_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$")

@@ -13,17 +13,7 @@ endif()
 option(KELVO_PCH "Reuse one precompiled header per kind of target" ${kelvo_pch_default})
 
 set(KELVO_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
-include(KelvoFloors)
-
-function(kelvo_targets_in dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    kelvo_targets_in(${sub} more)
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
+include(KelvoTargets)
 
 # The kind of a target: core, widgets, test, testgui, or nothing for targets
 # that do not use Qt (plain C++ plug-ins and drivers).
@@ -68,7 +58,7 @@ function(kelvo_apply_pch)
   kelvo_add_pch_target(test KelvoPchTest.h Qt6::Core GTest::gtest GTest::gmock)
   kelvo_add_pch_target(testgui KelvoPchTestGui.h Qt6::Widgets GTest::gtest GTest::gmock)
 
-  kelvo_targets_in(${CMAKE_SOURCE_DIR} targets)
+  kelvo_targets_below(${CMAKE_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$"
