@@ -15,6 +15,7 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -126,10 +127,18 @@ QDBusMessage call(FuzzObject& object, const QString& interface, const QString& m
 {
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, interface, member);
     message.setArguments(args);
-    QDBusPendingCall pending = object.caller.asyncCall(message, 5000);
-    if (!test::waitFor([&] { return pending.isFinished(); }, 10000))
+    // A busy machine can hold a reply for seconds; a call that times out
+    // while its handler still runs would look like a handler that disagrees
+    // with its reply, so the wait is as long as libFuzzer's own limit.
+    QDBusPendingCall pending = object.caller.asyncCall(message, 25000);
+    if (!test::waitFor([&] { return pending.isFinished(); }, 28000))
         std::abort(); // every call is answered
-    return pending.reply();
+    const QDBusMessage reply = pending.reply();
+    if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NoReply")) {
+        std::fprintf(stderr, "bus_calls: no reply to %s within 25 s\n", qPrintable(member));
+        std::abort();
+    }
+    return reply;
 }
 
 bool isReference(const QString& member)

@@ -70,6 +70,25 @@ TEST_F(MdxCheckerTest, AcceptsOneLeafTagAndDescribesIt)
     EXPECT_EQ(t.pageCount, 1);
 }
 
+// Some writers store the field's type letter in lower case; the table layer
+// reads it as upper case, so the checker must too.
+TEST_F(MdxCheckerTest, ReadsALowerCaseTypeLetterAsUpperCase)
+{
+    HandMdx mdx("LYODAT");
+    const quint32 tag = mdx.addTag({"ARTIST", "ARTIST", 'C', kArtistLength});
+    mdx.setRoot(tag, mdx.addLeaf({{2, artist("Abba")},
+                                  {4, artist("Abba")},
+                                  {3, artist("Cream")},
+                                  {6, artist("Doors")},
+                                  {1, artist("Zappa")}}));
+    const QList<HandField> lowerCase = {{"ARTIST", 'c', kArtistLength, 0, true}};
+
+    const MdxCheckReport report = check(mdx.bytes(), test::handDbf(lowerCase, artistRecords()));
+
+    ASSERT_TRUE(report.ok()) << report.text().toStdString();
+    EXPECT_EQ(report.tags.value(0).keyCount, 5);
+}
+
 TEST_F(MdxCheckerTest, AcceptsEmptyTagOfEmptyTable)
 {
     HandMdx mdx("LYODAT");

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cctype>
 
 namespace kelvo {
 
@@ -45,7 +46,8 @@ bool PlainDbf::load(const QString& path, QString& error)
         }
         Field field;
         field.name = QByteArray(data + at, qstrnlen(data + at, 11));
-        field.type = data[at + 11];
+        // Some writers store the type letter in lower case; dBASE reads it either way.
+        field.type = char(std::toupper(static_cast<unsigned char>(data[at + 11])));
         field.length = static_cast<unsigned char>(data[at + 16]);
         field.decimals = static_cast<unsigned char>(data[at + 17]);
         field.productionIndexFlag = data[at + 31] == 1;
