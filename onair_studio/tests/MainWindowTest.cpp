@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -61,7 +62,11 @@ void chooseFileLater(const QString& path,
             return;
         }
         EXPECT_EQ(dialog->windowTitle(), "Load Kelvo Playlist");
-        dialog->selectFile(path);
+        // Typed into the file name box, as staff would: selectFile() leaves
+        // that box alone once it has the focus, and accept() then sees no file.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(path);
         QMetaObject::invokeMethod(dialog, "accept");
     });
 }
