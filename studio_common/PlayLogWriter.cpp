@@ -3,7 +3,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
-#include "platform/dbase/FileLock.h"
+#include "platform/dbase/files/FileLock.h"
 
 namespace kelvo {
 

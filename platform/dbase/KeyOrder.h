@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dbase/RowStore.h"
+#include "platform/dbase/files/RowStore.h"
 #include "platform/dbase/mdx/MdxKeyList.h"
 
 #include <QByteArray>

@@ -3,11 +3,11 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/FieldValue.h"
-#include "platform/dbase/FileLock.h"
 #include "platform/dbase/FileNames.h"
 #include "platform/dbase/IndexKey.h"
 #include "platform/dbase/IndexOrderLoad.h"
 #include "platform/dbase/RowPredicate.h"
+#include "platform/dbase/files/FileLock.h"
 #include "platform/dbase/mdx/ProductionIndexFlags.h"
 #include "platform/dbase/search/SearchColumns.h"
 

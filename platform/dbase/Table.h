@@ -3,12 +3,12 @@
 #include "platform/core/Clock.h"
 #include "platform/dbase/CodePage.h"
 #include "platform/dbase/DbfHeader.h"
-#include "platform/dbase/FileLock.h"
 #include "platform/dbase/KeyOrder.h"
-#include "platform/dbase/MemoFile.h"
-#include "platform/dbase/PosixFile.h"
 #include "platform/dbase/ProductionIndex.h"
-#include "platform/dbase/RowStore.h"
+#include "platform/dbase/files/FileLock.h"
+#include "platform/dbase/files/MemoFile.h"
+#include "platform/dbase/files/PosixFile.h"
+#include "platform/dbase/files/RowStore.h"
 #include "platform/dbase/search/SearchColumnFields.h"
 
 #include <QByteArray>

@@ -3,9 +3,9 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Clock.h"
 #include "platform/dbase/Errors.h"
-#include "platform/dbase/FileLock.h"
 #include "platform/dbase/FileNames.h"
-#include "platform/dbase/PosixFile.h"
+#include "platform/dbase/files/FileLock.h"
+#include "platform/dbase/files/PosixFile.h"
 
 #include <QFileInfo>
 #include <memory>

@@ -42,21 +42,14 @@ const dbase::CodePage& codePageNumbered(int number)
     }
 }
 
-// The parts of the fixed header the library trusts without checking.
-void checkHeader(const QString& path)
+[[noreturn]] void refuse(const QString& name, const QString& why)
 {
-    const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(
-            QStringLiteral("The table %1 cannot be opened: %2").arg(name, file.errorString()));
-    const QByteArray head = file.read(0x78);
-    const auto refuse = [&](const QString& why) {
-        throw Error(
-            QStringLiteral("%1 is not a Paradox table that can be read: %2").arg(name, why));
-    };
-    if (head.size() < 0x78)
-        refuse(QStringLiteral("the file is too short."));
+    throw Error(QStringLiteral("%1 is not a Paradox table that can be read: %2").arg(name, why));
+}
+
+// The fixed fields of the header: type, block size, version, sizes, password.
+void checkFixedFields(const QByteArray& head, const QString& name, qint64 fileSize)
+{
     const quint32 recordSize = le16(head, 0x00);
     const quint32 headerSize = le16(head, 0x02);
     const quint8 fileType = quint8(head[0x04]);
@@ -64,17 +57,17 @@ void checkHeader(const QString& path)
     const quint32 fileBlocks = le16(head, 0x0C);
     const quint32 fieldCount = le16(head, 0x21);
     if (fileType != pxfFileTypIndexDB && fileType != pxfFileTypNonIndexDB)
-        refuse(QStringLiteral("it is not a table file."));
+        refuse(name, QStringLiteral("it is not a table file."));
     if (blockKb != 1 && blockKb != 2 && blockKb != 3 && blockKb != 4 && blockKb != 8 &&
         blockKb != 16 && blockKb != 32)
-        refuse(QStringLiteral("its block size is not valid."));
+        refuse(name, QStringLiteral("its block size is not valid."));
     // Versions 3.0 (3) to 7 (12); the library misreads the header of any other.
     const quint8 version = quint8(head[0x39]);
     if (version < 3 || version > 12)
-        refuse(QStringLiteral("its version is not one of Paradox 3 to 7."));
+        refuse(name, QStringLiteral("its version is not one of Paradox 3 to 7."));
     if (recordSize == 0 || fieldCount == 0 || fieldCount > 255 || headerSize < 0x78 ||
         recordSize > quint32(blockKb) * 1024 - 6)
-        refuse(QStringLiteral("its header is damaged."));
+        refuse(name, QStringLiteral("its header is damaged."));
     // The library decrypts with whatever key the header holds and then
     // follows garbage: a table with a password is refused before it reads.
     // Tables of version 4 and later keep the key in their second header and
@@ -84,31 +77,54 @@ void checkHeader(const QString& path)
     const bool laterVersion = version >= 5;
     if ((laterVersion && (secondKey != 0 || (firstKey != 0 && firstKey != 0xFF00FF00u))) ||
         (!laterVersion && firstKey != 0))
-        refuse(QStringLiteral("it is protected by a password."));
+        refuse(name, QStringLiteral("it is protected by a password."));
     const qint64 blockSize = qint64(blockKb) * 1024;
-    if (qint64(headerSize) + qint64(fileBlocks) * blockSize > file.size())
-        refuse(QStringLiteral("the file is shorter than its header says."));
-    // The library follows the chain of data blocks without a bound: a chain
-    // that loops or leaves the file would hold it for ever.
+    if (qint64(headerSize) + qint64(fileBlocks) * blockSize > fileSize)
+        refuse(name, QStringLiteral("the file is shorter than its header says."));
+}
+
+// The library follows the chain of data blocks without a bound: a chain that
+// loops or leaves the file would hold it for ever. It also looks for rows the
+// header counts beyond the last block.
+void checkBlockChain(QFile& file, const QByteArray& head, const QString& name)
+{
+    const quint32 recordSize = le16(head, 0x00);
+    const quint32 headerSize = le16(head, 0x02);
+    const qint64 blockSize = qint64(quint8(head[0x05])) * 1024;
+    const quint32 fileBlocks = le16(head, 0x0C);
     QSet<quint32> visited;
     qint64 rowsInBlocks = 0;
     for (quint32 block = le16(head, 0x0E); block != 0;) {
         if (block > fileBlocks || visited.contains(block))
-            refuse(QStringLiteral("its chain of data blocks is damaged."));
+            refuse(name, QStringLiteral("its chain of data blocks is damaged."));
         visited.insert(block);
         file.seek(headerSize + qint64(block - 1) * blockSize);
         const QByteArray blockHead = file.read(6);
         const qint16 lastOffset = qint16(le16(blockHead, 4));
         if (blockHead.size() < 6 || lastOffset >= blockSize - 6 || lastOffset < -qint16(recordSize))
-            refuse(QStringLiteral("its chain of data blocks is damaged."));
+            refuse(name, QStringLiteral("its chain of data blocks is damaged."));
         if (lastOffset >= 0)
             rowsInBlocks += lastOffset / qint64(recordSize) + 1;
         block = le16(blockHead, 0);
     }
-    // It also looks for rows the header counts beyond the last block.
     const quint32 rowCount = le16(head, 0x06) | le16(head, 0x08) << 16;
     if (rowCount > rowsInBlocks)
-        refuse(QStringLiteral("it counts more rows than its blocks hold."));
+        refuse(name, QStringLiteral("it counts more rows than its blocks hold."));
+}
+
+// The parts of the fixed header the library trusts without checking.
+void checkHeader(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(
+            QStringLiteral("The table %1 cannot be opened: %2").arg(name, file.errorString()));
+    const QByteArray head = file.read(0x78);
+    if (head.size() < 0x78)
+        refuse(name, QStringLiteral("the file is too short."));
+    checkFixedFields(head, name, file.size());
+    checkBlockChain(file, head, name);
 }
 
 } // namespace

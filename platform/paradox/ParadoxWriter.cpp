@@ -39,51 +39,46 @@ QByteArray encodeText(const QString& text, const Field& field)
                     .arg(value.toString(), typeName(field.type), field.name));
 }
 
-// One value in the form the library takes; bytes keeps text and blobs alive.
-void fill(pxval_t& out, QByteArray& bytes, const QVariant& value, const Field& field)
+// Text and memo values; bytes keeps the text alive for the library.
+void fillText(pxval_t& out, QByteArray& bytes, const QVariant& value, const Field& field)
 {
-    out.type = int(field.type);
-    if (!value.isValid() || value.isNull()) {
+    if (value.typeId() != QMetaType::QString)
+        doesNotFit(value, field);
+    bytes = encodeText(value.toString(), field);
+    if (field.type == FieldType::Alpha && bytes.size() > field.length)
+        doesNotFit(value, field);
+    if (bytes.contains('\0'))
+        doesNotFit(value, field);
+    out.value.str.val = bytes.data();
+    out.value.str.len = int(bytes.size());
+    if (bytes.isEmpty())
         out.isnull = 1;
-        return;
-    }
+}
+
+long integerValue(const QVariant& value, const Field& field)
+{
+    bool ok = false;
+    const qlonglong n = value.toLongLong(&ok);
+    const qlonglong limit = field.type == FieldType::Short ? 32767 : 2147483647;
+    if (!ok || n > limit || n < -limit || value.typeId() == QMetaType::Double ||
+        value.typeId() == QMetaType::QString)
+        doesNotFit(value, field);
+    return long(n);
+}
+
+double numberValue(const QVariant& value, const Field& field)
+{
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || value.typeId() == QMetaType::QString)
+        doesNotFit(value, field);
+    return d;
+}
+
+// Dates, times of day and timestamps.
+void fillMoment(pxval_t& out, const QVariant& value, const Field& field)
+{
     switch (field.type) {
-    case FieldType::Alpha:
-    case FieldType::Memo:
-        if (value.typeId() != QMetaType::QString)
-            doesNotFit(value, field);
-        bytes = encodeText(value.toString(), field);
-        if (field.type == FieldType::Alpha && bytes.size() > field.length)
-            doesNotFit(value, field);
-        if (bytes.contains('\0'))
-            doesNotFit(value, field);
-        break;
-    case FieldType::Short:
-    case FieldType::Long:
-    case FieldType::AutoInc: {
-        bool ok = false;
-        const qlonglong n = value.toLongLong(&ok);
-        const qlonglong limit = field.type == FieldType::Short ? 32767 : 2147483647;
-        if (!ok || n > limit || n < -limit || value.typeId() == QMetaType::Double ||
-            value.typeId() == QMetaType::QString)
-            doesNotFit(value, field);
-        out.value.lval = long(n);
-        return;
-    }
-    case FieldType::Currency:
-    case FieldType::Number: {
-        bool ok = false;
-        const double d = value.toDouble(&ok);
-        if (!ok || !std::isfinite(d) || value.typeId() == QMetaType::QString)
-            doesNotFit(value, field);
-        out.value.dval = d;
-        return;
-    }
-    case FieldType::Logical:
-        if (value.typeId() != QMetaType::Bool)
-            doesNotFit(value, field);
-        out.value.lval = value.toBool() ? 1 : 0;
-        return;
     case FieldType::Date:
         if (value.typeId() != QMetaType::QDate || !value.toDate().isValid() ||
             stored::dayNumber(value.toDate()) < 1)
@@ -104,10 +99,38 @@ void fill(pxval_t& out, QByteArray& bytes, const QVariant& value, const Field& f
     default:
         doesNotFit(value, field);
     }
-    out.value.str.val = bytes.data();
-    out.value.str.len = int(bytes.size());
-    if (bytes.isEmpty())
+}
+
+// One value in the form the library takes; bytes keeps text and blobs alive.
+void fill(pxval_t& out, QByteArray& bytes, const QVariant& value, const Field& field)
+{
+    out.type = int(field.type);
+    if (!value.isValid() || value.isNull()) {
         out.isnull = 1;
+        return;
+    }
+    switch (field.type) {
+    case FieldType::Alpha:
+    case FieldType::Memo:
+        fillText(out, bytes, value, field);
+        return;
+    case FieldType::Short:
+    case FieldType::Long:
+    case FieldType::AutoInc:
+        out.value.lval = integerValue(value, field);
+        return;
+    case FieldType::Currency:
+    case FieldType::Number:
+        out.value.dval = numberValue(value, field);
+        return;
+    case FieldType::Logical:
+        if (value.typeId() != QMetaType::Bool)
+            doesNotFit(value, field);
+        out.value.lval = value.toBool() ? 1 : 0;
+        return;
+    default:
+        fillMoment(out, value, field);
+    }
 }
 
 QString tempBeside(const QString& path, const QString& suffix)

@@ -84,6 +84,205 @@ QByteArray wide(const QString& text)
     return out;
 }
 
+// What the header tells of the file: a finished file's packet count and
+// times, or (while it is written and broadcast) none of them.
+struct FileTotals
+{
+    bool final = false;
+    std::uint64_t packets = 0;
+    std::uint64_t duration = 0; // 100 ns
+};
+
+// Title, Author and Copyright have fields of their own; the rest are named.
+struct Descriptions
+{
+    QString title, author, copyright;
+    std::vector<std::pair<QString, QString>> others;
+};
+
+Descriptions sortAttributes(const std::vector<std::pair<QString, QString>>& attributes)
+{
+    Descriptions out;
+    for (const auto& [name, value] : attributes) {
+        if (name == QLatin1String("Title"))
+            out.title = value;
+        else if (name == QLatin1String("Author"))
+            out.author = value;
+        else if (name == QLatin1String("Copyright"))
+            out.copyright = value;
+        else
+            out.others.emplace_back(name, value);
+    }
+    return out;
+}
+
+// Returns where the file size goes, filled in once the whole size is known.
+qsizetype writeFileProperties(Bytes& b, const AsfHeaderInfo& info, const FileTotals& totals)
+{
+    std::uint32_t totalBitrate = 0;
+    for (const AsfStream& stream : info.streams)
+        totalBitrate += stream.bitrate;
+    const bool final = totals.final;
+    const qsizetype at = b.begin(kFilePropertiesObject);
+    b.raw(info.fileId);
+    const qsizetype fileSizeAt = b.data.size();
+    b.u64(0);                                                                   // file size, below
+    b.u64(0);                                                                   // creation date
+    b.u64(final ? totals.packets : 0);                                          // data packets
+    b.u64(final ? totals.duration + std::uint64_t(info.prerollMs) * 10000 : 0); // play duration
+    b.u64(final ? totals.duration : 0);                                         // send duration
+    b.u64(info.prerollMs);
+    b.u32(final ? 0x02 : 0x01); // seekable file, or broadcast
+    b.u32(info.packetSize);
+    b.u32(info.packetSize);
+    b.u32(totalBitrate);
+    b.end(at);
+    return fileSizeAt;
+}
+
+void writeHeaderExtension(Bytes& b)
+{
+    const qsizetype at = b.begin(kHeaderExtensionObject);
+    b.guid(kHeaderExtensionReserved);
+    b.u16(6);
+    b.u32(0);
+    b.end(at);
+}
+
+void writeStreamProperties(Bytes& b, const AsfStream& stream)
+{
+    const qsizetype at = b.begin(kStreamPropertiesObject);
+    const bool audio = stream.kind == WmMediaKind::Audio;
+    b.guid(audio ? kAudioMedia : kCommandMedia);
+    b.guid(audio ? kAudioSpread : kNoErrorCorrection);
+    b.u64(0); // time offset
+    Bytes specific;
+    Bytes correction;
+    if (audio) {
+        const WmWaveFormat& w = stream.wave;
+        specific.u16(w.formatTag);
+        specific.u16(w.channels);
+        specific.u32(w.samplesPerSec);
+        specific.u32(w.avgBytesPerSec);
+        specific.u16(w.blockAlign);
+        specific.u16(w.bitsPerSample);
+        specific.u16(std::uint16_t(w.codecData.size()));
+        specific.raw(w.codecData);
+        // A span of 1: the blocks are not interleaved.
+        correction.u8(1);
+        correction.u16(w.blockAlign);
+        correction.u16(w.blockAlign);
+        correction.u16(1);
+        correction.u8(0);
+    }
+    b.u32(std::uint32_t(specific.data.size()));
+    b.u32(std::uint32_t(correction.data.size()));
+    b.u16(stream.number & 0x7F);
+    b.u32(0);
+    b.raw(specific.data);
+    b.raw(correction.data);
+    b.end(at);
+}
+
+void writeBitrateExclusion(Bytes& b, const std::vector<std::uint16_t>& group)
+{
+    const qsizetype at = b.begin(kBitrateExclusionObject);
+    b.guid(kBitrateExclusionType);
+    b.u16(std::uint16_t(group.size()));
+    for (std::uint16_t number : group)
+        b.u16(number);
+    b.end(at);
+}
+
+void writeContentDescription(Bytes& b, const Descriptions& d)
+{
+    const qsizetype at = b.begin(kContentDescriptionObject);
+    const QByteArray texts[] = {wide(d.title), wide(d.author), wide(d.copyright), wide({}),
+                                wide({})};
+    for (const QByteArray& text : texts)
+        b.u16(std::uint16_t(text.size()));
+    for (const QByteArray& text : texts)
+        b.raw(text);
+    b.end(at);
+}
+
+void writeExtendedContent(Bytes& b, const std::vector<std::pair<QString, QString>>& others)
+{
+    const qsizetype at = b.begin(kExtendedContentObject);
+    b.u16(std::uint16_t(others.size()));
+    for (const auto& [name, value] : others) {
+        const QByteArray n = wide(name);
+        const QByteArray v = wide(value);
+        b.u16(std::uint16_t(n.size()));
+        b.raw(n);
+        b.u16(0); // a text
+        b.u16(std::uint16_t(v.size()));
+        b.raw(v);
+    }
+    b.end(at);
+}
+
+// Returns how many objects it wrote: each only when it has something to say.
+std::uint32_t writeDescriptions(Bytes& b,
+                                const std::vector<std::pair<QString, QString>>& attributes)
+{
+    const Descriptions d = sortAttributes(attributes);
+    std::uint32_t objects = 0;
+    if (!d.title.isEmpty() || !d.author.isEmpty() || !d.copyright.isEmpty()) {
+        writeContentDescription(b, d);
+        ++objects;
+    }
+    if (!d.others.empty()) {
+        writeExtendedContent(b, d.others);
+        ++objects;
+    }
+    return objects;
+}
+
+void writeStreamBitrates(Bytes& b, const std::vector<AsfStream>& streams)
+{
+    const qsizetype at = b.begin(kStreamBitrateObject);
+    b.u16(std::uint16_t(streams.size()));
+    for (const AsfStream& stream : streams) {
+        b.u16(stream.number & 0x7F);
+        b.u32(stream.bitrate);
+    }
+    b.end(at);
+}
+
+// The header object with every object in it; returns where the file size goes.
+qsizetype writeHeaderObject(Bytes& b, const AsfHeaderInfo& info, const FileTotals& totals)
+{
+    const qsizetype top = b.begin(kHeaderObject);
+    b.u32(0); // object count, below
+    b.u8(1);
+    b.u8(2);
+    const qsizetype fileSizeAt = writeFileProperties(b, info, totals);
+    writeHeaderExtension(b);
+    std::uint32_t objects = 2;
+    for (const AsfStream& stream : info.streams) {
+        writeStreamProperties(b, stream);
+        ++objects;
+    }
+    for (const auto& group : info.bitrateExclusions) {
+        writeBitrateExclusion(b, group);
+        ++objects;
+    }
+    objects += writeDescriptions(b, info.attributes);
+    writeStreamBitrates(b, info.streams);
+    ++objects;
+    b.end(top);
+    const auto count = qToLittleEndian<std::uint32_t>(objects);
+    std::memcpy(b.data.data() + top + 24, &count, 4);
+    return fileSizeAt;
+}
+
+void putU64(Bytes& b, qsizetype at, std::uint64_t value)
+{
+    const auto bytes = qToLittleEndian<std::uint64_t>(value);
+    std::memcpy(b.data.data() + at, &bytes, 8);
+}
+
 } // namespace
 
 AsfMuxer::AsfMuxer(AsfHeaderInfo info) : m_info(std::move(info))
@@ -104,150 +303,22 @@ QByteArray AsfMuxer::finalHeader(std::uint64_t trailerBytes) const
 
 QByteArray AsfMuxer::buildHeader(bool final, std::uint64_t trailerBytes) const
 {
+    const FileTotals totals{final, m_packetCount,
+                            std::uint64_t(std::max<std::int64_t>(m_duration, 0))};
     Bytes b;
-    std::uint32_t objects = 0;
-    const qsizetype top = b.begin(kHeaderObject);
-    b.u32(0); // object count, below
-    b.u8(1);
-    b.u8(2);
-
-    std::uint32_t totalBitrate = 0;
-    for (const AsfStream& stream : m_info.streams)
-        totalBitrate += stream.bitrate;
-    const std::uint64_t dataBytes = 50 + m_packetCount * m_info.packetSize;
-
-    qsizetype at = b.begin(kFilePropertiesObject);
-    b.raw(m_info.fileId);
-    const qsizetype fileSizeAt = b.data.size();
-    b.u64(0);                         // file size, below
-    b.u64(0);                         // creation date
-    b.u64(final ? m_packetCount : 0); // data packets
-    const std::uint64_t duration = std::uint64_t(std::max<std::int64_t>(m_duration, 0));
-    b.u64(final ? duration + std::uint64_t(m_info.prerollMs) * 10000 : 0); // play duration
-    b.u64(final ? duration : 0);                                           // send duration
-    b.u64(m_info.prerollMs);
-    b.u32(final ? 0x02 : 0x01); // seekable file, or broadcast
-    b.u32(m_info.packetSize);
-    b.u32(m_info.packetSize);
-    b.u32(totalBitrate);
-    b.end(at);
-    ++objects;
-
-    at = b.begin(kHeaderExtensionObject);
-    b.guid(kHeaderExtensionReserved);
-    b.u16(6);
-    b.u32(0);
-    b.end(at);
-    ++objects;
-
-    for (const AsfStream& stream : m_info.streams) {
-        at = b.begin(kStreamPropertiesObject);
-        const bool audio = stream.kind == WmMediaKind::Audio;
-        b.guid(audio ? kAudioMedia : kCommandMedia);
-        b.guid(audio ? kAudioSpread : kNoErrorCorrection);
-        b.u64(0); // time offset
-        Bytes specific;
-        Bytes correction;
-        if (audio) {
-            const WmWaveFormat& w = stream.wave;
-            specific.u16(w.formatTag);
-            specific.u16(w.channels);
-            specific.u32(w.samplesPerSec);
-            specific.u32(w.avgBytesPerSec);
-            specific.u16(w.blockAlign);
-            specific.u16(w.bitsPerSample);
-            specific.u16(std::uint16_t(w.codecData.size()));
-            specific.raw(w.codecData);
-            // A span of 1: the blocks are not interleaved.
-            correction.u8(1);
-            correction.u16(w.blockAlign);
-            correction.u16(w.blockAlign);
-            correction.u16(1);
-            correction.u8(0);
-        }
-        b.u32(std::uint32_t(specific.data.size()));
-        b.u32(std::uint32_t(correction.data.size()));
-        b.u16(stream.number & 0x7F);
-        b.u32(0);
-        b.raw(specific.data);
-        b.raw(correction.data);
-        b.end(at);
-        ++objects;
-    }
-
-    for (const auto& group : m_info.bitrateExclusions) {
-        at = b.begin(kBitrateExclusionObject);
-        b.guid(kBitrateExclusionType);
-        b.u16(std::uint16_t(group.size()));
-        for (std::uint16_t number : group)
-            b.u16(number);
-        b.end(at);
-        ++objects;
-    }
-
-    QString title, author, copyright;
-    std::vector<std::pair<QString, QString>> others;
-    for (const auto& [name, value] : m_info.attributes) {
-        if (name == QLatin1String("Title"))
-            title = value;
-        else if (name == QLatin1String("Author"))
-            author = value;
-        else if (name == QLatin1String("Copyright"))
-            copyright = value;
-        else
-            others.emplace_back(name, value);
-    }
-    if (!title.isEmpty() || !author.isEmpty() || !copyright.isEmpty()) {
-        at = b.begin(kContentDescriptionObject);
-        const QByteArray texts[] = {wide(title), wide(author), wide(copyright), wide({}), wide({})};
-        for (const QByteArray& text : texts)
-            b.u16(std::uint16_t(text.size()));
-        for (const QByteArray& text : texts)
-            b.raw(text);
-        b.end(at);
-        ++objects;
-    }
-    if (!others.empty()) {
-        at = b.begin(kExtendedContentObject);
-        b.u16(std::uint16_t(others.size()));
-        for (const auto& [name, value] : others) {
-            const QByteArray n = wide(name);
-            const QByteArray v = wide(value);
-            b.u16(std::uint16_t(n.size()));
-            b.raw(n);
-            b.u16(0); // a text
-            b.u16(std::uint16_t(v.size()));
-            b.raw(v);
-        }
-        b.end(at);
-        ++objects;
-    }
-
-    at = b.begin(kStreamBitrateObject);
-    b.u16(std::uint16_t(m_info.streams.size()));
-    for (const AsfStream& stream : m_info.streams) {
-        b.u16(stream.number & 0x7F);
-        b.u32(stream.bitrate);
-    }
-    b.end(at);
-    ++objects;
-
-    b.end(top);
-    const auto count = qToLittleEndian<std::uint32_t>(objects);
-    std::memcpy(b.data.data() + 24, &count, 4);
-
+    const qsizetype fileSizeAt = writeHeaderObject(b, m_info, totals);
     const qsizetype headerBytes = b.data.size();
-    at = b.begin(kDataObject);
+
+    // The data object's own header; its packets follow.
+    const qsizetype at = b.begin(kDataObject);
     b.raw(m_info.fileId);
     b.u64(final ? m_packetCount : 0);
     b.u8(1);
     b.u8(1);
     if (final) {
-        const auto size = qToLittleEndian<std::uint64_t>(dataBytes);
-        std::memcpy(b.data.data() + at + 16, &size, 8);
-        const auto fileSize =
-            qToLittleEndian<std::uint64_t>(headerBytes + dataBytes + trailerBytes);
-        std::memcpy(b.data.data() + fileSizeAt, &fileSize, 8);
+        const std::uint64_t dataBytes = 50 + m_packetCount * m_info.packetSize;
+        putU64(b, at + 16, dataBytes);
+        putU64(b, fileSizeAt, headerBytes + dataBytes + trailerBytes);
     }
     return b.data;
 }

@@ -249,6 +249,69 @@ private:
     QXmlStreamReader m_xml;
 };
 
+void writeWaveFormat(QXmlStreamWriter& out, const WmWaveFormat& wave)
+{
+    out.writeEmptyElement(QStringLiteral("waveformatex"));
+    out.writeAttribute(QStringLiteral("wFormatTag"), QString::number(wave.formatTag));
+    out.writeAttribute(QStringLiteral("nChannels"), QString::number(wave.channels));
+    out.writeAttribute(QStringLiteral("nSamplesPerSec"), QString::number(wave.samplesPerSec));
+    out.writeAttribute(QStringLiteral("nAvgBytesPerSec"), QString::number(wave.avgBytesPerSec));
+    out.writeAttribute(QStringLiteral("nBlockAlign"), QString::number(wave.blockAlign));
+    out.writeAttribute(QStringLiteral("wBitsPerSample"), QString::number(wave.bitsPerSample));
+    out.writeAttribute(QStringLiteral("codecdata"),
+                       QString::fromLatin1(wave.codecData.toHex().toUpper()));
+}
+
+void writeMediaType(QXmlStreamWriter& out, const WmStreamConfig& stream)
+{
+    out.writeStartElement(QStringLiteral("wmmediatype"));
+    QString subType = xmlSafe(stream.subType);
+    if (subType.isEmpty())
+        subType = defaultSubType(stream);
+    out.writeAttribute(QStringLiteral("subtype"), subType);
+    out.writeAttribute(QStringLiteral("bfixedsizesamples"),
+                       QString::number(stream.fixedSizeSamples ? 1 : 0));
+    out.writeAttribute(QStringLiteral("btemporalcompression"),
+                       QString::number(stream.temporalCompression ? 1 : 0));
+    out.writeAttribute(QStringLiteral("lsamplesize"), QString::number(stream.sampleSize));
+    if (stream.kind == WmMediaKind::Audio || stream.wave != WmWaveFormat{})
+        writeWaveFormat(out, stream.wave);
+    out.writeEndElement(); // wmmediatype
+}
+
+void writeStreamConfig(QXmlStreamWriter& out, const WmStreamConfig& stream)
+{
+    out.writeStartElement(QStringLiteral("streamconfig"));
+    out.writeAttribute(QStringLiteral("majortype"), stream.majorType.isEmpty()
+                                                        ? wmMajorTypeGuid(stream.kind)
+                                                        : xmlSafe(stream.majorType));
+    out.writeAttribute(QStringLiteral("streamnumber"), QString::number(stream.streamNumber));
+    out.writeAttribute(QStringLiteral("streamname"), xmlSafe(stream.streamName));
+    out.writeAttribute(QStringLiteral("inputname"), xmlSafe(stream.connectionName));
+    out.writeAttribute(QStringLiteral("bitrate"), QString::number(stream.bitrate));
+    // The largest value is the runtime's "-1", its default buffer window.
+    out.writeAttribute(QStringLiteral("bufferwindow"),
+                       QString::number(static_cast<std::int32_t>(stream.bufferWindow) == -1
+                                           ? -1
+                                           : qlonglong(stream.bufferWindow)));
+    out.writeAttribute(QStringLiteral("reliabletransport"), QStringLiteral("0"));
+    out.writeAttribute(QStringLiteral("decodercomplexity"), QString());
+    out.writeAttribute(QStringLiteral("rfc1766langid"), QStringLiteral("en-us"));
+    writeMediaType(out, stream);
+    out.writeEndElement(); // streamconfig
+}
+
+void writeMutualExclusion(QXmlStreamWriter& out, const WmMutualExclusion& exclusion)
+{
+    out.writeStartElement(QStringLiteral("mutualexclusion"));
+    out.writeAttribute(QStringLiteral("type"), xmlSafe(exclusion.type));
+    for (auto number : exclusion.streamNumbers) {
+        out.writeEmptyElement(QStringLiteral("streamnumber"));
+        out.writeAttribute(QStringLiteral("number"), QString::number(number));
+    }
+    out.writeEndElement();
+}
+
 } // namespace
 
 void checkWmProfile(const WmProfile& profile)
@@ -296,61 +359,10 @@ QString writeWmProfileXml(const WmProfile& profile)
     out.writeAttribute(QStringLiteral("storageformat"), QStringLiteral("1"));
     out.writeAttribute(QStringLiteral("name"), xmlSafe(profile.name));
     out.writeAttribute(QStringLiteral("description"), xmlSafe(profile.description));
-    for (const auto& stream : profile.streams) {
-        out.writeStartElement(QStringLiteral("streamconfig"));
-        out.writeAttribute(QStringLiteral("majortype"), stream.majorType.isEmpty()
-                                                            ? wmMajorTypeGuid(stream.kind)
-                                                            : xmlSafe(stream.majorType));
-        out.writeAttribute(QStringLiteral("streamnumber"), QString::number(stream.streamNumber));
-        out.writeAttribute(QStringLiteral("streamname"), xmlSafe(stream.streamName));
-        out.writeAttribute(QStringLiteral("inputname"), xmlSafe(stream.connectionName));
-        out.writeAttribute(QStringLiteral("bitrate"), QString::number(stream.bitrate));
-        // The largest value is the runtime's "-1", its default buffer window.
-        out.writeAttribute(QStringLiteral("bufferwindow"),
-                           QString::number(static_cast<std::int32_t>(stream.bufferWindow) == -1
-                                               ? -1
-                                               : qlonglong(stream.bufferWindow)));
-        out.writeAttribute(QStringLiteral("reliabletransport"), QStringLiteral("0"));
-        out.writeAttribute(QStringLiteral("decodercomplexity"), QString());
-        out.writeAttribute(QStringLiteral("rfc1766langid"), QStringLiteral("en-us"));
-
-        out.writeStartElement(QStringLiteral("wmmediatype"));
-        QString subType = xmlSafe(stream.subType);
-        if (subType.isEmpty())
-            subType = defaultSubType(stream);
-        out.writeAttribute(QStringLiteral("subtype"), subType);
-        out.writeAttribute(QStringLiteral("bfixedsizesamples"),
-                           QString::number(stream.fixedSizeSamples ? 1 : 0));
-        out.writeAttribute(QStringLiteral("btemporalcompression"),
-                           QString::number(stream.temporalCompression ? 1 : 0));
-        out.writeAttribute(QStringLiteral("lsamplesize"), QString::number(stream.sampleSize));
-        if (stream.kind == WmMediaKind::Audio || stream.wave != WmWaveFormat{}) {
-            const WmWaveFormat& wave = stream.wave;
-            out.writeEmptyElement(QStringLiteral("waveformatex"));
-            out.writeAttribute(QStringLiteral("wFormatTag"), QString::number(wave.formatTag));
-            out.writeAttribute(QStringLiteral("nChannels"), QString::number(wave.channels));
-            out.writeAttribute(QStringLiteral("nSamplesPerSec"),
-                               QString::number(wave.samplesPerSec));
-            out.writeAttribute(QStringLiteral("nAvgBytesPerSec"),
-                               QString::number(wave.avgBytesPerSec));
-            out.writeAttribute(QStringLiteral("nBlockAlign"), QString::number(wave.blockAlign));
-            out.writeAttribute(QStringLiteral("wBitsPerSample"),
-                               QString::number(wave.bitsPerSample));
-            out.writeAttribute(QStringLiteral("codecdata"),
-                               QString::fromLatin1(wave.codecData.toHex().toUpper()));
-        }
-        out.writeEndElement(); // wmmediatype
-        out.writeEndElement(); // streamconfig
-    }
-    for (const auto& exclusion : profile.exclusions) {
-        out.writeStartElement(QStringLiteral("mutualexclusion"));
-        out.writeAttribute(QStringLiteral("type"), xmlSafe(exclusion.type));
-        for (auto number : exclusion.streamNumbers) {
-            out.writeEmptyElement(QStringLiteral("streamnumber"));
-            out.writeAttribute(QStringLiteral("number"), QString::number(number));
-        }
-        out.writeEndElement();
-    }
+    for (const auto& stream : profile.streams)
+        writeStreamConfig(out, stream);
+    for (const auto& exclusion : profile.exclusions)
+        writeMutualExclusion(out, exclusion);
     out.writeEndElement(); // profile
     return xml.trimmed();  // the writer starts every element on a new line, the first too
 }

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <memory>
 #include <netdb.h>
+#include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -329,7 +330,8 @@ std::uint32_t WmPushConnection::setUp(QByteArray& cookie, QByteArray& authorizat
     return wmhr::kAccessDenied;
 }
 
-std::uint32_t WmPushConnection::stream(int fd, Outcome& outcome)
+// The chunked body as it goes out, and what the server has answered so far.
+struct WmPushConnection::Body
 {
     QByteArray out;
     qsizetype sent = 0;
@@ -337,41 +339,80 @@ std::uint32_t WmPushConnection::stream(int fd, Outcome& outcome)
     bool finished = false; // the last chunk is queued
     std::uint32_t sequence = 0;
     std::int64_t endDeadline = -1;
-    QByteArray answerBytes;
+    QByteArray answer;
 
-    for (;;) {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_overflowed)
-                return wmhr::kFail; // the server takes the stream slower than it comes
-            // The end is offered briefly: whoever ends the session waits for
-            // this, and a server that does not take it is simply left.
-            if (m_ending && endDeadline < 0)
-                endDeadline = nowMs() + std::min(m_answerMs, kEndGraceMs);
-            // Packets wait for the header; they mean nothing without it.
-            if (!headerSent && !m_header.isEmpty()) {
-                out += chunked(mmsh::headerChunk(m_header));
-                headerSent = true;
-            }
-            while (headerSent && !m_packets.empty()) {
-                out += chunked(mmsh::dataChunk(sequence++, m_packets.front()));
-                m_queuedBytes -= m_packets.front().size();
-                m_packets.pop_front();
-            }
-            if (m_ending && !finished && m_packets.empty()) {
-                if (headerSent)
-                    out += chunked(mmsh::endChunk());
-                out += "0\r\n\r\n";
-                finished = true;
-            }
+    bool pending() const { return sent < out.size(); }
+
+    // False when the connection has failed.
+    bool send(int fd)
+    {
+        const auto written = ::send(fd, out.constData() + sent, out.size() - sent, MSG_NOSIGNAL);
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (written > 0)
+            sent += written;
+        if (sent == out.size()) {
+            out.clear();
+            sent = 0;
         }
-        if (endDeadline >= 0 && nowMs() > endDeadline)
+        return true;
+    }
+
+    // The session's result once the server has told it or gone away.
+    std::optional<std::uint32_t> receive(int fd)
+    {
+        char buffer[4096];
+        const auto got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+            return wmhr::kFail; // the server went away
+        if (got > 0)
+            answer.append(buffer, got);
+        return judgePushSessionAnswer(answer, finished && sent == out.size());
+    }
+};
+
+bool WmPushConnection::takeQueued(Body& body)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_overflowed)
+        return false; // the server takes the stream slower than it comes
+    // The end is offered briefly: whoever ends the session waits for this,
+    // and a server that does not take it is simply left.
+    if (m_ending && body.endDeadline < 0)
+        body.endDeadline = nowMs() + std::min(m_answerMs, kEndGraceMs);
+    // Packets wait for the header; they mean nothing without it.
+    if (!body.headerSent && !m_header.isEmpty()) {
+        body.out += chunked(mmsh::headerChunk(m_header));
+        body.headerSent = true;
+    }
+    while (body.headerSent && !m_packets.empty()) {
+        body.out += chunked(mmsh::dataChunk(body.sequence++, m_packets.front()));
+        m_queuedBytes -= m_packets.front().size();
+        m_packets.pop_front();
+    }
+    if (m_ending && !body.finished && m_packets.empty()) {
+        if (body.headerSent)
+            body.out += chunked(mmsh::endChunk());
+        body.out += "0\r\n\r\n";
+        body.finished = true;
+    }
+    return true;
+}
+
+std::uint32_t WmPushConnection::stream(int fd, Outcome& outcome)
+{
+    Body body;
+    for (;;) {
+        if (!takeQueued(body))
+            return wmhr::kFail;
+        if (body.endDeadline >= 0 && nowMs() > body.endDeadline)
             return wmhr::kFail; // the server did not take the end in time
 
         pollfd fds[3] = {{m_stopEvent, POLLIN, 0},
                          {m_wakeEvent, POLLIN, 0},
-                         {fd, static_cast<short>(POLLIN | (sent < out.size() ? POLLOUT : 0)), 0}};
-        const int timeout = endDeadline >= 0 ? std::min(msUntil(endDeadline), 1000) : 1000;
+                         {fd, static_cast<short>(POLLIN | (body.pending() ? POLLOUT : 0)), 0}};
+        const int timeout =
+            body.endDeadline >= 0 ? std::min(msUntil(body.endDeadline), 1000) : 1000;
         if (::poll(fds, 3, timeout) < 0 && errno != EINTR)
             return wmhr::kFail;
         if (fds[0].revents != 0) {
@@ -380,28 +421,10 @@ std::uint32_t WmPushConnection::stream(int fd, Outcome& outcome)
         }
         if (fds[1].revents != 0)
             drainEvent(m_wakeEvent);
-        if ((fds[2].revents & POLLOUT) != 0) {
-            const auto written =
-                ::send(fd, out.constData() + sent, out.size() - sent, MSG_NOSIGNAL);
-            if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                return wmhr::kFail;
-            if (written > 0)
-                sent += written;
-            if (sent == out.size()) {
-                out.clear();
-                sent = 0;
-            }
-        }
+        if ((fds[2].revents & POLLOUT) != 0 && !body.send(fd))
+            return wmhr::kFail;
         if ((fds[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            char buffer[4096];
-            const auto got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
-                return wmhr::kFail; // the server went away
-            if (got > 0)
-                answerBytes.append(buffer, got);
-            const std::optional<std::uint32_t> result =
-                judgePushSessionAnswer(answerBytes, finished && sent == out.size());
-            if (result)
+            if (const std::optional<std::uint32_t> result = body.receive(fd))
                 return *result;
         }
     }

@@ -64,10 +64,14 @@ private:
         Stopped
     };
 
+    struct Body;
+
     void run();
     void report(int status, std::uint32_t hr);
     std::uint32_t setUp(QByteArray& cookie, QByteArray& authorization, Outcome& outcome);
     std::uint32_t stream(int fd, Outcome& outcome);
+    // Moves what the writer queued into the body; false once the queue overflowed.
+    bool takeQueued(Body& body);
     int connectSocket(std::int64_t deadlineMs, Outcome& outcome);
     Outcome sendAll(int fd, const QByteArray& bytes, std::int64_t deadlineMs);
     Outcome readAnswer(int fd, std::int64_t deadlineMs, WmPushAnswer& answer);

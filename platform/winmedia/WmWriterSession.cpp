@@ -51,6 +51,24 @@ WmWaveFormat pcmFor(const WmStreamConfig& stream)
     return pcm;
 }
 
+// The profile's bitrate exclusions, each with the streams the header lists.
+std::vector<std::vector<std::uint16_t>> bitrateExclusions(const WmProfile& profile,
+                                                          const std::vector<AsfStream>& streams)
+{
+    std::vector<std::vector<std::uint16_t>> out;
+    for (const WmMutualExclusion& exclusion : profile.exclusions) {
+        if (!isBitrateExclusion(exclusion))
+            continue;
+        std::vector<std::uint16_t> present;
+        for (std::uint16_t number : exclusion.streamNumbers)
+            if (std::any_of(streams.begin(), streams.end(),
+                            [&](const AsfStream& s) { return s.number == number; }))
+                present.push_back(number);
+        out.push_back(present);
+    }
+    return out;
+}
+
 } // namespace
 
 struct WmWriterSession::Running
@@ -210,17 +228,9 @@ void WmWriterSession::modifyAttribute(int index, const QString& value)
     m_attributes[std::size_t(index)].second = value;
 }
 
-void WmWriterSession::beginWriting()
+void WmWriterSession::startEncoders(Running& running) const
 {
-    requireIdle("begin writing again");
-    if (!m_profile)
-        throw WmFailure(wmhr::kUnexpected, QStringLiteral("The writer has no profile"));
-
-    auto running = std::make_unique<Running>();
-    AsfHeaderInfo info;
-    info.packetSize = kPacketSize;
-    std::uint32_t preroll = 0;
-    running->audio.resize(m_inputs.size());
+    running.audio.resize(m_inputs.size());
     for (std::size_t i = 0; i < m_inputs.size(); ++i) {
         const Input& input = m_inputs[i];
         if (input.kind != WmMediaKind::Audio)
@@ -231,9 +241,16 @@ void WmWriterSession::beginWriting()
                              [&](const WmStreamConfig& s) { return s.streamNumber == number; });
             auto encoder = std::make_unique<WmaStreamEncoder>(*stream);
             encoder->setInputFormat(input.pcm.samplesPerSec, input.pcm.channels);
-            running->audio[i].encoders.push_back(std::move(encoder));
+            running.audio[i].encoders.push_back(std::move(encoder));
         }
     }
+}
+
+AsfHeaderInfo WmWriterSession::headerInfo(const Running& running) const
+{
+    AsfHeaderInfo info;
+    info.packetSize = kPacketSize;
+    std::uint32_t preroll = 0;
     // The header lists the streams as the profile orders them; video and
     // other kinds have no encoder here and stay out of it.
     for (const WmStreamConfig& stream : m_profile->streams) {
@@ -244,7 +261,7 @@ void WmWriterSession::beginWriting()
         out.kind = stream.kind;
         out.bitrate = stream.bitrate;
         if (stream.kind == WmMediaKind::Audio) {
-            for (const auto& input : running->audio)
+            for (const auto& input : running.audio)
                 for (const auto& encoder : input.encoders)
                     if (encoder->streamNumber() == stream.streamNumber)
                         out.wave = encoder->waveFormat();
@@ -254,20 +271,22 @@ void WmWriterSession::beginWriting()
         info.streams.push_back(out);
         preroll = std::max(preroll, stream.bufferWindow);
     }
-    for (const WmMutualExclusion& exclusion : m_profile->exclusions) {
-        if (!isBitrateExclusion(exclusion))
-            continue;
-        std::vector<std::uint16_t> present;
-        for (std::uint16_t number : exclusion.streamNumbers)
-            if (std::any_of(info.streams.begin(), info.streams.end(),
-                            [&](const AsfStream& s) { return s.number == number; }))
-                present.push_back(number);
-        info.bitrateExclusions.push_back(present);
-    }
+    info.bitrateExclusions = bitrateExclusions(*m_profile, info.streams);
     info.prerollMs = preroll ? preroll : kDefaultPrerollMs;
     info.attributes = m_attributes;
     info.fileId = QUuid::createUuid().toRfc4122();
-    running->muxer = std::make_unique<AsfMuxer>(std::move(info));
+    return info;
+}
+
+void WmWriterSession::beginWriting()
+{
+    requireIdle("begin writing again");
+    if (!m_profile)
+        throw WmFailure(wmhr::kUnexpected, QStringLiteral("The writer has no profile"));
+
+    auto running = std::make_unique<Running>();
+    startEncoders(*running);
+    running->muxer = std::make_unique<AsfMuxer>(headerInfo(*running));
     running->header = running->muxer->header();
 
     if (!m_fileName.isEmpty()) {

@@ -13,6 +13,7 @@
 namespace kelvo {
 
 class AsfMuxer;
+struct AsfHeaderInfo;
 class WmFileSink;
 class WmaStreamEncoder;
 
@@ -57,6 +58,8 @@ private:
 
     const Input& inputAt(int input) const;
     void requireIdle(const char* what) const;
+    void startEncoders(Running& running) const;
+    AsfHeaderInfo headerInfo(const Running& running) const;
     void deliver();
 
     WmProfilePtr m_profile;

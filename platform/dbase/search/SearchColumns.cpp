@@ -2,8 +2,8 @@
 
 #include "platform/core/Error.h"
 #include "platform/dbase/DbfHeader.h"
-#include "platform/dbase/FileLock.h"
 #include "platform/dbase/Table.h"
+#include "platform/dbase/files/FileLock.h"
 #include "platform/dbase/search/ScratchFile.h"
 #include "platform/dbase/search/SearchFileBuild.h"
 #include "platform/dbase/search/SearchSegmentBuilder.h"

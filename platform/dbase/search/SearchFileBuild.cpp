@@ -2,9 +2,9 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/ThreadName.h"
-#include "platform/dbase/FileLock.h"
-#include "platform/dbase/PosixFile.h"
-#include "platform/dbase/RowStore.h"
+#include "platform/dbase/files/FileLock.h"
+#include "platform/dbase/files/PosixFile.h"
+#include "platform/dbase/files/RowStore.h"
 #include "platform/dbase/search/ScratchFile.h"
 #include "platform/dbase/search/SearchSegmentBuilder.h"
 

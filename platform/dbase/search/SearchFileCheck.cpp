@@ -2,9 +2,9 @@
 // a restore): it names the file it was made for, so it is checked against
 // the rows of this one before any pass trusts it.
 #include "platform/core/Error.h"
-#include "platform/dbase/FileLock.h"
-#include "platform/dbase/PosixFile.h"
-#include "platform/dbase/RowStore.h"
+#include "platform/dbase/files/FileLock.h"
+#include "platform/dbase/files/PosixFile.h"
+#include "platform/dbase/files/RowStore.h"
 #include "platform/dbase/search/SearchFileBuild.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
-#include "platform/dbase/FileLock.h"
-#include "platform/dbase/PosixFile.h"
+#include "platform/dbase/files/FileLock.h"
+#include "platform/dbase/files/PosixFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "TestTables.h"
 #include "platform/core/AtomicFile.h"
-#include "platform/dbase/FileLock.h"
-#include "platform/dbase/PosixFile.h"
+#include "platform/dbase/files/FileLock.h"
+#include "platform/dbase/files/PosixFile.h"
 
 #include <QFile>
 #include <chrono>

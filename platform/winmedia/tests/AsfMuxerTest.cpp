@@ -2,6 +2,7 @@
 
 #include "platform/winmedia/tests/WmWriterTestTools.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -64,6 +65,51 @@ TEST(AsfMuxerTest, ObjectsLargerThanAPacketAreSplitAndJoinedAgain)
         EXPECT_EQ(test::bytesOfHexDump(packet[QLatin1String("data")].toString()), expected[i]);
         EXPECT_NEAR(packet[QLatin1String("pts_time")].toString().toDouble(), i, 0.01);
     }
+}
+
+// Every header object the muxer writes, each filled in.
+AsfHeaderInfo everyObject()
+{
+    AsfHeaderInfo info;
+    for (std::uint16_t number : {1, 2}) {
+        AsfStream audio;
+        audio.number = number;
+        audio.wave = WmWaveFormat{
+            0x161, 2, 44100, 8000u * number, 1487, 16, QByteArray::fromHex("881100001700")};
+        audio.bitrate = 64000 * number;
+        info.streams.push_back(audio);
+    }
+    info.streams.push_back(scriptOnly().streams.front());
+    info.streams.back().number = 3;
+    info.bitrateExclusions = {{1, 2}};
+    info.attributes = {{QStringLiteral("Title"), QStringLiteral("Morning Show")},
+                       {QStringLiteral("WM/Genre"), QStringLiteral("Talk")},
+                       {QStringLiteral("Author"), QStringLiteral("Studio \u00e9")},
+                       {QStringLiteral("Copyright"), QStringLiteral("2026")},
+                       {QStringLiteral("Station"), QString()}};
+    info.prerollMs = 2500;
+    info.fileId = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    return info;
+}
+
+// The header's bytes are what every reader parses: any change to them is a
+// change of format, never a side effect of tidying the writer.
+TEST(AsfMuxerTest, HeaderBytesStayAsTheyWere)
+{
+    AsfMuxer muxer(everyObject());
+    const auto sha = [](const QByteArray& bytes) {
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+    };
+    const QByteArray live = muxer.header();
+    EXPECT_EQ(live.size(), 794);
+    EXPECT_EQ(sha(live), "14323efc042c57c77ac8533cc189b8a2848651720fd866f42423303a8b2a41d6");
+    for (int i = 0; i < 40; ++i)
+        muxer.addObject(std::uint16_t(1 + i % 3), i * 2000000LL, 2000000, QByteArray(700, char(i)));
+    muxer.setDuration(80000000);
+    muxer.flush();
+    const QByteArray final = muxer.finalHeader(1234);
+    EXPECT_EQ(final.size(), live.size());
+    EXPECT_EQ(sha(final), "4e063d49f938700fcb2bdc91d2cb45317410f2a45bbe87146d25cca3b6eeba65");
 }
 
 TEST(AsfMuxerTest, ManySmallObjectsSharePackets)

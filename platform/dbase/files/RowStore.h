@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/dbase/MappedFile.h"
-#include "platform/dbase/PosixFile.h"
+#include "platform/dbase/files/MappedFile.h"
+#include "platform/dbase/files/PosixFile.h"
 
 #include <QByteArray>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "platform/dbase/RowStore.h"
+#include "platform/dbase/files/RowStore.h"
 
 #include "platform/core/Error.h"
 #include "platform/dbase/DbfHeader.h"

@@ -1,8 +1,8 @@
-#include "platform/dbase/MemoFile.h"
+#include "platform/dbase/files/MemoFile.h"
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Error.h"
-#include "platform/dbase/FileLock.h"
+#include "platform/dbase/files/FileLock.h"
 
 #include <QFileInfo>
 #include <algorithm>

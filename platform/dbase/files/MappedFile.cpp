@@ -1,4 +1,4 @@
-#include "platform/dbase/MappedFile.h"
+#include "platform/dbase/files/MappedFile.h"
 
 #include <cerrno>
 #include <csetjmp>

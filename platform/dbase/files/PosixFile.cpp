@@ -1,4 +1,4 @@
-#include "platform/dbase/PosixFile.h"
+#include "platform/dbase/files/PosixFile.h"
 
 #include "platform/core/Error.h"
 

@@ -1,4 +1,4 @@
-#include "platform/dbase/FileLock.h"
+#include "platform/dbase/files/FileLock.h"
 
 #include "platform/core/Clock.h"
 

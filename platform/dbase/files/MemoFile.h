@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dbase/PosixFile.h"
+#include "platform/dbase/files/PosixFile.h"
 
 #include <QByteArray>
 #include <QString>
