@@ -2,7 +2,6 @@
 // bed, the function keys, the drops, the clock mode and the fade defaults.
 #include "dj_studio/engine/DjEngine.h"
 #include "platform/dbase/Cursor.h"
-#include "platform/media/MediaPlayer.h"
 #include "studio_common/AudioItem.h"
 #include "studio_common/FadeDefaults.h"
 #include "studio_common/LibraryTable.h"
@@ -13,34 +12,23 @@ namespace kelvo {
 
 void DjEngine::fadeSlot(int n)
 {
-    Deck& state = deckState(slot(n).deck);
-    if (!state.fadingOut)
-        state.level = state.slider;
-    state.fadingOut = true;
-    state.fadeSpeed = m_settings.manFade;
+    m_decks.fadeOut(slot(n).deck, m_settings.manFade);
 }
 
 void DjEngine::operatorStart(int n)
 {
-    m_manualStart = true;
-    Slot& target = slotState(n);
-    target.deck = startSlot(n);
-    m_manualStart = false;
-    if (target.deck != 0) {
-        target.look = SlotLook::Playing;
-        target.whiteFont = true;
-    }
+    const int d = tryStart(n, true).deck;
+    if (d != 0)
+        m_slots.bind(n, d);
 }
 
 void DjEngine::slotLeftClick(int n)
 {
-    Slot& target = slotState(n);
-    if (isEmpty(n) && libraryHasRow()) {
-        loadSlotRecord(target.record, readAudioItem(*m_library), kSlotTitleLength, false);
-        target.look = SlotLook::Loaded;
-    } else if (target.deck != 0) {
+    if (m_slots.isEmpty(n) && libraryHasRow()) {
+        m_slots.load(n, readAudioItem(*m_library));
+    } else if (slot(n).deck != 0) {
         fadeSlot(n);
-    } else if (!isEmpty(n)) {
+    } else if (!m_slots.isEmpty(n)) {
         operatorStart(n);
     }
     reportPending();
@@ -48,32 +36,20 @@ void DjEngine::slotLeftClick(int n)
 
 void DjEngine::slotRightClick(int n)
 {
-    Slot& target = slotState(n);
-    if (target.deck != 0)
-        return;
-    target.record.caption = emptySlotCaption(n);
-    target.look = SlotLook::Empty;
+    m_slots.clear(n);
 }
 
 void DjEngine::bedLeftClick()
 {
-    if (bedEmpty() && libraryHasRow()) {
-        loadSlotRecord(m_bed.record, readAudioItem(*m_library), kBedTitleLength, true);
-        m_bed.look = SlotLook::Loaded;
-    } else if (!isBusy(bedPlayer()) && !bedEmpty()) {
-        startBed();
-    } else if (!bedEmpty()) {
-        m_bedLevel = m_bedSlider;
-        m_bedFadingOut = true;
-    }
+    if (m_bed.empty() && libraryHasRow())
+        m_bed.load(readAudioItem(*m_library));
+    else
+        m_bed.press(m_settings.drop * 10);
 }
 
 void DjEngine::bedRightClick()
 {
-    if (isBusy(bedPlayer()))
-        return;
-    m_bed.record.caption = emptyBedCaption();
-    m_bed.look = SlotLook::Empty;
+    m_bed.clear();
 }
 
 void DjEngine::functionKey(int key)
@@ -81,61 +57,22 @@ void DjEngine::functionKey(int key)
     if (key >= 1 && key <= kDjSlotCount) {
         if (slot(key).deck != 0)
             fadeSlot(key);
-        else if (!isEmpty(key))
+        else if (!m_slots.isEmpty(key))
             operatorStart(key);
     } else if (key == kDjSlotCount + 1) {
-        if (!isBusy(bedPlayer()) && !bedEmpty())
-            startBed();
-        else if (!bedEmpty()) {
-            m_bedLevel = m_bedSlider;
-            m_bedFadingOut = true;
-        }
+        m_bed.press(m_settings.drop * 10);
     }
     reportPending();
 }
 
 void DjEngine::dropNow()
 {
-    const bool anyDucked =
-        std::any_of(m_decks.begin(), m_decks.end(), [](const Deck& deck) { return deck.ducked; });
-    if (anyDucked) {
-        m_dropNextArmed = false;
-        for (int d = 1; d <= kDecks; ++d) {
-            Deck& state = deckState(d);
-            state.ducked = false;
-            state.fadingOut = false;
-            if (deckPlays(d))
-                state.fadeInArmed = true;
-        }
-        m_current.fadeInSp = QString::number(m_settings.dropFade);
-        m_dropNowLed = false;
-        return;
-    }
-    if (!deckPlays(1) && !deckPlays(2) && !deckPlays(3))
-        return;
-    for (Deck& state : m_decks) {
-        if (state.slider != kMaxLevel)
-            continue;
-        state.ducked = true;
-        state.fadingOut = true;
-        m_dropNowLed = true;
-    }
+    m_decks.dropNow(m_settings.dropFade);
 }
 
 void DjEngine::dropNext()
 {
-    const int dropLevel = m_settings.drop * 10;
-    const bool atDrop = std::any_of(m_decks.begin(), m_decks.end(), [dropLevel](const Deck& deck) {
-        return deck.slider == dropLevel;
-    });
-    if (m_dropNextArmed && atDrop) {
-        m_dropNextArmed = false;
-        m_current.fadeInSp = QString::number(m_settings.dropFade);
-    } else if (m_dropNextArmed) {
-        m_dropNextArmed = false;
-    } else {
-        m_dropNextArmed = true;
-    }
+    m_decks.dropNext(m_settings);
 }
 
 void DjEngine::setClockMode(int mode)
@@ -149,7 +86,7 @@ void DjEngine::applyFadeDefaults(int manFade, int dropFade, int drop)
     m_settings.dropFade =
         std::clamp(dropFade, FadeDefaults::kSecondsMin, FadeDefaults::kSecondsMax);
     m_settings.drop = std::clamp(drop, FadeDefaults::kDropMin, FadeDefaults::kDropMax);
-    setBedLevel(m_settings.drop * 10);
+    m_bed.setSlider(m_settings.drop * 10);
     saveDefaults();
 }
 
