@@ -4,7 +4,6 @@
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/media/MediaPlayer.h"
-#include "platform/media/MediaPlayerFactory.h"
 #include "studio_common/AudioItem.h"
 #include "studio_common/FadeDefaults.h"
 #include "studio_common/IBroadcasterLink.h"
@@ -32,13 +31,12 @@ const QString kNotFound = QStringLiteral("not found in the audio folders");
 DjEngine::DjEngine(Clock& clock, MediaPlayerFactory& players, LinkFactory linkFactory,
                    Notifier& notifier)
     : m_clock(clock), m_linkFactory(std::move(linkFactory)), m_notifier(notifier),
-      m_guard(notifier), m_playLog(clock)
+      m_guard(notifier), m_decks(players),
+      m_bed(
+          players, [this](const QString& fileName) { return findOrSkip(fileName); },
+          [this](const QString& fileName, const QString& reason) { reportSkip(fileName, reason); }),
+      m_playLog(clock)
 {
-    for (auto& player : m_players)
-        player = players.createPlayer();
-    for (int n = 1; n <= kDjSlotCount; ++n)
-        slotState(n).record.caption = emptySlotCaption(n);
-    m_bed.record.caption = emptyBedCaption();
 }
 
 DjEngine::~DjEngine() = default;
@@ -61,8 +59,8 @@ StudioStartup::Outcome DjEngine::activate(StudioStartup& startup, dbase::Cursor*
     // Each player starts at the level its slider shows, so the slider, the
     // VOL% display and the player tell one level.
     for (int deck = 1; deck <= kDecks; ++deck)
-        setDeckLevel(deck, deckState(deck).slider);
-    setBedLevel(m_bedSlider);
+        m_decks.setSlider(deck, m_decks.deck(deck).slider);
+    m_bed.setSlider(m_bed.slider());
     m_activated = true;
     reportPending();
     return outcome;
@@ -87,41 +85,18 @@ QString DjEngine::clockText() const
     return QLocale::c().toString(now, QStringLiteral("h:mm:ss AP"));
 }
 
-bool DjEngine::deckPlays(int deck)
-{
-    return isPlaying(player(deck));
-}
-
-int DjEngine::freeDeck()
-{
-    for (int deck = 1; deck <= kDecks; ++deck) {
-        const PlayState state = player(deck).playState();
-        if (state == PlayState::Stopped || state == PlayState::Undefined)
-            return deck;
-    }
-    return 0;
-}
-
 bool DjEngine::anyPlayerPlays()
 {
-    return std::any_of(m_players.begin(), m_players.end(),
-                       [](const auto& player) { return isBusy(*player); });
+    return m_decks.anyBusy() || m_bed.busy();
 }
 
-bool DjEngine::isEmpty(int slot) const
+QString DjEngine::findOrSkip(const QString& fileName)
 {
-    return this->slot(slot).record.caption == emptySlotCaption(slot);
-}
-
-bool DjEngine::bedEmpty() const
-{
-    return m_bed.record.caption == emptyBedCaption();
-}
-
-QString DjEngine::resolve(const QString& fileName) const
-{
-    return resolveAudioFile(QStringList(m_paths.audioFolders.begin(), m_paths.audioFolders.end()),
-                            fileName);
+    const QString path = resolveAudioFile(
+        QStringList(m_paths.audioFolders.begin(), m_paths.audioFolders.end()), fileName);
+    if (path.isEmpty())
+        reportSkip(fileName, kNotFound);
+    return path;
 }
 
 bool DjEngine::libraryHasRow() const
@@ -130,96 +105,48 @@ bool DjEngine::libraryHasRow() const
            !m_library->fieldText(QStringLiteral("TIME")).isEmpty();
 }
 
-void DjEngine::setPlayerVolume(int player, int level)
-{
-    m_players.at(std::size_t(player - 1))->setVolume(level / 10);
-}
-
-void DjEngine::setDeckLevel(int deck, int level)
-{
-    deckState(deck).slider = std::clamp(level, 0, kMaxLevel);
-    setPlayerVolume(deck, deckState(deck).slider);
-}
-
-void DjEngine::setBedLevel(int level)
-{
-    m_bedSlider = std::clamp(level, 0, kMaxLevel);
-    setPlayerVolume(kDecks + 1, m_bedSlider);
-}
-
 void DjEngine::setDeckSlider(int deck, int level)
 {
-    setDeckLevel(deck, level);
+    m_decks.setSlider(deck, level);
 }
 
 void DjEngine::setBedSlider(int level)
 {
-    setBedLevel(level);
+    m_bed.setSlider(level);
 }
 
 int DjEngine::startSlot(int n)
 {
-    return tryStart(n).deck;
+    return tryStart(n, false).deck;
 }
 
-DjEngine::StartOutcome DjEngine::tryStart(int n)
+DjEngine::StartOutcome DjEngine::tryStart(int n, bool manual)
 {
-    const int d = freeDeck();
+    const int d = m_decks.freeDeck();
     const SlotRecord& record = slot(n).record;
     m_currentSlot = n;
     m_displays.artist = record.artist;
     m_displays.title = record.title;
     m_displays.toCuePoint = record.fadeOutPos;
     m_displays.intro = record.intro;
-    m_current = {record.fadeInSp, record.fadeInPos, record.artist,  record.shortTitle,
-                 record.time,     record.type,      record.comment, record.fadeOutPos};
+    m_decks.setFadeIn(record.fadeInSp, record.fadeInPos);
     if (d == 0)
         return {};
 
-    const QString path = resolve(record.fileName);
-    if (path.isEmpty()) {
-        reportSkip(record.fileName, kNotFound);
+    const QString path = findOrSkip(record.fileName);
+    if (path.isEmpty())
+        return {0, true};
+    if (!m_decks.cue(d, path, timeTextSeconds(record.fadeInPos))) {
+        reportSkip(record.fileName, m_decks.player(d).lastError());
         return {0, true};
     }
-    MediaPlayer& deckPlayer = player(d);
-    Deck& state = deckState(d);
-    deckPlayer.setUrl(path);
-    const int cueIn = timeTextSeconds(m_current.fadeInPos);
-    if (cueIn > deckPlayer.position()) {
-        deckPlayer.setPosition(cueIn);
-        state.pastCueIn = false;
-    }
-    deckPlayer.play();
-    if (!isBusy(deckPlayer)) {
-        reportSkip(record.fileName, deckPlayer.lastError());
-        return {0, true};
-    }
-    state.fadeInArmed = true;
-    state.fadeSpeed = speedSeconds(record.fadeOutSp);
-    state.level = 0;
-    setDeckLevel(d, 0);
-    state.fadingOut = false;
-    m_lastStartedDeck = d;
-    for (int other = 1; other <= kDecks; ++other)
-        if (other != d)
-            deckState(other).ducked = false;
-    m_dropNowLed = false;
-    m_starts.at(std::size_t(d - 1)) = Start{n, m_current, slot(n)};
-    if (isPlaying(deckPlayer))
+    m_decks.takeAir(d, speedSeconds(record.fadeOutSp),
+                    manual ? std::optional<int>(m_settings.manFade) : std::nullopt);
+    const CurrentItem item{record.artist, record.shortTitle, record.time,
+                           record.type,   record.comment,    record.fadeOutPos};
+    m_starts.at(std::size_t(d - 1)) = Start{n, item, slot(n)};
+    if (isPlaying(m_decks.player(d)))
         confirmStart(d);
-
-    if (m_manualStart) {
-        for (int other = 1; other <= kDecks; ++other)
-            if (other != d)
-                deckState(other).fadeSpeed = m_settings.manFade;
-        m_manualStart = false;
-    }
-    for (int other = 1; other <= kDecks; ++other) {
-        if (other == d)
-            continue;
-        deckState(other).fadingOut = true;
-        deckState(other).level = deckState(other).slider;
-    }
     return {d, false};
 }
 
@@ -238,9 +165,7 @@ void DjEngine::confirmStart(int d)
 void DjEngine::dropStart(int d)
 {
     const Start start = *std::exchange(m_starts.at(std::size_t(d - 1)), std::nullopt);
-    Slot& target = slotState(start.slot);
-    if (target.deck == d)
-        target = start.before;
+    m_slots.restore(start.slot, d, start.before);
 }
 
 void DjEngine::reportSkip(const QString& fileName, const QString& reason)
@@ -269,14 +194,11 @@ void DjEngine::rotateFrom(int n)
 {
     // Each slot is tried once at most, so a ring of unplayable files ends.
     for (int tried = 0; tried < kDjSlotCount; ++tried, n = n % kDjSlotCount + 1) {
-        if (isEmpty(n))
+        if (m_slots.isEmpty(n))
             return;
-        Slot& target = slotState(n);
-        const StartOutcome outcome = tryStart(n);
+        const StartOutcome outcome = tryStart(n, false);
         if (outcome.deck != 0) {
-            target.deck = outcome.deck;
-            target.look = SlotLook::Playing;
-            target.whiteFont = true;
+            m_slots.bind(n, outcome.deck);
             return;
         }
         if (!outcome.skipped)
@@ -300,20 +222,21 @@ void DjEngine::tick()
             m_displays.date = today.toString(QStringLiteral("dddd dd MMMM"));
         }
         for (int deck = 1; deck <= kDecks; ++deck)
-            m_displays.speakerOn[std::size_t(deck - 1)] = deckPlays(deck);
+            m_displays.speakerOn[std::size_t(deck - 1)] = m_decks.plays(deck);
         m_displays.playlistButtonsEnabled = !anyPlayerPlays();
 
         m_playLog.retryOrTell([this](const QString& error) { playLogFailed(error); });
         tickStarts();
-        if (m_lastStartedDeck != 0 && deckPlays(m_lastStartedDeck))
+        const int last = m_decks.lastStarted();
+        if (last != 0 && m_decks.plays(last))
             tickCueDisplay();
-        if (!deckPlays(1) && !deckPlays(2) && !deckPlays(3)) {
+        if (!m_decks.anyPlays()) {
             m_displays.intro = kZeroTime;
             m_displays.timeToCue = kZeroTime;
             m_displays.progress = 0;
         }
-        tickFadeIn();
-        tickBed();
+        m_decks.tickFadeIn(m_settings);
+        m_bed.tick(m_settings.dropFade);
         for (int deck = 1; deck <= kDecks; ++deck)
             tickDeck(deck);
     });
@@ -326,7 +249,7 @@ void DjEngine::tickStarts()
         const std::optional<Start>& start = m_starts.at(std::size_t(d - 1));
         if (!start)
             continue;
-        MediaPlayer& deckPlayer = player(d);
+        MediaPlayer& deckPlayer = m_decks.player(d);
         const PlayState state = deckPlayer.playState();
         if (state == PlayState::Playing) {
             confirmStart(d);
@@ -335,10 +258,7 @@ void DjEngine::tickStarts()
             const int failed = start->slot;
             reportSkip(slot(failed).record.fileName, deckPlayer.lastError());
             dropStart(d);
-            Deck& deck = deckState(d);
-            deck.fadeInArmed = false;
-            deck.fadingOut = false;
-            setDeckLevel(d, 0);
+            m_decks.abandon(d);
             // The other decks already fade out: keep the air from going silent.
             if (m_slotRotation)
                 rotateFrom(failed % kDjSlotCount + 1);
@@ -348,7 +268,8 @@ void DjEngine::tickStarts()
 
 void DjEngine::tickCueDisplay()
 {
-    MediaPlayer& deckPlayer = player(m_lastStartedDeck);
+    const int last = m_decks.lastStarted();
+    MediaPlayer& deckPlayer = m_decks.player(last);
     // A cue-out that is not a time counts as "00:00:00": play to the end of the file.
     if (m_displays.toCuePoint == kZeroTime || !timeTextToSeconds(m_displays.toCuePoint)) {
         const double length = deckPlayer.duration();
@@ -362,119 +283,32 @@ void DjEngine::tickCueDisplay()
     m_displays.progressMax = cue;
     m_displays.progress = static_cast<int>(std::nearbyint(position));
     m_displays.timeToCue = secondsToTimeText(cue - position);
-    if (m_displays.timeToCue == kZeroTime && deckPlays(m_lastStartedDeck) && m_slotRotation)
+    if (m_displays.timeToCue == kZeroTime && m_decks.plays(last) && m_slotRotation)
         startNextSlot();
-}
-
-void DjEngine::tickFadeIn()
-{
-    const int cueIn = timeTextSeconds(m_current.fadeInPos);
-    const int fadeIn = speedSeconds(m_current.fadeInSp);
-    const int dropLevel = m_settings.drop * 10;
-    for (int d = 1; d <= kDecks; ++d) {
-        Deck& state = deckState(d);
-        if (!state.fadeInArmed)
-            continue;
-        if (cueIn < player(d).position())
-            state.pastCueIn = true;
-        int level = state.slider;
-        // A step below 1 would keep a long fade-in silent for ever.
-        if (!m_dropNextArmed) {
-            level = fadeIn > 0 ? level + std::max(1, rampStep(fadeIn)) : kMaxLevel;
-            level = std::min(level, kMaxLevel);
-        } else {
-            level = fadeIn > 0 ? level + rampStep(m_settings.dropFade) : dropLevel;
-            level = std::min(level, dropLevel);
-        }
-        setDeckLevel(d, level);
-        if (level >= kMaxLevel && state.pastCueIn) {
-            state.fadeInArmed = false;
-            state.pastCueIn = false;
-        }
-    }
-}
-
-void DjEngine::tickBed()
-{
-    MediaPlayer& bed = bedPlayer();
-    if (m_bedFadingOut) {
-        m_bedLevel = isPlaying(bed) ? std::max(0, m_bedSlider - rampStep(m_settings.dropFade)) : 0;
-        setBedLevel(m_bedLevel);
-        if (m_bedLevel == 0) {
-            bed.stop();
-            m_bedFadingOut = false;
-            m_bed.look = SlotLook::Played;
-            m_bed.whiteFont = false;
-            m_bed.record.caption =
-                m_bed.record.shortTitle + QLatin1Char(' ') + secondsToTimeText(bed.duration());
-            m_bedRunning = false;
-        }
-    }
-    if (m_bedRunning && bed.playState() == PlayState::Undefined) {
-        // The player gave up on the file after the start.
-        reportSkip(m_bed.record.fileName, bed.lastError());
-        m_bedRunning = false;
-        m_bed.look = SlotLook::Loaded;
-        m_bed.whiteFont = false;
-    }
-    if (m_bedRunning) {
-        if (bed.duration() > 0.0)
-            m_bed.record.caption = m_bed.record.shortTitle + QLatin1Char(' ') +
-                                   secondsToTimeText(bed.duration() - bed.position());
-        if (bed.playState() == PlayState::Stopped) {
-            m_bedFadingOut = true;
-            m_bedLevel = 0;
-        }
-    }
-    m_bed.led = m_bedFadingOut;
 }
 
 void DjEngine::tickDeck(int d)
 {
-    Deck& state = deckState(d);
-    MediaPlayer& deckPlayer = player(d);
-    const int dropLevel = m_settings.drop * 10;
-    if (state.fadingOut) {
-        state.fadeInArmed = false;
-        if (!m_slotRotation)
-            state.fadeSpeed = m_settings.manFade;
-        if (!state.ducked) {
-            if (state.fadeSpeed != 0)
-                state.level -= rampStep(state.fadeSpeed);
-        } else if (!isPlaying(deckPlayer)) {
-            // A ducked item that reached its end is released, not held at the drop level.
-            state.level = 0;
-            state.ducked = false;
-        } else {
-            state.level = state.slider - rampStep(m_settings.dropFade);
-            if (state.level <= dropLevel)
-                state.level = dropLevel;
-        }
-        state.level = std::clamp(state.level, 0, kMaxLevel);
-        setDeckLevel(d, state.level);
-        if (state.level == 0) {
-            deckPlayer.stop();
-            setPlayerVolume(d, 0);
-            state.fadingOut = false;
-            releaseSlots(d);
-        }
-        if (state.ducked && state.level <= dropLevel)
-            state.fadingOut = false;
-    }
+    if (m_decks.stepFadeOut(d, m_settings, m_slotRotation))
+        releaseSlots(d);
+    tickBoundSlots(d);
+}
+
+// The slots the deck plays count down, light their lamps while it fades out,
+// and tell the time to the end of the intro.
+void DjEngine::tickBoundSlots(int d)
+{
+    MediaPlayer& deckPlayer = m_decks.player(d);
     for (int n = 1; n <= kDjSlotCount; ++n) {
-        Slot& bound = slotState(n);
+        const Slot& bound = slot(n);
         if (bound.deck != d)
             continue;
         if (isPlaying(deckPlayer) && deckPlayer.duration() > 0.0)
-            bound.record.caption = bound.record.shortTitle + QLatin1Char(' ') +
-                                   secondsToTimeText(deckPlayer.duration() - deckPlayer.position());
-        if (hasEnded(deckPlayer)) {
-            state.fadingOut = true;
-            state.level = 0;
-        }
-        if (state.fadingOut)
-            bound.led = true;
-        if (!state.fadingOut) {
+            m_slots.showTimeLeft(n, deckPlayer.duration() - deckPlayer.position());
+        m_decks.endIfFinished(d);
+        if (m_decks.deck(d).fadingOut)
+            m_slots.light(n);
+        if (!m_decks.deck(d).fadingOut) {
             const int intro = timeTextSeconds(bound.record.intro);
             const double position = deckPlayer.position();
             m_displays.intro = intro > position && bound.record.intro != kZeroTime
@@ -488,39 +322,7 @@ void DjEngine::releaseSlots(int d)
 {
     if (m_starts.at(std::size_t(d - 1)))
         dropStart(d);
-    MediaPlayer& deckPlayer = player(d);
-    for (int n = 1; n <= kDjSlotCount; ++n) {
-        Slot& bound = slotState(n);
-        if (bound.deck != d)
-            continue;
-        bound.deck = 0;
-        bound.look = SlotLook::Played;
-        bound.whiteFont = false;
-        bound.led = false;
-        bound.record.caption =
-            bound.record.shortTitle + QLatin1Char(' ') + secondsToTimeText(deckPlayer.duration());
-    }
-}
-
-void DjEngine::startBed()
-{
-    const QString path = resolve(m_bed.record.fileName);
-    if (path.isEmpty()) {
-        reportSkip(m_bed.record.fileName, kNotFound);
-        return;
-    }
-    MediaPlayer& bed = bedPlayer();
-    bed.setUrl(path);
-    bed.play();
-    if (!isBusy(bed)) {
-        reportSkip(m_bed.record.fileName, bed.lastError());
-        return;
-    }
-    m_bedRunning = true;
-    m_bed.look = SlotLook::Playing;
-    m_bed.whiteFont = true;
-    m_bedLevel = m_settings.drop * 10;
-    setBedLevel(m_bedLevel);
+    m_slots.release(d, m_decks.player(d));
 }
 
 void DjEngine::close()
@@ -528,8 +330,8 @@ void DjEngine::close()
     if (m_link)
         m_link->release();
     m_link.reset();
-    for (auto& player : m_players)
-        player->stop();
+    m_decks.stopAll();
+    m_bed.stop();
 }
 
 void DjEngine::reportPending()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "dj_studio/engine/DjDecks.h"
 #include "dj_studio/engine/DjSettingsFile.h"
+#include "dj_studio/engine/MusicBed.h"
+#include "dj_studio/engine/PlaylistSlots.h"
 #include "studio_common/PlayLogWriter.h"
 #include "studio_common/StudioStartup.h"
 #include "studio_common/SuitePathsFile.h"
@@ -25,42 +28,27 @@ namespace dbase {
 class Cursor;
 }
 
-// The DJ studio: ten playlist cart played on three decks, a music bed on a
+// The DJ studio: ten playlist slots played on three decks, a music bed on a
 // fourth player, the fades and ducks between them, all run by one 100 ms
-// tick on the main thread. Widgets only show its state and forward the
+// tick on the main thread. The slots, the decks and the bed each keep their
+// own state; the engine starts slots on decks, logs and announces what
+// plays, and keeps the files. Widgets only show its state and forward the
 // operator's clicks and keys.
 class DjEngine
 {
 public:
-    static constexpr int kDecks = 3;
-    static constexpr int kMaxLevel = 1000;
+    static constexpr int kDecks = DjDecks::kDecks;
+    static constexpr int kMaxLevel = DjDecks::kMaxLevel;
     static constexpr int kTickMs = 100;
-    static constexpr int kSlotTitleLength = 23;
-    static constexpr int kBedTitleLength = 18;
+    static constexpr int kSlotTitleLength = PlaylistSlots::kTitleLength;
+    static constexpr int kBedTitleLength = MusicBed::kTitleLength;
 
     // Builds the broadcaster link once the start-up knows which line of the
     // switch file decides (18 without a play log, 21 with one).
     using LinkFactory = std::function<std::unique_ptr<IBroadcasterLink>(int switchLine)>;
 
-    struct Deck
-    {
-        int level = 0;     // working level of the fade-out or duck ramp
-        int fadeSpeed = 0; // seconds
-        int slider = 0;    // the audible level 0 ... 1000; VOL% shows it divided by 10
-        bool fadingOut = false;
-        bool ducked = false;
-        bool fadeInArmed = false;
-        bool pastCueIn = false;
-    };
-
-    struct Slot
-    {
-        SlotRecord record;
-        SlotLook look = SlotLook::Empty;
-        bool whiteFont = false;
-        bool led = false;
-        int deck = 0; // 1 ... 3 while it plays
-    };
+    using Deck = DjDeck;
+    using Slot = DjSlot;
 
     // What the current-item displays show.
     struct Displays
@@ -124,19 +112,19 @@ public:
     // The close sequence: the broadcaster client goes first, then the players stop.
     void close();
 
-    const Slot& slot(int slot) const { return m_slots.at(std::size_t(slot - 1)); }
-    const Slot& bed() const { return m_bed; }
-    const Deck& deck(int deck) const { return m_decks.at(std::size_t(deck - 1)); }
+    const Slot& slot(int slot) const { return m_slots.slot(slot); }
+    const Slot& bed() const { return m_bed.slot(); }
+    const Deck& deck(int deck) const { return m_decks.deck(deck); }
     const Displays& displays() const { return m_displays; }
     const DjSettings& settings() const { return m_settings; }
     bool slotRotation() const { return m_slotRotation; }
-    int bedSlider() const { return m_bedSlider; }
-    bool dropNowLit() const { return m_dropNowLed; }
-    bool dropNextArmed() const { return m_dropNextArmed; }
+    int bedSlider() const { return m_bed.slider(); }
+    bool dropNowLit() const { return m_decks.dropNowLit(); }
+    bool dropNextArmed() const { return m_decks.dropNextArmed(); }
     int currentSlot() const { return m_currentSlot; }
-    int lastStartedDeck() const { return m_lastStartedDeck; }
-    bool bedRunning() const { return m_bedRunning; }
-    bool bedFadingOut() const { return m_bedFadingOut; }
+    int lastStartedDeck() const { return m_decks.lastStarted(); }
+    bool bedRunning() const { return m_bed.running(); }
+    bool bedFadingOut() const { return m_bed.fadingOut(); }
     bool broadcasterLinkOn() const;
     IBroadcasterLink* link() const { return m_link.get(); }
     const QString& dataFolder() const { return m_dataFolder; }
@@ -147,10 +135,9 @@ public:
     bool anyPlayerPlays();
 
 private:
+    // What the play log and the song change tell of a started item.
     struct CurrentItem
     {
-        QString fadeInSp;
-        QString fadeInPos;
         QString artist;
         QString shortTitle;
         QString time;
@@ -173,22 +160,12 @@ private:
         bool skipped = false; // the file is missing or the player refused it
     };
 
-    MediaPlayer& player(int deck) { return *m_players.at(std::size_t(deck - 1)); }
-    MediaPlayer& bedPlayer() { return *m_players.at(kDecks); }
-    Deck& deckState(int deck) { return m_decks.at(std::size_t(deck - 1)); }
-    Slot& slotState(int slot) { return m_slots.at(std::size_t(slot - 1)); }
-    bool deckPlays(int deck);
-    int freeDeck();
-    bool isEmpty(int slot) const;
-    bool bedEmpty() const;
-    QString resolve(const QString& fileName) const;
+    // The file's path in the audio folders; "" after telling it skipped.
+    QString findOrSkip(const QString& fileName);
     bool libraryHasRow() const;
-    // Slider and player volume together, as the slider's change event did.
-    void setDeckLevel(int deck, int level);
-    void setBedLevel(int level);
-    void setPlayerVolume(int player, int level);
 
-    StartOutcome tryStart(int slot);
+    // The operator's start fades the other decks at the manual fade speed.
+    StartOutcome tryStart(int slot, bool manual);
     void confirmStart(int deck);
     void dropStart(int deck);
     // Slot Rotation from that slot on: the first loaded slot whose file plays
@@ -198,11 +175,9 @@ private:
     void appendPlayLog(const CurrentItem& item);
     void tickStarts();
     void tickCueDisplay();
-    void tickFadeIn();
-    void tickBed();
     void tickDeck(int deck);
+    void tickBoundSlots(int deck);
     void releaseSlots(int deck);
-    void startBed();
     void fadeSlot(int slot);
     void operatorStart(int slot);
     void reportPending();
@@ -216,11 +191,14 @@ private:
     LinkFactory m_linkFactory;
     Notifier& m_notifier;
     TickGuard m_guard;
-    std::array<std::unique_ptr<MediaPlayer>, kDecks + 1> m_players;
+    // Made before the bed, so the players are made in deck order first.
+    DjDecks m_decks;
+    MusicBed m_bed;
+    PlaylistSlots m_slots;
     std::unique_ptr<IBroadcasterLink> m_link;
     dbase::Cursor* m_library = nullptr;
-    PlayLogWriter m_playLog;
     // A failing play log is told once while it lasts.
+    PlayLogWriter m_playLog;
 
     bool m_activated = false;
     bool m_connectRequested = false;
@@ -228,24 +206,12 @@ private:
     QString m_dataFolder;
     SuitePaths m_paths;
 
-    std::array<Slot, kDjSlotCount> m_slots;
-    Slot m_bed;
-    std::array<Deck, kDecks> m_decks;
     std::array<std::optional<Start>, kDecks> m_starts;
-    CurrentItem m_current;
     Displays m_displays;
     QDate m_shownDate;
     DjSettings m_settings;
     bool m_slotRotation = true;
     int m_currentSlot = 1;
-    int m_lastStartedDeck = 0;
-    bool m_manualStart = false;
-    bool m_dropNextArmed = false;
-    bool m_dropNowLed = false;
-    int m_bedSlider = kMaxLevel;
-    int m_bedLevel = 0;
-    bool m_bedFadingOut = false;
-    bool m_bedRunning = false;
     QStringList m_pendingReports;
 };
 

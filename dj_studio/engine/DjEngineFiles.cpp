@@ -12,21 +12,15 @@ namespace kelvo {
 DjSlots DjEngine::currentSlots() const
 {
     DjSlots cart;
-    for (int n = 1; n <= kDjSlotCount; ++n)
-        cart.cart.at(std::size_t(n - 1)) = slot(n).record;
-    cart.bed = m_bed.record;
+    cart.cart = m_slots.records();
+    cart.bed = m_bed.slot().record;
     return cart;
 }
 
 void DjEngine::applyRead(const DjSlots& cart)
 {
-    for (int n = 1; n <= kDjSlotCount; ++n) {
-        Slot& target = slotState(n);
-        target.record = cart.cart.at(std::size_t(n - 1));
-        target.look = isEmpty(n) ? SlotLook::Empty : SlotLook::Loaded;
-    }
-    m_bed.record = cart.bed;
-    m_bed.look = bedEmpty() ? SlotLook::Empty : SlotLook::Loaded;
+    m_slots.setRecords(cart.cart);
+    m_bed.setRecord(cart.bed);
 }
 
 void DjEngine::loadDefaults()
@@ -45,10 +39,10 @@ void DjEngine::loadDefaults()
         } catch (const Error& error) {
             m_pendingReports << error.text();
         }
-        setBedLevel(m_settings.drop * 10);
+        m_bed.setSlider(m_settings.drop * 10);
     } else {
         m_settings = DjSettings();
-        setBedLevel(m_settings.drop * 10);
+        m_bed.setSlider(m_settings.drop * 10);
     }
 }
 

@@ -32,6 +32,11 @@ int rampStep(int seconds)
     return static_cast<int>(std::nearbyint(100.0 / seconds));
 }
 
+QString timedCaption(const SlotRecord& record, double seconds)
+{
+    return record.shortTitle + QLatin1Char(' ') + secondsToTimeText(seconds);
+}
+
 void loadSlotRecord(SlotRecord& record, const AudioItem& item, int titleLength, bool bed)
 {
     record.artist = item.artist;

@@ -37,6 +37,16 @@ struct SlotRecord
     bool operator==(const SlotRecord&) const = default;
 };
 
+// A slot panel or the music bed as the window shows it.
+struct DjSlot
+{
+    SlotRecord record;
+    SlotLook look = SlotLook::Empty;
+    bool whiteFont = false;
+    bool led = false;
+    int deck = 0; // 1 ... 3 while it plays; the bed has a player of its own
+};
+
 // The title cut to maxLength characters followed by ".." when longer.
 QString shortenTitle(const QString& title, int maxLength);
 
@@ -48,6 +58,10 @@ int speedSeconds(const QString& text);
 // One tick's step of a ramp of that many seconds: Round(100 / seconds),
 // halves to even.
 int rampStep(int seconds);
+
+// The short title followed by a time: what is left of a playing item, or
+// the length of a played one.
+QString timedCaption(const SlotRecord& record, double seconds);
 
 // Loads a library row into a slot (titleLength 23) or the bed (18). The bed
 // keeps its cue-in point, type and comment.
