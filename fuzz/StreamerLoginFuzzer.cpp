@@ -2,8 +2,8 @@
 // first byte picks the Icecast 1 or 2 login, the rest arrives in the pieces
 // the mark splits it into, each followed by the polls the encoder makes.
 // Once the login is accepted, audio is sent as the encoder would.
-#include "broadcaster/streaming/HttpWorker.h"
-#include "broadcaster/streaming/TStreamer_Icecast.h"
+#include "broadcaster/streaming/http/HttpWorker.h"
+#include "broadcaster/streaming/streamers/TStreamer_Icecast.h"
 #include "broadcaster/streaming/tests/FakeSocket.h"
 #include "fuzz/FuzzInput.h"
 #include "platform/core/MainLoop.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/streaming/IStreamerFactory.h"
+#include "broadcaster/streaming/streamers/IStreamerFactory.h"
 
 namespace kelvo {
 
