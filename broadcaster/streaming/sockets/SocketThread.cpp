@@ -36,6 +36,15 @@ void drainEvent(int eventFd)
     [[maybe_unused]] const auto got = ::read(eventFd, &count, sizeof count);
 }
 
+// What is left of the time to a deadline, none when it has passed.
+int msUntil(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    return static_cast<int>(std::max<long long>(left, 0));
+}
+
 } // namespace
 
 SocketThread::SocketThread(int connectTimeoutMs) : m_connectTimeoutMs(connectTimeoutMs)
@@ -267,18 +276,30 @@ SocketThread::Wait SocketThread::waitFor(short events, int timeoutMs)
 
 bool SocketThread::connectSocket(const QString& host, int port)
 {
-    using std::chrono::steady_clock;
-    const auto deadline = steady_clock::now() + std::chrono::milliseconds(m_connectTimeoutMs);
-    const auto msLeft = [&] {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now())
-                .count();
-        return static_cast<int>(std::max<long long>(left, 0));
-    };
-
+    const Deadline deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_connectTimeoutMs);
     HostLookup lookup(host, port);
     int lastError = 0;
-    switch (lookup.wait(m_stopEvent, msLeft())) {
+    if (!awaitLookup(lookup, deadline, lastError))
+        return false;
+    if (lastError != ETIMEDOUT)
+        lastError = connectToAny(lookup.addresses(), deadline);
+
+    std::lock_guard lock(m_mutex);
+    if (stopRequested())
+        return false;
+    if (lastError != 0) {
+        recordError(lastError, errnoText(lastError), QStringLiteral("Connect"));
+        stop();
+        return false;
+    }
+    m_state = kConnected;
+    return true;
+}
+
+bool SocketThread::awaitLookup(HostLookup& lookup, Deadline deadline, int& lastError)
+{
+    switch (lookup.wait(m_stopEvent, msUntil(deadline))) {
     case HostLookup::Outcome::Found:
         break;
     case HostLookup::Outcome::Stopped:
@@ -291,8 +312,13 @@ bool SocketThread::connectSocket(const QString& host, int port)
         stop();
         return false;
     }
+    return true;
+}
 
-    for (const addrinfo* address = lookup.addresses();
+int SocketThread::connectToAny(const addrinfo* addresses, Deadline deadline)
+{
+    int lastError = 0;
+    for (const addrinfo* address = addresses;
          lastError != ETIMEDOUT && address != nullptr && !stopRequested();
          address = address->ai_next) {
         m_socket = ::socket(address->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -300,39 +326,34 @@ bool SocketThread::connectSocket(const QString& host, int port)
             lastError = errno;
             continue;
         }
-        if (::connect(m_socket, address->ai_addr, address->ai_addrlen) == 0) {
-            lastError = 0;
+        bool stopped = false;
+        lastError = connectAddress(*address, deadline, stopped);
+        if (lastError == 0 || stopped)
             break;
-        }
-        lastError = errno;
-        if (lastError == EINPROGRESS) {
-            const Wait waited = waitFor(POLLOUT, msLeft());
-            if (waited == Wait::Stopped)
-                break;
-            if (waited == Wait::TimedOut) {
-                lastError = ETIMEDOUT;
-            } else {
-                socklen_t length = sizeof lastError;
-                ::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &lastError, &length);
-            }
-            if (lastError == 0)
-                break;
-        }
         closeDescriptor();
     }
     if (lastError == 0 && m_socket < 0)
         lastError = EHOSTUNREACH;
+    return lastError;
+}
 
-    std::lock_guard lock(m_mutex);
-    if (stopRequested())
-        return false;
-    if (lastError != 0) {
-        recordError(lastError, errnoText(lastError), QStringLiteral("Connect"));
-        stop();
-        return false;
+int SocketThread::connectAddress(const addrinfo& address, Deadline deadline, bool& stopped)
+{
+    if (::connect(m_socket, address.ai_addr, address.ai_addrlen) == 0)
+        return 0;
+    int error = errno;
+    if (error != EINPROGRESS)
+        return error;
+    const Wait waited = waitFor(POLLOUT, msUntil(deadline));
+    if (waited == Wait::Stopped) {
+        stopped = true;
+        return error;
     }
-    m_state = kConnected;
-    return true;
+    if (waited == Wait::TimedOut)
+        return ETIMEDOUT;
+    socklen_t length = sizeof error;
+    ::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &length);
+    return error;
 }
 
 bool SocketThread::writeChunk(const QByteArray& chunk)

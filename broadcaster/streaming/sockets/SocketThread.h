@@ -3,10 +3,15 @@
 #include "broadcaster/streaming/sockets/ISocketThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
+struct addrinfo;
+
 namespace kelvo {
+
+class HostLookup;
 
 // The socket thread on a non-blocking POSIX socket. Every wait of the thread
 // (connecting, a write the peer does not take, reading) also watches a stop
@@ -57,8 +62,21 @@ private:
         PeerClosed
     };
 
+    using Deadline = std::chrono::steady_clock::time_point;
+
     void run();
+    // Looks the host up and connects to the first of its addresses that
+    // answers, all within the connect time-out; false when stopped or failed.
     bool connectSocket(const QString& host, int port);
+    // Waits for the lookup; false when stopped, or failed (recorded).
+    // A lookup out of time leaves ETIMEDOUT in lastError.
+    bool awaitLookup(HostLookup& lookup, Deadline deadline, int& lastError);
+    // Tries the addresses in turn until one connects; returns the last
+    // attempt's error, 0 once connected. A time-out ends the tries.
+    int connectToAny(const addrinfo* addresses, Deadline deadline);
+    // Connects the fresh socket to one address; returns 0 or its error.
+    // A stop while waiting sets stopped and leaves the socket open.
+    int connectAddress(const addrinfo& address, Deadline deadline, bool& stopped);
     bool writeChunk(const QByteArray& chunk);
     Read readOnce();
     // Whether the thread reads now: asked to, and the receive queue has room.
