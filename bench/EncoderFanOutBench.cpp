@@ -22,7 +22,7 @@
 #include "broadcaster/engine/TEncoder_ogg.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
-#include "broadcaster/streaming/streamers/StreamerFactory.h"
+#include "broadcaster/streaming/sources/StreamerFactory.h"
 #include "platform/capture/ManualSource.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MainLoop.h"

@@ -4,7 +4,7 @@
 // polls the encoder makes. Once the login is accepted, audio is sent as the
 // encoder would.
 #include "broadcaster/streaming/http/HttpWorker.h"
-#include "broadcaster/streaming/streamers/TStreamer_shoutcast.h"
+#include "broadcaster/streaming/sources/TStreamer_shoutcast.h"
 #include "broadcaster/streaming/tests/FakeSocket.h"
 #include "fuzz/FuzzInput.h"
 #include "platform/core/MainLoop.h"

@@ -3,7 +3,7 @@
 // the mark splits it into, each followed by the polls the encoder makes.
 // Once the login is accepted, audio is sent as the encoder would.
 #include "broadcaster/streaming/http/HttpWorker.h"
-#include "broadcaster/streaming/streamers/TStreamer_Icecast.h"
+#include "broadcaster/streaming/sources/TStreamer_Icecast.h"
 #include "broadcaster/streaming/tests/FakeSocket.h"
 #include "fuzz/FuzzInput.h"
 #include "platform/core/MainLoop.h"

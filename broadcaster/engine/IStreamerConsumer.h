@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/streaming/streamers/IStreamerFactory.h"
+#include "broadcaster/streaming/sources/IStreamerFactory.h"
 
 namespace kelvo {
 

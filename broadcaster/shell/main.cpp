@@ -19,7 +19,7 @@
 #include "broadcaster/shell/ui/statistics/RelayConfigPlugins.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
 #include "broadcaster/streaming/relays/RelayInstanceIds.h"
-#include "broadcaster/streaming/streamers/StreamerFactory.h"
+#include "broadcaster/streaming/sources/StreamerFactory.h"
 #include "platform/automation/ServiceFile.h"
 #include "platform/capture/CaptureSourceFactory.h"
 #include "platform/core/Clock.h"

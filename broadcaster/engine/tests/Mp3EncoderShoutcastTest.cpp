@@ -7,7 +7,7 @@
 #include "broadcaster/model/SongTemplates.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
-#include "broadcaster/streaming/streamers/StreamerFactory.h"
+#include "broadcaster/streaming/sources/StreamerFactory.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/peers/IcecastServer.h"
 

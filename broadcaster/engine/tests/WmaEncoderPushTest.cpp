@@ -5,7 +5,7 @@
 #include "broadcaster/engine/tests/WmaTestTools.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
-#include "broadcaster/streaming/streamers/StreamerFactory.h"
+#include "broadcaster/streaming/sources/StreamerFactory.h"
 #include "platform/core/MainLoop.h"
 #include "platform/winmedia/tests/FakePushServer.h"
 #include "testsupport/TestEnvironment.h"

@@ -7,7 +7,7 @@
 #include "broadcaster/model/TSongInfo.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
-#include "broadcaster/streaming/streamers/StreamerFactory.h"
+#include "broadcaster/streaming/sources/StreamerFactory.h"
 #include "platform/core/MainLoop.h"
 #include "platform/core/PercentEncoding.h"
 #include "platform/winmedia/WmProfileManager.h"

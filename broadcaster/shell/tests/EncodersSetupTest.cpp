@@ -19,7 +19,7 @@
 #include "broadcaster/streaming/relays/RelayInstanceIds.h"
 #include "broadcaster/streaming/relays/RelayPluginRecords.h"
 #include "broadcaster/streaming/relays/RelayServices.h"
-#include "broadcaster/streaming/streamers/StreamerFactory.h"
+#include "broadcaster/streaming/sources/StreamerFactory.h"
 #include "platform/capture/ManualSource.h"
 #include "platform/core/AtomicFile.h"
 #include "testsupport/LoopbackPeer.h"

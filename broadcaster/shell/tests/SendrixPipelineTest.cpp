@@ -5,7 +5,7 @@
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/shell/TSendrix.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
-#include "broadcaster/streaming/streamers/StreamerFactory.h"
+#include "broadcaster/streaming/sources/StreamerFactory.h"
 #include "platform/capture/ManualSource.h"
 #include "platform/core/MainLoop.h"
 #include "testsupport/TestEnvironment.h"

@@ -2,7 +2,7 @@
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/streaming/http/Base64.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
-#include "broadcaster/streaming/streamers/TStreamer_Icecast.h"
+#include "broadcaster/streaming/sources/TStreamer_Icecast.h"
 #include "broadcaster/streaming/tests/FakeSocket.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/peers/HttpTestServer.h"

@@ -1,5 +1,5 @@
-#include "broadcaster/streaming/streamers/NetworkStreamer.h"
-#include "broadcaster/streaming/streamers/NullStreamer.h"
+#include "broadcaster/streaming/sources/NetworkStreamer.h"
+#include "broadcaster/streaming/sources/NullStreamer.h"
 #include "broadcaster/streaming/tests/FakeSocket.h"
 #include "broadcaster/streaming/tests/OkProtocolStreamer.h"
 

@@ -1,4 +1,4 @@
-#include "broadcaster/streaming/streamers/Streamer.h"
+#include "broadcaster/streaming/sources/Streamer.h"
 
 namespace kelvo {
 

@@ -1,11 +1,11 @@
-#include "broadcaster/streaming/streamers/TStreamer_Live365.h"
+#include "broadcaster/streaming/sources/TStreamer_Live365.h"
 
 #include "broadcaster/model/IConfigDoc.h"
 #include "broadcaster/model/MiscFunc.h"
 #include "broadcaster/model/SongTemplates.h"
 #include "broadcaster/streaming/http/GetWeb.h"
-#include "broadcaster/streaming/streamers/Live365Answer.h"
-#include "broadcaster/streaming/streamers/ReplyText.h"
+#include "broadcaster/streaming/sources/Live365Answer.h"
+#include "broadcaster/streaming/sources/ReplyText.h"
 #include "platform/core/Error.h"
 #include "platform/core/PercentEncoding.h"
 

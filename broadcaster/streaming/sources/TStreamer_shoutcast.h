@@ -1,7 +1,7 @@
 #pragma once
 
 #include "broadcaster/model/ServiceAddresses.h"
-#include "broadcaster/streaming/streamers/TStreamer_baseMP3.h"
+#include "broadcaster/streaming/sources/TStreamer_baseMP3.h"
 
 namespace kelvo {
 

@@ -1,4 +1,4 @@
-#include "broadcaster/streaming/streamers/Live365Answer.h"
+#include "broadcaster/streaming/sources/Live365Answer.h"
 
 #include "platform/core/Error.h"
 

@@ -1,9 +1,9 @@
-#include "broadcaster/streaming/streamers/TStreamer_Icecast.h"
+#include "broadcaster/streaming/sources/TStreamer_Icecast.h"
 
 #include "broadcaster/model/IConfigDoc.h"
 #include "broadcaster/model/MiscFunc.h"
 #include "broadcaster/streaming/http/Base64.h"
-#include "broadcaster/streaming/streamers/ReplyText.h"
+#include "broadcaster/streaming/sources/ReplyText.h"
 #include "platform/core/Error.h"
 #include "platform/core/PercentEncoding.h"
 

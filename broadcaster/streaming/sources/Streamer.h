@@ -2,7 +2,7 @@
 
 #include "broadcaster/model/IConfigDoc.h"
 #include "broadcaster/model/ISongInfo.h"
-#include "broadcaster/streaming/streamers/StreamFormat.h"
+#include "broadcaster/streaming/sources/StreamFormat.h"
 #include "platform/core/Clock.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "broadcaster/streaming/streamers/NullStreamer.h"
+#include "broadcaster/streaming/sources/NullStreamer.h"
 
 namespace kelvo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "broadcaster/model/ISongInfo.h"
-#include "broadcaster/streaming/streamers/NetworkStreamer.h"
+#include "broadcaster/streaming/sources/NetworkStreamer.h"
 
 #include <QString>
 #include <memory>

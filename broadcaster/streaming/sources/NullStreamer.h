@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/streaming/streamers/Streamer.h"
+#include "broadcaster/streaming/sources/Streamer.h"
 
 namespace kelvo {
 

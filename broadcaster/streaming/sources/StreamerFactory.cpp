@@ -1,10 +1,10 @@
-#include "broadcaster/streaming/streamers/StreamerFactory.h"
+#include "broadcaster/streaming/sources/StreamerFactory.h"
 
 #include "broadcaster/model/ServiceAddresses.h"
-#include "broadcaster/streaming/streamers/NullStreamer.h"
-#include "broadcaster/streaming/streamers/TStreamer_Icecast.h"
-#include "broadcaster/streaming/streamers/TStreamer_Live365.h"
-#include "broadcaster/streaming/streamers/TStreamer_shoutcast.h"
+#include "broadcaster/streaming/sources/NullStreamer.h"
+#include "broadcaster/streaming/sources/TStreamer_Icecast.h"
+#include "broadcaster/streaming/sources/TStreamer_Live365.h"
+#include "broadcaster/streaming/sources/TStreamer_shoutcast.h"
 #include "platform/core/Error.h"
 
 namespace kelvo {

@@ -2,7 +2,7 @@
 
 #include "broadcaster/model/ServiceAddresses.h"
 #include "broadcaster/model/TPCMFormat.h"
-#include "broadcaster/streaming/streamers/TStreamer_baseMP3.h"
+#include "broadcaster/streaming/sources/TStreamer_baseMP3.h"
 
 namespace kelvo {
 

@@ -1,4 +1,4 @@
-#include "broadcaster/streaming/streamers/TStreamer_shoutcast.h"
+#include "broadcaster/streaming/sources/TStreamer_shoutcast.h"
 
 #include "broadcaster/model/IConfigDoc.h"
 #include "broadcaster/model/MiscFunc.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/streaming/streamers/TStreamer_shoutcast.h"
+#include "broadcaster/streaming/sources/TStreamer_shoutcast.h"
 
 #include <memory>
 

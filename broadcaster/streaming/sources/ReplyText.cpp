@@ -1,4 +1,4 @@
-#include "broadcaster/streaming/streamers/ReplyText.h"
+#include "broadcaster/streaming/sources/ReplyText.h"
 
 namespace kelvo {
 namespace {

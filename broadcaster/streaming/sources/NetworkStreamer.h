@@ -1,7 +1,7 @@
 #pragma once
 
 #include "broadcaster/streaming/sockets/ISocketThread.h"
-#include "broadcaster/streaming/streamers/Streamer.h"
+#include "broadcaster/streaming/sources/Streamer.h"
 
 #include <functional>
 #include <memory>

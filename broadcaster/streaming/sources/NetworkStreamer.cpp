@@ -1,7 +1,7 @@
-#include "broadcaster/streaming/streamers/NetworkStreamer.h"
+#include "broadcaster/streaming/sources/NetworkStreamer.h"
 
 #include "broadcaster/streaming/sockets/SocketThread.h"
-#include "broadcaster/streaming/streamers/ReplyText.h"
+#include "broadcaster/streaming/sources/ReplyText.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/Error.h"
 

@@ -1,4 +1,4 @@
-#include "broadcaster/streaming/streamers/TStreamer_baseMP3.h"
+#include "broadcaster/streaming/sources/TStreamer_baseMP3.h"
 
 #include "broadcaster/model/IConfigDoc.h"
 #include "broadcaster/model/SongTemplates.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "broadcaster/streaming/streamers/Streamer.h"
-#include "broadcaster/streaming/streamers/StreamerKind.h"
+#include "broadcaster/streaming/sources/Streamer.h"
+#include "broadcaster/streaming/sources/StreamerKind.h"
 
 #include <memory>
 
