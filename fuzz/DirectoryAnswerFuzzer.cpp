@@ -1,8 +1,8 @@
 // The directory service's answer to an announcement: its status, the member
 // and station numbers and the relays' numbers are read into the records.
-#include "broadcaster/streaming/TRelayList.h"
-#include "broadcaster/streaming/TRelay_Shoutcast.h"
-#include "broadcaster/streaming/TTouch.h"
+#include "broadcaster/streaming/relays/TRelayList.h"
+#include "broadcaster/streaming/relays/TRelay_Shoutcast.h"
+#include "broadcaster/streaming/relays/TTouch.h"
 #include "fuzz/RelayFuzzing.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // the request goes out through the program's HTTP worker to a listener on
 // 127.0.0.1, which reads the request, answers with the input and closes. The
 // result must reach the request's handler.
-#include "broadcaster/streaming/GetWeb.h"
-#include "broadcaster/streaming/HttpWorker.h"
+#include "broadcaster/streaming/http/GetWeb.h"
+#include "broadcaster/streaming/http/HttpWorker.h"
 #include "platform/core/MainLoop.h"
 #include "testsupport/LoopbackPeer.h"
 

@@ -4,9 +4,9 @@
 // in the pieces the mark splits it into. The result goes where the query's
 // results go: to the relay, and, when it is a listing, to the relay page's
 // mount list.
-#include "broadcaster/streaming/IcecastConsoleReply.h"
-#include "broadcaster/streaming/MountPointLists.h"
-#include "broadcaster/streaming/TRelay_Icecast.h"
+#include "broadcaster/streaming/relays/IcecastConsoleReply.h"
+#include "broadcaster/streaming/relays/MountPointLists.h"
+#include "broadcaster/streaming/relays/TRelay_Icecast.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/RelayFuzzing.h"
 

@@ -1,6 +1,6 @@
 // The Live365 service's answer text: it is read or refused with a message,
 // never more.
-#include "broadcaster/streaming/Live365Answer.h"
+#include "broadcaster/streaming/sources/Live365Answer.h"
 #include "platform/core/Error.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 // A server's answer to a relay page's question for its mount points: every
 // reader takes it or refuses it with a message, never more.
-#include "broadcaster/streaming/MountPointLists.h"
+#include "broadcaster/streaming/relays/MountPointLists.h"
 #include "platform/core/Error.h"
 
 #include <QString>

@@ -4,10 +4,10 @@
 // once with the program's services, reads each input as a 200 answer the
 // way the fetch hands it over (Windows-1252 bytes as text).
 #include "broadcaster/shell/TConfigDoc_XML.h"
-#include "broadcaster/streaming/HttpWorker.h"
-#include "broadcaster/streaming/RelayInstanceIds.h"
-#include "broadcaster/streaming/RelayServices.h"
-#include "broadcaster/streaming/TRelay.h"
+#include "broadcaster/streaming/http/HttpWorker.h"
+#include "broadcaster/streaming/relays/RelayInstanceIds.h"
+#include "broadcaster/streaming/relays/RelayServices.h"
+#include "broadcaster/streaming/relays/TRelay.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/MainLoop.h"
 

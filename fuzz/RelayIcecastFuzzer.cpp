@@ -1,5 +1,5 @@
 // An Icecast 1 console's source listing.
-#include "broadcaster/streaming/TRelay_Icecast.h"
+#include "broadcaster/streaming/relays/TRelay_Icecast.h"
 #include "fuzz/RelayFuzzing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

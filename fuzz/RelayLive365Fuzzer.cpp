@@ -1,5 +1,5 @@
 // The Live365 service's comma-separated statistics line.
-#include "broadcaster/streaming/TRelay_Live365.h"
+#include "broadcaster/streaming/relays/TRelay_Live365.h"
 #include "fuzz/RelayFuzzing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -1,5 +1,5 @@
 // The media-point service's XML statistics.
-#include "broadcaster/streaming/TRelay_OSV.h"
+#include "broadcaster/streaming/relays/TRelay_OSV.h"
 #include "fuzz/RelayFuzzing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

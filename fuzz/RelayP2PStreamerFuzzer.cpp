@@ -1,5 +1,5 @@
 // A peer-to-peer relay server's XML statistics.
-#include "broadcaster/streaming/TRelay_P2PStreamer.h"
+#include "broadcaster/streaming/relays/TRelay_P2PStreamer.h"
 #include "fuzz/RelayFuzzing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

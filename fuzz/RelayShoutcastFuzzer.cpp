@@ -1,5 +1,5 @@
 // A Shoutcast server's XML administration page.
-#include "broadcaster/streaming/TRelay_Shoutcast.h"
+#include "broadcaster/streaming/relays/TRelay_Shoutcast.h"
 #include "fuzz/RelayFuzzing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

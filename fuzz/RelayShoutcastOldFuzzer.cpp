@@ -1,5 +1,5 @@
 // An old Shoutcast server's HTML status page.
-#include "broadcaster/streaming/TRelay_Shoutcast_old.h"
+#include "broadcaster/streaming/relays/TRelay_Shoutcast_old.h"
 #include "fuzz/RelayFuzzing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

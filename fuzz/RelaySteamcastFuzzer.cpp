@@ -1,5 +1,5 @@
 // A Steamcast server's XML status page.
-#include "broadcaster/streaming/TRelay_Steamcast.h"
+#include "broadcaster/streaming/relays/TRelay_Steamcast.h"
 #include "fuzz/RelayFuzzing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

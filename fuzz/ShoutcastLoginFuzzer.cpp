@@ -3,7 +3,7 @@
 // rest arrives in the pieces the mark splits it into, each followed by the
 // polls the encoder makes. Once the login is accepted, audio is sent as the
 // encoder would; a server that hung up must have accepted or refused it.
-#include "broadcaster/streaming/TStreamer_shoutcast.h"
+#include "broadcaster/streaming/sources/TStreamer_shoutcast.h"
 #include "fuzz/SourceLoginFuzzing.h"
 
 #include <cstddef>

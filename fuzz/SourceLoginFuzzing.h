@@ -5,8 +5,8 @@
 // choice; the rest arrives in the pieces the mark splits it into, each
 // followed by the polls the encoder makes. Once the login is accepted, audio
 // is sent as the encoder would.
-#include "broadcaster/streaming/HttpWorker.h"
-#include "broadcaster/streaming/Streamer.h"
+#include "broadcaster/streaming/http/HttpWorker.h"
+#include "broadcaster/streaming/sources/Streamer.h"
 #include "broadcaster/streaming/tests/FakeSocket.h"
 #include "fuzz/FuzzInput.h"
 #include "platform/core/MainLoop.h"

@@ -2,7 +2,7 @@
 // first byte picks the Icecast 1 or 2 login, the rest arrives in the pieces
 // the mark splits it into, each followed by the polls the encoder makes.
 // Once the login is accepted, audio is sent as the encoder would.
-#include "broadcaster/streaming/TStreamer_Icecast.h"
+#include "broadcaster/streaming/sources/TStreamer_Icecast.h"
 #include "fuzz/SourceLoginFuzzing.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/streaming/IStreamerFactory.h"
+#include "broadcaster/streaming/sources/IStreamerFactory.h"
 
 namespace kelvo {
 

@@ -2,7 +2,7 @@
 
 #include "broadcaster/engine/IEncoder.h"
 #include "broadcaster/engine/TConverter.h"
-#include "broadcaster/streaming/Streamer.h"
+#include "broadcaster/streaming/sources/Streamer.h"
 #include "platform/core/Clock.h"
 
 #include <memory>

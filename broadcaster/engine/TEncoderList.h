@@ -6,7 +6,7 @@
 #include "broadcaster/engine/TfoSoundCapture.h"
 #include "broadcaster/engine/UnloadedEncoder.h"
 #include "broadcaster/plugins/IPluginList.h"
-#include "broadcaster/streaming/IStreamerFactory.h"
+#include "broadcaster/streaming/sources/IStreamerFactory.h"
 
 #include <mutex>
 #include <vector>

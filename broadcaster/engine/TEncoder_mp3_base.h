@@ -5,7 +5,7 @@
 #include "broadcaster/engine/MpegUnits.h"
 #include "broadcaster/engine/TEncoder.h"
 #include "broadcaster/engine/TFileSink.h"
-#include "broadcaster/streaming/IStreamerFactory.h"
+#include "broadcaster/streaming/sources/IStreamerFactory.h"
 
 #include <QByteArray>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "broadcaster/engine/TFileSink.h"
 #include "broadcaster/model/TSongInfo.h"
 #include "broadcaster/plugins/BuiltinEncoderRecords.h"
-#include "broadcaster/streaming/IStreamerFactory.h"
+#include "broadcaster/streaming/sources/IStreamerFactory.h"
 
 #include <memory>
 

@@ -1,15 +1,15 @@
 #include "broadcaster/shell/BuiltinRelayPlugins.h"
 
-#include "broadcaster/streaming/RelayPluginRecords.h"
-#include "broadcaster/streaming/TRelay_Abacast.h"
-#include "broadcaster/streaming/TRelay_Icecast.h"
-#include "broadcaster/streaming/TRelay_Icecast2.h"
-#include "broadcaster/streaming/TRelay_Live365.h"
-#include "broadcaster/streaming/TRelay_OSV.h"
-#include "broadcaster/streaming/TRelay_P2PStreamer.h"
-#include "broadcaster/streaming/TRelay_Shoutcast.h"
-#include "broadcaster/streaming/TRelay_Shoutcast_old.h"
-#include "broadcaster/streaming/TRelay_Steamcast.h"
+#include "broadcaster/streaming/relays/RelayPluginRecords.h"
+#include "broadcaster/streaming/relays/TRelay_Abacast.h"
+#include "broadcaster/streaming/relays/TRelay_Icecast.h"
+#include "broadcaster/streaming/relays/TRelay_Icecast2.h"
+#include "broadcaster/streaming/relays/TRelay_Live365.h"
+#include "broadcaster/streaming/relays/TRelay_OSV.h"
+#include "broadcaster/streaming/relays/TRelay_P2PStreamer.h"
+#include "broadcaster/streaming/relays/TRelay_Shoutcast.h"
+#include "broadcaster/streaming/relays/TRelay_Shoutcast_old.h"
+#include "broadcaster/streaming/relays/TRelay_Steamcast.h"
 
 namespace kelvo {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "broadcaster/plugins/BuiltinPlugin.h"
-#include "broadcaster/streaming/RelayServices.h"
+#include "broadcaster/streaming/relays/RelayServices.h"
 
 #include <vector>
 

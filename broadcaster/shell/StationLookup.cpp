@@ -1,8 +1,8 @@
 #include "broadcaster/shell/StationLookup.h"
 
 #include "broadcaster/shell/VariantUtils.h"
-#include "broadcaster/streaming/GetWeb.h"
-#include "broadcaster/streaming/HttpWorker.h"
+#include "broadcaster/streaming/http/GetWeb.h"
+#include "broadcaster/streaming/http/HttpWorker.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/Error.h"
 #include "platform/core/PercentEncoding.h"

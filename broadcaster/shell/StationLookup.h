@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/streaming/HttpLimits.h"
+#include "broadcaster/streaming/http/HttpLimits.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,8 +3,8 @@
 #include "broadcaster/plugins/BuiltinPlugin.h"
 #include "broadcaster/plugins/IPluginList.h"
 #include "broadcaster/shell/IRelaySide.h"
-#include "broadcaster/streaming/TRelayList.h"
-#include "broadcaster/streaming/TTouch.h"
+#include "broadcaster/streaming/relays/TRelayList.h"
+#include "broadcaster/streaming/relays/TTouch.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "broadcaster/shell/TSendrixCom.h"
 
-#include "broadcaster/streaming/TRelayList.h"
+#include "broadcaster/streaming/relays/TRelayList.h"
 #include "platform/core/Error.h"
 
 namespace kelvo {

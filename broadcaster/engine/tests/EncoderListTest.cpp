@@ -5,7 +5,7 @@
 #include "broadcaster/plugins/TBasePlugin.h"
 #include "broadcaster/plugins/TPluginList.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
-#include "broadcaster/streaming/NullStreamer.h"
+#include "broadcaster/streaming/sources/NullStreamer.h"
 #include "platform/capture/ManualSource.h"
 #include "platform/core/MainLoop.h"
 #include "testsupport/TestEnvironment.h"

@@ -7,8 +7,8 @@
 #include "broadcaster/engine/tests/OggTestTools.h"
 #include "broadcaster/model/SongTemplates.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
-#include "broadcaster/streaming/HttpWorker.h"
-#include "broadcaster/streaming/StreamerFactory.h"
+#include "broadcaster/streaming/http/HttpWorker.h"
+#include "broadcaster/streaming/sources/StreamerFactory.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QDir>

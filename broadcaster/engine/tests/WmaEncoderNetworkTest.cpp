@@ -4,8 +4,8 @@
 #include "broadcaster/engine/tests/OggTestTools.h"
 #include "broadcaster/engine/tests/WmaTestTools.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
-#include "broadcaster/streaming/HttpWorker.h"
-#include "broadcaster/streaming/StreamerFactory.h"
+#include "broadcaster/streaming/http/HttpWorker.h"
+#include "broadcaster/streaming/sources/StreamerFactory.h"
 #include "platform/core/MainLoop.h"
 #include "testsupport/TestEnvironment.h"
 

@@ -10,7 +10,7 @@
 #include "broadcaster/shell/ui/statistics/RelayConfigPlugins.h"
 #include "broadcaster/shell/ui/statistics/RelaysWindow.h"
 #include "broadcaster/shell/ui/statistics/TfoKelvoRelays.h"
-#include "broadcaster/streaming/RelayPluginRecords.h"
+#include "broadcaster/streaming/relays/RelayPluginRecords.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
 #include "platform/core/AtomicFile.h"
 #include "testsupport/LoopbackPeer.h"

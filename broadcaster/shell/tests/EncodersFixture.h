@@ -7,8 +7,8 @@
 #include "broadcaster/engine/tests/RecordingEncoder.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/shell/THeartBeat.h"
-#include "broadcaster/streaming/HttpWorker.h"
-#include "broadcaster/streaming/StreamerFactory.h"
+#include "broadcaster/streaming/http/HttpWorker.h"
+#include "broadcaster/streaming/sources/StreamerFactory.h"
 #include "platform/capture/ManualSource.h"
 #include "testsupport/TestEnvironment.h"
 

@@ -9,7 +9,7 @@
 #include "broadcaster/shell/ui/statistics/TfoKelvoRelays.h"
 #include "broadcaster/shell/ui/statistics/TfrmRelayEdit.h"
 #include "broadcaster/shell/ui/statistics/TfrmRelayGraph.h"
-#include "broadcaster/streaming/TRelayList.h"
+#include "broadcaster/streaming/relays/TRelayList.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
 #include "platform/core/Clock.h"
 #include "platform/core/IniFile.h"

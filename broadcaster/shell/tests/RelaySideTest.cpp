@@ -1,7 +1,7 @@
 #include "broadcaster/model/TSongInfo.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/shell/TRelays_wrapper.h"
-#include "broadcaster/streaming/RelayPluginRecords.h"
+#include "broadcaster/streaming/relays/RelayPluginRecords.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
 #include "testsupport/LoopbackPeer.h"
 

@@ -8,9 +8,9 @@
 #include "broadcaster/shell/ui/mainwindow/TfoKelvoSendrix.h"
 #include "broadcaster/shell/ui/pluginhost/TfrmPluginConfig.h"
 #include "broadcaster/shell/ui/statistics/RelayConfigPlugins.h"
-#include "broadcaster/streaming/HttpWorker.h"
-#include "broadcaster/streaming/RelayInstanceIds.h"
-#include "broadcaster/streaming/RelayServices.h"
+#include "broadcaster/streaming/http/HttpWorker.h"
+#include "broadcaster/streaming/relays/RelayInstanceIds.h"
+#include "broadcaster/streaming/relays/RelayServices.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/XDesktop.h"
 

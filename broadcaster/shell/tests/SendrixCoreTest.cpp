@@ -1,6 +1,6 @@
 #include "broadcaster/plugins/TPluginList.h"
 #include "broadcaster/shell/SendrixShell.h"
-#include "broadcaster/streaming/TRelayList.h"
+#include "broadcaster/streaming/relays/TRelayList.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Error.h"
 #include "testsupport/TestEnvironment.h"

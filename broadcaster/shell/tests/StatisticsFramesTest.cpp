@@ -1,7 +1,7 @@
 #include "broadcaster/shell/ui/statistics/TfrmRelayGraph.h"
 #include "broadcaster/shell/ui/statistics/TfrmStatsWox.h"
 #include "broadcaster/shell/ui/statistics/TfrmViewersInfo.h"
-#include "broadcaster/streaming/TRelayList.h"
+#include "broadcaster/streaming/relays/TRelayList.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
 #include "platform/core/Clock.h"
 

@@ -1,6 +1,6 @@
 #include "broadcaster/model/TSongInfo.h"
-#include "broadcaster/streaming/TRelayList.h"
-#include "broadcaster/streaming/TTouch.h"
+#include "broadcaster/streaming/relays/TRelayList.h"
+#include "broadcaster/streaming/relays/TTouch.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
 #include "testsupport/peers/HttpTestServer.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/streaming/ISocketThread.h"
+#include "broadcaster/streaming/sockets/ISocketThread.h"
 
 namespace kelvo::test {
 

@@ -1,6 +1,6 @@
-#include "broadcaster/streaming/GetWeb.h"
-#include "broadcaster/streaming/HttpWorker.h"
-#include "broadcaster/streaming/PostWeb.h"
+#include "broadcaster/streaming/http/GetWeb.h"
+#include "broadcaster/streaming/http/HttpWorker.h"
+#include "broadcaster/streaming/http/PostWeb.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/peers/HttpTestServer.h"
 

@@ -1,5 +1,5 @@
-#include "broadcaster/streaming/TGetIcecastSources.h"
-#include "broadcaster/streaming/TRelay_Icecast.h"
+#include "broadcaster/streaming/relays/TGetIcecastSources.h"
+#include "broadcaster/streaming/relays/TRelay_Icecast.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
 #include "testsupport/LoopbackPeer.h"
 #include "testsupport/TestEnvironment.h"

@@ -1,5 +1,5 @@
-#include "broadcaster/streaming/HttpWorker.h"
-#include "broadcaster/streaming/TStreamer_Icecast.h"
+#include "broadcaster/streaming/http/HttpWorker.h"
+#include "broadcaster/streaming/sources/TStreamer_Icecast.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/peers/IcecastServer.h"
 #include "testsupport/peers/Mp3SourceFeed.h"

@@ -1,5 +1,5 @@
-#include "broadcaster/streaming/TRelayList.h"
-#include "broadcaster/streaming/TRelay_Icecast2.h"
+#include "broadcaster/streaming/relays/TRelayList.h"
+#include "broadcaster/streaming/relays/TRelay_Icecast2.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
 #include "testsupport/peers/IcecastServer.h"
 #include "testsupport/peers/Mp3SourceFeed.h"

@@ -1,6 +1,6 @@
 #include "broadcaster/model/SongTemplates.h"
-#include "broadcaster/streaming/HttpWorker.h"
-#include "broadcaster/streaming/TStreamer_Live365.h"
+#include "broadcaster/streaming/http/HttpWorker.h"
+#include "broadcaster/streaming/sources/TStreamer_Live365.h"
 #include "testsupport/LoopbackPeer.h"
 #include "testsupport/peers/HttpTestServer.h"
 

@@ -1,4 +1,4 @@
-#include "broadcaster/streaming/MountPointLists.h"
+#include "broadcaster/streaming/relays/MountPointLists.h"
 
 #include "platform/core/Error.h"
 

@@ -1,4 +1,4 @@
-#include "broadcaster/streaming/NetworkStreamer.h"
+#include "broadcaster/streaming/sources/NetworkStreamer.h"
 #include "broadcaster/streaming/tests/OkProtocolStreamer.h"
 #include "testsupport/LoopbackPeer.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/streaming/NetworkStreamer.h"
+#include "broadcaster/streaming/sources/NetworkStreamer.h"
 #include "platform/core/Error.h"
 
 #include <QStringList>

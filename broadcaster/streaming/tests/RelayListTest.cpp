@@ -1,7 +1,7 @@
-#include "broadcaster/streaming/RelayPluginRecords.h"
-#include "broadcaster/streaming/TRelayList.h"
-#include "broadcaster/streaming/TRelay_OSV.h"
-#include "broadcaster/streaming/TRelay_Shoutcast.h"
+#include "broadcaster/streaming/relays/RelayPluginRecords.h"
+#include "broadcaster/streaming/relays/TRelayList.h"
+#include "broadcaster/streaming/relays/TRelay_OSV.h"
+#include "broadcaster/streaming/relays/TRelay_Shoutcast.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
 #include "platform/core/Error.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "broadcaster/shell/TConfigDoc_XML.h"
-#include "broadcaster/streaming/HttpWorker.h"
-#include "broadcaster/streaming/RelayInstanceIds.h"
-#include "broadcaster/streaming/RelayPluginRecords.h"
-#include "broadcaster/streaming/RelayServices.h"
-#include "broadcaster/streaming/TRelay.h"
+#include "broadcaster/streaming/http/HttpWorker.h"
+#include "broadcaster/streaming/relays/RelayInstanceIds.h"
+#include "broadcaster/streaming/relays/RelayPluginRecords.h"
+#include "broadcaster/streaming/relays/RelayServices.h"
+#include "broadcaster/streaming/relays/TRelay.h"
 #include "platform/core/MainLoop.h"
 
 #include <QMap>

@@ -1,6 +1,6 @@
 #include "broadcaster/model/SongTemplates.h"
-#include "broadcaster/streaming/HttpWorker.h"
-#include "broadcaster/streaming/TStreamer_shoutcast.h"
+#include "broadcaster/streaming/http/HttpWorker.h"
+#include "broadcaster/streaming/sources/TStreamer_shoutcast.h"
 #include "broadcaster/streaming/tests/FakeSocket.h"
 #include "testsupport/peers/HttpTestServer.h"
 

@@ -1,4 +1,4 @@
-#include "broadcaster/streaming/SocketThread.h"
+#include "broadcaster/streaming/sockets/SocketThread.h"
 
 #include "testsupport/LoopbackPeer.h"
 #include "testsupport/TestEnvironment.h"

@@ -1,7 +1,7 @@
-#include "broadcaster/streaming/HttpWorker.h"
-#include "broadcaster/streaming/ReplyText.h"
-#include "broadcaster/streaming/TStreamer_Icecast.h"
-#include "broadcaster/streaming/TStreamer_Live365.h"
+#include "broadcaster/streaming/http/HttpWorker.h"
+#include "broadcaster/streaming/sources/ReplyText.h"
+#include "broadcaster/streaming/sources/TStreamer_Icecast.h"
+#include "broadcaster/streaming/sources/TStreamer_Live365.h"
 #include "testsupport/LoopbackPeer.h"
 #include "testsupport/peers/HttpTestServer.h"
 

@@ -1,5 +1,5 @@
-#include "broadcaster/streaming/NetworkStreamer.h"
-#include "broadcaster/streaming/NullStreamer.h"
+#include "broadcaster/streaming/sources/NetworkStreamer.h"
+#include "broadcaster/streaming/sources/NullStreamer.h"
 #include "broadcaster/streaming/tests/FakeSocket.h"
 #include "broadcaster/streaming/tests/OkProtocolStreamer.h"
 

@@ -1,6 +1,6 @@
 #include "broadcaster/shell/ui/common/WaitForAnswer.h"
 
-#include "broadcaster/streaming/GetWeb.h"
+#include "broadcaster/streaming/http/GetWeb.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/streaming/TGetIcecastSources.h"
+#include "broadcaster/streaming/relays/TGetIcecastSources.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "broadcaster/model/ServiceAddresses.h"
 #include "broadcaster/plugins/BuiltinPlugin.h"
-#include "broadcaster/streaming/HttpLimits.h"
+#include "broadcaster/streaming/http/HttpLimits.h"
 
 #include <QString>
 #include <functional>

@@ -14,7 +14,7 @@
 #include "broadcaster/shell/ui/mainwindow/TfoKelvoHelp.h"
 #include "broadcaster/shell/ui/statistics/RelaysWindow.h"
 #include "broadcaster/shell/ui/statistics/TfrmStatsWox.h"
-#include "broadcaster/streaming/TRelayList.h"
+#include "broadcaster/streaming/relays/TRelayList.h"
 #include "platform/core/Error.h"
 #include "platform/core/SuiteRoot.h"
 

@@ -10,7 +10,7 @@
 #include "broadcaster/shell/ui/statistics/TfrmRelay_Shoutcast.h"
 #include "broadcaster/shell/ui/statistics/TfrmRelay_Shoutcast_old.h"
 #include "broadcaster/shell/ui/statistics/TfrmRelay_Steamcast.h"
-#include "broadcaster/streaming/RelayPluginRecords.h"
+#include "broadcaster/streaming/relays/RelayPluginRecords.h"
 #include "platform/core/Error.h"
 
 #include <memory>

@@ -6,7 +6,7 @@
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/shell/ui/common/RelayColor.h"
 #include "broadcaster/shell/ui/pluginhost/TfoPluginList.h"
-#include "broadcaster/streaming/TRelayList.h"
+#include "broadcaster/streaming/relays/TRelayList.h"
 #include "platform/core/Error.h"
 
 #include <QAction>

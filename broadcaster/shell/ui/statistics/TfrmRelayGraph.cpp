@@ -2,7 +2,7 @@
 
 #include "broadcaster/shell/ui/common/RelayColor.h"
 #include "broadcaster/shell/ui/statistics/TfrmViewersInfo.h"
-#include "broadcaster/streaming/TRelayList.h"
+#include "broadcaster/streaming/relays/TRelayList.h"
 
 #include <QCategoryAxis>
 #include <QChart>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/streaming/GraphLine.h"
+#include "broadcaster/streaming/relays/GraphLine.h"
 
 #include <QDateTime>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "broadcaster/shell/ui/statistics/TfrmRelay_Icecast.h"
 
 #include "broadcaster/shell/ui/common/WaitForAnswer.h"
-#include "broadcaster/streaming/MountPointLists.h"
+#include "broadcaster/streaming/relays/MountPointLists.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "broadcaster/shell/ui/statistics/TfrmRelayPage.h"
-#include "broadcaster/streaming/RelayServices.h"
+#include "broadcaster/streaming/relays/RelayServices.h"
 
 namespace kelvo {
 

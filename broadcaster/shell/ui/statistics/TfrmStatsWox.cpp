@@ -1,6 +1,6 @@
 #include "broadcaster/shell/ui/statistics/TfrmStatsWox.h"
 
-#include "broadcaster/streaming/TRelayList.h"
+#include "broadcaster/streaming/relays/TRelayList.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/DarkStyle.h"
 #include "platform/ui/LedClock.h"

@@ -1,6 +1,6 @@
 #include "broadcaster/shell/ui/statistics/TfrmViewersInfo.h"
 
-#include "broadcaster/streaming/TRelayList.h"
+#include "broadcaster/streaming/relays/TRelayList.h"
 
 #include <QGridLayout>
 #include <QLabel>

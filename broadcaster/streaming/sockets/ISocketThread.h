@@ -1,0 +1,56 @@
+#pragma once
+
+#include "broadcaster/streaming/sockets/ChunkQueue.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace kelvo {
+
+// One TCP client connection worked by a thread of its own: the thread
+// connects, writes what the send queue holds and reads into the receive
+// queue; its owner only fills and drains the queues and polls the state.
+class ISocketThread
+{
+public:
+    enum : std::uint8_t
+    {
+        kNew = 0,
+        kConnecting = 1,
+        kConnected = 2,
+        kClosed = 3
+    };
+    // Error code of every failure that carries no socket error number.
+    static constexpr int kOtherFailure = 200;
+
+    virtual ~ISocketThread() = default;
+
+    // The name the thread shows (top -H, stack dumps); set before connect.
+    virtual void setName(const QString&) {}
+    // Stores host and port (a number as text) and starts the thread.
+    virtual void connect(const QString& host, const QString& port) = 0;
+    // Asks the thread to end; the state becomes closed at once.
+    virtual void stop() = 0;
+    // Stops, drops both queues and waits for the thread to end.
+    virtual void close() = 0;
+
+    virtual std::uint8_t state() const = 0;
+    virtual int errorCode() const = 0;
+    virtual QString errorText() const = 0;
+    // Which step failed: "Connect", "Indy Send", "Read" or "IndyThreadSock.Execute".
+    virtual QString errorOperation() const = 0;
+    virtual std::int64_t bytesWritten() const = 0;
+    // Of the bytes written, those the peer has acknowledged: what a peer
+    // that stopped reading leaves in the kernel's queues does not count.
+    virtual std::int64_t bytesAcknowledged() const = 0;
+    // Whether the peer has closed its side.
+    virtual bool peerClosed() const = 0;
+    virtual void setReceiveEnabled(bool enabled) = 0;
+
+    virtual ChunkQueue& sendQueue() = 0;
+    virtual ChunkQueue& receiveQueue() = 0;
+
+    void send(const char* data, std::int64_t size) { sendQueue().write(data, size); }
+};
+
+} // namespace kelvo
