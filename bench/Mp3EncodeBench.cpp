@@ -1,7 +1,7 @@
 #include "bench/BenchCpu.h"
 #include "bench/BenchPairs.h"
 #include "bench/BenchPcm.h"
-#include "broadcaster/engine/TConverter_mp3_plain.h"
+#include "broadcaster/engine/mp3/TConverter_mp3_plain.h"
 #include "broadcaster/model/IConfigDoc.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "bench/BenchCpu.h"
 #include "bench/BenchPairs.h"
 #include "bench/BenchPcm.h"
-#include "broadcaster/engine/OggSerialNumbers.h"
-#include "broadcaster/engine/TConverter_Ogg.h"
+#include "broadcaster/engine/ogg/OggSerialNumbers.h"
+#include "broadcaster/engine/ogg/TConverter_Ogg.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Encoded bytes as the frame search meets them: any block, any length. The
 // search must never read outside the block, and a frame it reports must lie
 // inside it with its next header.
-#include "broadcaster/engine/MPEGaudioEx.h"
+#include "broadcaster/engine/mp3/MPEGaudioEx.h"
 
 #include <cstddef>
 #include <cstdint>

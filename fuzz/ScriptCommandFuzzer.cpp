@@ -4,8 +4,8 @@
 // script stream: the first byte says whether 50 ms of audio go before each
 // command; the rest holds key, value, key, value... apart by the mark. Every
 // command comes out of the session's packets whole and in order.
-#include "broadcaster/engine/TWMEncoder.h"
-#include "broadcaster/engine/WMUtils.h"
+#include "broadcaster/engine/wma/TWMEncoder.h"
+#include "broadcaster/engine/wma/WMUtils.h"
 #include "fuzz/FuzzInput.h"
 #include "platform/winmedia/IWmWriterSink.h"
 #include "platform/winmedia/WmProfileManager.h"

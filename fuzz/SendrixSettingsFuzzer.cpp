@@ -4,11 +4,11 @@
 // the services and the log. Each either refuses the section with a message, or saves what it
 // loaded; a fresh object loading that saves it again the same: no value changes on its way through
 // the program.
-#include "broadcaster/engine/OggSerialNumbers.h"
-#include "broadcaster/engine/TConverter_Ogg.h"
-#include "broadcaster/engine/TConverter_mp3_plain.h"
-#include "broadcaster/engine/TFileSink.h"
-#include "broadcaster/engine/TfoSoundCapture.h"
+#include "broadcaster/engine/archive/TFileSink.h"
+#include "broadcaster/engine/mp3/TConverter_mp3_plain.h"
+#include "broadcaster/engine/ogg/OggSerialNumbers.h"
+#include "broadcaster/engine/ogg/TConverter_Ogg.h"
+#include "broadcaster/engine/pcm/TfoSoundCapture.h"
 #include "broadcaster/shell/ServiceSettings.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/shell/TLogger.h"

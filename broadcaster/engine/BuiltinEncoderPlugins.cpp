@@ -1,9 +1,9 @@
 #include "broadcaster/engine/BuiltinEncoderPlugins.h"
 
-#include "broadcaster/engine/TEncoder_mp3_PRO.h"
-#include "broadcaster/engine/TEncoder_mp3_plain.h"
-#include "broadcaster/engine/TEncoder_ogg.h"
-#include "broadcaster/engine/TEncoder_wma.h"
+#include "broadcaster/engine/mp3/TEncoder_mp3_PRO.h"
+#include "broadcaster/engine/mp3/TEncoder_mp3_plain.h"
+#include "broadcaster/engine/ogg/TEncoder_ogg.h"
+#include "broadcaster/engine/wma/TEncoder_wma.h"
 #include "broadcaster/plugins/BuiltinEncoderRecords.h"
 
 namespace kelvo {

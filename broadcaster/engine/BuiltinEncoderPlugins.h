@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/engine/EncoderServices.h"
+#include "broadcaster/engine/encoder/EncoderServices.h"
 #include "broadcaster/plugins/BuiltinPlugin.h"
 
 #include <vector>

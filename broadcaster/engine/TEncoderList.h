@@ -1,10 +1,10 @@
 #pragma once
 
-#include "broadcaster/engine/FrameAligner.h"
-#include "broadcaster/engine/IEncoder.h"
-#include "broadcaster/engine/TVUMeter.h"
-#include "broadcaster/engine/TfoSoundCapture.h"
 #include "broadcaster/engine/UnloadedEncoder.h"
+#include "broadcaster/engine/encoder/IEncoder.h"
+#include "broadcaster/engine/pcm/FrameAligner.h"
+#include "broadcaster/engine/pcm/TVUMeter.h"
+#include "broadcaster/engine/pcm/TfoSoundCapture.h"
 #include "broadcaster/plugins/IPluginList.h"
 #include "broadcaster/streaming/sources/IStreamerFactory.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/engine/IEncoder.h"
+#include "broadcaster/engine/encoder/IEncoder.h"
 
 #include <QByteArray>
 #include <mutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/engine/TfoSoundCapture.h"
+#include "broadcaster/engine/pcm/TfoSoundCapture.h"
 #include "broadcaster/shell/ICaptureSide.h"
 
 namespace kelvo {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/engine/EncoderTimers.h"
+#include "broadcaster/engine/encoder/EncoderTimers.h"
 #include "broadcaster/shell/THeartBeat.h"
 
 namespace kelvo {

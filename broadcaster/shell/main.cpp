@@ -1,6 +1,6 @@
 #include "broadcaster/engine/BuiltinEncoderPlugins.h"
-#include "broadcaster/engine/OggSerialNumbers.h"
-#include "broadcaster/engine/TConverter_Ogg.h"
+#include "broadcaster/engine/ogg/OggSerialNumbers.h"
+#include "broadcaster/engine/ogg/TConverter_Ogg.h"
 #include "broadcaster/shell/BuiltinRelayPlugins.h"
 #include "broadcaster/shell/CaptureSide.h"
 #include "broadcaster/shell/EncoderSide.h"

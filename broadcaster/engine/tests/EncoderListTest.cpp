@@ -1,6 +1,6 @@
-#include "broadcaster/engine/TEncoder.h"
 #include "broadcaster/engine/TEncoderList.h"
-#include "broadcaster/engine/tests/RecordingEncoder.h"
+#include "broadcaster/engine/encoder/TEncoder.h"
+#include "broadcaster/engine/encoder/tests/RecordingEncoder.h"
 #include "broadcaster/model/TSongInfo.h"
 #include "broadcaster/plugins/TBasePlugin.h"
 #include "broadcaster/plugins/TPluginList.h"

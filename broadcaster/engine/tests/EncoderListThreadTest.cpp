@@ -1,6 +1,6 @@
-#include "broadcaster/engine/TBuffer.h"
-#include "broadcaster/engine/TEncoder.h"
 #include "broadcaster/engine/TEncoderList.h"
+#include "broadcaster/engine/encoder/TEncoder.h"
+#include "broadcaster/engine/pcm/TBuffer.h"
 #include "broadcaster/model/TSongInfo.h"
 #include "platform/capture/ManualSource.h"
 #include "platform/core/Clock.h"

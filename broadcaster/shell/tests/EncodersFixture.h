@@ -1,10 +1,10 @@
 #pragma once
 
 #include "broadcaster/engine/BuiltinEncoderPlugins.h"
-#include "broadcaster/engine/OggSerialNumbers.h"
 #include "broadcaster/engine/TEncoders_wrapper.h"
-#include "broadcaster/engine/tests/ManualEncoderTimers.h"
-#include "broadcaster/engine/tests/RecordingEncoder.h"
+#include "broadcaster/engine/encoder/tests/ManualEncoderTimers.h"
+#include "broadcaster/engine/encoder/tests/RecordingEncoder.h"
+#include "broadcaster/engine/ogg/OggSerialNumbers.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/shell/THeartBeat.h"
 #include "broadcaster/streaming/http/HttpWorker.h"

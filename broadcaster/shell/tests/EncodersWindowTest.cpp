@@ -1,4 +1,4 @@
-#include "broadcaster/engine/TEncoder_ogg.h"
+#include "broadcaster/engine/ogg/TEncoder_ogg.h"
 #include "broadcaster/plugins/BuiltinEncoderRecords.h"
 #include "broadcaster/shell/tests/EncodersFixture.h"
 #include "broadcaster/shell/tests/ModalSteps.h"

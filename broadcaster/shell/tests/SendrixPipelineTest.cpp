@@ -1,4 +1,4 @@
-#include "broadcaster/engine/tests/RecordingEncoder.h"
+#include "broadcaster/engine/encoder/tests/RecordingEncoder.h"
 #include "broadcaster/model/TSongInfo.h"
 #include "broadcaster/shell/CaptureSide.h"
 #include "broadcaster/shell/EncoderSide.h"

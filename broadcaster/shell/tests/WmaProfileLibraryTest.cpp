@@ -1,6 +1,6 @@
 #include "broadcaster/shell/ui/encoders/WmaProfileLibrary.h"
 
-#include "broadcaster/engine/WMUtils.h"
+#include "broadcaster/engine/wma/WMUtils.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "platform/core/Error.h"
 #include "platform/winmedia/WmProfileManager.h"

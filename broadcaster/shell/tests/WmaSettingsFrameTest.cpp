@@ -1,4 +1,4 @@
-#include "broadcaster/engine/WMUtils.h"
+#include "broadcaster/engine/wma/WMUtils.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/shell/tests/ModalSteps.h"
 #include "broadcaster/shell/tests/SettingsValues.h"

@@ -1,8 +1,8 @@
 // An encoder plug-in library as a third party would build it: only the
 // interfaces' headers, no code of the host. Its encoders send what they are
 // given through a streamer that the host's factory makes.
-#include "broadcaster/engine/IEncoder.h"
 #include "broadcaster/engine/IStreamerConsumer.h"
+#include "broadcaster/engine/encoder/IEncoder.h"
 
 #include <memory>
 #include <mutex>

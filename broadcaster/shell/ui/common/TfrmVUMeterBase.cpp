@@ -1,6 +1,6 @@
 #include "broadcaster/shell/ui/common/TfrmVUMeterBase.h"
 
-#include "broadcaster/engine/dButils.h"
+#include "broadcaster/engine/pcm/dButils.h"
 #include "broadcaster/shell/THeartBeat.h"
 #include "platform/ui/LevelBar.h"
 

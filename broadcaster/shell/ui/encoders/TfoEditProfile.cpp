@@ -1,6 +1,6 @@
 #include "broadcaster/shell/ui/encoders/TfoEditProfile.h"
 
-#include "broadcaster/engine/WMUtils.h"
+#include "broadcaster/engine/wma/WMUtils.h"
 #include "broadcaster/shell/ui/common/TfrmOKCancel.h"
 #include "broadcaster/shell/ui/common/WindowPlacement.h"
 #include "broadcaster/shell/ui/encoders/TfoStatus.h"

@@ -1,6 +1,6 @@
 #include "broadcaster/shell/ui/encoders/TfrmConverter_Ogg.h"
 
-#include "broadcaster/engine/TConverter_Ogg.h"
+#include "broadcaster/engine/ogg/TConverter_Ogg.h"
 #include "broadcaster/model/IConfigDoc.h"
 #include "broadcaster/shell/ui/common/SettingsControls.h"
 #include "platform/core/Error.h"

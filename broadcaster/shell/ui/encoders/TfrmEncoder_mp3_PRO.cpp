@@ -1,7 +1,7 @@
 #include "broadcaster/shell/ui/encoders/TfrmEncoder_mp3_PRO.h"
 
-#include "broadcaster/engine/Mp3ProFormats.h"
-#include "broadcaster/engine/Mp3ProUtils.h"
+#include "broadcaster/engine/mp3/Mp3ProFormats.h"
+#include "broadcaster/engine/mp3/Mp3ProUtils.h"
 
 namespace kelvo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/engine/MP3PlainUtils.h"
+#include "broadcaster/engine/mp3/MP3PlainUtils.h"
 #include "broadcaster/shell/ui/encoders/TfrmEncoder_mp3_base.h"
 
 #include <vector>

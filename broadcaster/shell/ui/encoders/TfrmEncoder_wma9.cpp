@@ -1,6 +1,6 @@
 #include "broadcaster/shell/ui/encoders/TfrmEncoder_wma9.h"
 
-#include "broadcaster/engine/WMUtils.h"
+#include "broadcaster/engine/wma/WMUtils.h"
 #include "broadcaster/model/IConfigDoc.h"
 #include "broadcaster/shell/ui/common/ReportErrors.h"
 #include "broadcaster/shell/ui/common/SettingsControls.h"

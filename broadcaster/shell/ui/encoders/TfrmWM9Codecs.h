@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/engine/WMUtils.h"
+#include "broadcaster/engine/wma/WMUtils.h"
 
 #include <QFrame>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "broadcaster/shell/ui/encoders/WmaProfileLibrary.h"
 
-#include "broadcaster/engine/WMUtils.h"
+#include "broadcaster/engine/wma/WMUtils.h"
 #include "broadcaster/model/IConfigDoc.h"
 #include "broadcaster/model/MiscFunc.h"
 #include "platform/winmedia/WmProfileManager.h"

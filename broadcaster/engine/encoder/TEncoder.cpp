@@ -1,0 +1,286 @@
+#include "broadcaster/engine/encoder/TEncoder.h"
+
+#include "broadcaster/model/MiscFunc.h"
+#include "platform/core/Error.h"
+
+#include <exception>
+
+namespace kelvo {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+TEncoder::TEncoder(Clock& clock) : m_clock(clock), m_startTick(clock.nowMs()) {}
+
+TEncoder::~TEncoder() = default;
+
+void TEncoder::Finish()
+{
+    Guard guard(m_lock);
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_active) {
+        try {
+            Stop();
+        } catch (const std::exception& e) {
+            Log(QString::fromUtf8(e.what()), 0);
+        }
+    }
+    Cleanup();
+}
+
+bool TEncoder::IsActive()
+{
+    Guard guard(m_lock);
+    return m_active;
+}
+
+QString TEncoder::GetStatus()
+{
+    Guard guard(m_lock);
+    UpdateStatus();
+    return m_statusCaption;
+}
+
+QString TEncoder::GetStatusText()
+{
+    Guard guard(m_lock);
+    return m_statusText;
+}
+
+QString TEncoder::GetFormat()
+{
+    Guard guard(m_lock);
+    return m_formatText;
+}
+
+EncoderLogger TEncoder::GetLogger()
+{
+    Guard guard(m_lock);
+    return m_logger;
+}
+
+void TEncoder::SetLogger(EncoderLogger logger)
+{
+    Guard guard(m_lock);
+    m_logger = std::move(logger);
+}
+
+void TEncoder::SetIndex(int index)
+{
+    Guard guard(m_lock);
+    m_index = index;
+}
+
+void TEncoder::Load(IConfigDoc& section)
+{
+    Guard guard(m_lock);
+    DoLoad(section);
+}
+
+void TEncoder::Save(IConfigDoc& section)
+{
+    Guard guard(m_lock);
+    DoSave(section);
+}
+
+void TEncoder::DoLoad(IConfigDoc& section)
+{
+    m_formatText = section.ReadString(QStringLiteral("Format"), m_formatText);
+}
+
+void TEncoder::DoSave(IConfigDoc& section)
+{
+    section.WriteString(QStringLiteral("Format"), m_formatText);
+}
+
+void TEncoder::Log(const QString& text, int level)
+{
+    Guard guard(m_lock);
+    if (m_logger)
+        m_logger(text, QStringLiteral("Encoder%1").arg(m_index), level);
+}
+
+void TEncoder::SongChange(ISongInfo& song)
+{
+    Guard guard(m_lock);
+    DoSongChange(song);
+}
+
+void TEncoder::WriteScript(const QString& key, const QString& value)
+{
+    Guard guard(m_lock);
+    DoWriteScript(key, value);
+}
+
+void TEncoder::Encode(const std::uint8_t* data, std::int32_t size)
+{
+    Guard guard(m_lock);
+    try {
+        if (!m_active)
+            throw Error(QStringLiteral("Encoder: Can not encode data if encoder is not active"));
+        if (size > 0)
+            DoEncode(data, size);
+        m_bytesEncoded += size;
+    } catch (const std::exception& e) {
+        Log(QString::fromUtf8(e.what()), 0);
+    }
+}
+
+void TEncoder::Start(const TPCMFormat& format)
+{
+    Guard guard(m_lock);
+    if (m_streamer)
+        m_streamer->setThreadName(QStringLiteral("enc%1-socket").arg(m_index));
+    if (!m_active) {
+        DoStart(format);
+        Log(QStringLiteral("Encoder started: %1").arg(m_formatText), 2);
+    }
+    m_active = true;
+    m_startTick = m_clock.nowMs();
+    m_bytesEncoded = 0;
+}
+
+void TEncoder::Stop()
+{
+    Guard guard(m_lock);
+    if (m_active) {
+        DoStop();
+        Log(QStringLiteral("Encoder stopped"), 2);
+    }
+    m_active = false;
+}
+
+std::int64_t TEncoder::BytesEncoded()
+{
+    Guard guard(m_lock);
+    return m_bytesEncoded;
+}
+
+bool TEncoder::CheckErrors()
+{
+    if (m_converter && !m_converter->GetLastError().isEmpty()) {
+        m_statusCaption = QStringLiteral("Error");
+        m_statusText = m_converter->GetLastError();
+        return true;
+    }
+    if (m_streamer && !m_streamer->GetLastError().isEmpty()) {
+        m_statusCaption = QStringLiteral("Error");
+        m_statusText = m_streamer->GetLastError();
+        return true;
+    }
+    return false;
+}
+
+void TEncoder::UpdateStatus()
+{
+    if (!m_active) {
+        m_statusCaption = QStringLiteral("Idle");
+        m_statusText = QStringLiteral("Encoder not started");
+        return;
+    }
+    if (CheckErrors())
+        return;
+    const QString runTime = MsToTimeText(1, m_clock.nowMs() - m_startTick);
+    m_statusCaption = QStringLiteral("Encoding");
+    if (!m_streamer) {
+        m_statusText = QStringLiteral("Encoded (%1) & streaming.").arg(runTime);
+        return;
+    }
+    const std::int64_t connectedMs = m_streamer->GetConnectedTime();
+    const QString connected = connectedMs < 0 ? QStringLiteral("NA") : MsToTimeText(1, connectedMs);
+    const std::int64_t sent = m_streamer->bytesSent();
+    const QString bytes = sent < 0 ? QStringLiteral("NA bytes") : BytesToText(sent);
+    if (!m_streamer->hasServer())
+        m_statusText = QStringLiteral("Encoded (%1) & archiving (%2).").arg(runTime, bytes);
+    else
+        m_statusText =
+            QStringLiteral("Encoded (%1), streamed %2 (%3)").arg(runTime, bytes, connected);
+    switch (m_streamer->GetState()) {
+    case Streamer::kConnecting:
+        m_statusCaption = QStringLiteral("Connecting");
+        m_statusText = QStringLiteral("Streamer is connecting to server");
+        break;
+    case Streamer::kLoggingIn:
+        m_statusCaption = QStringLiteral("Logging in");
+        m_statusText = QStringLiteral("Streamer trying to log into server");
+        break;
+    case Streamer::kDisconnected:
+        m_statusCaption = QStringLiteral("Disconnected");
+        m_statusText = QStringLiteral("Streamer was disconnected");
+        break;
+    default:
+        break;
+    }
+}
+
+bool TEncoder::TickAutoStart(const TPCMFormat& startFormat)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (IsActive())
+        return false;
+    if (!m_autoStart || m_stoppedByUser || --m_countdown > 0)
+        return true;
+    StartLogged(startFormat);
+    return true;
+}
+
+void TEncoder::StartLogged(const TPCMFormat& startFormat)
+{
+    try {
+        Start(startFormat);
+    } catch (const std::exception& e) {
+        // Start reset the countdown before it failed, so the next
+        // attempt comes after the reconnect time.
+        Log(QStringLiteral("Unable to start encoder: %1").arg(QString::fromUtf8(e.what())), 0);
+    }
+}
+
+void TEncoder::TickSchedule(const TPCMFormat& startFormat)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (TickAutoStart(startFormat))
+        return;
+    if (!m_autoReconnect || !m_streamer || m_streamer->GetState() != Streamer::kDisconnected)
+        return;
+    if (--m_countdown > 0)
+        return;
+    m_countdown = m_autoReconnectTime;
+    try {
+        m_streamer->Connect();
+    } catch (const std::exception& e) {
+        Log(QString::fromUtf8(e.what()), 0);
+    }
+}
+
+void TEncoder::LoadSchedule(IConfigDoc& section)
+{
+    const auto seconds = [&section](const char* key, int fallback) {
+        return static_cast<int>(section.ReadInteger(QLatin1String(key), fallback));
+    };
+    m_autoStart = section.ReadBool(QStringLiteral("AutoStart"), m_autoStart);
+    m_autoStartTime = seconds("AutoStartTime", m_autoStartTime);
+    m_autoReconnect = section.ReadBool(QStringLiteral("AutoReconnect"), m_autoReconnect);
+    m_autoReconnectTime = seconds("AutoReconnectTime", m_autoReconnectTime);
+}
+
+void TEncoder::SaveSchedule(IConfigDoc& section)
+{
+    section.WriteBool(QStringLiteral("AutoStart"), m_autoStart);
+    section.WriteInteger(QStringLiteral("AutoStartTime"), m_autoStartTime);
+    section.WriteBool(QStringLiteral("AutoReconnect"), m_autoReconnect);
+    section.WriteInteger(QStringLiteral("AutoReconnectTime"), m_autoReconnectTime);
+}
+
+void TEncoder::ArmSchedule(bool wasActive)
+{
+    m_countdown = (wasActive || !m_autoStart) ? m_autoReconnectTime : m_autoStartTime;
+}
+
+void TEncoder::ScheduleStarted()
+{
+    m_countdown = m_autoReconnectTime;
+    m_stoppedByUser = false;
+}
+
+} // namespace kelvo
