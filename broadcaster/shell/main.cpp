@@ -28,9 +28,11 @@
 #include "platform/core/SuiteRoot.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <malloc.h>
 #include <optional>
 
@@ -127,6 +129,40 @@ int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const S
     return app.exec();
 }
 
+// What the relay, capture and encoder sides are made of; all of it outlives
+// the shell that owns the sides.
+struct SideParts
+{
+    Clock& clock;
+    MainLoop& mainLoop;
+    HttpWorker& http;
+    const RelayServices& relayServices;
+    const CaptureSourceMaker& makeSource;
+    std::function<void(const QString&)> log;
+    QDateTime programStart;
+};
+
+// The sides, made once the settings are open: they name the services'
+// addresses.
+SendrixSides makeSides(const SideParts& parts, const ServiceSettings& services,
+                       StreamerFactory& streamers, const EncoderServices& encoderServices)
+{
+    SendrixSides sides;
+    sides.relays = std::make_unique<TRelays_wrapper>(
+        programFolder() + QStringLiteral("/plugins"), builtinRelayPlugins(parts.relayServices),
+        std::make_unique<TTouch>(
+            QString::fromLatin1(SendrixShell::kAppName),
+            QString::fromLatin1(SendrixShell::kVersion), parts.clock, parts.http,
+            TTouch::Directory{services.directoryHost(), services.directoryHost()},
+            parts.programStart),
+        parts.clock, parts.log);
+    sides.capture = std::make_unique<CaptureSide>(parts.mainLoop, parts.makeSource, parts.log);
+    sides.encoders = std::make_unique<EncoderSide>(std::make_unique<TEncoders_wrapper>(
+        programFolder() + QStringLiteral("/plugins"), builtinEncoderPlugins(encoderServices),
+        streamers, parts.mainLoop, parts.makeSource, parts.log));
+    return sides;
+}
+
 // Builds the broadcaster on the real clock, capture, network and heart beat,
 // starts it and serves until the window closes.
 int run(QApplication& app, SendrixStartMode mode, const SendrixFiles& files,
@@ -150,7 +186,7 @@ int run(QApplication& app, SendrixStartMode mode, const SendrixFiles& files,
         http, mainLoop, relayIds, [](int channels, int sampleRate, double quality) {
             return VorbisNominalBitrate(channels, sampleRate, quality, programFolder());
         }};
-    const QDateTime programStart = clock.wallTime();
+    const SideParts parts{clock, mainLoop, http, relayServices, makeSource, log, clock.wallTime()};
     // Made once the settings are open: they name the services' addresses.
     ServiceSettings services;
     std::optional<StreamerFactory> streamers;
@@ -163,20 +199,7 @@ int run(QApplication& app, SendrixStartMode mode, const SendrixFiles& files,
         encoderServices.emplace(EncoderServices{clock, *streamers, oggSerials, encoderTimers,
                                                 programFolder(),
                                                 suiteFolder + QStringLiteral("/archive")});
-        SendrixSides sides;
-        sides.relays = std::make_unique<TRelays_wrapper>(
-            programFolder() + QStringLiteral("/plugins"), builtinRelayPlugins(relayServices),
-            std::make_unique<TTouch>(
-                QString::fromLatin1(SendrixShell::kAppName),
-                QString::fromLatin1(SendrixShell::kVersion), clock, http,
-                TTouch::Directory{services.directoryHost(), services.directoryHost()},
-                programStart),
-            clock, log);
-        sides.capture = std::make_unique<CaptureSide>(mainLoop, makeSource, log);
-        sides.encoders = std::make_unique<EncoderSide>(std::make_unique<TEncoders_wrapper>(
-            programFolder() + QStringLiteral("/plugins"), builtinEncoderPlugins(*encoderServices),
-            *streamers, mainLoop, makeSource, log));
-        return sides;
+        return makeSides(parts, services, *streamers, *encoderServices);
     });
     shellRef = &shell;
     // Until the settings are read, an end loses nothing; after, it waits for

@@ -98,6 +98,11 @@ void loadCheck(QAbstractButton* box, const IConfigDoc& section, const QString& k
     box->setChecked(section.ReadBool(key, box->isChecked()));
 }
 
+void loadNumber(QSpinBox* spin, const IConfigDoc& section, const QString& key)
+{
+    spin->setValue(int(section.ReadInteger(key, spin->value())));
+}
+
 void saveText(const QLineEdit* edit, IConfigDoc& section, const QString& key)
 {
     section.WriteString(key, edit->text());
@@ -111,6 +116,11 @@ void saveText(const QComboBox* editableList, IConfigDoc& section, const QString&
 void saveCheck(const QAbstractButton* box, IConfigDoc& section, const QString& key)
 {
     section.WriteBool(key, box->isChecked());
+}
+
+void saveNumber(const QSpinBox* spin, IConfigDoc& section, const QString& key)
+{
+    section.WriteInteger(key, spin->value());
 }
 
 } // namespace kelvo

@@ -34,8 +34,10 @@ void loadText(QLineEdit* edit, const IConfigDoc& section, const QString& key);
 void loadText(QComboBox* editableList, const IConfigDoc& section, const QString& key);
 // A check box or a radio button.
 void loadCheck(QAbstractButton* box, const IConfigDoc& section, const QString& key);
+void loadNumber(QSpinBox* spin, const IConfigDoc& section, const QString& key);
 void saveText(const QLineEdit* edit, IConfigDoc& section, const QString& key);
 void saveText(const QComboBox* editableList, IConfigDoc& section, const QString& key);
 void saveCheck(const QAbstractButton* box, IConfigDoc& section, const QString& key);
+void saveNumber(const QSpinBox* spin, IConfigDoc& section, const QString& key);
 
 } // namespace kelvo

@@ -4,7 +4,7 @@
 #include "broadcaster/shell/ui/encoders/TfrmEncoder_mp3_PRO.h"
 #include "broadcaster/shell/ui/encoders/TfrmEncoder_mp3_plain.h"
 #include "broadcaster/shell/ui/encoders/TfrmEncoder_ogg.h"
-#include "broadcaster/shell/ui/encoders/TfrmEncoder_wma9.h"
+#include "broadcaster/shell/ui/encoders/wma/TfrmEncoder_wma9.h"
 #include "broadcaster/shell/ui/pluginhost/TPluginConfig.h"
 
 #include <functional>

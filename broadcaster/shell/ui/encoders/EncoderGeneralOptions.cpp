@@ -13,11 +13,6 @@ namespace {
 
 constexpr int kLongestWait = 999999;
 
-void loadSeconds(QSpinBox* spin, const IConfigDoc& section, const QString& key)
-{
-    spin->setValue(int(section.ReadInteger(key, spin->value())));
-}
-
 } // namespace
 
 EncoderGeneralOptions::EncoderGeneralOptions(QWidget* parent)
@@ -42,17 +37,17 @@ EncoderGeneralOptions::EncoderGeneralOptions(QWidget* parent)
 void EncoderGeneralOptions::Load(IConfigDoc& section)
 {
     loadCheck(m_eAutoStart, section, QStringLiteral("AutoStart"));
-    loadSeconds(m_eAutoStartTime, section, QStringLiteral("AutoStartTime"));
+    loadNumber(m_eAutoStartTime, section, QStringLiteral("AutoStartTime"));
     loadCheck(m_eAutoReconnect, section, QStringLiteral("AutoReconnect"));
-    loadSeconds(m_eAutoReconnectTime, section, QStringLiteral("AutoReconnectTime"));
+    loadNumber(m_eAutoReconnectTime, section, QStringLiteral("AutoReconnectTime"));
 }
 
 void EncoderGeneralOptions::Save(IConfigDoc& section)
 {
     saveCheck(m_eAutoStart, section, QStringLiteral("AutoStart"));
-    section.WriteInteger(QStringLiteral("AutoStartTime"), m_eAutoStartTime->value());
+    saveNumber(m_eAutoStartTime, section, QStringLiteral("AutoStartTime"));
     saveCheck(m_eAutoReconnect, section, QStringLiteral("AutoReconnect"));
-    section.WriteInteger(QStringLiteral("AutoReconnectTime"), m_eAutoReconnectTime->value());
+    saveNumber(m_eAutoReconnectTime, section, QStringLiteral("AutoReconnectTime"));
 }
 
 } // namespace kelvo

@@ -102,6 +102,19 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
     setWindowIcon(QIcon(broadcasterIcon(64)));
     resize(560, 270);
 
+    buildSideWindows(guiIniPath);
+    buildWindow();
+    followShell();
+
+    RestorePosition();
+    if (m_shell.EncodersVisible())
+        ReportErrors(this, [this] { setEncodersWindowVisible(true); });
+    if (m_shell.RelaysVisible())
+        setRelaysWindowVisible(true);
+}
+
+void TfoKelvoSendrix::buildSideWindows(const QString& guiIniPath)
+{
     m_encodersWindow = std::make_unique<EncodersWindowHost>(
         EncodersFrameServices{m_shell.heartBeat(), m_shell.config(),
                               programFolder() + QStringLiteral("/plugins"), programFolder()},
@@ -112,6 +125,10 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
     m_relaysWindow->OnSettingsChanged = [this] { m_shell.SaveChanges(); };
     m_encodersWindow->setOwner(this);
     m_relaysWindow->setOwner(this);
+}
+
+void TfoKelvoSendrix::buildWindow()
+{
     buildActions();
     QGridLayout* buttons = buildButtons();
     QFrame* display = buildDisplay();
@@ -140,7 +157,10 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
     outer->addWidget(lbMerrow);
     outer->addWidget(m_frmVUMeterBase1);
     outer->addLayout(right);
+}
 
+void TfoKelvoSendrix::followShell()
+{
     m_shell.core().OnStateChange = [this] { CoreStateChanged(); };
     m_shell.OnClientsChanged = [this] { ClientsChanged(); };
 
@@ -154,12 +174,6 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
     UpdateIndicators();
 
     m_frmVUMeterBase1->FollowHeartBeat(m_shell.heartBeat(), 33, [this] { RefreshLevels(); });
-
-    RestorePosition();
-    if (m_shell.EncodersVisible())
-        ReportErrors(this, [this] { setEncodersWindowVisible(true); });
-    if (m_shell.RelaysVisible())
-        setRelaysWindowVisible(true);
 }
 
 void TfoKelvoSendrix::buildActions()

@@ -78,6 +78,10 @@ protected:
 
 private:
     QAction* makeAction(const char* name, const QString& caption);
+    void buildSideWindows(const QString& guiIniPath);
+    // The window's own widgets, then its following of the broadcaster.
+    void buildWindow();
+    void followShell();
     void buildActions();
     QGridLayout* buildButtons();
     QFrame* buildDisplay();

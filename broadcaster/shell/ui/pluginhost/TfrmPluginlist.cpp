@@ -63,6 +63,31 @@ TfrmPluginlist::TfrmPluginlist(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("frmPluginlist1"));
     resize(322, 326);
+    buildActions();
+    buildList();
+    buildRight();
+    QFrame* pBottom = buildBottom();
+
+    auto* top = new QWidget(this);
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(0);
+    topLayout->addWidget(m_tvList, 1);
+    topLayout->addWidget(m_pRight);
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    splitter->setHandleWidth(7);
+    splitter->addWidget(top);
+    splitter->addWidget(pBottom);
+    splitter->setSizes({202, 117});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+    ApplyOptions();
+}
+
+void TfrmPluginlist::buildActions()
+{
     m_alConfig = makeAction("alConfig", QStringLiteral("Configure plugin"), this);
     m_alMoveUp = makeAction("alMoveUp", QStringLiteral("Move plugin up"), this);
     m_alMoveDown = makeAction("alMoveDown", QStringLiteral("Move plugin down"), this);
@@ -72,7 +97,10 @@ TfrmPluginlist::TfrmPluginlist(QWidget* parent) : QFrame(parent)
             [this] { MoveEntry(focusedIndex(), focusedIndex() - 1); });
     connect(m_alMoveDown, &QAction::triggered, this,
             [this] { MoveEntry(focusedIndex(), focusedIndex() + 1); });
+}
 
+void TfrmPluginlist::buildList()
+{
     m_tvList = new QTreeWidget(this);
     m_tvList->setObjectName(QStringLiteral("tvList"));
     m_tvList->setHeaderLabels({QStringLiteral("Details"), QStringLiteral("Config")});
@@ -96,8 +124,10 @@ TfrmPluginlist::TfrmPluginlist(QWidget* parent) : QFrame(parent)
     connect(m_tvList, &QTreeWidget::currentItemChanged, this, &TfrmPluginlist::chooseFocused);
     connect(m_tvList, &QTreeWidget::itemDoubleClicked, m_alConfig, &QAction::trigger);
     connect(m_tvList, &QTreeWidget::itemActivated, m_alConfig, &QAction::trigger);
+}
 
-    buildRight();
+QFrame* TfrmPluginlist::buildBottom()
+{
     auto* pBottom = new QFrame(this);
     pBottom->setObjectName(QStringLiteral("pBottom"));
     pBottom->setStyleSheet(kPanelStyle);
@@ -108,23 +138,7 @@ TfrmPluginlist::TfrmPluginlist(QWidget* parent) : QFrame(parent)
     auto* bottomLayout = new QVBoxLayout(pBottom);
     bottomLayout->setContentsMargins(5, 5, 5, 5);
     bottomLayout->addWidget(m_lbDescription);
-
-    auto* top = new QWidget(this);
-    auto* topLayout = new QHBoxLayout(top);
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    topLayout->setSpacing(0);
-    topLayout->addWidget(m_tvList, 1);
-    topLayout->addWidget(m_pRight);
-    auto* splitter = new QSplitter(Qt::Vertical, this);
-    splitter->setObjectName(QStringLiteral("Splitter1"));
-    splitter->setHandleWidth(7);
-    splitter->addWidget(top);
-    splitter->addWidget(pBottom);
-    splitter->setSizes({202, 117});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter);
-    ApplyOptions();
+    return pBottom;
 }
 
 void TfrmPluginlist::buildRight()

@@ -46,7 +46,12 @@ public:
     bool radioMode() const;
 
 private:
+    void buildActions();
+    void buildList();
+    // The priority and configure buttons beside the list.
     void buildRight();
+    // The focused entry's details.
+    QFrame* buildBottom();
     void ApplyOptions();
     void UpdateActions();
     void rebuild();

@@ -63,6 +63,20 @@ TfrmRelayEdit::TfrmRelayEdit(ConfigPages pages, QWidget* parent)
     colours.setColor(QPalette::Window, QColor(0xEE, 0xEA, 0xDB));
     setPalette(colours);
 
+    buildActions();
+    buildList();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolBar();
+    layout->addWidget(findChild<QToolBar*>(QStringLiteral("ToolBar1")));
+    layout->addWidget(m_lvRelays);
+    UpdateActions();
+}
+
+void TfrmRelayEdit::buildActions()
+{
     m_alNew = makeAction("alNew", QStringLiteral("New"), QStringLiteral("Add new relay"),
                          QKeySequence(Qt::Key_Insert));
     m_alDelete = makeAction("alDelete", QStringLiteral("Delete"),
@@ -84,7 +98,10 @@ TfrmRelayEdit::TfrmRelayEdit(ConfigPages pages, QWidget* parent)
     m_puRelays->addActions({m_alConfig, m_alUpdate});
     m_puRelays->setDefaultAction(m_alConfig);
     connect(m_puRelays, &QMenu::aboutToShow, this, &TfrmRelayEdit::UpdateActions);
+}
 
+void TfrmRelayEdit::buildList()
+{
     m_lvRelays->setObjectName(QStringLiteral("lvRelays"));
     m_lvRelays->setRootIsDecorated(false);
     m_lvRelays->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -107,14 +124,6 @@ TfrmRelayEdit::TfrmRelayEdit(ConfigPages pages, QWidget* parent)
     connect(m_lvRelays, &QTreeWidget::itemChanged, this, &TfrmRelayEdit::lvRelaysClick);
     connect(m_lvRelays, &QTreeWidget::itemSelectionChanged, this, &TfrmRelayEdit::UpdateActions);
     connect(m_lvRelays, &QTreeWidget::itemDoubleClicked, m_alConfig, &QAction::trigger);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    buildToolBar();
-    layout->addWidget(findChild<QToolBar*>(QStringLiteral("ToolBar1")));
-    layout->addWidget(m_lvRelays);
-    UpdateActions();
 }
 
 TfrmRelayEdit::~TfrmRelayEdit() = default;

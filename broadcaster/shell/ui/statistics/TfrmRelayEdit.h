@@ -61,6 +61,10 @@ public:
 private:
     QAction* makeAction(const char* name, const QString& text, const QString& hint,
                         const QKeySequence& key);
+    // The actions and the list's menu of them.
+    void buildActions();
+    // The relay list's columns and what it forwards.
+    void buildList();
     void buildToolBar();
     void Rebuild();
     void fillRow(QTreeWidgetItem& row, const IRelay& relay, int index);

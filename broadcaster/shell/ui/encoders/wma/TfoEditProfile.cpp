@@ -1,10 +1,10 @@
-#include "broadcaster/shell/ui/encoders/TfoEditProfile.h"
+#include "broadcaster/shell/ui/encoders/wma/TfoEditProfile.h"
 
 #include "broadcaster/engine/wma/WMUtils.h"
 #include "broadcaster/shell/ui/common/TfrmOKCancel.h"
 #include "broadcaster/shell/ui/common/WindowPlacement.h"
-#include "broadcaster/shell/ui/encoders/TfoStatus.h"
-#include "broadcaster/shell/ui/encoders/TfrmWM9Codecs.h"
+#include "broadcaster/shell/ui/encoders/wma/TfoStatus.h"
+#include "broadcaster/shell/ui/encoders/wma/TfrmWM9Codecs.h"
 
 #include <QGridLayout>
 #include <QLabel>

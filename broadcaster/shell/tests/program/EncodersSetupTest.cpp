@@ -7,7 +7,7 @@
 #include "broadcaster/shell/EncoderSide.h"
 #include "broadcaster/shell/SendrixShell.h"
 #include "broadcaster/shell/TRelays_wrapper.h"
-#include "broadcaster/shell/tests/ModalSteps.h"
+#include "broadcaster/shell/tests/common/ModalSteps.h"
 #include "broadcaster/shell/ui/common/SkinButton.h"
 #include "broadcaster/shell/ui/encoders/EncodersWindowHost.h"
 #include "broadcaster/shell/ui/encoders/TfoKelvoEncoders.h"

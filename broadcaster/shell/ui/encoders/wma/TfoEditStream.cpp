@@ -1,9 +1,9 @@
-#include "broadcaster/shell/ui/encoders/TfoEditStream.h"
+#include "broadcaster/shell/ui/encoders/wma/TfoEditStream.h"
 
 #include "broadcaster/engine/wma/WMUtils.h"
 #include "broadcaster/shell/ui/common/TfrmOKCancel.h"
 #include "broadcaster/shell/ui/common/WindowPlacement.h"
-#include "broadcaster/shell/ui/encoders/TfrmWM9Codecs.h"
+#include "broadcaster/shell/ui/encoders/wma/TfrmWM9Codecs.h"
 
 #include <QVBoxLayout>
 

@@ -1,8 +1,8 @@
 #include "broadcaster/engine/wma/WMUtils.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
-#include "broadcaster/shell/tests/ModalSteps.h"
-#include "broadcaster/shell/tests/SettingsValues.h"
-#include "broadcaster/shell/ui/encoders/TfrmEncoder_wma9.h"
+#include "broadcaster/shell/tests/common/ModalSteps.h"
+#include "broadcaster/shell/tests/common/SettingsValues.h"
+#include "broadcaster/shell/ui/encoders/wma/TfrmEncoder_wma9.h"
 #include "platform/core/Error.h"
 #include "platform/winmedia/WmProfileManager.h"
 

@@ -2,7 +2,7 @@
 #include "broadcaster/plugins/TPluginList.h"
 #include "broadcaster/shell/BuiltinRelayPlugins.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
-#include "broadcaster/shell/tests/ModalSteps.h"
+#include "broadcaster/shell/tests/common/ModalSteps.h"
 #include "broadcaster/shell/ui/common/RelayColor.h"
 #include "broadcaster/shell/ui/statistics/RelayConfigPlugins.h"
 #include "broadcaster/shell/ui/statistics/RelaysWindow.h"

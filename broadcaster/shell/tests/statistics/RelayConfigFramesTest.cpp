@@ -1,7 +1,7 @@
 #include "broadcaster/plugins/IPluginConfig.h"
 #include "broadcaster/shell/BuiltinRelayPlugins.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
-#include "broadcaster/shell/tests/ModalSteps.h"
+#include "broadcaster/shell/tests/common/ModalSteps.h"
 #include "broadcaster/shell/ui/statistics/RelayConfigPlugins.h"
 #include "broadcaster/shell/ui/statistics/TfrmRelay_Abacast.h"
 #include "broadcaster/shell/ui/statistics/TfrmRelay_Icecast.h"

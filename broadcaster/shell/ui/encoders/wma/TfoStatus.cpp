@@ -1,4 +1,4 @@
-#include "broadcaster/shell/ui/encoders/TfoStatus.h"
+#include "broadcaster/shell/ui/encoders/wma/TfoStatus.h"
 
 #include <QLabel>
 #include <QScreen>

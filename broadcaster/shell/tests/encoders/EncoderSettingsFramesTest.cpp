@@ -1,6 +1,6 @@
 #include "broadcaster/shell/TConfigDoc_XML.h"
-#include "broadcaster/shell/tests/ModalSteps.h"
-#include "broadcaster/shell/tests/SettingsValues.h"
+#include "broadcaster/shell/tests/common/ModalSteps.h"
+#include "broadcaster/shell/tests/common/SettingsValues.h"
 #include "broadcaster/shell/ui/encoders/TfrmEncoder_mp3_PRO.h"
 #include "broadcaster/shell/ui/encoders/TfrmEncoder_mp3_plain.h"
 #include "broadcaster/shell/ui/encoders/TfrmEncoder_ogg.h"

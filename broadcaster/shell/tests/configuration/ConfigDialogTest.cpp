@@ -4,7 +4,7 @@
 #include "broadcaster/shell/SendrixShell.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/shell/TRelays_wrapper.h"
-#include "broadcaster/shell/tests/ModalSteps.h"
+#include "broadcaster/shell/tests/common/ModalSteps.h"
 #include "broadcaster/shell/ui/configuration/TfrmRelayConfig.h"
 #include "broadcaster/shell/ui/mainwindow/TfoKelvoSendrix.h"
 #include "broadcaster/shell/ui/statistics/RelayConfigPlugins.h"

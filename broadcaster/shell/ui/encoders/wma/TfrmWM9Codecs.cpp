@@ -1,4 +1,4 @@
-#include "broadcaster/shell/ui/encoders/TfrmWM9Codecs.h"
+#include "broadcaster/shell/ui/encoders/wma/TfrmWM9Codecs.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "broadcaster/shell/tests/ModalSteps.h"
+#include "broadcaster/shell/tests/common/ModalSteps.h"
 
 #include <QAbstractButton>
 #include <QApplication>

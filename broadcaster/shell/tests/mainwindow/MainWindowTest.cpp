@@ -1,5 +1,5 @@
 #include "broadcaster/shell/SendrixShell.h"
-#include "broadcaster/shell/tests/ModalSteps.h"
+#include "broadcaster/shell/tests/common/ModalSteps.h"
 #include "broadcaster/shell/ui/common/SkinButton.h"
 #include "broadcaster/shell/ui/common/TfoBaseKelvoSkinSize.h"
 #include "broadcaster/shell/ui/common/TfrmVUMeterBase.h"

@@ -1,4 +1,4 @@
-#include "broadcaster/shell/ui/encoders/WmaProfileLibrary.h"
+#include "broadcaster/shell/ui/encoders/wma/WmaProfileLibrary.h"
 
 #include "broadcaster/engine/wma/WMUtils.h"
 #include "broadcaster/shell/TConfigDoc_XML.h"

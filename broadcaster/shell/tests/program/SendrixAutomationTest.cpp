@@ -4,7 +4,7 @@
 #include "broadcaster/shell/SendrixStartMode.h"
 #include "broadcaster/shell/TRelays_wrapper.h"
 #include "broadcaster/shell/TSendrixCom.h"
-#include "broadcaster/shell/tests/ModalSteps.h"
+#include "broadcaster/shell/tests/common/ModalSteps.h"
 #include "broadcaster/shell/ui/common/SkinButton.h"
 #include "broadcaster/shell/ui/mainwindow/TfoKelvoSendrix.h"
 #include "broadcaster/shell/ui/statistics/RelaysWindow.h"
