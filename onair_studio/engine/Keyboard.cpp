@@ -22,7 +22,7 @@ OnAirEngine::KeyOutcome OnAirEngine::runKey(std::optional<KeyAction> action)
         VrDemoButtonStartClick();
         break;
     case KeyAction::HoldEvenIdle:
-        guarded([&] { ToggleHold(true); });
+        guarded([&] { m_playout.ToggleHold(true); });
         break;
     case KeyAction::HoldWhenPlaying:
         VrDemoButtonStopClick();

@@ -12,17 +12,17 @@ namespace kelvo {
 void OnAirEngine::VrDemoButtonShuffleNowClick()
 {
     guarded([&] {
-        if (!m_started)
+        if (!m_startup.started())
             return;
-        m_play.ShuffleMode = !m_play.ShuffleMode;
-        writeRecoveryFile();
+        play().ShuffleMode = !play().ShuffleMode;
+        m_playout.writeRecoveryFile();
     });
 }
 
 void OnAirEngine::shuffleManagerClosed(bool start)
 {
     if (start)
-        m_play.ShuffleStartRequest = true;
+        play().ShuffleStartRequest = true;
     try {
         const QString folder = dataFolder();
         m_shuffleRotation.save(
@@ -51,7 +51,7 @@ bool OnAirEngine::ResetCurrentPlaylist()
         return false;
     }
     reopenCurrentPlaylist();
-    forgetOnAirRow();
+    m_playout.recovery().forgetOnAirRow();
     return true;
 }
 
@@ -59,7 +59,7 @@ void OnAirEngine::reopenCurrentPlaylist()
 {
     table().reopen();
     m_s.data.CPlaylistTableEd()->reopen();
-    m_gridCursor->reopen();
+    m_rows.reopenGrid();
     m_shuffle.list().reopen();
 }
 
@@ -75,15 +75,15 @@ bool OnAirEngine::shufflePick()
 
 void OnAirEngine::StartShuffle()
 {
-    if (!m_started || !tableOpen())
+    if (!m_startup.started() || !m_rows.tableOpen())
         return;
-    m_play.PlaylistBusy = true;
+    play().PlaylistBusy = true;
     try {
         if (!ResetCurrentPlaylist()) {
-            m_play.PlaylistBusy = false;
+            play().PlaylistBusy = false;
             return;
         }
-        m_play.ShuffleMode = true;
+        play().ShuffleMode = true;
         m_shuffle.restart();
         m_shuffle.cancelTopUp();
         showShuffleProgress(0);
@@ -97,25 +97,23 @@ void OnAirEngine::StartShuffle()
                                 "Shuffle Manager of types that have titles in the library."));
         m_shuffle.appendTrailer();
         showShuffleProgress(-1);
-        m_air.RealignShuffleAfterMove = false;
-        m_gridTop = 0;
-        m_mediplayRetry = false;
-        moveFirst();
-        resetPlayState();
-        writeRecoveryFile();
+        m_playout.beginNewList();
+        m_rows.moveFirst();
+        m_playout.resetPlayState();
+        m_playout.writeRecoveryFile();
     } catch (...) {
         showShuffleProgress(-1);
-        m_play.PlaylistBusy = false;
+        play().PlaylistBusy = false;
         throw;
     }
-    m_play.PlaylistBusy = false;
+    play().PlaylistBusy = false;
 }
 
 void OnAirEngine::TopUpShuffle()
 {
-    if (!tableReady())
+    if (!m_rows.tableReady())
         return;
-    m_play.PlaylistBusy = true;
+    play().PlaylistBusy = true;
     try {
         const dbase::Bookmark onAir = table().bookmark();
         const int owed = m_shuffle.picksOwed(onAir);
@@ -126,14 +124,12 @@ void OnAirEngine::TopUpShuffle()
             m_shuffle.appendTrailer();
         }
         // Up to five rows after the one on air come into view.
-        const int position = positionOf(onAir.recno);
-        gridVisit(std::min<int>(position + 5, int(table().recordCount()) - 1));
-        gridVisit(position);
+        m_rows.showAhead(onAir.recno, 5);
     } catch (...) {
-        m_play.PlaylistBusy = false;
+        play().PlaylistBusy = false;
         throw;
     }
-    m_play.PlaylistBusy = false;
+    play().PlaylistBusy = false;
 }
 
 } // namespace kelvo
