@@ -1,7 +1,7 @@
 #include "onair_studio/engine/OnAirFiles.h"
 
 #include "onair_studio/engine/ShuffleRotation.h"
-#include "onair_studio/tests/StudioFixture.h"
+#include "onair_studio/tests/support/StudioFixture.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Error.h"
 #include "platform/core/LineFile.h"

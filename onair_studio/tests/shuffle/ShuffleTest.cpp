@@ -1,5 +1,5 @@
 #include "onair_studio/engine/ShufflePlay.h"
-#include "onair_studio/tests/StudioFixture.h"
+#include "onair_studio/tests/support/StudioFixture.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/LineFile.h"
 #include "platform/dbase/Session.h"

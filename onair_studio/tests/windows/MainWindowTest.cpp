@@ -1,4 +1,4 @@
-#include "onair_studio/tests/StudioFixture.h"
+#include "onair_studio/tests/support/StudioFixture.h"
 #include "onair_studio/ui/TLyoMainform.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/ui/LedLamp.h"

@@ -1,5 +1,5 @@
-#include "onair_studio/tests/SendrixOnBus.h"
-#include "onair_studio/tests/StudioFixture.h"
+#include "onair_studio/tests/startup_recovery/SendrixOnBus.h"
+#include "onair_studio/tests/support/StudioFixture.h"
 #include "platform/core/LineFile.h"
 #include "studio_common/PlaylistTable.h"
 #include "testsupport/PrivateSessionBus.h"

@@ -1,7 +1,7 @@
 #include "library_search/engine/SearchEngine.h"
 #include "library_search/engine/SearchSettings.h"
 #include "library_search/ui/TSearchEngineForm.h"
-#include "onair_studio/tests/StudioFixture.h"
+#include "onair_studio/tests/support/StudioFixture.h"
 #include "onair_studio/ui/TLyoMainform.h"
 #include "studio_common/PositionsFile.h"
 #include "testsupport/ModalClick.h"

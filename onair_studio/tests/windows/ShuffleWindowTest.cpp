@@ -1,4 +1,4 @@
-#include "onair_studio/tests/StudioFixture.h"
+#include "onair_studio/tests/support/StudioFixture.h"
 #include "onair_studio/ui/TEventForm.h"
 #include "onair_studio/ui/TLyoMainform.h"
 #include "platform/core/LineFile.h"

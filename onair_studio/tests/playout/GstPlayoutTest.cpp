@@ -1,5 +1,5 @@
 #include "onair_studio/engine/OnAirEngine.h"
-#include "onair_studio/tests/StudioFixture.h"
+#include "onair_studio/tests/support/StudioFixture.h"
 #include "onair_studio/ui/TLyoMainform.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Clock.h"

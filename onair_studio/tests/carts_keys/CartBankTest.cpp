@@ -1,6 +1,6 @@
 #include "library_search/engine/CartSlotFill.h"
 #include "library_search/engine/SearchSettings.h"
-#include "onair_studio/tests/StudioFixture.h"
+#include "onair_studio/tests/support/StudioFixture.h"
 #include "platform/media/MediaPlayer.h"
 #include "studio_common/TimeText.h"
 #include "testsupport/TestEnvironment.h"

@@ -1,6 +1,6 @@
 #include "onair_studio/engine/OnAirEditor.h"
 
-#include "onair_studio/tests/StudioFixture.h"
+#include "onair_studio/tests/support/StudioFixture.h"
 #include "platform/dbase/Cursor.h"
 #include "studio_common/PlaylistTable.h"
 #include "studio_common/Prompter.h"
