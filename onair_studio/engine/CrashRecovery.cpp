@@ -1,68 +1,68 @@
-#include "onair_studio/engine/OnAirEngine.h"
+#include "onair_studio/engine/CrashRecovery.h"
+
+#include "onair_studio/engine/OnAirCursor.h"
 #include "platform/core/SuiteRoot.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Errors.h"
-#include "studio_common/TMP3Data.h"
 
 #include <QFile>
 #include <cstdlib>
 
 namespace kelvo {
 
-void OnAirEngine::writeRecoveryFile()
+CrashRecovery::CrashRecovery(const SuiteRoot& root, OnAirCursor& rows,
+                             std::function<void(const QString&)> tell)
+    : m_root(root), m_rows(rows), m_tell(std::move(tell))
 {
-    writeRecoveryFileYes(m_s.root.file(QString::fromLatin1(kRecoveryFileName)),
-                         m_play.PlaylistRecovery, m_play.ShuffleMode);
 }
 
-void OnAirEngine::armCrashRecovery()
+void CrashRecovery::write(bool playlistRecovery, bool shuffleMode)
 {
-    // A loaded playlist that went on air comes back on air after a crash.
-    if (!m_play.ShuffleMode)
-        m_play.PlaylistRecovery = true;
-    try {
-        writeRecoveryFile();
-    } catch (const std::exception& e) {
-        // Playout has started: it goes on, and the operator learns that a
-        // crash would not bring it back.
-        tell(QStringLiteral("Crash recovery is off: %1").arg(QString::fromUtf8(e.what())));
-    }
+    writeRecoveryFileYes(m_root.file(QString::fromLatin1(kRecoveryFileName)), playlistRecovery,
+                         shuffleMode);
 }
 
-QString OnAirEngine::onAirRowFile() const
+void CrashRecovery::writeClosed()
 {
-    return m_s.root.file(QString::fromLatin1(kOnAirRowFileName));
+    writeRecoveryFileNo(m_root.file(QString::fromLatin1(kRecoveryFileName)));
+    forgetOnAirRow();
 }
 
-void OnAirEngine::rememberOnAirRow(bool pastCueOut)
+QString CrashRecovery::onAirRowFile() const
 {
-    if (!tableReady())
+    return m_root.file(QString::fromLatin1(kOnAirRowFileName));
+}
+
+void CrashRecovery::rememberOnAirRow(bool pastCueOut)
+{
+    if (!m_rows.tableReady())
         return;
     try {
-        writeOnAirRow(onAirRowFile(),
-                      {table().recNo(), field("ARTIST"), field("TITLE"), pastCueOut});
+        writeOnAirRow(onAirRowFile(), {m_rows.table().recNo(), m_rows.field("ARTIST"),
+                                       m_rows.field("TITLE"), pastCueOut});
         m_onAirRowFailed = false;
     } catch (const std::exception& e) {
         // Told once while it keeps failing: every start would say it again.
         if (!m_onAirRowFailed)
-            tell(QStringLiteral("A crash would resume at the list's first row: %1")
-                     .arg(QString::fromUtf8(e.what())));
+            m_tell(QStringLiteral("A crash would resume at the list's first row: %1")
+                       .arg(QString::fromUtf8(e.what())));
         m_onAirRowFailed = true;
     }
 }
 
-void OnAirEngine::forgetOnAirRow()
+void CrashRecovery::forgetOnAirRow()
 {
     QFile::remove(onAirRowFile());
 }
 
-bool OnAirEngine::findOnAirRow(const OnAirRow& row)
+bool CrashRecovery::findOnAirRow(const OnAirRow& row)
 {
+    dbase::Cursor& table = m_rows.table();
     const auto holdsItem = [&] {
-        return field("ARTIST") == row.artist && field("TITLE") == row.title;
+        return m_rows.field("ARTIST") == row.artist && m_rows.field("TITLE") == row.title;
     };
     try {
-        table().gotoBookmark(dbase::Bookmark{row.recNo});
+        table.gotoBookmark(dbase::Bookmark{row.recNo});
         if (holdsItem())
             return true;
     } catch (const NotFound&) {
@@ -70,53 +70,41 @@ bool OnAirEngine::findOnAirRow(const OnAirRow& row)
     // The editor moves rows by exchanging their contents: the item lies in
     // another record now, most likely a near one.
     std::uint32_t best = 0;
-    for (table().first(); !table().eof(); table().next()) {
+    for (table.first(); !table.eof(); table.next()) {
         if (!holdsItem())
             continue;
         const auto distance = [&](std::uint32_t recNo) {
             return std::llabs(std::int64_t(recNo) - std::int64_t(row.recNo));
         };
-        if (best == 0 || distance(table().recNo()) < distance(best))
-            best = table().recNo();
+        if (best == 0 || distance(table.recNo()) < distance(best))
+            best = table.recNo();
     }
     if (best == 0) {
-        table().first();
+        table.first();
         return false;
     }
-    table().gotoBookmark(dbase::Bookmark{best});
+    table.gotoBookmark(dbase::Bookmark{best});
     return true;
 }
 
-void OnAirEngine::resumeAfterCrash(const Recovery& recovery)
+std::optional<OnAirRow> CrashRecovery::returnToOnAirRow()
 {
-    m_play.PlaylistRecovery = recovery.playlistRecovery;
-    m_play.ShuffleMode = recovery.shuffleMode;
     std::optional<OnAirRow> row;
     try {
         row = readOnAirRow(onAirRowFile());
     } catch (const std::exception&) {
         // An unreadable row resumes at the list's first row, as one never written.
     }
-    if (row && tableReady()) {
+    if (row && m_rows.tableReady()) {
         if (!findOnAirRow(*row)) {
-            tell(QStringLiteral("\"%1 - %2\", on air before the restart, is no longer in the "
-                                "playlist: playout resumes at its first row.")
-                     .arg(row->artist, row->title));
+            m_tell(QStringLiteral("\"%1 - %2\", on air before the restart, is no longer in the "
+                                  "playlist: playout resumes at its first row.")
+                       .arg(row->artist, row->title));
             row.reset();
         }
-        afterMove();
+        m_rows.afterMove();
     }
-    if (row && row->pastCueOut) {
-        // It had reached its cue-out: playout goes on as that advance went on
-        // (the next item, or the wait at a live break or the list's end).
-        startAirTimes();
-        m_play.PlayoutRunning = true;
-        AdvancePlaylist();
-        Mediplay();
-        armCrashRecovery();
-        return;
-    }
-    StartPlayout();
+    return row;
 }
 
 } // namespace kelvo

@@ -1,45 +1,50 @@
 #include "onair_studio/engine/OnAirEngine.h"
 
 #include "platform/core/Clock.h"
-#include "platform/core/Error.h"
-#include "platform/core/SuiteRoot.h"
 #include "platform/dbase/Cursor.h"
-#include "platform/dbase/DbfHeader.h"
-#include "platform/dbase/FileNames.h"
-#include "platform/dbase/Session.h"
 #include "platform/dbase/TableCopy.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/MediaPlayerFactory.h"
-#include "studio_common/DataFolderCheck.h"
 #include "studio_common/IBroadcasterLink.h"
-#include "studio_common/LibraryTable.h"
 #include "studio_common/Notifier.h"
-#include "studio_common/PlaylistTable.h"
 #include "studio_common/Prompter.h"
-#include "studio_common/TMP3Data.h"
-#include "studio_common/TimeText.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <functional>
 
 namespace kelvo {
+namespace {
+
+// Clears a busy flag however the work that set it ends.
+class FlagGuard
+{
+public:
+    explicit FlagGuard(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~FlagGuard() { m_flag = false; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+} // namespace
 
 OnAirEngine::OnAirEngine(Services services)
-    : m_s(std::move(services)),
-      m_startup(StudioProgram::Tessaly, m_s.root, m_s.session, m_s.data, m_s.notifier),
-      m_shuffle(m_s.session, m_rotation, m_shuffleTypes, m_s.random,
+    : m_s(std::move(services)), m_guard(m_s.notifier),
+      m_startup(m_s.root, m_s.session, m_s.data, m_s.notifier),
+      m_shuffle(m_s.session, m_startup.rotation(), m_startup.shuffleTypes(), m_s.random,
                 [this](const QString& text) { tell(text); }),
-      m_shuffleRotation(m_shuffleTypes,
+      m_shuffleRotation(m_startup.shuffleTypes(),
                         [this](const QString& type) { return m_shuffle.titlesOfType(type); }),
-      m_guard(m_s.notifier)
+      m_decks(m_s.players), m_rows(m_s.session, m_s.data),
+      m_playout({m_decks, m_rows, m_air, m_shuffle, m_startup.settings(), m_s.broadcaster,
+                 m_s.clock, m_s.root, m_guard, [this] { return m_startup.audioFolders(); },
+                 [this](const QString& text) { tell(text); },
+                 [this](const StartedItem& item, const QString& why) { tellSkipped(item, why); },
+                 [this] { endDrops(); }})
 {
-    for (auto& player : m_players) {
-        player = m_s.players.createPlayer();
-        player->setVolume(50);
-    }
     m_carts = std::make_unique<CartBank>(
-        m_s.players, [this] { return audioFolders(); },
+        m_s.players, [this] { return m_startup.audioFolders(); },
         [this](const StartedItem& item, const QString& why) { tellSkipped(item, why); });
 }
 
@@ -47,105 +52,80 @@ OnAirEngine::~OnAirEngine() = default;
 
 StudioStartup::Outcome OnAirEngine::FormActivate()
 {
-    if (m_started)
+    if (m_startup.started())
         return StudioStartup::Outcome::Skipped;
-    m_play.PlaylistBusy = true;
-    const bool renewed = renewEmptyCurrentPlaylist();
-    if (m_startup.activate() == StudioStartup::Outcome::EndProgram)
-        return StudioStartup::Outcome::EndProgram;
-    if (renewed)
-        m_s.notifier.notice(
-            QStringLiteral("The current playlist was an empty file, as a crash or a full disk "
-                           "leaves it while it is written, and was made anew from %1. Load a "
-                           "playlist to go on air.")
-                .arg(QString::fromLatin1(playlist::kEmptyPlaylist)));
-    try {
-        const QString folder = dataFolder();
-        readStartupFiles(folder);
-        m_gridCursor =
-            std::make_unique<dbase::Cursor>(m_s.session, QString::fromLatin1(library::kAlias),
-                                            QString::fromLatin1(playlist::kCurrentPlaylist));
-        m_gridCursor->open();
-        m_shuffle.open(folder);
-        resetStartState();
-
-        Recovery recovery;
-        readOrTell([&] {
-            recovery = readRecoveryFile(m_s.root.file(QString::fromLatin1(kRecoveryFileName)));
-        });
-        if (recovery.resume)
-            resumeAfterCrash(recovery);
-        m_connectPending = true;
-        m_started = true;
-    } catch (const std::exception& e) {
-        m_s.notifier.error(QString::fromUtf8(e.what()));
-    }
-    return StudioStartup::Outcome::Ready;
+    play().PlaylistBusy = true;
+    return m_startup.activate(
+        {[this](const QString& folder) {
+             m_rows.open();
+             m_shuffle.open(folder);
+             m_playout.resetStartState();
+         },
+         [this](const Recovery& recovery) { m_playout.resumeAfterCrash(recovery); }});
 }
 
-void OnAirEngine::readOrTell(const std::function<void()>& read)
+void OnAirEngine::TimerDisplaysTimer()
 {
-    // A file that cannot be read, or is too large to be what its name says,
-    // is told and left: the studio must start, with what the other files
-    // gave and the defaults.
-    try {
-        read();
-    } catch (const Error& e) {
-        m_s.notifier.error(e.text());
-    }
-}
-
-void OnAirEngine::readStartupFiles(const QString& folder)
-{
-    const QString shuffleFile =
-        dbase::findEntryIgnoringCase(folder, QString::fromLatin1(kShuffleTypesFileName));
-    if (!shuffleFile.isEmpty())
-        readOrTell([&] { m_shuffleTypes = readItemTypes(shuffleFile, {}); });
-    const QString typesFile =
-        dbase::findEntryIgnoringCase(folder, QString::fromLatin1(library::kTypesFileName));
-    if (!typesFile.isEmpty())
-        readOrTell([&] { m_itemTypes = readItemTypes(typesFile, {}); });
-    readOrTell([&] { m_settings = readOnAirSettings(folder); });
-    readOrTell([&] {
-        m_rotation.load(
-            dbase::entryPathIgnoringCase(folder, QString::fromLatin1(kRotationFileName)));
+    guarded([&] {
+        if (m_startup.takeConnect())
+            m_s.broadcaster.connectBroadcaster();
+        m_playout.followDecks();
     });
 }
 
-void OnAirEngine::resetStartState()
+void OnAirEngine::VrDemoButtonStartClick()
 {
-    m_play.EndReached = false;
-    m_play.LiveBreakPending = false;
-    m_play.CurrentDeck = 1;
-    for (auto& deck : m_decks)
-        deck.CueInPassed = false;
-    m_air.AirTimesAdvanced = false;
-    m_play.HoldOn = false;
-    m_play.PlaylistBusy = false;
-    afterMove();
+    guarded([&] { m_playout.start(); });
 }
 
-bool OnAirEngine::renewEmptyCurrentPlaylist()
+void OnAirEngine::VrDemoButtonStopClick()
 {
+    guarded([&] { m_playout.ToggleHold(); });
+}
+
+void OnAirEngine::CancelHold()
+{
+    guarded([&] { m_playout.CancelHold(); });
+}
+
+void OnAirEngine::VrDemoButtonPriorClick()
+{
+    guarded([&] { m_playout.prior(); });
+}
+
+void OnAirEngine::VrDemoButtonNextClick()
+{
+    guarded([&] { m_playout.next(); });
+}
+
+void OnAirEngine::loadPlaylist(const QString& path)
+{
+    // An empty current playlist is how a station begins: it loads like any other.
+    if (path.isEmpty() || !m_rows.tableOpen())
+        return;
+    const FlagGuard busy(play().PlaylistBusy);
     try {
-        m_s.session.aliases().reload();
-        const QString folder = dataFolderFromAlias(
-            m_s.session.aliases().parameterLines(QString::fromLatin1(library::kAlias)));
-        const QString current =
-            dbase::findEntryIgnoringCase(folder, QString::fromLatin1(playlist::kCurrentPlaylist));
-        const QString empty =
-            dbase::findEntryIgnoringCase(folder, QString::fromLatin1(playlist::kEmptyPlaylist));
-        // Too short for a table's header, the file holds no row to lose.
-        const QFileInfo info(current);
-        if (current.isEmpty() || empty.isEmpty() || !info.isFile() ||
-            info.size() >= dbase::kFilePrefixSize)
-            return false;
-        dbase::copyTableFile(empty, current);
-        return true;
-    } catch (const std::exception&) {
-        // The start-up's own check and open say what is wrong.
-        return false;
+        dbase::copyTableFile(path, table().table()->path());
+        reopenCurrentPlaylist();
+    } catch (const std::exception& e) {
+        // The tables still hold the playlist that was shown; nothing else changed.
+        m_s.notifier.error(QStringLiteral("The playlist could not be loaded: %1")
+                               .arg(QString::fromUtf8(e.what())));
+        return;
     }
+    m_message.clear();
+    m_playout.recovery().forgetOnAirRow();
+    // A list cut short plays with its whole rows; the operator learns it once.
+    if (!table().damageReport().isEmpty())
+        m_s.notifier.notice(
+            QStringLiteral("%1 It was loaded from %2.").arg(table().damageReport(), path));
+    play().ShuffleMode = false;
+    m_playout.beginNewList();
+    guarded([&] {
+        m_rows.moveLast();
+        m_rows.moveFirst();
+    });
+    m_playout.resetPlayState();
 }
 
 bool OnAirEngine::VrDemoButtonExitClick()
@@ -156,9 +136,9 @@ bool OnAirEngine::VrDemoButtonExitClick()
 bool OnAirEngine::closeRequested()
 {
     // A studio that never started has nothing of its own to write.
-    if (!m_started)
+    if (!m_startup.started())
         return true;
-    const bool busy = !idle(1) || !idle(2) || !idle(3);
+    const bool busy = !m_decks.idle(1) || !m_decks.idle(2) || !m_decks.idle(3);
     if (busy && !m_s.prompter.confirm())
         return false;
     return writeExitFiles();
@@ -167,11 +147,9 @@ bool OnAirEngine::closeRequested()
 bool OnAirEngine::writeExitFiles()
 {
     try {
-        m_rotation.save(
-            dbase::entryPathIgnoringCase(dataFolder(), QString::fromLatin1(kRotationFileName)));
-        writeRecoveryFileNo(m_s.root.file(QString::fromLatin1(kRecoveryFileName)));
-        forgetOnAirRow();
-        writeOnAirSettings(dataFolder(), m_settings);
+        m_startup.saveRotation();
+        m_playout.recovery().writeClosed();
+        m_startup.saveSettings();
     } catch (const std::exception& e) {
         // The studio stays on air rather than closing with its files half written.
         m_s.notifier.error(QString::fromUtf8(e.what()));
@@ -182,8 +160,8 @@ bool OnAirEngine::writeExitFiles()
 
 void OnAirEngine::FormClose()
 {
-    for (auto& player : m_players)
-        guarded([&] { player->stop(); });
+    for (int n = 1; n <= kDecks; ++n)
+        guarded([&] { m_decks.player(n).stop(); });
     guarded([&] { m_carts->stopAll(); });
     m_s.clock.sleepFor(150);
     m_s.broadcaster.release();
@@ -192,16 +170,17 @@ void OnAirEngine::FormClose()
 void OnAirEngine::setClockMode(int mode)
 {
     if (mode >= 1 && mode <= 3)
-        m_settings.clockMode = mode;
+        m_startup.settings().clockMode = mode;
 }
 
 void OnAirEngine::applyFadeDefaults(int manFade, int dropFade, int dropPercent)
 {
-    m_settings.manFadeSecs = std::clamp(manFade, 1, 10);
-    m_settings.dropFadeSecs = std::clamp(dropFade, 1, 10);
-    m_settings.dropPercent = std::clamp(dropPercent, 1, 100);
+    OnAirSettings& settings = m_startup.settings();
+    settings.manFadeSecs = std::clamp(manFade, 1, 10);
+    settings.dropFadeSecs = std::clamp(dropFade, 1, 10);
+    settings.dropPercent = std::clamp(dropPercent, 1, 100);
     try {
-        writeOnAirSettings(dataFolder(), m_settings);
+        m_startup.saveSettings();
     } catch (const std::exception& e) {
         m_s.notifier.error(QString::fromUtf8(e.what()));
     }
@@ -209,17 +188,7 @@ void OnAirEngine::applyFadeDefaults(int manFade, int dropFade, int dropPercent)
 
 QString OnAirEngine::shufflePanelCaption() const
 {
-    return m_play.ShuffleMode ? QStringLiteral("Shuffle Mode") : QStringLiteral("Playlist Mode");
-}
-
-const QString& OnAirEngine::dataFolder() const
-{
-    return m_startup.dataFolder();
-}
-
-QString OnAirEngine::playlistFolder() const
-{
-    return m_startup.paths().playlistFolder;
+    return flags().ShuffleMode ? QStringLiteral("Shuffle Mode") : QStringLiteral("Playlist Mode");
 }
 
 void OnAirEngine::tell(const QString& text)
@@ -235,151 +204,6 @@ void OnAirEngine::tellSkipped(const StartedItem& item, const QString& why)
 {
     tell(QStringLiteral("Skipped \"%1\" (%2 - %3): %4")
              .arg(item.mpname, item.artist, item.title, why));
-}
-
-int OnAirEngine::nowSeconds() const
-{
-    const QTime time = m_s.clock.wallTime().time();
-    return time.hour() * 3600 + time.minute() * 60 + time.second();
-}
-
-// Cursor and grid.
-
-dbase::Cursor& OnAirEngine::table() const
-{
-    return *m_s.data.CPlaylistTable();
-}
-
-bool OnAirEngine::tableOpen() const
-{
-    return m_gridCursor && m_s.data.CPlaylistTable() && table().isOpen();
-}
-
-bool OnAirEngine::tableReady() const
-{
-    return tableOpen() && !table().isEmpty();
-}
-
-QString OnAirEngine::field(const char* name) const
-{
-    if (!m_s.data.CPlaylistTable() || !table().isOpen() || table().isEmpty())
-        return {};
-    return table().fieldText(QString::fromLatin1(name));
-}
-
-PlaylistRowKind OnAirEngine::rowKind() const
-{
-    return playlistRowKind(field("ARTIST"));
-}
-
-void OnAirEngine::moveNext()
-{
-    table().next();
-    afterMove();
-}
-
-void OnAirEngine::movePrior()
-{
-    table().prior();
-    afterMove();
-}
-
-void OnAirEngine::moveFirst()
-{
-    table().first();
-    afterMove();
-}
-
-void OnAirEngine::moveLast()
-{
-    table().last();
-    afterMove();
-}
-
-void OnAirEngine::afterMove()
-{
-    m_onAirArtist = field("ARTIST");
-    m_onAirTitle = field("TITLE");
-    reloadWorking();
-    if (m_gridCursor && m_gridCursor->isOpen() && !table().isEmpty())
-        gridVisit(positionOf(table().recNo()));
-}
-
-void OnAirEngine::reloadWorking()
-{
-    m_workCueOut = field("FADEOUTPOS");
-    m_workFadeInSp = field("FADEINSP");
-}
-
-int OnAirEngine::positionOf(std::uint32_t recNo) const
-{
-    m_gridCursor->gotoBookmark(dbase::Bookmark{recNo});
-    return -m_gridCursor->moveBy(-1000000);
-}
-
-void OnAirEngine::gridVisit(int position)
-{
-    if (position < m_gridTop)
-        m_gridTop = position;
-    if (position > m_gridTop + AirTimes::kLines - 1)
-        m_gridTop = position - (AirTimes::kLines - 1);
-}
-
-std::array<OnAirEngine::GridLine, AirTimes::kLines> OnAirEngine::gridLines() const
-{
-    std::array<GridLine, AirTimes::kLines> lines;
-    if (!m_gridCursor || !m_gridCursor->isOpen() || m_gridCursor->recordCount() == 0)
-        return lines;
-    m_gridCursor->first();
-    if (m_gridCursor->moveBy(m_gridTop) < m_gridTop)
-        return lines;
-    for (auto& line : lines) {
-        const auto text = [&](const char* name) {
-            return m_gridCursor->fieldText(QString::fromLatin1(name));
-        };
-        line = {text("ARTIST"), text("TITLE"), text("FADEOUTPOS"), text("ENDTYPE"), text("INTRO1")};
-        m_gridCursor->next();
-        if (m_gridCursor->eof())
-            break;
-    }
-    return lines;
-}
-
-int OnAirEngine::cursorLine() const
-{
-    if (!tableReady() || !m_gridCursor)
-        return 0;
-    return positionOf(table().recNo()) - m_gridTop + 1;
-}
-
-AirRow OnAirEngine::airRowAtGridCursor() const
-{
-    AirRow row;
-    row.kind = playlistRowKind(m_gridCursor->fieldText(QStringLiteral("ARTIST")));
-    if (row.kind != PlaylistRowKind::Item && row.kind != PlaylistRowKind::LiveBreak)
-        return row;
-    // The panels only show times: a bad field counts as no length rather
-    // than holding up the advance that starts the next item.
-    const QString cueOutText = m_gridCursor->fieldText(QStringLiteral("FADEOUTPOS"));
-    const auto cueOut = timeTextToSeconds(cueOutText == QLatin1String("00:00:00")
-                                              ? m_gridCursor->fieldText(QStringLiteral("TIME"))
-                                              : cueOutText);
-    const auto cueIn = timeTextToSeconds(m_gridCursor->fieldText(QStringLiteral("FADEINPOS")));
-    row.seconds = std::max(0, cueOut.value_or(0) - cueIn.value_or(0));
-    return row;
-}
-
-std::vector<AirRow> OnAirEngine::rowsFromCursor(int count) const
-{
-    std::vector<AirRow> rows;
-    m_gridCursor->gotoBookmark(table().bookmark());
-    for (int i = 0; i < count; ++i) {
-        rows.push_back(airRowAtGridCursor());
-        m_gridCursor->next();
-        if (m_gridCursor->eof())
-            break;
-    }
-    return rows;
 }
 
 } // namespace kelvo

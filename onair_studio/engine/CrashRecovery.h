@@ -1,0 +1,46 @@
+#pragma once
+
+#include "onair_studio/engine/OnAirFiles.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace kelvo {
+
+class OnAirCursor;
+class SuiteRoot;
+
+// What brings playout back after a crash: the recovery file (whether a
+// restart resumes, and in which mode) and the row of each item that starts,
+// kept so that a restart resumes there.
+class CrashRecovery
+{
+public:
+    CrashRecovery(const SuiteRoot& root, OnAirCursor& rows,
+                  std::function<void(const QString&)> tell);
+
+    // Throws when the file cannot be written.
+    void write(bool playlistRecovery, bool shuffleMode);
+    // The studio closed as it should: a restart begins afresh.
+    void writeClosed();
+    void rememberOnAirRow(bool pastCueOut);
+    // A new list: nothing of the old one is on air.
+    void forgetOnAirRow();
+    // The cursor back on the row on air before the crash; nothing when none
+    // was kept or no row holds its item any more (the cursor is then on the
+    // first row).
+    std::optional<OnAirRow> returnToOnAirRow();
+
+private:
+    QString onAirRowFile() const;
+    // False when no row holds the item; the cursor is then on the first row.
+    bool findOnAirRow(const OnAirRow& row);
+
+    const SuiteRoot& m_root;
+    OnAirCursor& m_rows;
+    std::function<void(const QString&)> m_tell;
+    bool m_onAirRowFailed = false;
+};
+
+} // namespace kelvo

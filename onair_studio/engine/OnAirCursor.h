@@ -1,0 +1,94 @@
+#pragma once
+
+#include "onair_studio/engine/AirTimes.h"
+#include "studio_common/PlaylistTable.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kelvo {
+
+class TMP3Data;
+namespace dbase {
+class Cursor;
+class Session;
+} // namespace dbase
+
+// The current playlist's on-air row and the grid around it. The row on air
+// is the data module's cursor; the grid reads its lines and looks ahead
+// through a cursor of its own, so it never moves the on-air row. The row's
+// working cue-out and fade-in follow every move.
+class OnAirCursor
+{
+public:
+    OnAirCursor(dbase::Session& session, TMP3Data& data);
+    ~OnAirCursor();
+    OnAirCursor(const OnAirCursor&) = delete;
+    OnAirCursor& operator=(const OnAirCursor&) = delete;
+
+    // The grid's cursor, once the data folder passed its check.
+    void open();
+    // A new file in the current playlist's place.
+    void reopenGrid();
+
+    dbase::Cursor& table() const;
+    bool tableOpen() const;
+    // Open, and holding at least one row.
+    bool tableReady() const;
+    // The on-air row's field; empty while no table is open.
+    QString field(const char* name) const;
+    PlaylistRowKind rowKind() const;
+
+    // Every cursor move goes through these: the working values follow the row.
+    void moveNext();
+    void movePrior();
+    void moveFirst();
+    void moveLast();
+    void afterMove();
+    void reloadWorking();
+
+    // What hold or a drop makes of the row's cue-out and fade-in.
+    const QString& workCueOut() const { return m_workCueOut; }
+    void setWorkCueOut(const QString& value) { m_workCueOut = value; }
+    const QString& workFadeInSp() const { return m_workFadeInSp; }
+    void setWorkFadeInSp(const QString& value) { m_workFadeInSp = value; }
+    // The on-air row's item as the cursor last came to it.
+    void rememberItem();
+    // False when the row was not found and the cursor went back where it stood.
+    bool relocate(std::uint32_t onAirRecord);
+
+    int positionOf(std::uint32_t recNo) const;
+    void gridVisit(int position);
+    // The record's row and the rows after it come into view.
+    void showAhead(std::uint32_t recNo, int rows);
+    void resetGrid() { m_gridTop = 0; }
+    std::vector<AirRow> rowsFromCursor(int count) const;
+
+    // Each grid row's ARTIST, TITLE, FADEOUTPOS, ENDTYPE, INTRO1 (empty past
+    // the table's end).
+    struct GridLine
+    {
+        QString artist, title, cue, endType, intro;
+    };
+    std::array<GridLine, AirTimes::kLines> gridLines() const;
+    int cursorLine() const;
+
+private:
+    AirRow airRowAtGridCursor() const;
+
+    dbase::Session& m_session;
+    TMP3Data& m_data;
+    // The on-air row as the cursor last came to it: the editor's exchanges
+    // may rewrite that row before the relocation finds the item again.
+    QString m_onAirArtist;
+    QString m_onAirTitle;
+    QString m_workCueOut;
+    QString m_workFadeInSp;
+    int m_gridTop = 0;
+    mutable std::unique_ptr<dbase::Cursor> m_gridCursor;
+};
+
+} // namespace kelvo

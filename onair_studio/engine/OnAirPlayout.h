@@ -1,0 +1,160 @@
+#pragma once
+
+#include "onair_studio/engine/CrashRecovery.h"
+#include "onair_studio/engine/DeckState.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace kelvo {
+
+class AirTimes;
+class Clock;
+class IBroadcasterLink;
+class MainDecks;
+class OnAirCursor;
+class ShufflePlay;
+class SuiteRoot;
+class TickGuard;
+struct OnAirSettings;
+struct Recovery;
+
+// The play state, as the window and its dialogs may read it: only the
+// studio changes it.
+struct PlayFlags
+{
+    bool PlaylistBusy = false;
+    bool PlayoutRunning = false;
+    bool EndReached = false;
+    bool LiveBreakPending = false;
+    bool HoldOn = false;
+    int CurrentDeck = 1;
+    bool ManualFade = false;
+    bool DropNextArmed = false;
+    bool DynamicPending = false;
+    bool ShuffleMode = false;
+    bool PlaylistRecovery = false;
+    bool ShuffleStartRequest = false;
+};
+
+// The playout state machine: START, the advance at each cue-out onto a free
+// deck, hold, the wait at live breaks and the list's end, and the resume
+// after a crash. It follows the decks each displays tick and owns the
+// countdowns and lights that show where playout stands.
+class OnAirPlayout
+{
+public:
+    struct Services
+    {
+        MainDecks& decks;
+        OnAirCursor& rows;
+        AirTimes& air;
+        ShufflePlay& shuffle;
+        const OnAirSettings& settings;
+        IBroadcasterLink& broadcaster;
+        Clock& clock;
+        const SuiteRoot& root;
+        // The studio's guard: a failure in one deck's follow-up is told once
+        // and the other decks go on.
+        TickGuard& guard;
+        std::function<QStringList()> audioFolders;
+        std::function<void(const QString&)> tell;
+        std::function<void(const StartedItem&, const QString&)> tellSkipped;
+        // A new item ends any drop (the fades' lights go out with it).
+        std::function<void()> endDrops;
+    };
+
+    explicit OnAirPlayout(Services services);
+
+    const PlayFlags& flags() const { return m_play; }
+    // The rest of the studio changes the play state too: the shuffle mode,
+    // the drops, the editor's hold on the list.
+    PlayFlags& flags() { return m_play; }
+
+    QString tracker() const { return m_tracker; }
+    QString toCue() const { return m_toCue; }
+    QString intro() const { return m_intro; }
+    int indicator() const { return m_indicator; }
+    bool priorNextEnabled() const { return m_priorNextEnabled; }
+    bool startRed() const { return m_startRed; }
+    bool stopRed() const { return m_stopRed; }
+    void clearIndicator() { m_indicator = 0; }
+
+    // The displays tick: each deck's start followed, a start that found no
+    // free deck tried again, the current deck's countdowns and advance.
+    void followDecks();
+    // START: unless all three decks play.
+    void start();
+    void StartPlayout();
+    // START past a live break met with nothing playing, a hold with nothing
+    // playing, or a hold at a deck's end: the next row starts.
+    void startPastHolds();
+    // The STOP click; evenIdle: also when no main deck plays (Ctrl+keypad 0).
+    void ToggleHold(bool evenIdle = false);
+    void CancelHold();
+    void prior();
+    void next();
+
+    // The length a dynamic item's player measured, written to its row.
+    void measureDynamic();
+    // The editor moved the on-air row away from the record it stood in.
+    void followRelocatedRow(std::uint32_t before);
+
+    // The start state of a fresh start: the cursor row waits on deck 1.
+    void resetStartState();
+    // A new list came in the current playlist's place: no retry, the grid
+    // at its top, no shuffle realignment.
+    void beginNewList();
+    // A new list is in place: nothing plays, held or waits, the fades are
+    // manual, and no time of the old list is shown.
+    void resetPlayState();
+
+    CrashRecovery& recovery() { return m_recovery; }
+    void writeRecoveryFile();
+    void resumeAfterCrash(const Recovery& recovery);
+
+private:
+    // Step 6 of the displays tick: the countdowns of the current deck and
+    // the advance at its cue-out.
+    void followCurrentDeck();
+    void Mediplay();
+    // Mediplay's steps: the drop's fade-ins fade out, rows whose file no
+    // audio folder holds are skipped, a free deck is chosen (0: none), the
+    // row starts on it.
+    void fadeOutDroppedIns();
+    void skipMissingFiles();
+    int freeDeck();
+    void startOnDeck(int chosen);
+    void AdvancePlaylist();
+    void startAirTimes();
+    void afterPriorNext();
+    // Playout that starts turns crash recovery on.
+    void armCrashRecovery();
+    int nowSeconds() const;
+    // Nothing while neither the row nor the player knows where the item ends.
+    std::optional<int> cueOutSeconds() const;
+    StartedItem startedItem() const;
+    // Announces the deck's new item once it plays; reports it skipped when
+    // its player gave up first.
+    void followStart(int deck);
+
+    Services m_s;
+    PlayFlags m_play;
+    CrashRecovery m_recovery;
+    QString m_fadeBuff;
+    QString m_tracker = QStringLiteral("00:00:00");
+    QString m_toCue = QStringLiteral("00:00:00");
+    QString m_intro = QStringLiteral("00");
+    int m_indicator = 0;
+    bool m_priorNextEnabled = true;
+    bool m_startRed = false;
+    bool m_stopRed = false;
+    bool m_mediplayRetry = false;
+    int m_dynamicDeck = 0;
+    std::uint32_t m_dynamicRecNo = 0;
+};
+
+} // namespace kelvo
