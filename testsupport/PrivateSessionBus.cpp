@@ -3,12 +3,60 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 #include <csignal>
 #include <stdexcept>
 #include <sys/prctl.h>
 
 namespace kelvo::test {
+
+namespace {
+
+// The programs the bus started for a test run under a helper process of the
+// bus each; they would outlive the bus and run on after the test.
+QList<pid_t> childrenOf(qint64 parent)
+{
+    QList<pid_t> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool isPid = false;
+        const pid_t pid = entry.toInt(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks, the rest not;
+        // one that ended and waits to be reaped is gone already.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest[0] != "Z" && rest[1].toLongLong() == parent)
+            children.append(pid);
+    }
+    return children;
+}
+
+QList<pid_t> activatedPrograms(qint64 daemon)
+{
+    QList<pid_t> programs;
+    for (pid_t helper : childrenOf(daemon))
+        programs += childrenOf(helper);
+    return programs;
+}
+
+void endActivatedPrograms(qint64 daemon)
+{
+    for (pid_t pid : activatedPrograms(daemon))
+        ::kill(pid, SIGTERM);
+    QDeadlineTimer deadline(5000);
+    while (!activatedPrograms(daemon).isEmpty() && !deadline.hasExpired())
+        QThread::msleep(20);
+    for (pid_t pid : activatedPrograms(daemon))
+        ::kill(pid, SIGKILL);
+}
+
+} // namespace
 
 PrivateSessionBus::PrivateSessionBus(QProcessEnvironment environment)
     : m_dataHome(QDir::tempPath() + QStringLiteral("/kelvo-bus-XXXXXX"))
@@ -37,6 +85,8 @@ PrivateSessionBus::~PrivateSessionBus()
 {
     for (const QString& name : m_connections)
         QDBusConnection::disconnectFromBus(name);
+    if (m_daemon.state() == QProcess::Running)
+        endActivatedPrograms(m_daemon.processId());
     m_daemon.terminate();
     if (!m_daemon.waitForFinished(5000))
         m_daemon.kill();

@@ -6,7 +6,9 @@
 #include "testsupport/TestEnvironment.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QFile>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -240,6 +242,48 @@ TEST(AutomationActivation, BusStartsTheServerWhichEndsWithItsLastClient)
 
     removeServiceFile("org.kelvo.Probe");
     EXPECT_FALSE(QFile::exists(serviceFilePath("org.kelvo.Probe")));
+}
+
+bool stillRuns(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+// A program a test's bus started must not run on after the test.
+TEST(PrivateSessionBus, AProgramItStartedEndsWithIt)
+{
+    const QString pidFile = test::suiteRoot() + "/started.pid";
+    {
+        test::PrivateSessionBus bus;
+        QFile service(bus.dataHome() + "/dbus-1/services/org.kelvo.Lingerer.service");
+        ASSERT_TRUE(service.open(QIODevice::WriteOnly));
+        service.write(QStringLiteral("[D-BUS Service]\nName=org.kelvo.Lingerer\n"
+                                     "Exec=/bin/sh -c 'echo $$ > %1; exec sleep 120'\n")
+                          .arg(pidFile)
+                          .toUtf8());
+        service.close();
+        QDBusConnection connection = bus.connect("client");
+        // It never takes its name, so the start is only asked for.
+        QDBusMessage start =
+            QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                           "org.freedesktop.DBus", "StartServiceByName");
+        start.setArguments({QStringLiteral("org.kelvo.Lingerer"), 0u});
+        connection.asyncCall(start);
+        ASSERT_TRUE(test::waitFor([&] {
+            QFile f(pidFile);
+            return f.open(QIODevice::ReadOnly) && f.readAll().trimmed().toLongLong() > 0;
+        }));
+    }
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const qint64 pid = f.readAll().trimmed().toLongLong();
+    EXPECT_FALSE(stillRuns(pid));
+    if (stillRuns(pid))
+        ::kill(pid_t(pid), SIGKILL);
 }
 
 } // namespace
