@@ -153,6 +153,10 @@ TEST(SendrixLink, EveryDeckStartIsAnnouncedAndAStoppedSendrixNeverHoldsUpPlayout
     EXPECT_TRUE(studio.engine().flags().EndReached);
     EXPECT_EQ(studio.engine().field("TITLE"), "Five");
     EXPECT_EQ(songChangesLogged(log), 5);
+    // The bus answers between the ticks as it gets round to it: on a busy
+    // machine, after the last one.
+    test::waitFor([&] { return !errors.isEmpty(); }, 10000);
+    play(studio, 10);
     ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
     EXPECT_TRUE(errors[0].startsWith("The Internet broadcaster Sendrix is not registered"))
         << errors[0].toStdString();
