@@ -15,6 +15,7 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QDebug>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -59,7 +60,12 @@ struct Bytes
     }
 };
 
-QVariant argument(Bytes& in)
+// The bus refuses a message whose values nest deeper than 32 and drops the
+// connection that sent it; the caller's library does not check, so the
+// input keeps variants within the bus's own limit.
+constexpr int kDeepestVariant = 8;
+
+QVariant argument(Bytes& in, int depth = 0)
 {
     switch (in.next() % 9) {
     case 0:
@@ -77,7 +83,9 @@ QVariant argument(Bytes& in)
     case 6:
         return QVariant::fromValue(QStringList{in.text(), in.text()});
     case 7:
-        return QVariant::fromValue(QDBusVariant(argument(in)));
+        if (depth >= kDeepestVariant)
+            return QVariant(uint(in.next()));
+        return QVariant::fromValue(QDBusVariant(argument(in, depth + 1)));
     default:
         return QVariant(in.text());
     }
@@ -122,20 +130,37 @@ struct FuzzObject
     QVariant count = 0;
 };
 
+// Says what disagreed, so that a finding that needs the inputs before it can
+// still be understood from its log.
+[[noreturn]] void disagree(const char* what, const QString& member, const QDBusMessage& reply)
+{
+    std::fprintf(stderr, "bus_calls: %s: %s answered %s %s: %s (%s)\n", what, qPrintable(member),
+                 reply.type() == QDBusMessage::ReplyMessage ? "with a reply" : "with an error",
+                 qPrintable(reply.errorName()), qPrintable(reply.errorMessage()),
+                 qPrintable(reply.signature()));
+    std::abort();
+}
+
 QDBusMessage call(FuzzObject& object, const QString& interface, const QString& member,
                   const QVariantList& args)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, interface, member);
     message.setArguments(args);
-    // A busy machine can hold a reply for seconds; a call that times out
-    // while its handler still runs would look like a handler that disagrees
-    // with its reply, so the wait is as long as libFuzzer's own limit.
+    // A loaded machine can hold a reply for seconds: the wait is as long as
+    // libFuzzer's own limit, so that only a call never answered counts.
     QDBusPendingCall pending = object.caller.asyncCall(message, 25000);
     if (!test::waitFor([&] { return pending.isFinished(); }, 28000))
         std::abort(); // every call is answered
     const QDBusMessage reply = pending.reply();
     if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NoReply")) {
         std::fprintf(stderr, "bus_calls: no reply to %s within 25 s\n", qPrintable(member));
+        std::abort();
+    }
+    if (!object.caller.isConnected() || !QDBusConnection(QStringLiteral("server")).isConnected()) {
+        QString shown;
+        QDebug(&shown) << interface << member << message.signature() << args;
+        std::fprintf(stderr, "bus_calls: the bus dropped the %s after %s\n",
+                     object.caller.isConnected() ? "server" : "caller", qPrintable(shown));
         std::abort();
     }
     return reply;
@@ -163,9 +188,13 @@ void checkMethod(const FuzzObject& object, const QString& member, const QVariant
         member.compare(QStringLiteral("Encoders_WriteScript"), Qt::CaseInsensitive) == 0;
     const bool runs =
         (song && signature == QStringLiteral("s")) || (script && signature == QStringLiteral("ss"));
-    if (runs != object.taken.has_value() || runs != (reply.type() == QDBusMessage::ReplyMessage) ||
-        (runs && *object.taken != args))
-        std::abort();
+    if (runs != object.taken.has_value())
+        disagree(runs ? "the handler did not run" : "the handler ran", member, reply);
+    if (runs != (reply.type() == QDBusMessage::ReplyMessage))
+        disagree(runs ? "a call that runs got no reply" : "a refused call got a reply", member,
+                 reply);
+    if (runs && *object.taken != args)
+        disagree("the handler took other arguments", member, reply);
 }
 
 void checkSet(const FuzzObject& object, const QString& name, const QVariant& value,
@@ -177,10 +206,11 @@ void checkSet(const FuzzObject& object, const QString& name, const QVariant& val
     const bool takes = (active && v.metaType() == QMetaType::fromType<bool>()) ||
                        (count && v.metaType() == QMetaType::fromType<int>());
     if (takes != (reply.type() == QDBusMessage::ReplyMessage))
-        std::abort();
+        disagree(takes ? "a value of the type got no reply" : "a value of another type was taken",
+                 name, reply);
     if ((active && object.active != (takes ? v : before.active)) ||
         (count && object.count != (takes ? v : before.count)))
-        std::abort();
+        disagree("the property holds another value", name, reply);
 }
 
 } // namespace
@@ -219,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (own && isReference(member)) {
             if (reply.type() != QDBusMessage::ReplyMessage ||
                 reply.arguments().value(0).toInt() < 0)
-                std::abort();
+                disagree("a reference call failed", member, reply);
         } else if (own) {
             checkMethod(object, member, args, reply);
         } else if (properties && member == QStringLiteral("Set") && args.size() == 3 &&
