@@ -122,9 +122,7 @@ public:
     bool dropNowLit() const { return m_decks.dropNowLit(); }
     bool dropNextArmed() const { return m_decks.dropNextArmed(); }
     int currentSlot() const { return m_currentSlot; }
-    int lastStartedDeck() const { return m_decks.lastStarted(); }
     bool bedRunning() const { return m_bed.running(); }
-    bool bedFadingOut() const { return m_bed.fadingOut(); }
     bool broadcasterLinkOn() const;
     IBroadcasterLink* link() const { return m_link.get(); }
     const QString& dataFolder() const { return m_dataFolder; }

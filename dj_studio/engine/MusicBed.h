@@ -34,7 +34,6 @@ public:
     const DjSlot& slot() const { return m_slot; }
     int slider() const { return m_slider; }
     bool running() const { return m_running; }
-    bool fadingOut() const { return m_fadingOut; }
     bool empty() const;
     // Playing or still starting.
     bool busy() const;

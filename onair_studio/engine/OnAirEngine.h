@@ -158,7 +158,6 @@ public:
     // A line for the message line from outside the engine (the broadcaster link).
     void tellOperator(const QString& text) { tell(text); }
     QString workingCueOut() const { return m_rows.workCueOut(); }
-    QString workingFadeInSp() const { return m_rows.workFadeInSp(); }
     QString shufflePanelCaption() const;
     const QString& dataFolder() const { return m_startup.dataFolder(); }
     QString playlistFolder() const { return m_startup.playlistFolder(); }
@@ -174,7 +173,6 @@ public:
 
     const QStringList& shuffleTypes() const { return m_startup.shuffleTypes(); }
     const QStringList& itemTypes() const { return m_startup.itemTypes(); }
-    RotationMemory& rotationMemory() { return m_startup.rotation(); }
 
     void StartPlayout() { m_playout.StartPlayout(); }
     // START past a live break met with nothing playing, a hold with nothing
