@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 #include <sstream>
 
 namespace kelvo {
@@ -60,6 +61,21 @@ QString allText(const pugi::xml_node element)
         if (isText(node))
             text += node.value();
     return QString::fromStdString(text);
+}
+
+// A save writes the document as text, in which bytes that are no UTF-8
+// become U+FFFD, each broken piece on its own. A document holding such bytes
+// is read as that save will write it, so that a save changes no value.
+void readAsSaved(pugi::xml_document& document)
+{
+    std::ostringstream out;
+    document.save(out, "  ");
+    const std::string saved = out.str();
+    const QByteArray clean = QString::fromStdString(saved).toUtf8();
+    if (clean.size() == qsizetype(saved.size()) &&
+        std::equal(clean.begin(), clean.end(), saved.begin()))
+        return;
+    document.load_buffer(clean.constData(), std::size_t(clean.size()));
 }
 
 int hexDigit(QChar c)
@@ -146,6 +162,7 @@ void TConfigDoc_XML::Open()
                                       .arg(m_fileName)
                                       .arg(kDeepestNesting));
     }
+    readAsSaved(*m_document);
     m_section = m_document->document_element();
 }
 

@@ -142,6 +142,27 @@ TEST(ConfigDoc, AValueSplitByACommentOrInstructionReadsWholeAndSavesAsRead)
     EXPECT_EQ(qor->ReadInteger(QStringLiteral("Spare"), 0), 9000);
 }
 
+// Bytes that are no UTF-8 on either side of a sub-section or a comment: a
+// save writes the document as text, and the values read the same after it.
+TEST(ConfigDoc, BrokenBytesOnBothSidesOfASplitReadTheSameAfterASave)
+{
+    const QString path = fileIn("broken.xml");
+    writeFileAtomically(path, "<CONFIG><Qor>ab\xce<AutoStart>1</AutoStart>\x92"
+                              "cd<Name>ef\xce<!-- c -->\x92gh</Name></Qor></CONFIG>");
+    QString qor;
+    QString name;
+    {
+        TConfigDoc_XML doc(path);
+        qor = doc.ReadString(QStringLiteral("Qor"), {});
+        name = doc.GetSection(QStringLiteral("Qor"))->ReadString(QStringLiteral("Name"), {});
+        doc.Save();
+    }
+    TConfigDoc_XML reloaded(path);
+    EXPECT_EQ(reloaded.ReadString(QStringLiteral("Qor"), {}), qor);
+    EXPECT_EQ(reloaded.GetSection(QStringLiteral("Qor"))->ReadString(QStringLiteral("Name"), {}),
+              name);
+}
+
 // A hand-edited value that does not convert must not stop the program: the
 // reader gets its default and the key is reported, also from a sub-section.
 TEST(ConfigDoc, ValueThatDoesNotConvertGivesTheDefaultAndIsReportedWithItsKey)
