@@ -1,9 +1,15 @@
 # Floors: folders stacked in one-way layers. A floor is written
 # "name:used,used[:test-used,test-used]": the folder of that name may use its
-# own floor and the floors after the first colon; the files and targets of
-# its tests/ folders also those after the second (demo data, shared
-# fixtures). Folders in no floor (testsupport) may be used by any test, and a
-# link through one of them counts as a link to what it links.
+# own floor, the floors after the first colon and the floors below those
+# folders (a floor's own deeper floors only where it lists them); the files
+# and targets of its tests/ folders also those after the second (demo data,
+# shared fixtures). A used item naming a file ("dir/Errors.h") lets the floor
+# include that one file of a floor it may not otherwise use. Folders in no
+# floor (testsupport) may be used by any test, and a link through one of them
+# counts as a link to what it links; production code links none of them, nor
+# any target of a tests/ folder. FREE entries, written like floors, say what
+# the files of such a folder may include. NO_WIDGETS floors neither link Qt
+# Widgets nor include its headers.
 #
 # The floors are applied to the whole tree, where every target and file
 # belongs to the deepest floor folder it lies in (folders in no floor and
@@ -69,6 +75,53 @@ function(kelvo_floor_allowed name test out)
   set(${out} ${allowed} PARENT_SCOPE)
 endfunction()
 
+# Whether floor "other" is one that allowed (from kelvo_floor_allowed for
+# floor "own") lets it use: listed, or below a listed floor other than its own.
+function(kelvo_floor_permits own allowed other out)
+  set(permitted OFF)
+  if(other IN_LIST allowed)
+    set(permitted ON)
+  else()
+    foreach(used IN LISTS allowed)
+      string(FIND "${other}/" "${used}/" at)
+      if(at EQUAL 0 AND NOT used STREQUAL own)
+        set(permitted ON)
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${permitted} PARENT_SCOPE)
+endfunction()
+
+# The folder a target's code lies in, relative to root: the deepest folder
+# that holds all its own sources (a program's engine library may be declared
+# in the program's folder), else the folder that declares it.
+function(kelvo_target_folder target root out)
+  get_target_property(declared ${target} SOURCE_DIR)
+  get_target_property(sources ${target} SOURCES)
+  set(common "")
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\$<")
+      continue()
+    endif()
+    get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${declared}")
+    file(RELATIVE_PATH relative "${root}" "${source}")
+    get_filename_component(folder "${relative}" DIRECTORY)
+    if(relative MATCHES "^\\.\\./" OR NOT EXISTS "${source}")
+      continue()
+    elseif(NOT DEFINED first_seen)
+      set(first_seen ON)
+      set(common "${folder}")
+    endif()
+    while(NOT common STREQUAL "" AND NOT "${folder}/" MATCHES "^${common}/")
+      get_filename_component(common "${common}" DIRECTORY)
+    endwhile()
+  endforeach()
+  if(NOT DEFINED first_seen)
+    file(RELATIVE_PATH common "${root}" "${declared}")
+  endif()
+  set(${out} "${common}" PARENT_SCOPE)
+endfunction()
+
 # The floor of every target below the top folder, in floor_of_<target>, and
 # whether it is a test's, in test_of_<target>; the targets to check in
 # floor_targets, those in no floor in floor_free_targets, and each floor
@@ -82,8 +135,7 @@ macro(kelvo_read_floor_targets root prefix)
     set(floor_of_${floor_target} "")
     set(test_of_${floor_target} OFF)
     if("${prefix}" STREQUAL "")
-      get_target_property(floor_dir ${floor_target} SOURCE_DIR)
-      file(RELATIVE_PATH floor_relative ${root} ${floor_dir})
+      kelvo_target_folder(${floor_target} ${root} floor_relative)
       kelvo_floor_of("${floor_relative}" "${floor_names}" floor_of_${floor_target})
       if(floor_relative MATCHES "(^|/)tests(/|$)")
         set(test_of_${floor_target} ON)
@@ -107,20 +159,22 @@ macro(kelvo_read_floor_targets root prefix)
   endif()
 endmacro()
 
-# kelvo_check_floor_links(FLOORS <floor>... [ROOT <folder>] [PREFIX <prefix>])
-# Fails the configure naming each link against the floors: "a (floor x)
-# links b (floor y)". A link is followed through targets in no floor to the
-# first floor on its path, and with a prefix through every floor too.
-function(kelvo_check_floor_links)
-  cmake_parse_arguments(ARG "" "ROOT;PREFIX" "FLOORS" ${ARGN})
+# kelvo_floor_link_refusals(<out> FLOORS <floor>... [ROOT <folder>]
+#   [PREFIX <prefix>] [NO_WIDGETS <floor>...] [FREE <entry>...])
+# Each link against the floors, as "a (floor x) links b (floor y)". A link is
+# followed through targets that are no floor's to the first floor on its
+# path, so the link that was written is the one named.
+function(kelvo_floor_link_refusals out)
+  cmake_parse_arguments(ARG "" "ROOT;PREFIX;INCLUDE_PREFIX" "FLOORS;NO_WIDGETS;FREE" ${ARGN})
   if(NOT ARG_ROOT)
     set(ARG_ROOT ${CMAKE_SOURCE_DIR})
   endif()
   kelvo_read_floors(${ARG_FLOORS})
   kelvo_read_floor_targets(${ARG_ROOT} "${ARG_PREFIX}")
-  set(through THROUGH ${floor_free_targets})
+  set(through ${floor_free_targets})
   if(ARG_PREFIX)
-    set(through)
+    set(through ${floor_all_targets})
+    list(REMOVE_ITEM through ${floor_targets})
   endif()
   set(refusals ${floor_refusals})
   foreach(target IN LISTS floor_targets)
@@ -129,14 +183,55 @@ function(kelvo_check_floor_links)
       continue()
     endif()
     kelvo_floor_allowed(${floor} ${test_of_${target}} allowed)
-    kelvo_linked_targets(${target} linked ${through})
+    kelvo_linked_targets(${target} linked THROUGH ${through})
     foreach(item IN LISTS linked)
       set(other "${floor_of_${item}}")
-      if(NOT other STREQUAL "" AND NOT other IN_LIST allowed)
-        list(APPEND refusals "${target} (floor ${floor}) links ${item} (floor ${other})")
+      if(NOT ARG_PREFIX AND NOT test_of_${target} AND (other STREQUAL "" OR test_of_${item}))
+        list(APPEND refusals "${target} (floor ${floor}) links ${item} (test code)")
+      elseif(NOT other STREQUAL "")
+        kelvo_floor_permits(${floor} "${allowed}" ${other} permitted)
+        if(NOT permitted)
+          list(APPEND refusals "${target} (floor ${floor}) links ${item} (floor ${other})")
+        endif()
       endif()
     endforeach()
+    if(floor IN_LIST ARG_NO_WIDGETS AND NOT test_of_${target})
+      kelvo_widget_links(${target} "${floor}" widget_refusals)
+      list(APPEND refusals ${widget_refusals})
+    endif()
   endforeach()
+  set(${out} ${refusals} PARENT_SCOPE)
+endfunction()
+
+# The links of a target of a floor without widgets that bring Qt Widgets in,
+# each named by the link that was written.
+function(kelvo_widget_links target floor out)
+  set(refusals)
+  kelvo_direct_links(${target} direct)
+  foreach(item IN LISTS direct)
+    if(item STREQUAL "Qt6::Widgets")
+      list(APPEND refusals "${target} (floor ${floor}) links Qt6::Widgets")
+      continue()
+    endif()
+    get_target_property(imported ${item} IMPORTED)
+    if(NOT imported)
+      kelvo_linked_targets(${item} reached WITH_IMPORTED)
+      if("Qt6::Widgets" IN_LIST reached)
+        list(APPEND refusals "${target} (floor ${floor}) links ${item}, which uses Qt6::Widgets")
+      endif()
+    endif()
+  endforeach()
+  set(${out} ${refusals} PARENT_SCOPE)
+endfunction()
+
+# kelvo_check_floor_links(<same arguments as kelvo_floor_link_refusals>)
+# Fails the configure at once naming each link against the floors.
+function(kelvo_check_floor_links)
+  kelvo_floor_link_refusals(refusals ${ARGN})
+  kelvo_refuse_floor_links("${refusals}")
+endfunction()
+
+function(kelvo_refuse_floor_links refusals)
   if(refusals)
     list(REMOVE_DUPLICATES refusals)
     list(JOIN refusals "\n  " text)
@@ -144,43 +239,86 @@ function(kelvo_check_floor_links)
   endif()
 endfunction()
 
-# The arguments of a floor call, written back for a deferred call or a script.
-function(kelvo_floor_arguments out)
-  cmake_parse_arguments(ARG "" "ROOT;PREFIX;INCLUDE_PREFIX" "FLOORS" ${ARGN})
+# Keeps a link check for the end of the configure, when every target and
+# link is known. The whole tree's checks run first, and a refusal there ends
+# the configure: a program's own floors would only see its echo (a platform
+# library linking a program's top floor closes a loop through every floor).
+function(kelvo_defer_floor_links)
+  get_property(count GLOBAL PROPERTY KELVO_FLOOR_LINK_CHECKS)
+  if(NOT count)
+    set(count 0)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kelvo_run_floor_link_checks)
+  endif()
+  math(EXPR count "${count} + 1")
+  set_property(GLOBAL PROPERTY KELVO_FLOOR_LINK_CHECKS ${count})
+  set_property(GLOBAL PROPERTY KELVO_FLOOR_LINK_CHECK_${count} ${ARGN})
+endfunction()
+
+function(kelvo_run_floor_link_checks)
+  get_property(count GLOBAL PROPERTY KELVO_FLOOR_LINK_CHECKS)
+  foreach(pass IN ITEMS tree program)
+    set(refusals)
+    foreach(index RANGE 1 ${count})
+      get_property(arguments GLOBAL PROPERTY KELVO_FLOOR_LINK_CHECK_${index})
+      cmake_parse_arguments(check "" "PREFIX" "" ${arguments})
+      set(kind program)
+      if("${check_PREFIX}" STREQUAL "")
+        set(kind tree)
+      endif()
+      if(pass STREQUAL kind)
+        kelvo_floor_link_refusals(found ${arguments})
+        list(APPEND refusals ${found})
+      endif()
+    endforeach()
+    kelvo_refuse_floor_links("${refusals}")
+  endforeach()
+endfunction()
+
+# The arguments of a floor check, written for the include script.
+function(kelvo_floor_script out)
+  cmake_parse_arguments(ARG "" "ROOT;PREFIX;INCLUDE_PREFIX" "FLOORS;NO_WIDGETS;FREE" ${ARGN})
+  set(widgets "")
+  if(ARG_NO_WIDGETS)
+    find_package(Qt6 QUIET COMPONENTS Widgets)
+    if(TARGET Qt6::Widgets)
+      get_target_property(dirs Qt6::Widgets INTERFACE_INCLUDE_DIRECTORIES)
+      list(FILTER dirs INCLUDE REGEX "/QtWidgets$")
+      set(widgets "${dirs}")
+    endif()
+  endif()
   list(JOIN ARG_FLOORS "|" floors)
-  set(${out}_SCRIPT -DROOT=${ARG_ROOT} -DINCLUDE_PREFIX=${ARG_INCLUDE_PREFIX} -DFLOORS=${floors}
+  list(JOIN ARG_NO_WIDGETS "|" no_widgets)
+  list(JOIN ARG_FREE "|" free)
+  set(${out} -DROOT=${ARG_ROOT} -DINCLUDE_PREFIX=${ARG_INCLUDE_PREFIX} -DFLOORS=${floors}
+      -DNO_WIDGETS=${no_widgets} -DWIDGETS_DIR=${widgets} -DFREE=${free}
       -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/KelvoCheckFloorIncludes.cmake PARENT_SCOPE)
-  list(JOIN ARG_FLOORS "\" \"" quoted)
-  set(${out}_LINKS "ROOT \"${ARG_ROOT}\" PREFIX \"${ARG_PREFIX}\" FLOORS \"${quoted}\"" PARENT_SCOPE)
 endfunction()
 
 # kelvo_check_floors(TEST <name> ROOT <folder> FLOORS <floor>...
-#                    [PREFIX <library prefix> INCLUDE_PREFIX <include prefix>])
+#                    [PREFIX <library prefix> INCLUDE_PREFIX <include prefix>]
+#                    [NO_WIDGETS <floor>...] [FREE <entry>...])
 # The whole rule: the links are checked once the project has added all its
 # targets and links, the includes now, and again by the test <name>; each
 # refusal fails the configure (or the test) naming the offending edge.
 function(kelvo_check_floors)
-  cmake_parse_arguments(ARG "" "TEST;ROOT;PREFIX;INCLUDE_PREFIX" "FLOORS" ${ARGN})
-  kelvo_floor_arguments(call ${ARGN})
-  # A deferred call reads variables only when it runs, in the top folder's
-  # scope: the floors are written into it now.
-  cmake_language(EVAL CODE "
-    cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL
-      kelvo_check_floor_links ${call_LINKS})")
-  execute_process(COMMAND ${CMAKE_COMMAND} ${call_SCRIPT}
+  cmake_parse_arguments(ARG "" "TEST" "" ${ARGN})
+  kelvo_defer_floor_links(${ARG_UNPARSED_ARGUMENTS})
+  kelvo_floor_script(script ${ARG_UNPARSED_ARGUMENTS})
+  execute_process(COMMAND ${CMAKE_COMMAND} ${script}
                   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "${output}")
   endif()
-  kelvo_add_floor_include_test(NAME ${ARG_TEST} ${ARGN})
+  add_test(NAME ${ARG_TEST} COMMAND ${CMAKE_COMMAND} ${script})
+  set_tests_properties(${ARG_TEST} PROPERTIES LABELS unit)
 endfunction()
 
 # kelvo_add_floor_include_test(NAME <test> ROOT <folder> FLOORS <floor>...
-#                              [INCLUDE_PREFIX <include prefix>])
+#                              [INCLUDE_PREFIX <include prefix>] [NO_WIDGETS ...] [FREE ...])
 # The include check alone, as a test.
 function(kelvo_add_floor_include_test)
-  cmake_parse_arguments(ARG "" "NAME;TEST" "" ${ARGN})
-  kelvo_floor_arguments(call ${ARG_UNPARSED_ARGUMENTS})
-  add_test(NAME ${ARG_NAME} COMMAND ${CMAKE_COMMAND} ${call_SCRIPT})
+  cmake_parse_arguments(ARG "" "NAME" "" ${ARGN})
+  kelvo_floor_script(script ${ARG_UNPARSED_ARGUMENTS})
+  add_test(NAME ${ARG_NAME} COMMAND ${CMAKE_COMMAND} ${script})
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS unit)
 endfunction()

@@ -13,18 +13,41 @@ function(kelvo_targets_below dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# The targets a target links itself, privately or in its interface.
+# The targets a target links itself, privately or in its interface. A link
+# written through an alias or inside a generator expression counts as one to
+# the target it names: a condition that is false today may hold tomorrow.
 function(kelvo_direct_links target out)
   get_target_property(direct ${target} LINK_LIBRARIES)
   get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
   set(links)
   foreach(item IN LISTS direct interface)
-    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
-    if(TARGET "${item}")
-      list(APPEND links ${item})
+    kelvo_link_item_targets("${item}" named)
+    list(APPEND links ${named})
+  endforeach()
+  list(REMOVE_DUPLICATES links)
+  set(${out} ${links} PARENT_SCOPE)
+endfunction()
+
+# The targets one link item names: itself, or the values inside its generator
+# expressions ("$<LINK_ONLY:a>", "$<$<BOOL:x>:a>"), aliases resolved.
+function(kelvo_link_item_targets item out)
+  set(words "${item}")
+  if(item MATCHES "\\$<")
+    string(REGEX REPLACE "\\$<|>|," ";" words "${item}")
+  endif()
+  set(named)
+  foreach(word IN LISTS words)
+    # A generator expression's own word ("LINK_ONLY:", "BOOL:", a leading ":").
+    string(REGEX REPLACE "^[A-Z_]*:([^:])" "\\1" word "${word}")
+    if(TARGET "${word}")
+      get_target_property(aliased "${word}" ALIASED_TARGET)
+      if(aliased)
+        set(word ${aliased})
+      endif()
+      list(APPEND named ${word})
     endif()
   endforeach()
-  set(${out} ${links} PARENT_SCOPE)
+  set(${out} ${named} PARENT_SCOPE)
 endfunction()
 
 # The targets a target links, directly or through other targets of the

@@ -4,6 +4,7 @@
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/media/MediaPlayer.h"
+#include "studio_common/FadeStep.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/Notifier.h"
 #include "studio_common/Prompter.h"
@@ -26,12 +27,6 @@ QStringList builtInTypes()
     return {QStringLiteral("Commercial"), QStringLiteral("Dance"),  QStringLiteral("Dynamic"),
             QStringLiteral("New"),        QStringLiteral("Pop"),    QStringLiteral("Promotion"),
             QStringLiteral("Rock"),       QStringLiteral("Sweeper")};
-}
-
-// One fade step on the 0..1000 scale for a fade of the given seconds.
-int fadeStep(int seconds)
-{
-    return int(std::nearbyint(100.0 / seconds));
 }
 
 QString orNotSet(const QString& text, const QString& fallback)

@@ -5,6 +5,7 @@
 #include "platform/dbase/Cursor.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/MediaPlayerFactory.h"
+#include "studio_common/FadeStep.h"
 #include "studio_common/IBroadcasterLink.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/Notifier.h"
@@ -244,7 +245,7 @@ void CartEngine::fadeStep(int p)
     Player& state = playerState(p);
     if (!state.fading)
         return;
-    state.level = std::max(0, state.level - kelvo::fadeStep(m_fadeSpeed));
+    state.level = std::max(0, state.level - kelvo::fadeStep(clampFadeSpeed(m_fadeSpeed)));
     setPlayerVolume(p, state.level);
     if (state.level > 0)
         return;

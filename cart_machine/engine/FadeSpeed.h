@@ -10,8 +10,4 @@ inline constexpr int kFadeSpeedDefault = 5;
 
 int clampFadeSpeed(int speed);
 
-// How far a fade lowers a player's level (0 to 1000) per 100 ms tick:
-// 100 / speed rounded, halves to even (12 at speed 8).
-int fadeStep(int speed);
-
 } // namespace kelvo

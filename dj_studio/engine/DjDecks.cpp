@@ -4,6 +4,7 @@
 #include "dj_studio/engine/SlotRecord.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/MediaPlayerFactory.h"
+#include "studio_common/FadeStep.h"
 
 #include <algorithm>
 
@@ -164,10 +165,10 @@ void DjDecks::tickFadeIn(const DjSettings& settings)
         int level = deck.slider;
         // A step below 1 would keep a long fade-in silent for ever.
         if (!m_dropNextArmed) {
-            level = fadeIn > 0 ? level + std::max(1, rampStep(fadeIn)) : kMaxLevel;
+            level = fadeIn > 0 ? level + std::max(1, fadeStep(fadeIn)) : kMaxLevel;
             level = std::min(level, kMaxLevel);
         } else {
-            level = fadeIn > 0 ? level + rampStep(settings.dropFade) : dropLevel;
+            level = fadeIn > 0 ? level + fadeStep(settings.dropFade) : dropLevel;
             level = std::min(level, dropLevel);
         }
         setSlider(d, level);
@@ -190,13 +191,13 @@ bool DjDecks::stepFadeOut(int d, const DjSettings& settings, bool slotRotation)
         deck.fadeSpeed = settings.manFade;
     if (!deck.ducked) {
         if (deck.fadeSpeed != 0)
-            deck.level -= rampStep(deck.fadeSpeed);
+            deck.level -= fadeStep(deck.fadeSpeed);
     } else if (!isPlaying(deckPlayer)) {
         // A ducked item that reached its end is released, not held at the drop level.
         deck.level = 0;
         deck.ducked = false;
     } else {
-        deck.level = deck.slider - rampStep(settings.dropFade);
+        deck.level = deck.slider - fadeStep(settings.dropFade);
         if (deck.level <= dropLevel)
             deck.level = dropLevel;
     }

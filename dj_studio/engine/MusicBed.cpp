@@ -4,6 +4,7 @@
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/MediaPlayerFactory.h"
 #include "studio_common/AudioItem.h"
+#include "studio_common/FadeStep.h"
 
 #include <algorithm>
 
@@ -85,7 +86,7 @@ void MusicBed::tick(int dropFade)
 {
     MediaPlayer& bed = *m_player;
     if (m_fadingOut) {
-        m_level = isPlaying(bed) ? std::max(0, m_slider - rampStep(dropFade)) : 0;
+        m_level = isPlaying(bed) ? std::max(0, m_slider - fadeStep(dropFade)) : 0;
         setSlider(m_level);
         if (m_level == 0) {
             bed.stop();

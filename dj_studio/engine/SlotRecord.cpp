@@ -27,11 +27,6 @@ int speedSeconds(const QString& text)
     return ok ? value : 0;
 }
 
-int rampStep(int seconds)
-{
-    return static_cast<int>(std::nearbyint(100.0 / seconds));
-}
-
 QString timedCaption(const SlotRecord& record, double seconds)
 {
     return record.shortTitle + QLatin1Char(' ') + secondsToTimeText(seconds);

@@ -55,9 +55,6 @@ QString shortenTitle(const QString& title, int maxLength);
 int timeTextSeconds(const QString& text);
 // A stored speed in whole seconds; a text that is not a number counts as 0.
 int speedSeconds(const QString& text);
-// One tick's step of a ramp of that many seconds: Round(100 / seconds),
-// halves to even.
-int rampStep(int seconds);
 
 // The short title followed by a time: what is left of a playing item, or
 // the length of a played one.

@@ -5,6 +5,7 @@
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/MediaPlayerFactory.h"
 #include "playlist_editor/engine/PlaylistTime.h"
+#include "studio_common/FadeStep.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/Notifier.h"
 #include "studio_common/PlaylistTable.h"
@@ -16,12 +17,6 @@ namespace kelvo {
 namespace {
 
 const QString kZeroPosition = QStringLiteral("00:00:00");
-
-// One step of a fade over the given seconds at ten steps a second.
-int fadeStep(int seconds)
-{
-    return int(std::nearbyint(100.0 / seconds));
-}
 
 } // namespace
 
