@@ -205,11 +205,27 @@ struct SearchingProgram
         cursor.setFiltered(true);
         cursor.recordCount();
     }
+    // A pass that finds no current file, and the build it started.
+    void passAndBuild()
+    {
+        pass();
+        search().waitForBuild();
+    }
 
     SystemClock clock;
     Session session;
     Cursor cursor;
 };
+
+// A table of rows rows in data's folder, with no search file yet.
+QString newLibrary(test::DataFolder& data, std::uint32_t rows)
+{
+    const QString table = data.path("LyoDat.dbf");
+    QFile::remove(SearchColumns::pathFor(table));
+    data.session.createTable(table, kFields);
+    appendRaw(table, rows);
+    return table;
+}
 
 // Deletes, edits and appends rows while the file is damaged, then asks.
 void writeAndAsk(RowWriter& writer, SearchingProgram& program, const QString& table)
@@ -237,14 +253,10 @@ TEST(SearchFileDamageTest, DamagedWhileInUseThenWrittenByAnotherProcess)
     for (std::size_t i = 0; i < kDamages.size(); ++i) {
         SCOPED_TRACE(kDamages[i].name);
         test::DataFolder data(QStringLiteral("inuse%1").arg(i));
-        const QString table = data.path("LyoDat.dbf");
-        QFile::remove(SearchColumns::pathFor(table));
-        data.session.createTable(table, kFields);
-        appendRaw(table, 20000);
+        const QString table = newLibrary(data, 20000);
         {
             SearchingProgram program(table);
-            program.pass();
-            program.search().waitForBuild();
+            program.passAndBuild();
             program.pass();
             ASSERT_EQ(program.search().builds(), 1u);
             RowWriter writer(table);
@@ -266,14 +278,10 @@ TEST(SearchFileDamageTest, DamagedWhileBeingBuiltThenWrittenByAnotherProcess)
         bool duringTheBuild = false;
         for (int attempt = 0; attempt < 5 && !duringTheBuild; ++attempt) {
             test::DataFolder data(QStringLiteral("building%1_%2").arg(i).arg(attempt));
-            const QString table = data.path("LyoDat.dbf");
-            QFile::remove(SearchColumns::pathFor(table));
-            data.session.createTable(table, kFields);
-            appendRaw(table, 1000);
+            const QString table = newLibrary(data, 1000);
             {
                 SearchingProgram program(table);
-                program.pass();
-                program.search().waitForBuild();
+                program.passAndBuild();
                 appendRaw(table, 150000);
                 RowWriter writer(table);
                 program.cursor.refresh();
