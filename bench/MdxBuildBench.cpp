@@ -1,17 +1,22 @@
 // Building the production index of a million-row library: sorting the ARTIST keys,
 // laying out the tree and writing the file; and a reindex of a generated library
-// through the table layer, as Ledgerton runs it, side by side with sqlite3's CREATE
-// INDEX over the same rows (a table of the same columns in a database file beside
-// it, its default settings, the index dropped between rounds). Both are timed on
-// the wall clock, each round once, alternating; the figures are the medians of the
-// rounds (the first rounds shown apart) and "ratio" is ours over sqlite3's, the
-// goal 1.0 or less. The library sizes
-// come from KELVO_BENCH_ROWS (one million for the figure).
+// through the table layer, as Ledgerton runs it (a tool that keeps no search
+// columns; the library's search file beside the table, current), side by side
+// with sqlite3's CREATE INDEX over the same rows (a table of the same columns in a
+// database file beside it, its settings named in the output, the index dropped
+// between rounds). Each side is timed on the wall clock in interleaved pairs
+// (KELVO_BENCH_PAIRS, at least seven, the order alternating); the figures are the
+// medians, "ratio" is ours over sqlite3's within each pair (median, lowest,
+// highest), the goal 1.0 or less. The library sizes come from KELVO_BENCH_ROWS
+// (one million for the figure).
 #include "bench/BenchLibrary.h"
+#include "bench/BenchPairs.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Table.h"
 #include "platform/dbase/mdx/MdxWriter.h"
+#include "platform/dbase/search/SearchColumns.h"
+#include "studio_common/LibraryTable.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -76,7 +81,6 @@ void BM_BuildMillionRowArtistIndex(benchmark::State& state)
     }
 }
 
-constexpr int kRounds = 5;
 constexpr double kGoal = 1.0;
 
 void check(int rc, sqlite3* db, const char* what)
@@ -121,12 +125,6 @@ void copyIntoSqlite(const kelvo::dbase::Table& table, const QString& path)
     sqlite3_close(db);
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 template <class Work> double millisecondsOf(Work&& work)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -135,19 +133,45 @@ template <class Work> double millisecondsOf(Work&& work)
         .count();
 }
 
+// The settings sqlite3 runs CREATE INDEX with, as it reports them.
+std::string sqliteSettings(sqlite3* db)
+{
+    std::string settings = std::string("sqlite3 ") + sqlite3_libversion();
+    for (const char* pragma :
+         {"page_size", "cache_size", "journal_mode", "synchronous", "temp_store", "threads"}) {
+        sqlite3_stmt* statement = nullptr;
+        const std::string sql = std::string("PRAGMA ") + pragma;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            settings += std::string(" ") + pragma + "=" +
+                        reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+    }
+    return settings;
+}
+
 void BM_ReindexAgainstSqliteCreateIndex(benchmark::State& state, std::uint32_t rows)
 {
     namespace fs = std::filesystem;
     QTemporaryDir folder;
     const auto& library = kelvo::bench::benchLibrary(rows);
     const QString table = folder.filePath(QStringLiteral("LyoDat.dbf"));
-    for (const char* name : {"LyoDat.dbf", "LYODAT.mdx"}) {
+    for (const char* name : {"LyoDat.dbf", "LYODAT.mdx", "LyoDat.dbf.kelvo-search"}) {
         const fs::path to = folder.filePath(QString::fromLatin1(name)).toStdString();
         fs::copy_file((library.folder + QLatin1Char('/') + QString::fromLatin1(name)).toStdString(),
                       to);
         fs::permissions(to, fs::perms::owner_write, fs::perm_options::add);
     }
     kelvo::SystemClock clock;
+    {
+        // The search file of the copy, current as the library's programs leave it.
+        kelvo::dbase::Table searched(table, kelvo::dbase::OpenMode::Shared, clock);
+        searched.keepSearchColumns(kelvo::librarySearchColumns());
+        if (!searched.searchColumns()->buildNow()) {
+            state.SkipWithError("the search file of the copy was not built");
+            return;
+        }
+    }
     kelvo::dbase::Table ours(table, kelvo::dbase::OpenMode::Shared, clock);
     const QString database = folder.filePath(QStringLiteral("lyodat.sqlite"));
     sqlite3* db = nullptr;
@@ -158,25 +182,26 @@ void BM_ReindexAgainstSqliteCreateIndex(benchmark::State& state, std::uint32_t r
         state.SkipWithError(error.text().toStdString().c_str());
         return;
     }
+    const auto reindex = [&] { return millisecondsOf([&] { ours.reindex(); }) / 1000; };
+    const auto createIndex = [&] {
+        const double seconds =
+            millisecondsOf([&] { exec(db, "CREATE INDEX artist ON lyodat(artist)"); }) / 1000;
+        exec(db, "DROP INDEX artist");
+        return seconds;
+    };
     for (auto _ : state) {
-        std::vector<double> reindex;
-        std::vector<double> createIndex;
-        for (int round = 0; round < kRounds; ++round) {
-            reindex.push_back(millisecondsOf([&] { ours.reindex(); }));
-            createIndex.push_back(
-                millisecondsOf([&] { exec(db, "CREATE INDEX artist ON lyodat(artist)"); }));
-            exec(db, "DROP INDEX artist");
+        const std::optional<kelvo::bench::PairedFigures> figures =
+            kelvo::bench::runPairs(kelvo::bench::benchPairs(), reindex, createIndex);
+        if (!figures) {
+            state.SkipWithError("a round failed");
+            break;
         }
-        state.SetIterationTime(median(reindex) / 1000);
+        kelvo::bench::reportPairs(state, *figures, "sqlite", kGoal);
         state.counters["rows"] = double(ours.recordCount());
-        state.counters["reindex_ms"] = median(reindex);
-        state.counters["sqlite_ms"] = median(createIndex);
-        state.counters["ratio"] = median(reindex) / median(createIndex);
-        // The first round of each is what a program that reindexes once pays.
-        state.counters["first_reindex_ms"] = reindex.front();
-        state.counters["first_sqlite_ms"] = createIndex.front();
-        state.counters["goal_max"] = kGoal;
     }
+    state.SetLabel("ours: Table::reindex, tag ARTIST C(30), index written beside and renamed, "
+                   "search file kept; " +
+                   sqliteSettings(db) + ", CREATE INDEX artist ON lyodat(artist), wall clock");
     sqlite3_close(db);
 }
 

@@ -21,7 +21,8 @@ dbase::Filter letterFilter(QChar letter, SearchField field, const QString& typeT
 
 dbase::Filter typeFilter(const QString& typeText)
 {
-    return dbase::Filter::group(dbase::Filter::equals(kType, typeText));
+    // The type is the constant itself: "Mus*" takes every type beginning with "Mus".
+    return dbase::Filter::group(dbase::Filter::compare(kType, typeText));
 }
 
 dbase::Filter textFilter(const QString& text)

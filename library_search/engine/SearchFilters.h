@@ -17,13 +17,14 @@ enum class SearchField
 // The type combo's text that means "no type".
 inline constexpr char kAllTypes[] = "All";
 
-// The filters of the search form. Operator text is always a constant of its
-// own: an apostrophe or an asterisk typed into it matches itself, and the
-// only begins-with is the one the form adds after the text.
+// The filters of the search form. An apostrophe typed by the operator matches
+// itself. The type is the constant as typed, so a type ending in "*" takes
+// every type beginning with the text before it; the search text gets the
+// form's own "*" after it, so an asterisk typed into it matches itself.
 
 // "((ARTIST='A*'))", or with a type "(TYPE='Music') AND ((ARTIST='A*'))".
 dbase::Filter letterFilter(QChar letter, SearchField field, const QString& typeText);
-// "(TYPE='Music')".
+// "(TYPE='Music')"; "(TYPE='Mus*')" takes Music and Musical.
 dbase::Filter typeFilter(const QString& typeText);
 // "(ARTIST='it''s*') or (TITLE='it''s*')".
 dbase::Filter textFilter(const QString& text);

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QRadioButton>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -111,6 +112,26 @@ TEST_F(SearchFormTest, LettersTypesTextAndResetDriveTheCounterGridAndHiddenEdits
     click("VrDemoButtonSelect");
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->result(), QDialog::Accepted);
+}
+
+// A type ending in "*" takes every type that begins with the text before it.
+TEST_F(SearchFormTest, ATypeEndingInAStarFindsEveryTypeItBegins)
+{
+    lib.library->append();
+    lib.library->setFieldText("ARTIST", "Stage Band");
+    lib.library->setFieldText("TITLE", "Overture");
+    lib.library->setFieldText("TYPE", "Musical");
+    lib.library->post();
+    open(StudioProgram::Shelfmark);
+    auto* combo = child<QComboBox>("ComboType");
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), "Mus*");
+    EXPECT_EQ(lib.library->filter().text(), "(TYPE='Mus*')");
+    EXPECT_EQ(counter(), 22) << "21 of Music and one Musical; \"music\" differs in case";
+    QSet<QString> types;
+    for (lib.library->first(); !lib.library->eof(); lib.library->next())
+        types << lib.library->fieldText("TYPE");
+    EXPECT_EQ(types, (QSet<QString>{"Music", "Musical"}));
 }
 
 TEST_F(SearchFormTest, PomwallDoubleClickFillsTheMarkedSlotAndClosesTheForm)

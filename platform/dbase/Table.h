@@ -206,11 +206,15 @@ public:
     bool indexPending() const { return m_indexDirty; }
     // Rebuilds every tag from the rows. Needs the table to itself: throws
     // TableInUse while another program or another open of it has it open.
-    void reindex();
+    // A tag that cannot be built (a character key over 100 bytes, no field
+    // of the table) is left out and its field's flag cleared; the text
+    // returned names it and says why (empty when every tag was built).
+    QString reindex();
     // Removes the deleted rows and rebuilds every tag, replacing the table
     // and its index through temporary files; needs the table to itself like
-    // reindex(). Memo blocks stay where they are, so rows keep their memos.
-    void pack();
+    // reindex(), and leaves out and names the same tags.
+    // Memo blocks stay where they are, so rows keep their memos.
+    QString pack();
 
 private:
     friend class SearchColumns;
@@ -224,7 +228,10 @@ private:
     // Waits for the orders being read and takes them.
     void takeIndexLoad();
     void recoverInterruptedPack();
-    void applyIndexFlags(QByteArray& header) const;
+    // tagsDropped: tags were left out, so the flags are written even when no tag is left.
+    void applyIndexFlags(QByteArray& header, bool tagsDropped = false) const;
+    // Leaves out the tags no index can hold; what was left out and why, or empty.
+    QString dropRefusedTags();
     bool movesRow(const QByteArray& oldRecord, const QByteArray& newRecord) const;
     std::vector<MdxKeyList> indexKeys(std::uint32_t& live) const;
     void writeIndexOfRows();
@@ -232,8 +239,9 @@ private:
                                   std::vector<MdxKeyList>& keys) const;
     void writeHeaderBytes(const QByteArray& stamped);
     // Builds the search column file beside the table now, for the fields
-    // this table keeps or else those the present file names.
-    void rebuildSearchFile();
+    // this table keeps or else those the present file names; with
+    // onlyWhenUnsound, only when it is missing or does not describe the rows.
+    void rebuildSearchFile(bool onlyWhenUnsound);
     void reloadUnlocked();
     // The lock that serialises appends and header updates between programs.
     ScopedRangeLock appendLock(LockKind kind);

@@ -5,6 +5,7 @@
 #include "platform/dbase/Table.h"
 #include "platform/dbase/files/FileLock.h"
 #include "platform/dbase/mdx/MdxReader.h"
+#include "platform/dbase/mdx/MdxWriter.h"
 #include "platform/dbase/mdx/ProductionIndexFlags.h"
 #include "platform/dbase/search/SearchColumns.h"
 
@@ -297,10 +298,12 @@ std::optional<std::uint32_t> Table::pendingOrderSize(int field) const
     return pendingOrderFirst(field) ? std::optional(m_indexLoad->stamp().liveRows) : std::nullopt;
 }
 
-void Table::applyIndexFlags(QByteArray& header) const
+void Table::applyIndexFlags(QByteArray& header, bool tagsDropped) const
 {
-    if (!m_indexTags.empty())
-        applyProductionIndexFlags(header, true, indexedFieldNames(m_indexTags));
+    // A table left with no tag it can build says it has no index, so that no
+    // open warns of one again.
+    if (!m_indexTags.empty() || tagsDropped)
+        applyProductionIndexFlags(header, !m_indexTags.empty(), indexedFieldNames(m_indexTags));
 }
 
 void Table::saveIndex()
@@ -381,18 +384,53 @@ void Table::recoverIndexTags()
     }
 }
 
-void Table::reindex()
+QString Table::dropRefusedTags()
+{
+    IndexTags kept;
+    QStringList names;
+    QStringList reasons;
+    for (const MdxTagDefinition& tag : m_indexTags) {
+        QString reason = tagRefusal(tag);
+        try {
+            if (reason.isEmpty())
+                tagFields({tag}, m_header, m_path);
+        } catch (const Error& error) {
+            reason = error.text();
+        }
+        if (reason.isEmpty()) {
+            kept.push_back(tag);
+        } else {
+            names << tag.name;
+            reasons << reason;
+        }
+    }
+    if (names.isEmpty())
+        return {};
+    m_indexTags = std::move(kept);
+    m_indexedFields.clear();
+    for (const MdxTagDefinition& tag : m_indexTags)
+        if (const int field = fieldIndex(tag.expression.trimmed()); field >= 0)
+            m_indexedFields.push_back(field);
+    return QStringLiteral("%1 was rebuilt without the %2 %3. %4")
+        .arg(QFileInfo(m_indexPath).fileName(),
+             names.size() == 1 ? QStringLiteral("tag") : QStringLiteral("tags"),
+             names.join(QStringLiteral(", ")), reasons.join(QLatin1Char(' ')));
+}
+
+QString Table::reindex()
 {
     requireWritable();
     ExclusiveUse use(*this);
     takeIndexLoad();
     reload();
     recoverIndexTags();
-    if (!m_indexTags.empty()) {
-        // The index first: a tag it refuses leaves the table file as it was.
-        writeIndexOfRows();
+    const QString dropped = dropRefusedTags();
+    if (!m_indexTags.empty() || !dropped.isEmpty()) {
+        // The index first: a failed write leaves the table file as it was.
+        if (!m_indexTags.empty())
+            writeIndexOfRows();
         QByteArray header = m_header.bytes;
-        applyIndexFlags(header);
+        applyIndexFlags(header, !dropped.isEmpty());
         if (header != m_header.bytes) {
             m_file.write(0, header);
             m_header.bytes = header;
@@ -400,13 +438,16 @@ void Table::reindex()
         }
         m_indexDamage.clear();
     }
-    rebuildSearchFile();
+    // A reindex changes no row: a search file that describes the rows stays.
+    rebuildSearchFile(true);
+    return dropped;
 }
 
-void Table::rebuildSearchFile()
+void Table::rebuildSearchFile(bool onlyWhenUnsound)
 {
     if (m_searchColumns) {
-        m_searchColumns->buildNow();
+        if (!onlyWhenUnsound || !m_searchColumns->describesRows())
+            m_searchColumns->buildNow();
         return;
     }
     // A program that keeps no search columns (a database tool) builds the
@@ -424,7 +465,9 @@ void Table::rebuildSearchFile()
     for (const searchfile::Column& column : identity->columns)
         (column.kind == searchfile::ColumnKind::Text ? fields.text : fields.equality)
             << QString::fromLatin1(column.name);
-    SearchColumns(*this, fields).buildNow();
+    SearchColumns columns(*this, fields);
+    if (!onlyWhenUnsound || !columns.describesRows())
+        columns.buildNow();
 }
 
 std::uint32_t Table::writePackedRows(const QString& path, QByteArray& header,
@@ -452,15 +495,16 @@ std::uint32_t Table::writePackedRows(const QString& path, QByteArray& header,
     return live;
 }
 
-void Table::pack()
+QString Table::pack()
 {
     requireWritable();
     ExclusiveUse use(*this);
     takeIndexLoad();
     reload();
     recoverIndexTags();
+    const QString dropped = dropRefusedTags();
     QByteArray header = m_header.bytes;
-    applyIndexFlags(header);
+    applyIndexFlags(header, !dropped.isEmpty());
     stampDate(header, today());
     const QString tableTemp = m_path + kPackSuffix;
     const QString indexTemp = m_indexPath + kPackSuffix;
@@ -499,7 +543,8 @@ void Table::pack()
         renameDurably(indexTemp, m_indexPath);
         loadIndex();
     }
-    rebuildSearchFile();
+    rebuildSearchFile(false);
+    return dropped;
 }
 
 } // namespace kelvo::dbase

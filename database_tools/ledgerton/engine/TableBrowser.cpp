@@ -221,19 +221,24 @@ template <typename F> void TableBrowser::maintain(F&& operation)
     m_table1->setIndexName(index);
 }
 
-void TableBrowser::reindex()
+QString TableBrowser::reindex()
 {
     // A Paradox table that may be changed here has no index to rebuild.
     if (m_paradox && !m_paradox->readOnlyReason().isEmpty())
         throw Error(m_paradox->readOnlyReason());
+    QString dropped;
     if (!m_paradox)
-        maintain([](dbase::Table& table) { table.reindex(); });
+        maintain([&](dbase::Table& table) { dropped = table.reindex(); });
+    return dropped;
 }
 
-void TableBrowser::pack()
+QString TableBrowser::pack()
 {
-    if (!m_paradox)
-        return maintain([](dbase::Table& table) { table.pack(); });
+    QString dropped;
+    if (!m_paradox) {
+        maintain([&](dbase::Table& table) { dropped = table.pack(); });
+        return dropped;
+    }
     if (!m_paradox->readOnlyReason().isEmpty())
         throw Error(m_paradox->readOnlyReason());
     // Writing a Paradox table whole packs it: its rows fill its blocks again.
@@ -241,6 +246,7 @@ void TableBrowser::pack()
     m_paradox->pack();
     m_table1->setTableName(m_paradox->workingPath());
     m_table1->open();
+    return dropped;
 }
 
 QString TableBrowser::proposedExportName() const

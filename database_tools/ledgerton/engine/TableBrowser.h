@@ -75,8 +75,9 @@ public:
 
     // Tools of the window's table.
     int searchAndReplace(const QString& search, const QString& replacement);
-    void reindex();
-    void pack();
+    // What the table layer left out of the index and why; empty when nothing was.
+    QString reindex();
+    QString pack();
     // The file name an export proposes: the table's file name.
     QString proposedExportName() const;
     QString exportTo(const QString& path, ExportType type, std::optional<int> firstCount);

@@ -3,6 +3,8 @@
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/ProductionIndex.h"
+#include "platform/dbase/mdx/ProductionIndexFlags.h"
+#include "platform/dbase/tests/mdxcheck/MdxChecker.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QFile>
@@ -115,6 +117,43 @@ TEST(TableBrowserTest, DamagedIndexIsReportedAndReindexRebuildsIt)
     browser->setIndexName(QStringLiteral("ARTIST"));
     browser->table1().first();
     EXPECT_EQ(browser->table1().fieldText(QStringLiteral("ARTIST")), QStringLiteral("Abba"));
+}
+
+// A header that flags an index on a field no character key can hold (over
+// 100 bytes): Reindex builds the tags it can, names the one it cannot, and
+// no later open warns of either.
+TEST(TableBrowserTest, ReindexBuildsTheTagsItCanAndNamesTheOneItCannot)
+{
+    test::LedgertonFixture f;
+    const QString table = f.path(QStringLiteral("notes.dbf"));
+    f.makeTable(QStringLiteral("notes.dbf"),
+                {{QStringLiteral("NAME"), 'C', 20, 0}, {QStringLiteral("NOTE"), 'C', 120, 0}},
+                fiveRows());
+    writeProductionIndexFlags(table, true, {QStringLiteral("NAME"), QStringLiteral("NOTE")});
+    const QString index = dbase::productionIndexPath(table);
+    QFile::remove(index);
+    auto browser = f.browse(QStringLiteral("notes.dbf"));
+    ASSERT_EQ(browser->damageReports().size(), 1);
+
+    EXPECT_EQ(browser->reindex(), QStringLiteral("NOTES.mdx was rebuilt without the tag NOTE. "
+                                                 "Index tag NOTE: a character key is 1 to 100 "
+                                                 "bytes long."));
+    EXPECT_TRUE(browser->damageReports().isEmpty());
+    const MdxCheckReport report = checkMdx(index, table);
+    ASSERT_TRUE(report.ok()) << report.text().toStdString();
+    ASSERT_NE(report.tagNamed(QStringLiteral("NAME")), nullptr);
+    EXPECT_EQ(report.tagNamed(QStringLiteral("NAME"))->keyCount, 5);
+    EXPECT_EQ(report.tagNamed(QStringLiteral("NOTE")), nullptr);
+
+    browser.reset();
+    auto again = f.browse(QStringLiteral("notes.dbf"));
+    EXPECT_TRUE(again->damageReports().isEmpty());
+    EXPECT_EQ(again->indexNames(),
+              (QStringList{QStringLiteral("<Default>"), QStringLiteral("NAME")}));
+    again->setIndexName(QStringLiteral("NAME"));
+    again->table1().first();
+    EXPECT_EQ(again->table1().fieldText(QStringLiteral("NAME")), QStringLiteral("Abba"));
+    EXPECT_EQ(again->reindex(), QString()) << "nothing is left out any more";
 }
 
 TEST(TableBrowserTest, SearchAndReplaceKeepsTheWindowOnItsRow)

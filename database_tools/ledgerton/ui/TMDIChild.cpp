@@ -250,16 +250,26 @@ void TMDIChild::searchAndReplace(const QString& search, const QString& replaceme
 
 void TMDIChild::reindex()
 {
-    run([&] { m_browser->reindex(); });
+    QString dropped;
+    run([&] { dropped = m_browser->reindex(); });
     fillIndexList();
     showData();
+    reportDroppedTags(QStringLiteral("Reindex"), dropped);
 }
 
 void TMDIChild::pack()
 {
-    run([&] { m_browser->pack(); });
+    QString dropped;
+    run([&] { dropped = m_browser->pack(); });
     fillIndexList();
     showData();
+    reportDroppedTags(QStringLiteral("Pack"), dropped);
+}
+
+void TMDIChild::reportDroppedTags(const QString& title, const QString& dropped)
+{
+    if (!dropped.isEmpty())
+        QMessageBox::warning(this, title, dropped);
 }
 
 void TMDIChild::exportData()

@@ -63,6 +63,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Names the index tags a reindex or pack left out, and why.
+    void reportDroppedTags(const QString& title, const QString& dropped);
     void connectSignals();
     void fillTableList();
     void fillIndexList();

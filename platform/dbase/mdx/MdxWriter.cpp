@@ -192,19 +192,9 @@ std::vector<Threads> tagThreads(const std::vector<QByteArray>& names)
 
 void checkDefinition(const MdxTagDefinition& definition)
 {
-    static const QRegularExpression validName(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,9}$"));
-    if (!validName.match(definition.name).hasMatch())
-        throw Error(QStringLiteral("\"%1\" is not a valid index tag name.").arg(definition.name));
-    const QByteArray expression = cp1252::encode(definition.expression);
-    if (expression.trimmed().isEmpty() || expression.size() >= kExpressionLength)
-        throw Error(QStringLiteral("Index tag %1 needs a key expression of 1 to %2 characters.")
-                        .arg(definition.name)
-                        .arg(kExpressionLength - 1));
-    if (definition.keyType == MdxKeyType::Character &&
-        (definition.keyLength < 1 || definition.keyLength > kMaxCharacterKeyLength))
-        throw Error(QStringLiteral("Index tag %1: a character key is 1 to %2 bytes long.")
-                        .arg(definition.name)
-                        .arg(kMaxCharacterKeyLength));
+    const QString refusal = tagRefusal(definition);
+    if (!refusal.isEmpty())
+        throw Error(refusal);
 }
 
 bool isFieldName(const QString& expression)
@@ -267,6 +257,24 @@ void writeTagHeader(char* tagHeader, const MdxTagDefinition& definition, const T
 }
 
 } // namespace
+
+QString tagRefusal(const MdxTagDefinition& definition)
+{
+    static const QRegularExpression validName(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,9}$"));
+    if (!validName.match(definition.name).hasMatch())
+        return QStringLiteral("\"%1\" is not a valid index tag name.").arg(definition.name);
+    const QByteArray expression = cp1252::encode(definition.expression);
+    if (expression.trimmed().isEmpty() || expression.size() >= kExpressionLength)
+        return QStringLiteral("Index tag %1 needs a key expression of 1 to %2 characters.")
+            .arg(definition.name)
+            .arg(kExpressionLength - 1);
+    if (definition.keyType == MdxKeyType::Character &&
+        (definition.keyLength < 1 || definition.keyLength > kMaxCharacterKeyLength))
+        return QStringLiteral("Index tag %1: a character key is 1 to %2 bytes long.")
+            .arg(definition.name)
+            .arg(kMaxCharacterKeyLength);
+    return {};
+}
 
 MdxWriter::MdxWriter(QString dataFileName, QDate date)
     : m_dataFileName(std::move(dataFileName)), m_date(date)

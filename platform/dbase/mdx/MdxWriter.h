@@ -12,6 +12,10 @@
 
 namespace kelvo {
 
+// Why dBASE cannot store the tag definition (its name, its expression or its
+// key length), as a sentence naming the tag; empty when it can.
+QString tagRefusal(const MdxTagDefinition& definition);
+
 // Builds a complete production index from tag definitions and the keys of the live
 // records: every tag's keys in order (ties by record number), leaves filled evenly,
 // the file's page count and dates set as dBASE tools expect.

@@ -273,7 +273,9 @@ SearchColumns::State SearchColumns::loadFile(std::vector<std::uint32_t>& changed
     struct stat now
     {
     };
-    if (!stamp || ::fstat(m_fd, &now) != 0 || stamp->validEnd > std::uint64_t(now.st_size))
+    // Damaged in place while open: writers can no longer note their changes in it.
+    if (!stamp || readIdentity(page) != m_identity || ::fstat(m_fd, &now) != 0 ||
+        stamp->validEnd > std::uint64_t(now.st_size))
         return State::NeedsBuild;
     if (stamp->sequence < m_stamp.sequence || stamp->validEnd < m_parsedEnd) {
         m_segments.clear();

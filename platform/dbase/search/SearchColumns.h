@@ -84,6 +84,10 @@ public:
     // Builds the file now on the calling thread (pack and reindex, which
     // have the table to themselves); a running build is stopped first.
     bool buildNow();
+    // Whether the file describes this table and can be brought up to date
+    // from its change ring (or a build of it is under way), so that a
+    // reindex, which changes no row, leaves it as it is.
+    bool describesRows();
 
     // How often this process built the file whole from the rows, added
     // segments to it, and wrote its many small segments anew as few.

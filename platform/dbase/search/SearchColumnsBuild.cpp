@@ -111,6 +111,16 @@ bool SearchColumns::passWaits(const RowPredicate& predicate)
     return m_build != nullptr;
 }
 
+bool SearchColumns::describesRows()
+{
+    pollBuild();
+    if (!m_usable || m_build)
+        return true;
+    refreshIdentity();
+    std::vector<std::uint32_t> changed;
+    return prepare(changed) == State::Ready;
+}
+
 bool SearchColumns::buildNow()
 {
     m_build.reset();

@@ -34,7 +34,12 @@ int watchedFile(const SearchBuildJob& job, const QByteArray& target, const struc
     if (watched >= 0) {
         const std::optional<Identity> identity = readIdentity(readHeaderPage(watched));
         const std::optional<std::uint32_t> head = readRingHead(watched);
-        if (identity && *identity == job.identity && head && writersCanNote(tableFd, watched)) {
+        struct stat st
+        {
+        };
+        // A file cut short in its change ring could never tell the changes.
+        if (identity && *identity == job.identity && head && ::fstat(watched, &st) == 0 &&
+            st.st_size >= kSegmentsAt && writersCanNote(tableFd, watched)) {
             ringStart = *head;
             return watched;
         }
@@ -110,6 +115,9 @@ public:
 
 private:
     void flush(bool asList);
+    // Whether the file writers note their changes in is still the one in
+    // place, naming this table: every change made meanwhile is in its ring.
+    bool stillWatched(int watched) const;
 
     const SearchBuildJob& m_job;
     const QByteArray m_target;
@@ -179,6 +187,19 @@ SearchBuildOutcome FileBuild::watch()
     return SearchBuildOutcome::Built;
 }
 
+bool FileBuild::stillWatched(int watched) const
+{
+    struct stat watchedStat
+    {
+    };
+    struct stat current
+    {
+    };
+    const std::optional<Identity> identity = readIdentity(readHeaderPage(watched));
+    return ::fstat(watched, &watchedStat) == 0 && ::stat(m_target.constData(), &current) == 0 &&
+           current.st_ino == watchedStat.st_ino && identity && *identity == m_job.identity;
+}
+
 void FileBuild::flush(bool asList)
 {
     m_writer->add(m_builder.finish(asList));
@@ -219,6 +240,11 @@ SearchBuildOutcome FileBuild::finish()
     try {
         ScopedRangeLock lock(m_file.fd(), LockKind::Shared, kAppendLockOffset, 1, m_wait);
         const int watched = m_watched->fd;
+        // A writer that could not note its change in the watched file (found
+        // it damaged) removed it: its ring lacks that change, and the rows
+        // read may too. Such a build is never taken; the next one starts over.
+        if (!stillWatched(watched))
+            return SearchBuildOutcome::Busy;
         const std::optional<std::uint32_t> head = readRingHead(watched);
         std::vector<std::uint32_t> changed;
         if (!head || !readRingSince(watched, m_ringStart, *head, changed))

@@ -279,8 +279,9 @@ TEST(ProductionIndexTest, TheFirstRowAndCountComeBeforeTheOrderIsRead)
 }
 
 // The header flags a field no tag can cover (keys are at most 100 bytes):
-// the rebuild is refused and the table file stays as it was.
-TEST(ProductionIndexTest, AReindexRefusedLeavesTheTableFileAsItWas)
+// the tag is left out and named, the table then says it has no index, so
+// that no open warns of one again; no row changes.
+TEST(ProductionIndexTest, AReindexLeavesOutATagNoKeyCanHoldAndSaysSo)
 {
     test::DataFolder data;
     data.makeTable("Wide.dbf", {{"one"}}, {{QStringLiteral("NAME"), 'C', 120, 0}});
@@ -288,11 +289,19 @@ TEST(ProductionIndexTest, AReindexRefusedLeavesTheTableFileAsItWas)
     header[28] = 1;      // a production index
     header[32 + 31] = 7; // with a tag over NAME, flagged by a program that writes any non-zero byte
     writeFileAtomically(data.path("Wide.dbf"), header);
-    const QByteArray before = bytesOf(data.path("Wide.dbf"));
+    QByteArray expected = header;
+    expected[28] = 0;
+    expected[32 + 31] = 0;
 
     Table table(data.path("Wide.dbf"), OpenMode::Shared, data.clock);
-    EXPECT_THROW(table.reindex(), Error);
-    EXPECT_EQ(bytesOf(data.path("Wide.dbf")), before);
+    EXPECT_FALSE(table.indexDamage().isEmpty());
+    EXPECT_EQ(table.reindex(), QStringLiteral("WIDE.mdx was rebuilt without the tag NAME. Index "
+                                              "tag NAME: a character key is 1 to 100 bytes long."));
+    EXPECT_TRUE(table.indexDamage().isEmpty());
+    EXPECT_EQ(bytesOf(data.path("Wide.dbf")), expected);
+    Table again(data.path("Wide.dbf"), OpenMode::Shared, data.clock);
+    EXPECT_TRUE(again.indexDamage().isEmpty());
+    EXPECT_TRUE(again.indexTags().empty());
 }
 
 TEST(ProductionIndexTest, PackAndReindexRefuseWhileAnotherOpenHoldsTheTable)

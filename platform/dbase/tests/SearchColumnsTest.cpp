@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kelvo::dbase {
@@ -481,6 +482,54 @@ TEST(SearchColumnsTest, PackAndReindexBuildTheFileForTheFieldsItNames)
         l.setFiltered(true);
         EXPECT_EQ(l.recordCount(), 1u);
         EXPECT_LT(l.table()->rowsRead() - before, 3u) << "answered from the file";
+        expectSameRows(l, data.table, *plainProgram);
+        EXPECT_EQ(l.table()->searchColumns()->builds(), 0u);
+    }
+}
+
+// A reindex changes no row: it leaves a sound file as it is (the same file,
+// still current after edits it noted) and builds anew only one that no
+// longer describes the rows.
+TEST(SearchColumnsTest, AReindexBuildsTheFileOnlyWhenItIsDamaged)
+{
+    const auto inodeOf = [](const QString& path) {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "sound");
+        SearchFolder data(damaged ? QStringLiteral("damaged") : QStringLiteral("sound"));
+        auto plainProgram = data.program();
+        buildAsAnotherProgram(data, Filter::beginsWith("ARTIST", "A"));
+        {
+            auto editor = data.program();
+            Cursor w(*editor, QString(), data.table);
+            w.open();
+            w.gotoBookmark({12});
+            w.setFieldBytes("ARTIST", "Aaaa");
+            w.post();
+        }
+        if (damaged) {
+            QByteArray file = readWholeFile(data.columns);
+            file[searchfile::kSlotAt[0] + 9] = 'x';
+            file[searchfile::kSlotAt[1] + 9] = 'x';
+            writeFileAtomically(data.columns, file);
+        }
+        const ino_t before = inodeOf(data.columns);
+        {
+            Table tool(data.table, OpenMode::Exclusive, data.clock);
+            tool.reindex();
+        }
+        EXPECT_EQ(inodeOf(data.columns) == before, !damaged);
+        auto later = data.program();
+        Cursor l(*later, QString(), data.table);
+        l.setSearchColumns(kSearched);
+        l.open();
+        l.setFilter(Filter::beginsWith("ARTIST", "Aaaa"));
+        l.setFiltered(true);
+        EXPECT_EQ(*l.visibleRows(), std::vector<std::uint32_t>{12});
         expectSameRows(l, data.table, *plainProgram);
         EXPECT_EQ(l.table()->searchColumns()->builds(), 0u);
     }

@@ -16,8 +16,10 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -196,8 +198,6 @@ TEST_F(WmaSettingsFrame, StoredKeysAreShownAndWrittenBack)
     converter->WriteBool(QStringLiteral("MustArchiveStream"), true);
     converter->WriteString(QStringLiteral("Push_Password"), QStringLiteral("s3cret"));
     converter->WriteString(QStringLiteral("Artist"), QStringLiteral("Radio Kelvo"));
-    // Out of range: the control's limit.
-    converter->WriteInteger(QStringLiteral("BufferWindow"), 50);
     auto frame = openFrame(section);
     EXPECT_EQ(childOf<QLineEdit>(frame.get(), "eArtist")->text(), QStringLiteral("Radio Kelvo"));
     EXPECT_EQ(childOf<QLineEdit>(frame.get(), "ePullAddress")->text(), QStringLiteral("192.0.2.7"));
@@ -211,7 +211,43 @@ TEST_F(WmaSettingsFrame, StoredKeysAreShownAndWrittenBack)
     EXPECT_EQ(value(section, QStringLiteral("Converter/MustArchiveStream")), QStringLiteral("-1"));
     EXPECT_EQ(value(section, QStringLiteral("Converter/Push_Password")), QStringLiteral("s3cret"));
     EXPECT_EQ(value(section, QStringLiteral("Converter/Artist")), QStringLiteral("Radio Kelvo"));
-    EXPECT_EQ(value(section, QStringLiteral("Converter/BufferWindow")), QStringLiteral("200"));
+}
+
+// A stored number the page cannot show is shown as its nearest limit, and an
+// untouched OK writes back what was stored, never that limit; a number the
+// staff change is theirs.
+TEST_F(WmaSettingsFrame, AStoredNumberThePageCannotShowIsKeptUntilTheStaffChangeIt)
+{
+    struct Case
+    {
+        const char* key;
+        const char* box;
+        const char* stored;
+        int shown;
+    };
+    const Case cases[] = {{"Pull_Port", "ePort", "70000", 65535},
+                          {"BufferWindow", "eBufferWindow", "50", 200},
+                          {"Pull_MaxClients", "eMaxClients", "many", 10}};
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.key);
+        const QString key = QStringLiteral("Converter/") + QLatin1String(tc.key);
+        const ConfigDocPtr section = emptySection();
+        section->GetSection(QStringLiteral("Converter"))
+            ->WriteString(QLatin1String(tc.key), QLatin1String(tc.stored));
+        auto frame = openFrame(section);
+        auto* box = childOf<QSpinBox>(frame.get(), tc.box);
+        EXPECT_EQ(box->value(), tc.shown);
+        frame->Save(*section);
+        EXPECT_EQ(value(section, key), QLatin1String(tc.stored)) << "untouched";
+
+        frame = openFrame(section);
+        box = childOf<QSpinBox>(frame.get(), tc.box);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::number(box->minimum() + 1));
+        frame->Save(*section);
+        EXPECT_EQ(value(section, key), QString::number(box->minimum() + 1)) << "changed";
+    }
 }
 
 TEST_F(WmaSettingsFrame, PullAndPushAreNeverBothTicked)

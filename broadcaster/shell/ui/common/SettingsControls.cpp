@@ -8,8 +8,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QVariant>
+#include <algorithm>
+#include <cstdint>
 
 namespace kelvo {
+namespace {
+
+// A stored number the spin box cannot show (out of its range, or no number),
+// and the value the box showed for it instead.
+constexpr char kStoredText[] = "kelvoStoredText";
+constexpr char kShownValue[] = "kelvoShownValue";
+
+} // namespace
 
 QLineEdit* settingsEdit(QWidget* parent, const char* name, const QString& text)
 {
@@ -47,6 +58,9 @@ QSpinBox* settingsSpin(QWidget* parent, const char* name, int minimum, int maxim
     spin->setFrame(false);
     spin->setRange(minimum, maximum);
     spin->setValue(value);
+    // A number the staff changed is theirs: what was stored is no longer kept.
+    QObject::connect(spin, &QSpinBox::valueChanged, spin,
+                     [spin] { spin->setProperty(kStoredText, QVariant()); });
     return spin;
 }
 
@@ -100,7 +114,14 @@ void loadCheck(QAbstractButton* box, const IConfigDoc& section, const QString& k
 
 void loadNumber(QSpinBox* spin, const IConfigDoc& section, const QString& key)
 {
-    spin->setValue(int(section.ReadInteger(key, spin->value())));
+    const QString stored = section.ReadString(key, QString());
+    spin->setValue(int(std::clamp<std::int64_t>(section.ReadInteger(key, spin->value()),
+                                                spin->minimum(), spin->maximum())));
+    // The box shows what it can; an untouched value is written back as stored,
+    // never as the limit nobody chose.
+    const bool shown = stored.isEmpty() || QString::number(spin->value()) == stored.trimmed();
+    spin->setProperty(kStoredText, shown ? QVariant() : QVariant(stored));
+    spin->setProperty(kShownValue, spin->value());
 }
 
 void saveText(const QLineEdit* edit, IConfigDoc& section, const QString& key)
@@ -120,7 +141,11 @@ void saveCheck(const QAbstractButton* box, IConfigDoc& section, const QString& k
 
 void saveNumber(const QSpinBox* spin, IConfigDoc& section, const QString& key)
 {
-    section.WriteInteger(key, spin->value());
+    const QVariant stored = spin->property(kStoredText);
+    if (stored.isValid() && spin->property(kShownValue).toInt() == spin->value())
+        section.WriteString(key, stored.toString());
+    else
+        section.WriteInteger(key, spin->value());
 }
 
 } // namespace kelvo

@@ -34,6 +34,8 @@ void loadText(QLineEdit* edit, const IConfigDoc& section, const QString& key);
 void loadText(QComboBox* editableList, const IConfigDoc& section, const QString& key);
 // A check box or a radio button.
 void loadCheck(QAbstractButton* box, const IConfigDoc& section, const QString& key);
+// A stored number the box cannot show (out of its range, or no number) is
+// written back as stored by saveNumber() unless the staff change it.
 void loadNumber(QSpinBox* spin, const IConfigDoc& section, const QString& key);
 void saveText(const QLineEdit* edit, IConfigDoc& section, const QString& key);
 void saveText(const QComboBox* editableList, IConfigDoc& section, const QString& key);
