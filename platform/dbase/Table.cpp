@@ -11,6 +11,7 @@
 #include "platform/dbase/mdx/ProductionIndexFlags.h"
 #include "platform/dbase/search/SearchColumns.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <bit>
@@ -198,6 +199,7 @@ void Table::putBlobBytes(QByteArray& record, int field, const QByteArray& bytes)
         return;
     }
     requireWritable();
+    requireInPlace();
     const QByteArray block = QByteArray::number(memo().append(bytes));
     putFieldBytes(record, field, QByteArray(f.length - block.size(), ' ') + block);
 }
@@ -229,6 +231,7 @@ void Table::putFieldText(QByteArray& record, int field, const QString& text)
             return;
         }
         requireWritable();
+        requireInPlace();
         const QByteArray block = QByteArray::number(memo().append(m_codePage->encode(text)));
         putFieldBytes(record, field, QByteArray(f.length - block.size(), ' ') + block);
         return;
@@ -273,6 +276,30 @@ void Table::requireWritable() const
         throw Error(QStringLiteral("The table %1 is read-only.").arg(fileName()));
 }
 
+bool Table::replacedOnDisk() const
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(m_path).constData(), &st) != 0 || st.st_dev != m_device ||
+           st.st_ino != m_inode;
+}
+
+void Table::requireInPlace() const
+{
+    if (!replacedOnDisk())
+        return;
+    if (!QFileInfo::exists(m_path))
+        throw TableReplaced(QStringLiteral("The table %1 was removed by another program since it "
+                                           "was read here; the change was not stored.")
+                                .arg(fileName()));
+    throw TableReplaced(
+        QStringLiteral("The table %1 was replaced by another program since it was read here; "
+                       "the change was not stored. The table now shows the new file: check "
+                       "its rows and make the change again.")
+            .arg(fileName()));
+}
+
 void Table::requireRow(std::uint32_t recno) const
 {
     if (recno < 1 || recno > recordCount())
@@ -315,6 +342,7 @@ void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
         throw Error(QStringLiteral("Row %1 of %2 does not exist.").arg(recno).arg(fileName()));
     takeIndexLoad();
     ScopedRangeLock lock = appendLock(LockKind::Exclusive);
+    requireInPlace();
     // Changes of others first: the change counter must not skip theirs.
     reloadUnlocked();
     requireRow(recno);
@@ -367,6 +395,7 @@ std::uint32_t Table::appendRecord(const QByteArray& record)
     if (record.size() != m_header.recordLength)
         throw Error(QStringLiteral("A row does not fit the table %1.").arg(fileName()));
     ScopedRangeLock lock = appendLock(LockKind::Exclusive);
+    requireInPlace();
     // Another process may have appended since we read the file: continue after its rows.
     reloadUnlocked();
     const std::uint32_t count = recordCount();
