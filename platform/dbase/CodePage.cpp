@@ -167,6 +167,15 @@ QString CodePage::decode(const char* data, qsizetype size) const
     return out;
 }
 
+qsizetype CodePage::unstorableAt(const QString& text) const
+{
+    unsigned char byte = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!fromUnicode(text.at(i), byte))
+            return i;
+    return -1;
+}
+
 QByteArray CodePage::encode(const QString& text) const
 {
     if (!m_upperHalf)

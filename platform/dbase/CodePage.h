@@ -24,6 +24,9 @@ public:
     }
     // Characters the code page lacks become '?'.
     QByteArray encode(const QString& text) const;
+    // Where the first character the code page lacks starts in text; -1 when
+    // it holds them all.
+    qsizetype unstorableAt(const QString& text) const;
     // Each byte to the byte of its upper-case letter (itself when it has none):
     // filters with the case-insensitive option compare folded bytes.
     const std::array<unsigned char, 256>& foldTable() const { return m_fold; }

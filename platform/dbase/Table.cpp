@@ -230,6 +230,7 @@ void Table::putFieldText(QByteArray& record, int field, const QString& text)
             putFieldBytes(record, field, {});
             return;
         }
+        requireStorable(f, text, *m_codePage, fileName());
         requireWritable();
         requireInPlace();
         const QByteArray block = QByteArray::number(memo().append(m_codePage->encode(text)));
@@ -248,7 +249,9 @@ void Table::putFieldText(QByteArray& record, int field, const QString& text)
 void Table::checkFieldText(int field, const QString& text) const
 {
     const FieldDef& f = m_header.fields[std::size_t(field)];
-    if (f.type != 'M' && f.type != 'B' && f.type != 'G')
+    if (f.type == 'M')
+        requireStorable(f, text, *m_codePage, fileName());
+    else if (f.type != 'B' && f.type != 'G')
         fieldCell(f, text, *m_codePage, fileName());
 }
 

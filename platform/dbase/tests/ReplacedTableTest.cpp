@@ -80,8 +80,8 @@ TEST(ReplacedTableTest, AWriteIntoAReplacedTableIsRefusedAndTheNextLandsInTheNew
             write(r.grid);
             ADD_FAILURE() << "the write was not refused";
         } catch (const TableReplaced& e) {
-            EXPECT_TRUE(e.text().startsWith(QStringLiteral(
-                "The table NewPlaylist.dbf was replaced by another program")))
+            EXPECT_TRUE(e.text().startsWith(
+                QStringLiteral("The table NewPlaylist.dbf was replaced by another program")))
                 << e.text().toStdString();
         }
         EXPECT_EQ(r.oldBytes(), oldBefore) << "nothing went into the old file";
