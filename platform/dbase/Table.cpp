@@ -122,10 +122,10 @@ Table::~Table()
 }
 
 void Table::create(const QString& path, const FieldDefs& fields, const Clock& clock,
-                   const IndexTags& tags)
+                   const IndexTags& tags, const CodePage& codePage)
 {
     const QDate today = clock.wallTime().date();
-    DbfHeader header = buildHeader(fields, today);
+    DbfHeader header = buildHeader(fields, today, codePage.languageDriver());
     if (header.hasMemoFields())
         MemoFile::create(memoPathFor(path), header.usesDbase4Memo());
     // The index first: a table whose header names an index must never lack it.
