@@ -352,6 +352,29 @@ TEST(TableTransferTest, TextTheDestinationsCodePageLacksIsRejectedAndNamed)
     EXPECT_EQ(readWholeFile(f.path(QStringLiteral("dst.dbf"))), before);
 }
 
+// An export to dBASE keeps the source's code page, so its letters stay.
+TEST(TableTransferTest, ADbaseExportKeepsTheSourcesCodePage)
+{
+    test::LedgertonFixture f;
+    f.makeTable(QStringLiteral("east.dbf"), {{QStringLiteral("ARTIST"), 'C', 10, 0}}, {});
+    {
+        QFile file(f.path(QStringLiteral("east.dbf")));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(29);
+        file.write("\x64");
+    }
+    auto browser = f.browse(QStringLiteral("east.dbf"));
+    browser->table1().append();
+    browser->table1().setFieldText(0, QString::fromUtf8("\u0141\u00f3d\u017a"));
+    browser->table1().post();
+    const QString written =
+        browser->exportTo(f.path(QStringLiteral("out.dbf")), ExportType::DBase, std::nullopt);
+    const QByteArray bytes = readWholeFile(written);
+    EXPECT_EQ(bytes.at(29), '\x64');
+    // Code page 852 bytes, from Python's codecs.
+    EXPECT_EQ(bytes.mid(32 + 32 + 1 + 1, 4).toHex(), "9da264ab");
+}
+
 // A source that notes, each time a row is asked for, how many rows the
 // destination already holds.
 class WatchedSource final : public SourceTable
