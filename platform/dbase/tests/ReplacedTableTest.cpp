@@ -1,9 +1,12 @@
 #include "TestTables.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/dbase/Errors.h"
+#include "platform/dbase/TableCopy.h"
+#include "platform/dbase/files/FileLock.h"
 
 #include <QFile>
 #include <QProcess>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -131,6 +134,31 @@ TEST(ReplacedTableTest, RefreshOpensTheFileAnotherProgramPutInPlaceAndSaysSo)
     EXPECT_THROW(r.grid.post(), TableReplaced);
     EXPECT_TRUE(r.grid.isOpen());
     EXPECT_EQ(r.grid.recordCount(), 3u);
+}
+
+// A copy over a table waits for a write another program has under way (its
+// append lock): one that never ends leaves the table in its place, so the
+// write cannot land in a file that is gone.
+TEST(ReplacedTableTest, ACopyOverATableWaitsForAWriteUnderWay)
+{
+    DataFolder data;
+    const QString table = data.path("NewPlaylist.dbf");
+    const QString empty = data.path("EmptyPlaylist.dbf");
+    data.makeTable("NewPlaylist.dbf", rows(8));
+    data.makeTable("EmptyPlaylist.dbf", {});
+    const QByteArray before = readWholeFile(table);
+    QProcess holder;
+    holder.start(KELVO_DBASE_APPENDER, {table, "Holder", "0", "stop"});
+    ASSERT_TRUE(holder.waitForReadyRead(30000));
+    ASSERT_EQ(holder.readLine().trimmed(), "locked");
+
+    EXPECT_THROW(copyTableFile(empty, table), TableLocked);
+    EXPECT_EQ(readWholeFile(table), before);
+
+    ::kill(pid_t(holder.processId()), SIGKILL);
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    copyTableFile(empty, table);
+    EXPECT_EQ(readWholeFile(table), readWholeFile(empty));
 }
 
 } // namespace
