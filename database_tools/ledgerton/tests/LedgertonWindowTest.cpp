@@ -306,18 +306,29 @@ TEST(LedgertonWindowTest, DatesAndNumbersShowInTheGridsFormatsAndBadOnesAreRefus
               QStringLiteral("20240315"));
     EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("15/03/2024"));
 
-    const std::pair<int, const char*> refused[] = {{1, "31/02/2024"}, {1, "15/03/20"},
-                                                   {1, "notadate"},   {2, "abc"},
-                                                   {2, "1e400"},      {2, "1234567.5"}};
+    // The last: letters Windows-1252 lacks, never stored as '?'.
+    const std::pair<int, const char*> refused[] = {{1, "31/02/2024"},
+                                                   {1, "15/03/20"},
+                                                   {1, "notadate"},
+                                                   {2, "abc"},
+                                                   {2, "1e400"},
+                                                   {2, "1234567.5"},
+                                                   {0, "\u0141\u00f3d\u017a \u6771\u4eac"}};
     for (const auto& [column, text] : refused) {
         SCOPED_TRACE(text);
         QString shown;
         test::clickInModalLater(QString(), [&](QWidget* box) {
             shown = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
         });
-        EXPECT_FALSE(model->setData(model->index(0, column), QString::fromLatin1(text)));
-        EXPECT_TRUE(shown.contains(QString::fromLatin1(text))) << shown.toStdString();
+        EXPECT_FALSE(model->setData(model->index(0, column), QString::fromUtf8(text)));
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(text))) << shown.toStdString();
+        if (column == 0)
+            EXPECT_TRUE(shown.contains(QString::fromUtf8("the field NAME of stock.dbf: its code "
+                                                         "page, Windows-1252, has no character "
+                                                         "\"\u0141\"")))
+                << shown.toStdString();
     }
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Tape"));
     EXPECT_EQ(w.fixture.rowsOf(QStringLiteral("stock.dbf")),
               (std::vector<QStringList>{{QStringLiteral("Tape"), QStringLiteral("20240315"),
                                          QStringLiteral("1234.50")}}));
