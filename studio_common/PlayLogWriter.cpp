@@ -3,7 +3,10 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/Errors.h"
 #include "platform/dbase/files/FileLock.h"
+
+#include <utility>
 
 namespace kelvo {
 
@@ -54,9 +57,17 @@ void PlayLogWriter::tellingOnce(const std::function<void()>& write, const Tell& 
 
 void PlayLogWriter::flush()
 {
+    bool replaced = false;
     while (!m_waiting.empty()) {
         try {
             appendPlayLogRow(*m_log, m_waiting.front());
+        } catch (const TableReplaced&) {
+            // A log another program copied over is still the log: the cursor
+            // opened the new file, and the row goes there, once.
+            if (!std::exchange(replaced, true) && m_log->isOpen())
+                continue;
+            m_waiting.pop_front();
+            throw;
         } catch (const Error& error) {
             // The half-written row goes; the row itself waits only for a lock.
             if (m_log->isOpen() && m_log->state() != dbase::Cursor::State::Browse)

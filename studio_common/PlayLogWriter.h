@@ -17,7 +17,8 @@ class Cursor;
 // Writes the play log for a studio's starts. A row the log cannot take
 // because another program holds the table locked (stopped, or cut off from
 // the file server) waits, in order, and goes in before the next row or at a
-// retry from the tick, so no start is lost while playout goes on; a row that
+// retry from the tick, so no start is lost while playout goes on; a log
+// another program copied over takes the row in its new file; a row that
 // fails for any other reason is dropped. Every failure reaches the caller.
 class PlayLogWriter
 {

@@ -135,6 +135,34 @@ const CodePage& CodePage::forLanguageDriver(unsigned char driver)
     }
 }
 
+const CodePage& CodePage::forNumber(int number)
+{
+    for (const unsigned char driver : {0x01, 0x02, 0x64, 0x65, 0xC8, 0xC9})
+        if (forLanguageDriver(driver).number() == number)
+            return forLanguageDriver(driver);
+    return windows1252();
+}
+
+unsigned char CodePage::languageDriver() const
+{
+    switch (m_number) {
+    case 437:
+        return 0x01;
+    case 850:
+        return 0x02;
+    case 852:
+        return 0x64;
+    case 866:
+        return 0x65;
+    case 1250:
+        return 0xC8;
+    case 1251:
+        return 0xC9;
+    default:
+        return 0x57;
+    }
+}
+
 QChar CodePage::toUnicode(unsigned char byte) const
 {
     if (!m_upperHalf)
@@ -165,6 +193,15 @@ QString CodePage::decode(const char* data, qsizetype size) const
     for (qsizetype i = 0; i < size; ++i)
         out[i] = toUnicode(static_cast<unsigned char>(data[i]));
     return out;
+}
+
+qsizetype CodePage::unstorableAt(const QString& text) const
+{
+    unsigned char byte = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!fromUnicode(text.at(i), byte))
+            return i;
+    return -1;
 }
 
 QByteArray CodePage::encode(const QString& text) const

@@ -15,6 +15,11 @@ public:
     // Windows-1252; 0x01 437, 0x02 850, 0x64 852, 0x65 866, 0xC8 1250, 0xC9 1251.
     static const CodePage& forLanguageDriver(unsigned char driver);
     static const CodePage& windows1252();
+    // The page of that number (437, 850, 852, 866, 1250, 1251); Windows-1252
+    // for any other.
+    static const CodePage& forNumber(int number);
+    // The language-driver byte that names this page in a table's header.
+    unsigned char languageDriver() const;
 
     int number() const { return m_number; }
     QString decode(const char* data, qsizetype size) const;
@@ -24,6 +29,9 @@ public:
     }
     // Characters the code page lacks become '?'.
     QByteArray encode(const QString& text) const;
+    // Where the first character the code page lacks starts in text; -1 when
+    // it holds them all.
+    qsizetype unstorableAt(const QString& text) const;
     // Each byte to the byte of its upper-case letter (itself when it has none):
     // filters with the case-insensitive option compare folded bytes.
     const std::array<unsigned char, 256>& foldTable() const { return m_fold; }

@@ -95,26 +95,49 @@ void Cursor::close()
     m_bof = m_eof = true;
 }
 
-bool Cursor::fileStillInPlace() const
+Cursor::FileState Cursor::fileState() const
 {
     QString path;
     try {
         path = m_alias.isEmpty() ? m_tableName : m_session.tablePath(m_alias, m_tableName);
     } catch (const Error&) {
-        return false;
+        return FileState::Gone;
     }
     struct stat st
     {
     };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return FileState::Gone;
     return QFileInfo(path).absoluteFilePath() == m_table->path() &&
-           ::stat(QFile::encodeName(path).constData(), &st) == 0 &&
-           st.st_dev == m_table->device() && st.st_ino == m_table->inode();
+                   st.st_dev == m_table->device() && st.st_ino == m_table->inode()
+               ? FileState::InPlace
+               : FileState::Replaced;
+}
+
+void Cursor::openReplacement()
+{
+    cancel();
+    // A file removed without a successor keeps its rows in view.
+    if (fileState() != FileState::Replaced)
+        return;
+    close();
+    open();
+}
+
+template <typename F> void Cursor::writeInPlace(F&& write)
+{
+    try {
+        write();
+    } catch (const TableReplaced&) {
+        openReplacement();
+        throw;
+    }
 }
 
 void Cursor::reopen()
 {
     // The same file still in its place: read what changed instead of all of it anew.
-    if (isOpen() && fileStillInPlace()) {
+    if (isOpen() && fileState() == FileState::InPlace) {
         postPending();
         m_table->reload();
         m_orderField = m_indexName.isEmpty() ? -1 : m_table->indexTagField(m_indexName);
@@ -126,12 +149,20 @@ void Cursor::reopen()
     open();
 }
 
-void Cursor::refresh()
+bool Cursor::refresh()
 {
     requireOpen();
+    // A file that is gone keeps its rows in view; only writes are refused.
+    if (fileState() == FileState::Replaced) {
+        // Refused, with the new file opened, when the row was meant for the old one.
+        postPending();
+        openReplacement();
+        return true;
+    }
     postPending();
     m_table->reload();
     settleAfterChange();
+    return false;
 }
 
 QString Cursor::damageReport() const
@@ -163,6 +194,10 @@ template <typename F> void Cursor::changeRow(int field, F&& change)
     edit();
     try {
         change();
+    } catch (const TableReplaced&) {
+        // A memo for a replaced file: the row is dropped as a post would drop it.
+        openReplacement();
+        throw;
     } catch (...) {
         // The row stays pending, so later changes still go to it and not to
         // a stored row, but it is stored only once the field is set anew.
@@ -614,9 +649,9 @@ void Cursor::post()
                         .arg(m_table->fileName(), field));
     }
     if (m_state == State::Edit) {
-        m_table->writeRecord(m_recno, m_buffer);
+        writeInPlace([&] { m_table->writeRecord(m_recno, m_buffer); });
     } else if (m_state == State::Insert) {
-        m_recno = m_table->appendRecord(m_buffer);
+        writeInPlace([&] { m_recno = m_table->appendRecord(m_buffer); });
         m_firstPending = false;
         m_position = npos;
     } else {
@@ -650,7 +685,7 @@ void Cursor::deleteRecord()
     if (m_recno == 0)
         throw Error(QStringLiteral("There is no row to delete in %1.").arg(m_table->fileName()));
     const std::uint32_t gone = m_recno;
-    m_table->setDeleted(gone, true);
+    writeInPlace([&] { m_table->setDeleted(gone, true); });
     // The order changed with the row: find its place again.
     const Sequence seq = sequence();
     const std::size_t at = positionOf(seq, gone);

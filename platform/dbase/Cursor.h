@@ -89,7 +89,11 @@ public:
     void reopen();
     // Rereads the rows other programs changed; stays on the current row when
     // it still exists, else moves to the next visible one (or the last).
-    void refresh();
+    // When another program copied a table over the file (a new file in its
+    // place), opens that one instead, on its first row, and returns true so
+    // the program can say so and show it whole; a pending row is then not
+    // stored (TableReplaced, as a post would throw).
+    bool refresh();
     // Whether the filter in force would now be answered by a long pass over
     // the rows because the table's search column file is being built (see
     // Table::searchPassWaits()); false once the pass was made.
@@ -160,6 +164,9 @@ public:
     // dBASE tables add rows only at their end: the same as append().
     void insert();
     // Writes the pending row. An appended row becomes current in the cursor's order.
+    // A row for a file another program replaced meanwhile is not stored:
+    // the cursor opens the new file and throws TableReplaced (so do
+    // deleteRecord() and a move that posts).
     void post();
     void cancel();
     // Deletes the current row; the next visible row becomes current, or the new last.
@@ -201,7 +208,18 @@ private:
     void requireOpen() const;
     // Runs a change of a field of the pending row; a failure marks the field refused.
     template <typename F> void changeRow(int field, F&& change);
-    bool fileStillInPlace() const;
+    enum class FileState
+    {
+        InPlace,
+        Replaced,
+        Gone
+    };
+    FileState fileState() const;
+    // Runs a write of the table; when it finds the file replaced, the
+    // pending row is dropped and the cursor opens the new file before the
+    // refusal goes on to the caller.
+    template <typename F> void writeInPlace(F&& write);
+    void openReplacement();
     void postPending();
     void rebuildPredicate();
     void refilter(bool moveToFirst);

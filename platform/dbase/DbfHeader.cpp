@@ -125,7 +125,7 @@ DbfHeader parseHeader(const QByteArray& bytes, const QString& fileName)
     return h;
 }
 
-DbfHeader buildHeader(const FieldDefs& fields, const QDate& today)
+DbfHeader buildHeader(const FieldDefs& fields, const QDate& today, unsigned char languageDriver)
 {
     if (fields.empty() || fields.size() > 255)
         throw Error(QStringLiteral("A table needs between 1 and 255 fields."));
@@ -154,7 +154,7 @@ DbfHeader buildHeader(const FieldDefs& fields, const QDate& today)
     stampDate(b, today);
     writeLe16(b, kOffsetHeaderLength, headerLength);
     writeLe16(b, kOffsetRecordLength, recordLength);
-    b[kOffsetLanguageDriver] = char(kDriverAnsi);
+    b[kOffsetLanguageDriver] = char(languageDriver);
     int at = kFilePrefixSize;
     for (const auto& f : fields) {
         const QByteArray name = f.name.toUpper().toLatin1();

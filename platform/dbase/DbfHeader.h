@@ -65,8 +65,10 @@ struct DbfHeader
 std::uint32_t headerLengthFromPrefix(const QByteArray& prefix, const QString& fileName);
 DbfHeader parseHeader(const QByteArray& bytes, const QString& fileName);
 
-// A header for a new, empty table. Throws kelvo::Error for invalid definitions.
-DbfHeader buildHeader(const FieldDefs& fields, const QDate& today);
+// A header for a new, empty table, its text in the code page the language
+// driver names. Throws kelvo::Error for invalid definitions.
+DbfHeader buildHeader(const FieldDefs& fields, const QDate& today,
+                      unsigned char languageDriver = kDriverAnsi);
 
 void stampRecordCount(QByteArray& header, std::uint32_t count);
 void stampDate(QByteArray& header, const QDate& date);

@@ -12,6 +12,15 @@ public:
     using Error::Error;
 };
 
+// The file at a table's path is no longer the one the table has open: another
+// program copied a table over it (or removed it). Nothing was written; a
+// cursor opens the file now in its place on this.
+class TableReplaced : public Error
+{
+public:
+    using Error::Error;
+};
+
 // A table, alias, field or bookmark that does not exist.
 class NotFound : public Error
 {

@@ -118,6 +118,7 @@ QByteArray fieldCell(const FieldDef& field, const QString& text, const CodePage&
         return QByteArray(1, *logical).leftJustified(field.length, ' ');
     }
     default: {
+        requireStorable(field, text, codePage, tableName);
         QByteArray bytes = codePage.encode(text);
         qsizetype used = bytes.size();
         while (used > field.length && bytes.at(used - 1) == ' ')
@@ -128,6 +129,30 @@ QByteArray fieldCell(const FieldDef& field, const QString& text, const CodePage&
         return bytes.leftJustified(field.length, ' ');
     }
     }
+}
+
+void requireStorable(const FieldDef& field, const QString& text, const CodePage& codePage,
+                     const QString& tableName)
+{
+    const qsizetype at = codePage.unstorableAt(text);
+    if (at < 0)
+        return;
+    // A character beyond the first 65536 is named whole, not by half of its pair.
+    const qsizetype length =
+        text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()
+            ? 2
+            : 1;
+    const QString character = text.mid(at, length);
+    const QString code = QString::number(character.toUcs4().value(0), 16)
+                             .toUpper()
+                             .rightJustified(4, QLatin1Char('0'));
+    const QString page = codePage.number() >= 1250
+                             ? QStringLiteral("Windows-%1").arg(codePage.number())
+                             : QStringLiteral("code page %1").arg(codePage.number());
+    // One pass: a value holding "%1" must not take the place of another.
+    throw Error(QStringLiteral("The value \"%1\" does not fit the field %2 of %3: its code page, "
+                               "%4, has no character \"%5\" (U+%6).")
+                    .arg(text, field.name, tableName, page, character, code));
 }
 
 } // namespace kelvo::dbase

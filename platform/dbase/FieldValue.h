@@ -12,7 +12,8 @@ class CodePage;
 // The bytes a text takes in a field of a row, checked against the field's
 // type, so that nothing another reader would refuse is ever stored:
 // C  the text in the code page, blank-padded; longer than the field (trailing
-//    blanks apart) is refused, never cut;
+//    blanks apart) is refused, never cut, and so is a character the code
+//    page lacks (requireStorable());
 // N, F  a decimal number (sign, digits, one point; no exponent), rounded half
 //    away from zero to the field's decimals and right-aligned; more places
 //    than the field holds are refused;
@@ -21,6 +22,11 @@ class CodePage;
 // An empty or blank text stores blanks. Memo, binary and OLE fields are not
 // handled here. Throws kelvo::Error naming the value, the field and table.
 QByteArray fieldCell(const FieldDef& field, const QString& text, const CodePage& codePage,
+                     const QString& tableName);
+
+// Throws kelvo::Error naming the field, the table and the first character of
+// text that the code page cannot hold, which would otherwise be stored as '?'.
+void requireStorable(const FieldDef& field, const QString& text, const CodePage& codePage,
                      const QString& tableName);
 
 } // namespace kelvo::dbase

@@ -65,9 +65,10 @@ QStringList Session::saveIdleIndexes()
     return failures;
 }
 
-void Session::createTable(const QString& path, const FieldDefs& fields, const IndexTags& tags) const
+void Session::createTable(const QString& path, const FieldDefs& fields, const IndexTags& tags,
+                          const CodePage& codePage) const
 {
-    Table::create(path, fields, m_clock, tags);
+    Table::create(path, fields, m_clock, tags, codePage);
 }
 
 } // namespace kelvo::dbase

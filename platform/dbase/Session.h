@@ -35,9 +35,9 @@ public:
     std::shared_ptr<Table> openTable(const QString& path, OpenMode mode);
 
     // Writes a new empty table from field definitions, with its production
-    // index when tags are given.
-    void createTable(const QString& path, const FieldDefs& fields,
-                     const IndexTags& tags = {}) const;
+    // index when tags are given, its text in codePage.
+    void createTable(const QString& path, const FieldDefs& fields, const IndexTags& tags = {},
+                     const CodePage& codePage = CodePage::windows1252()) const;
 
     // The timer's tick: brings the production index of every open table up
     // to date on disk once this process has written none of its rows for

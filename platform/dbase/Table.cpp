@@ -11,6 +11,7 @@
 #include "platform/dbase/mdx/ProductionIndexFlags.h"
 #include "platform/dbase/search/SearchColumns.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <bit>
@@ -121,10 +122,10 @@ Table::~Table()
 }
 
 void Table::create(const QString& path, const FieldDefs& fields, const Clock& clock,
-                   const IndexTags& tags)
+                   const IndexTags& tags, const CodePage& codePage)
 {
     const QDate today = clock.wallTime().date();
-    DbfHeader header = buildHeader(fields, today);
+    DbfHeader header = buildHeader(fields, today, codePage.languageDriver());
     if (header.hasMemoFields())
         MemoFile::create(memoPathFor(path), header.usesDbase4Memo());
     // The index first: a table whose header names an index must never lack it.
@@ -198,6 +199,7 @@ void Table::putBlobBytes(QByteArray& record, int field, const QByteArray& bytes)
         return;
     }
     requireWritable();
+    requireInPlace();
     const QByteArray block = QByteArray::number(memo().append(bytes));
     putFieldBytes(record, field, QByteArray(f.length - block.size(), ' ') + block);
 }
@@ -228,7 +230,9 @@ void Table::putFieldText(QByteArray& record, int field, const QString& text)
             putFieldBytes(record, field, {});
             return;
         }
+        requireStorable(f, text, *m_codePage, fileName());
         requireWritable();
+        requireInPlace();
         const QByteArray block = QByteArray::number(memo().append(m_codePage->encode(text)));
         putFieldBytes(record, field, QByteArray(f.length - block.size(), ' ') + block);
         return;
@@ -245,7 +249,9 @@ void Table::putFieldText(QByteArray& record, int field, const QString& text)
 void Table::checkFieldText(int field, const QString& text) const
 {
     const FieldDef& f = m_header.fields[std::size_t(field)];
-    if (f.type != 'M' && f.type != 'B' && f.type != 'G')
+    if (f.type == 'M')
+        requireStorable(f, text, *m_codePage, fileName());
+    else if (f.type != 'B' && f.type != 'G')
         fieldCell(f, text, *m_codePage, fileName());
 }
 
@@ -271,6 +277,30 @@ void Table::requireWritable() const
 {
     if (!m_writable)
         throw Error(QStringLiteral("The table %1 is read-only.").arg(fileName()));
+}
+
+bool Table::replacedOnDisk() const
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(m_path).constData(), &st) != 0 || st.st_dev != m_device ||
+           st.st_ino != m_inode;
+}
+
+void Table::requireInPlace() const
+{
+    if (!replacedOnDisk())
+        return;
+    if (!QFileInfo::exists(m_path))
+        throw TableReplaced(QStringLiteral("The table %1 was removed by another program since it "
+                                           "was read here; the change was not stored.")
+                                .arg(fileName()));
+    throw TableReplaced(
+        QStringLiteral("The table %1 was replaced by another program since it was read here; "
+                       "the change was not stored. The table now shows the new file: check "
+                       "its rows and make the change again.")
+            .arg(fileName()));
 }
 
 void Table::requireRow(std::uint32_t recno) const
@@ -315,6 +345,7 @@ void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
         throw Error(QStringLiteral("Row %1 of %2 does not exist.").arg(recno).arg(fileName()));
     takeIndexLoad();
     ScopedRangeLock lock = appendLock(LockKind::Exclusive);
+    requireInPlace();
     // Changes of others first: the change counter must not skip theirs.
     reloadUnlocked();
     requireRow(recno);
@@ -367,6 +398,7 @@ std::uint32_t Table::appendRecord(const QByteArray& record)
     if (record.size() != m_header.recordLength)
         throw Error(QStringLiteral("A row does not fit the table %1.").arg(fileName()));
     ScopedRangeLock lock = appendLock(LockKind::Exclusive);
+    requireInPlace();
     // Another process may have appended since we read the file: continue after its rows.
     reloadUnlocked();
     const std::uint32_t count = recordCount();

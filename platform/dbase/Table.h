@@ -55,8 +55,10 @@ public:
 
     // Writes a new empty table (and its .dbt when a field is a memo) atomically;
     // with tags, its empty production index first and the header flags naming it.
+    // Its text is in codePage (the header's language driver names it).
     static void create(const QString& path, const FieldDefs& fields, const Clock& clock,
-                       const IndexTags& tags = {});
+                       const IndexTags& tags = {},
+                       const CodePage& codePage = CodePage::windows1252());
 
     const QString& path() const { return m_path; }
     QString fileName() const;
@@ -65,6 +67,12 @@ public:
     dev_t device() const { return m_device; }
     ino_t inode() const { return m_inode; }
     int fileDescriptor() const { return m_file.fd(); }
+    // Whether the path no longer names the file this table has open: a table
+    // copied over it (a new file renamed into its place), or none there.
+    bool replacedOnDisk() const;
+    // Throws TableReplaced then. Writes check it under the append lock, which
+    // a copy over the table holds while it renames, so none slips in after it.
+    void requireInPlace() const;
     bool onNetworkFileSystem() const { return m_file.onNetworkFileSystem(); }
 
     const DbfHeader& header() const { return m_header; }
@@ -130,7 +138,8 @@ public:
     QByteArray blankRecord() const;
 
     // Writes wait for other programs' appends and edits at most kLockWaitMs
-    // (then TableLocked, with nothing written) and check every step: on a
+    // (then TableLocked, with nothing written), are refused with TableReplaced
+    // once another file took the table's path, and check every step: on a
     // network file system the data is flushed before the lock is let go, so
     // a write the server refused is reported here, not lost later.
     void writeRecord(std::uint32_t recno, const QByteArray& record);

@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kelvo::dbase {
@@ -73,10 +74,22 @@ void copyTableFile(const QString& sourcePath, const QString& targetPath,
             throw Error(text.replace(QFileInfo(table.tempPath()).fileName(), target.fileName()));
         }
     }
+    // Writes into the file being replaced wait until the new one is in its
+    // place and then find it replaced, so none lands in the old file after it.
+    PosixFile replaced;
+    std::optional<ScopedRangeLock> writes;
+    const SystemClock clock;
+    if (target.isFile() && target.isWritable()) {
+        replaced = PosixFile(targetPath, true);
+        writes.emplace(replaced.fd(), LockKind::Exclusive, kAppendLockOffset, 1,
+                       LockWait{clock, kLockWaitMs, target.fileName()});
+    }
     // The companions first: a table whose header names an index must never lack it.
     for (const auto& file : companions)
         file->commit();
     table.commit();
+    if (writes)
+        writes->release();
 }
 
 } // namespace kelvo::dbase

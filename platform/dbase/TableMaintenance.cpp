@@ -153,6 +153,8 @@ class Table::ExclusiveUse
 public:
     explicit ExclusiveUse(Table& table) : m_table(table)
     {
+        // Rows of a file another program replaced must not be written back over its successor.
+        table.requireInPlace();
         if (!tryLockRange(table.m_file.fd(), LockKind::Exclusive, kUsageLockOffset, 1))
             throw TableInUse(QStringLiteral("Table in use: %1 is open in another program. Close "
                                             "it there and try again.")

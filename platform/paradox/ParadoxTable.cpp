@@ -21,27 +21,6 @@ quint32 le16(const QByteArray& b, int at)
     return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8;
 }
 
-// The code pages the table layer can decode, by the language driver that names them.
-const dbase::CodePage& codePageNumbered(int number)
-{
-    switch (number) {
-    case 437:
-        return dbase::CodePage::forLanguageDriver(0x01);
-    case 850:
-        return dbase::CodePage::forLanguageDriver(0x02);
-    case 852:
-        return dbase::CodePage::forLanguageDriver(0x64);
-    case 866:
-        return dbase::CodePage::forLanguageDriver(0x65);
-    case 1250:
-        return dbase::CodePage::forLanguageDriver(0xC8);
-    case 1251:
-        return dbase::CodePage::forLanguageDriver(0xC9);
-    default:
-        return dbase::CodePage::windows1252();
-    }
-}
-
 [[noreturn]] void refuse(const QString& name, const QString& why)
 {
     throw Error(QStringLiteral("%1 is not a Paradox table that can be read: %2").arg(name, why));
@@ -140,7 +119,7 @@ ParadoxTable::ParadoxTable(const QString& path) : m_path(path)
     m_doc->setOpen();
     const pxhead_t* head = m_doc->get()->px_head;
     m_codePage = head->px_doscodepage;
-    m_text = &codePageNumbered(m_codePage);
+    m_text = &dbase::CodePage::forNumber(m_codePage);
     m_keyed = head->px_filetype == pxfFileTypIndexDB || head->px_primarykeyfields > 0;
     m_recordSize = head->px_recordsize;
     m_rowCount = head->px_numrecords;

@@ -201,6 +201,7 @@ RowSet read(const QString& path, int limit, const Progress& progress)
 {
     const paradox::ParadoxTable table(path);
     RowSet rows;
+    rows.codePage = &dbase::CodePage::forNumber(table.codePage());
     for (const paradox::Field& field : table.fields())
         rows.fields.push_back(dbaseField(field));
     const int count = limit > 0 ? std::min(limit, table.rowCount()) : table.rowCount();

@@ -53,7 +53,8 @@ void ParadoxWorkingCopy::load()
     QDir().mkpath(generation.path());
     m_workingPath =
         generation.filePath(QFileInfo(m_path).completeBaseName() + QStringLiteral(".dbf"));
-    m_session.createTable(m_workingPath, defs);
+    // In the table's own code page: every character read from it fits the copy.
+    m_session.createTable(m_workingPath, defs, {}, dbase::CodePage::forNumber(table.codePage()));
     copyRows(table, defs);
     m_table = m_session.openTable(m_workingPath, dbase::OpenMode::Shared);
     m_storedChange = m_table->changeCount();

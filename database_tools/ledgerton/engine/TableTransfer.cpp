@@ -73,6 +73,7 @@ RowSet readRows(dbase::Cursor& source, std::optional<int> count)
 {
     RowSet rows;
     rows.fields = source.fieldDefs();
+    rows.codePage = &source.table()->codePage();
     const dbase::Bookmark start = source.bookmark();
     if (!count)
         source.first();
@@ -110,7 +111,7 @@ QString exportRows(dbase::Session& session, const RowSet& rows, const QString& p
         texttable::write(textPath, text);
         return textPath;
     }
-    session.createTable(path, rows.fields);
+    session.createTable(path, rows.fields, {}, *rows.codePage);
     dbase::Cursor out(session, QString(), path);
     out.open();
     for (const auto& row : rows.rows) {

@@ -4,8 +4,10 @@
 #include "database_tools/ledgerton/ui/THexDump.h"
 #include "database_tools/ledgerton/ui/TMDIChild.h"
 #include "database_tools/ledgerton/ui/TSearchDlg.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/TableCopy.h"
 #include "platform/paradox/PxLib.h"
 #include "platform/paradox/tests/PxlibTables.h"
 #include "testsupport/ModalClick.h"
@@ -304,22 +306,87 @@ TEST(LedgertonWindowTest, DatesAndNumbersShowInTheGridsFormatsAndBadOnesAreRefus
               QStringLiteral("20240315"));
     EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("15/03/2024"));
 
-    const std::pair<int, const char*> refused[] = {{1, "31/02/2024"}, {1, "15/03/20"},
-                                                   {1, "notadate"},   {2, "abc"},
-                                                   {2, "1e400"},      {2, "1234567.5"}};
+    // The last: letters Windows-1252 lacks, never stored as '?'.
+    const std::pair<int, const char*> refused[] = {{1, "31/02/2024"},
+                                                   {1, "15/03/20"},
+                                                   {1, "notadate"},
+                                                   {2, "abc"},
+                                                   {2, "1e400"},
+                                                   {2, "1234567.5"},
+                                                   {0, "\u0141\u00f3d\u017a \u6771\u4eac"}};
     for (const auto& [column, text] : refused) {
         SCOPED_TRACE(text);
         QString shown;
         test::clickInModalLater(QString(), [&](QWidget* box) {
             shown = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
         });
-        EXPECT_FALSE(model->setData(model->index(0, column), QString::fromLatin1(text)));
-        EXPECT_TRUE(shown.contains(QString::fromLatin1(text))) << shown.toStdString();
+        EXPECT_FALSE(model->setData(model->index(0, column), QString::fromUtf8(text)));
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(text))) << shown.toStdString();
+        if (column == 0)
+            EXPECT_TRUE(shown.contains(QString::fromUtf8("the field NAME of stock.dbf: its code "
+                                                         "page, Windows-1252, has no character "
+                                                         "\"\u0141\"")))
+                << shown.toStdString();
     }
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Tape"));
     EXPECT_EQ(w.fixture.rowsOf(QStringLiteral("stock.dbf")),
               (std::vector<QStringList>{{QStringLiteral("Tape"), QStringLiteral("20240315"),
                                          QStringLiteral("1234.50")}}));
     EXPECT_EQ(dbfread(table), QByteArray("[[\"Tape\", \"2024-03-15\", 1234.5]]"));
+}
+
+// Another program copies a table over the one the window shows (as
+// Runorder's New Playlist does): a cell edit is refused with the message and
+// the grid shows the new file; Refresh shows it too and says so.
+TEST(LedgertonWindowTest, ATableAnotherProgramReplacedIsShownAndNeverWrittenBehind)
+{
+    MainWindow w;
+    const QString songs = w.fixture.path(QStringLiteral("songs.dbf"));
+    const QString longer = w.dir.filePath(QStringLiteral("longer.dbf"));
+    const QString shorter = w.dir.filePath(QStringLiteral("shorter.dbf"));
+    dbase::copyTableFile(songs, longer);
+    dbase::copyTableFile(songs, shorter);
+    for (const auto& [path, artist] : {std::pair{longer, "Blues"}, std::pair{shorter, ""}}) {
+        dbase::Cursor c(w.fixture.session(), QString(), path);
+        c.open();
+        if (*artist) {
+            c.append();
+            c.setFieldText(0, QString::fromLatin1(artist));
+            c.post();
+        } else {
+            c.deleteRecord();
+        }
+    }
+    w.show();
+    TMDIChild* child = w.window.activeChild();
+    ASSERT_NE(child, nullptr);
+    QAbstractItemModel* model = child->grid()->model();
+    ASSERT_EQ(model->rowCount(), 2);
+
+    dbase::copyTableFile(longer, songs);
+    const QByteArray replaced = readWholeFile(songs);
+    QString shown;
+    test::clickInModalLater(QString(), [&](QWidget* box) {
+        shown = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+    });
+    EXPECT_FALSE(model->setData(model->index(1, 0), QStringLiteral("Edited")));
+    EXPECT_TRUE(shown.startsWith(
+        QStringLiteral("The table songs.dbf was replaced by another program since it was read")))
+        << shown.toStdString();
+    EXPECT_EQ(readWholeFile(songs), replaced);
+    QTest::qWait(50);
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->index(2, 0).data().toString(), QStringLiteral("Blues"));
+
+    dbase::copyTableFile(shorter, songs);
+    shown.clear();
+    test::clickInModalLater(QString(), [&](QWidget* box) {
+        shown = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+    });
+    w.window.findChild<QToolButton*>(QStringLiteral("nbRefresh"))->click();
+    QTRY_COMPARE(shown, QStringLiteral("The table songs.dbf was replaced by another program and "
+                                       "is shown as it is now."));
+    EXPECT_EQ(model->rowCount(), 1);
 }
 
 TEST(LedgertonWindowTest, ANewRowIsStoredOnlyWhenPosted)

@@ -101,6 +101,19 @@ TEST(ParadoxTablesTest, APxlibTableIsListedOpenedAndBrowsedWithItsMemosAndDates)
     EXPECT_TRUE(browser.readOnlyReason().isEmpty());
 }
 
+// A table in a DOS code page shows the letters Windows-1252 lacks: the
+// working copy takes the table's code page.
+TEST(ParadoxTablesTest, ATableInADosCodePageShowsItsOwnLetters)
+{
+    test::LedgertonFixture f;
+    paradox::test::makeTable(f.path("EAST.DB"), {{"ARTIST", pxfAlpha, 20}},
+                             {{PxValue::text("\x9d\xa2\x64\xab")}}, 852);
+    TableBrowser browser(f.session(), f.registry());
+    browser.setDatabase("KELVODATA");
+    browser.openTable("EAST.DB");
+    EXPECT_EQ(browser.table1().fieldText("ARTIST"), QString::fromUtf8("\u0141\u00f3d\u017a"));
+}
+
 TEST(ParadoxTablesTest, APxlibTableExportedToDbaseAndBackKeepsItsRows)
 {
     test::LedgertonFixture f;

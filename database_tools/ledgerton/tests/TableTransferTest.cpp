@@ -4,11 +4,13 @@
 #include "database_tools/ledgerton/engine/TableImport.h"
 #include "database_tools/ledgerton/engine/TextTable.h"
 #include "database_tools/ledgerton/tests/LedgertonFixture.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Error.h"
 #include "platform/core/LineFile.h"
 #include "platform/dbase/Cursor.h"
 #include "testsupport/TestEnvironment.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -281,6 +283,96 @@ TEST(TableTransferTest, ValuesThatDoNotFitAreRejectedRowByRowAndNamed)
     EXPECT_TRUE(result.report(QStringLiteral("stock.dbf"))
                     .startsWith(QStringLiteral("Import into stock.dbf: 7 rows read, 2 appended, 0 "
                                                "updated, 0 unchanged, 5 rejected.\n\nRow 2: ")));
+}
+
+// Text the destination's code page lacks is refused by row, naming field and
+// character, and nothing of it is stored; a text table named ANSIINTL is still
+// read byte by byte as Windows-1252, which holds every byte.
+TEST(TableTransferTest, TextTheDestinationsCodePageLacksIsRejectedAndNamed)
+{
+    test::LedgertonFixture f;
+    const dbase::FieldDefs fields = {{QStringLiteral("ARTIST"), 'C', 30, 0}};
+    f.makeTable(QStringLiteral("dst.dbf"), fields, {{QStringLiteral("Kept")}});
+    // A Central European table (language driver 0x64, code page 852).
+    f.makeTable(QStringLiteral("east.dbf"), fields, {});
+    {
+        QFile file(f.path(QStringLiteral("east.dbf")));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(29);
+        file.write("\x64");
+    }
+    dbase::Cursor east(f.session(), QString(), f.path(QStringLiteral("east.dbf")));
+    east.open();
+    east.append();
+    east.setFieldText(0, QString::fromUtf8("\u0141\u00f3d\u017a"));
+    east.post();
+    east.close();
+    for (const auto& [charSet, bytes] :
+         {std::pair{"ascii", QByteArray("\"Caf\xce\"\r\n")},
+          std::pair{"ANSIINTL", QByteArray("\"") +
+                                    QString::fromUtf8("\u0141\u00f3d\u017a \u6771\u4eac").toUtf8() +
+                                    "\"\r\n"}}) {
+        linefile::write(f.path(QStringLiteral("in.SCH")),
+                        {QStringLiteral("[IN]"), QStringLiteral("CharSet=") + charSet,
+                         QStringLiteral("Filetype=VARYING"), QStringLiteral("Delimiter=\""),
+                         QStringLiteral("Separator=,"),
+                         QStringLiteral("Field1=ARTIST,CHAR,30,0,0")});
+        test::writeFile(f.path(QStringLiteral("in.TXT")), bytes);
+        const QByteArray before = readWholeFile(f.path(QStringLiteral("dst.dbf")));
+        auto browser = f.browse(QStringLiteral("dst.dbf"));
+        const ImportResult result =
+            browser->importFrom(f.path(QStringLiteral("in.TXT")), ImportMode::Append, 0, {});
+        if (QByteArray(charSet) == "ascii") {
+            // 0xCE is a box-drawing character in code page 437.
+            ASSERT_EQ(result.rejected, 1);
+            EXPECT_TRUE(result.problems[0].contains(QString::fromUtf8(
+                "the field ARTIST of dst.dbf: its code page, Windows-1252, has no character "
+                "\"\u256c\"")))
+                << result.problems[0].toStdString();
+            EXPECT_EQ(readWholeFile(f.path(QStringLiteral("dst.dbf"))), before);
+        } else {
+            EXPECT_EQ(result.appended, 1);
+            const QByteArray stored = readWholeFile(f.path(QStringLiteral("dst.dbf")));
+            EXPECT_EQ(stored.mid(32 + 32 + 1 + 31 + 1, bytes.size() - 4),
+                      bytes.mid(1, bytes.size() - 4))
+                << "the bytes as they were";
+            browser->table1().last();
+            browser->table1().deleteRecord();
+        }
+    }
+    const QByteArray before = readWholeFile(f.path(QStringLiteral("dst.dbf")));
+    auto browser = f.browse(QStringLiteral("dst.dbf"));
+    const ImportResult result =
+        browser->importFrom(f.path(QStringLiteral("east.dbf")), ImportMode::Append, 0, {});
+    ASSERT_EQ(result.rejected, 1);
+    EXPECT_TRUE(result.problems[0].contains(
+        QString::fromUtf8("the field ARTIST of dst.dbf: its code page, Windows-1252, has no "
+                          "character \"\u0141\" (U+0141).")))
+        << result.problems[0].toStdString();
+    EXPECT_EQ(readWholeFile(f.path(QStringLiteral("dst.dbf"))), before);
+}
+
+// An export to dBASE keeps the source's code page, so its letters stay.
+TEST(TableTransferTest, ADbaseExportKeepsTheSourcesCodePage)
+{
+    test::LedgertonFixture f;
+    f.makeTable(QStringLiteral("east.dbf"), {{QStringLiteral("ARTIST"), 'C', 10, 0}}, {});
+    {
+        QFile file(f.path(QStringLiteral("east.dbf")));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(29);
+        file.write("\x64");
+    }
+    auto browser = f.browse(QStringLiteral("east.dbf"));
+    browser->table1().append();
+    browser->table1().setFieldText(0, QString::fromUtf8("\u0141\u00f3d\u017a"));
+    browser->table1().post();
+    const QString written =
+        browser->exportTo(f.path(QStringLiteral("out.dbf")), ExportType::DBase, std::nullopt);
+    const QByteArray bytes = readWholeFile(written);
+    EXPECT_EQ(bytes.at(29), '\x64');
+    // Code page 852 bytes, from Python's codecs.
+    EXPECT_EQ(bytes.mid(32 + 32 + 1 + 1, 4).toHex(), "9da264ab");
 }
 
 // A source that notes, each time a row is asked for, how many rows the

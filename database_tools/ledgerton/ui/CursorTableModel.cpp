@@ -3,6 +3,7 @@
 #include "database_tools/ledgerton/engine/FieldDisplay.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/Errors.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -151,6 +152,11 @@ bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, 
         m_cursor.setFieldText(index.column(), stored);
         if (!newRow)
             m_cursor.post();
+    } catch (const TableReplaced& e) {
+        // The cursor now shows the file in the old one's place: so does the grid.
+        emit editFailed(e.text());
+        emit posted();
+        return false;
     } catch (const Error& e) {
         if (!newRow)
             m_cursor.cancel();

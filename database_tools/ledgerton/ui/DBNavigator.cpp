@@ -41,7 +41,12 @@ DBNavigator::DBNavigator(Buttons buttons, QWidget* parent) : QWidget(parent)
         addButton(QStringLiteral("nbCancel"), QStringLiteral("x"), QStringLiteral("Cancel edit"),
                   [](dbase::Cursor& c) { c.cancel(); });
         addButton(QStringLiteral("nbRefresh"), QStringLiteral("\u21bb"),
-                  QStringLiteral("Refresh data"), [](dbase::Cursor& c) { c.refresh(); });
+                  QStringLiteral("Refresh data"), [this](dbase::Cursor& c) {
+                      if (c.refresh())
+                          emit told(QStringLiteral("The table %1 was replaced by another program "
+                                                   "and is shown as it is now.")
+                                        .arg(c.table()->fileName()));
+                  });
     }
     updateButtons();
 }

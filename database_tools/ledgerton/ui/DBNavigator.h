@@ -15,7 +15,8 @@ namespace ledgerton {
 
 // The data navigator: first, prior, next, last and, in its full form,
 // insert, delete, edit, post, cancel and refresh, on the bound cursor.
-// Deleting asks first. The owner hears of every move and change.
+// Deleting asks first. The owner hears of every move and change, and of a
+// refresh that found the table replaced by another program's copy.
 class DBNavigator final : public QWidget
 {
     Q_OBJECT
@@ -36,6 +37,7 @@ public:
 signals:
     void moved();
     void failed(const QString& text);
+    void told(const QString& text);
 
 private:
     QToolButton* addButton(const QString& name, const QString& text, const QString& tip,

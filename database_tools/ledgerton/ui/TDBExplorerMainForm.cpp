@@ -86,6 +86,13 @@ TDBExplorerMainForm::TDBExplorerMainForm(dbase::Session& session, CursorRegistry
     connect(m_navigator, &DBNavigator::failed, this, [this](const QString& text) {
         QMessageBox::critical(this, QStringLiteral("Database Error"), text);
     });
+    // Queued: the grid shows the new rows behind the notice.
+    connect(
+        m_navigator, &DBNavigator::told, this,
+        [this](const QString& text) {
+            QMessageBox::information(this, QStringLiteral("Refresh data"), text);
+        },
+        Qt::QueuedConnection);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &TDBExplorerMainForm::UpdateMenuItems);
     m_timerPass->setObjectName(QStringLiteral("TimerPass"));
     m_timerPass->setSingleShot(true);

@@ -2,9 +2,11 @@
 
 #include "onair_studio/tests/support/StudioFixture.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/TableCopy.h"
 #include "studio_common/PlaylistTable.h"
 #include "studio_common/Prompter.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -355,6 +357,30 @@ TEST_F(OnAirEdit, TheMovedItemStaysSelectedAndMovesOnFromThere)
     playUntilOnAir("B");
     playUntilOnAir("C");
     playUntilOnAir("E");
+}
+
+// Runorder saved another list over the current playlist while the editor had
+// it open: the editor's next change is refused with a notice, the editor
+// shows the new list, and the change after that lands in it.
+TEST_F(OnAirEdit, AChangeToAListAnotherProgramReplacedIsRefusedAndTheNewListShown)
+{
+    startPlaying();
+    const QString saved =
+        studio.writeSavedPlaylist("Evening", {item("X", 20), item("Y", 20), item("Z", 20)});
+    dbase::copyTableFile(saved, QDir(studio.dataFolder).filePath(playlist::kCurrentPlaylist));
+    editor->selectRow(4);
+    studio.dialogs.expectNotice(
+        "The table CurrentPlaylist.dbf was replaced by another program since it was read here; "
+        "the change was not stored. The table now shows the new file: check its rows and make "
+        "the change again.");
+    editor->VrDemoButtonMUpClick();
+    studio.dialogs.verifyAllUsed();
+    EXPECT_EQ(stored(), listOf({"X", "Y", "Z"}));
+    EXPECT_EQ(editor->selected().title, "X");
+    editor->selectRow(2);
+    editor->VrDemoButtonMUpClick();
+    EXPECT_EQ(stored(), listOf({"X", "Z", "Y"}));
+    tick(100);
 }
 
 TEST_F(OnAirEdit, TwoIdenticalItemsAreNotExchanged)

@@ -1,6 +1,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/TableCopy.h"
 #include "platform/dbase/files/FileLock.h"
 #include "platform/dbase/files/PosixFile.h"
 
@@ -12,9 +13,11 @@
 #include <string>
 
 // Appends rows to a table as another program would:
-// kelvo_dbase_appender <table path> <label> <count> [hold | stop | edit]
+// kelvo_dbase_appender <table path> <label> <count> [hold | stop | edit | replace]
 // With "hold" it then says "open" and keeps the table open until its input closes.
 // With "edit" it writes label into the ARTIST of rows 1..count instead.
+// With "replace" it copies the table at path label over the table, as a
+// playlist is loaded or emptied, and writes nothing.
 // With "stop" it takes the table's append lock as an append does, says
 // "locked" and stops itself (SIGSTOP) holding it, as an appender stopped or
 // cut off from the file server in the middle of an append.
@@ -25,7 +28,8 @@ int main(int argc, char** argv)
     const bool hold = args.size() == 5 && args[4] == QLatin1String("hold");
     const bool stop = args.size() == 5 && args[4] == QLatin1String("stop");
     const bool edit = args.size() == 5 && args[4] == QLatin1String("edit");
-    if (args.size() != 4 && !hold && !stop && !edit)
+    const bool replace = args.size() == 5 && args[4] == QLatin1String("replace");
+    if (args.size() != 4 && !hold && !stop && !edit && !replace)
         return 2;
     if (stop) {
         const kelvo::dbase::PosixFile file(args[1], true);
@@ -36,6 +40,15 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         for (;;)
             ::raise(SIGSTOP);
+    }
+    if (replace) {
+        try {
+            kelvo::dbase::copyTableFile(args[2], args[1]);
+        } catch (const kelvo::Error& e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+            return 1;
+        }
+        return 0;
     }
     kelvo::SystemClock clock;
     kelvo::dbase::Session session(

@@ -10,8 +10,15 @@ TEST(CodePageTest, LanguageDriversChooseTheCodePage)
     const std::vector<std::pair<unsigned char, int>> cases = {
         {0x00, 1252}, {0x03, 1252}, {0x57, 1252}, {0x58, 1252}, {0x01, 437}, {0x02, 850},
         {0x64, 852},  {0x65, 866},  {0xC8, 1250}, {0xC9, 1251}, {0x7B, 1252}};
-    for (const auto& [driver, number] : cases)
+    for (const auto& [driver, number] : cases) {
         EXPECT_EQ(CodePage::forLanguageDriver(driver).number(), number) << int(driver);
+        // A new table in that page gets a driver naming it again.
+        EXPECT_EQ(CodePage::forNumber(number).number(), number);
+        EXPECT_EQ(
+            CodePage::forLanguageDriver(CodePage::forNumber(number).languageDriver()).number(),
+            number);
+    }
+    EXPECT_EQ(CodePage::forNumber(737).number(), 1252) << "a page this layer does not know";
 }
 
 TEST(CodePageTest, TextRoundTripsAndFoldsPerCodePage)

@@ -1,9 +1,12 @@
 #include "platform/dbase/FieldValue.h"
 
 #include "TestTables.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/CodePage.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace kelvo::dbase {
@@ -93,6 +96,75 @@ TEST(FieldValueTest, ARefusedValueLeavesTheRowAsItWas)
     c.open();
     EXPECT_EQ(c.fieldText(1), QStringLiteral("20260301"));
     EXPECT_EQ(c.fieldText(2), QStringLiteral("3"));
+}
+
+// Expected bytes from Python's codecs, not from this code page's own tables.
+TEST(FieldValueTest, TextTheCodePageCannotHoldIsRefusedNamingFieldAndCharacter)
+{
+    const struct
+    {
+        unsigned char driver;
+        const char* text;
+        const char* stored;  // hex of the NAME bytes; null: refused
+        const char* refused; // the character the message names
+    } cases[] = {
+        {0x57, "\u0141\u00f3d\u017a \u6771\u4eac", nullptr, "\u0141"},
+        {0x57, "Caf\u00e9 \u20ac", "436166e92080", nullptr},
+        {0x57, "a\U0001F600", nullptr, "\U0001F600"},
+        {0x64, "\u0141\u00f3d\u017a", "9da264ab", nullptr},
+        {0x64, "\u0141\u00f3d\u017a \u6771\u4eac", nullptr, "\u6771"},
+        {0xC8, "\u0141\u00f3d\u017a", "a3f3649f", nullptr},
+        {0x65, "\u041c\u043e\u0441\u043a\u0432\u0430", "8caee1aaa2a0", nullptr},
+        {0x65, "\u0141\u00f3d\u017a", nullptr, "\u0141"},
+        {0xC9, "\u041c\u043e\u0441\u043a\u0432\u0430", "cceef1eae2e0", nullptr},
+        {0x01, "M\u00fcller", "4d816c6c6572", nullptr},
+        {0x01, "\u00d8re", nullptr, "\u00d8"},
+        {0x02, "\u00d8re", "9d7265", nullptr},
+    };
+    test::DataFolder data;
+    const FieldDefs fields = {{QStringLiteral("NAME"), 'C', 20, 0},
+                              {QStringLiteral("NOTES"), 'M', 10, 0}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(QStringLiteral("%1 in driver %2").arg(text).arg(c.driver).toStdString());
+        const QString path = data.path(QStringLiteral("t%1.dbf").arg(++n));
+        data.makeTable(QFileInfo(path).fileName(), {{"seed"}}, fields);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            file.seek(29);
+            file.write(QByteArray(1, char(c.driver)));
+        }
+        const QByteArray before = readWholeFile(path);
+        const QByteArray memoBefore = readWholeFile(data.path(QStringLiteral("t%1.dbt").arg(n)));
+        Cursor cursor(data.session, QString(), path);
+        cursor.open();
+        for (const int field : {0, 1}) {
+            try {
+                cursor.setFieldText(field, text);
+                cursor.post();
+                EXPECT_NE(c.stored, nullptr) << "stored in field " << field;
+            } catch (const Error& e) {
+                EXPECT_EQ(c.stored, nullptr) << e.text().toStdString();
+                const QString name = fields[std::size_t(field)].name;
+                EXPECT_TRUE(e.text().contains(QStringLiteral(" field %1 ").arg(name)))
+                    << e.text().toStdString();
+                EXPECT_TRUE(e.text().contains(
+                    QStringLiteral("character \"%1\"").arg(QString::fromUtf8(c.refused))))
+                    << e.text().toStdString();
+            }
+        }
+        cursor.close();
+        if (c.stored) {
+            const QByteArray row = readWholeFile(path).mid(32 + 2 * 32 + 1, 1 + 20);
+            EXPECT_EQ(row.mid(1).trimmed().toHex(), QByteArray(c.stored));
+        } else {
+            EXPECT_EQ(readWholeFile(path), before) << "the table is as it was";
+            EXPECT_EQ(readWholeFile(data.path(QStringLiteral("t%1.dbt").arg(n))), memoBefore)
+                << "no memo block was written";
+        }
+    }
 }
 
 } // namespace

@@ -16,7 +16,7 @@ void quiet(pxdoc_t*, int, const char*, void*) {}
 } // namespace
 
 void makeTable(const QString& path, const std::vector<PxColumn>& columns,
-               const std::vector<std::vector<PxValue>>& rows)
+               const std::vector<std::vector<PxValue>>& rows, int codePage)
 {
     pxdoc_t* doc = PX_new3(quiet, nullptr, nullptr, nullptr, nullptr);
     auto* fields = static_cast<pxfield_t*>(malloc(columns.size() * sizeof(pxfield_t)));
@@ -32,6 +32,8 @@ void makeTable(const QString& path, const std::vector<PxColumn>& columns,
     ASSERT_EQ(PX_create_file(doc, fields, int(columns.size()), QFile::encodeName(path).constData(),
                              pxfFileTypNonIndexDB),
               0);
+    if (codePage != 0)
+        ASSERT_EQ(PX_set_value(doc, "codepage", float(codePage)), 0);
     if (blobs) {
         const QString mb =
             QFileInfo(path).path() + "/" + QFileInfo(path).completeBaseName() + ".MB";

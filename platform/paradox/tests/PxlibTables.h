@@ -36,9 +36,10 @@ struct PxValue
     static PxValue real(double d) { return {Kind::Real, {}, 0, d}; }
 };
 
-// Writes path (and its .MB when a column is a memo or blob).
+// Writes path (and its .MB when a column is a memo or blob); a DOS code
+// page other than 0 goes into the header.
 void makeTable(const QString& path, const std::vector<PxColumn>& columns,
-               const std::vector<std::vector<PxValue>>& rows);
+               const std::vector<std::vector<PxValue>>& rows, int codePage = 0);
 
 // Every row as pxlib reads it, each value as text: alpha bytes as stored
 // (Windows-1252 decoded), integers and reals printed, logicals "1"/"0",
