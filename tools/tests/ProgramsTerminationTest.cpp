@@ -1,0 +1,112 @@
+#include "platform/core/IniFile.h"
+#include "testsupport/TestEnvironment.h"
+#include "testsupport/XDesktop.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace kelvo {
+namespace {
+
+// What a program's close keeps, as a key of the file it writes it to.
+struct ProgramClose
+{
+    const char* program;
+    const char* windowTitle;
+    const char* file;
+    const char* section;
+    const char* key;
+};
+
+// Tessaly's own tests end it with SIGTERM while it is linked to Sendrix.
+const ProgramClose kPrograms[] = {
+    {KELVO_RUNORDER, "^Kelvo - Playlist Editor$", "PosSettings.ini", "Dialog_Positions",
+     "Playlist2111280x1024Left"},
+    {KELVO_SHELFMARK, "^Kelvo - Audio Manager Version", "PosSettings.ini", "Dialog_Positions",
+     "AudioManager2111280x1024Left"},
+    {KELVO_POMWALL, "^Kelvo - Pomwall Machine Version", "PosSettings.ini", "Dialog_Positions",
+     "Pomwall2111280x1024Left"},
+    {KELVO_QUILLON, "^Kelvo - On Air DJ Studio Version", "PosSettings.ini", "Dialog_Positions",
+     "OnAirDJS2111280x1024Left"},
+    {KELVO_WIRREL, "^Kelvo - Database Connector Version", "PosSettings.ini", "Dialog_Positions",
+     "DatabaseConnector2111280x1024Left"},
+    {KELVO_LEDGERTON, "^Kelvo Database Utility", "ledgerton.ini", "MainForm", "Geometry"},
+};
+
+bool pollFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+TEST(ProgramsTermination, EachProgramClosesOnSigtermAsItsWindowDoes)
+{
+    if (const auto missing = test::missingDesktopTools())
+        GTEST_SKIP() << missing->toStdString();
+    test::runUnderXvfb("UnderXvfbAndOpenbox.*");
+}
+
+// Each program as staff run it, on the demo's suite, ended by SIGTERM (a
+// logout, a service stop): it ends normally and its close saved what it
+// always saves.
+TEST(UnderXvfbAndOpenbox, SigtermRunsTheWindowsClose)
+{
+    if (!test::underXvfb())
+        GTEST_SKIP() << "runs under Xvfb, started by ProgramsTermination";
+    const test::WindowManager windowManager;
+    ASSERT_TRUE(windowManager.ready());
+    const QString root = QDir(test::suiteRoot()).filePath("demo");
+    QProcess demoData;
+    demoData.start(KELVO_DEMO_DATA, {root});
+    ASSERT_TRUE(demoData.waitForFinished(120000));
+    ASSERT_EQ(demoData.exitCode(), 0) << demoData.readAll().toStdString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KELVO_ROOT", root);
+    environment.insert("KELVO_AUDIO_SINK", "fakesink sync=true");
+
+    for (const ProgramClose& c : kPrograms) {
+        SCOPED_TRACE(c.program);
+        QFile::remove(root + "/" + c.file);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(c.program, {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        QString window;
+        EXPECT_TRUE(pollFor(
+            [&] {
+                test::xdotool({"search", "--onlyvisible", "--name", c.windowTitle}, &window);
+                return !window.trimmed().isEmpty();
+            },
+            test::kWindowManagerWaitMs))
+            << "no window";
+        ::kill(pid_t(program.processId()), SIGTERM);
+        if (!program.waitForFinished(15000)) {
+            ADD_FAILURE() << "still running after SIGTERM";
+            program.kill();
+            program.waitForFinished(5000);
+            continue;
+        }
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        const IniFile saved(root + "/" + c.file);
+        EXPECT_NE(saved.readString(c.section, c.key, QString()), QString())
+            << "the close did not save " << c.key;
+    }
+}
+
+} // namespace
+} // namespace kelvo
