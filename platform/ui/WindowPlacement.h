@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 
 namespace kelvo {
@@ -9,5 +10,15 @@ namespace kelvo {
 // position saved on a larger screen, or a default size meant for one,
 // never leaves the window partly out of reach.
 QRect placeOnScreen(const QRect& frame, const QRect& available);
+
+// Of the screens' available areas, the one a window's frame should lie on:
+// the one holding most of it, else (off every screen) the nearest. An empty
+// rectangle when there is none.
+QRect nearestScreenArea(const QRect& frame, const QList<QRect>& areas);
+
+// Where a window of fixed size goes so that its frame lies on the nearest
+// screen: a saved place off every screen, or partly off one, comes back
+// onto it; a place on a screen stays.
+QPoint placeOnNearestScreen(const QRect& frame, const QList<QRect>& areas);
 
 } // namespace kelvo

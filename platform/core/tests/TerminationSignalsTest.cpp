@@ -35,9 +35,9 @@ TEST(TerminationSignals, EachSignalReachesTheMainLoopAndTheOldHandlerComesBack)
         {
             TerminationSignals watch;
             // From another thread, as the kernel may pick any thread.
-            EXPECT_EQ(signalSeenBy(watch,
-                                   [&] { std::thread([&] { ::raise(signalNumber); }).join(); }),
-                      signalNumber);
+            EXPECT_EQ(
+                signalSeenBy(watch, [&] { std::thread([&] { ::raise(signalNumber); }).join(); }),
+                signalNumber);
         }
         struct sigaction now = {};
         ::sigaction(signalNumber, nullptr, &now);
