@@ -135,6 +135,18 @@ bool xdotool(const QStringList& arguments, QString* out)
     return done;
 }
 
+bool xdotoolLive(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")), arguments);
+    const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning; }, kWaitMs);
+    const bool done =
+        ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    // The window takes what xdotool did before the hand's next step.
+    waitUntil([] { return false; }, 300);
+    return done;
+}
+
 QString activeXWindow()
 {
     QString id;

@@ -57,4 +57,25 @@ QPoint placeOnNearestScreen(const QRect& frame, const QList<QRect>& areas)
     return placeOnScreen(frame, nearestScreenArea(frame, areas)).topLeft();
 }
 
+QPoint placeClearOf(QSize frame, const QRect& owner, const QRect& area)
+{
+    const QRect candidates[] = {
+        QRect(QPoint(owner.left(), owner.bottom() + 1), frame),
+        QRect(QPoint(owner.left(), owner.top() - frame.height()), frame),
+        QRect(QPoint(owner.right() + 1, owner.top()), frame),
+        QRect(QPoint(owner.left() - frame.width(), owner.top()), frame),
+    };
+    for (const QRect& candidate : candidates) {
+        // Slid along the owner's edge where it would stick out of the area.
+        const QRect placed = placeOnScreen(candidate, area);
+        if (placed.size() == frame && !placed.intersects(owner))
+            return placed.topLeft();
+    }
+    return placeOnScreen(
+               QRect(area.bottomRight() - QPoint(frame.width(), frame.height()) + QPoint(1, 1),
+                     frame),
+               area)
+        .topLeft();
+}
+
 } // namespace kelvo

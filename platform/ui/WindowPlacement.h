@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QSize>
 
 namespace kelvo {
 
@@ -20,5 +21,11 @@ QRect nearestScreenArea(const QRect& frame, const QList<QRect>& areas);
 // screen: a saved place off every screen, or partly off one, comes back
 // onto it; a place on a screen stays.
 QPoint placeOnNearestScreen(const QRect& frame, const QList<QRect>& areas);
+
+// Where a small window goes so that it covers none of its owner's frame:
+// below it, else above, else to its right, else to its left, each aligned
+// with the owner and within the area; where none fits, the area's
+// bottom-right corner.
+QPoint placeClearOf(QSize frame, const QRect& owner, const QRect& area);
 
 } // namespace kelvo

@@ -1,11 +1,8 @@
 #include "platform/ui/WindowDrag.h"
-
 #include "testsupport/XDesktop.h"
 
 #include <QLabel>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -21,17 +18,11 @@ TEST(WindowDragOnX, AQuickClickLeavesTheWindowWhereItIs)
     test::runUnderXvfb("UnderXvfbAndOpenbox.*");
 }
 
-// The pointer's moves and clicks as staff make them: the window takes each
-// as it comes (its event loop runs meanwhile), and sees it before the next,
-// as a hand is slower than the event loop.
+// The pointer's moves and clicks as staff make them, each seen by the
+// window before the next.
 void pointer(const QStringList& steps)
 {
-    QProcess xdotool;
-    xdotool.start(QStandardPaths::findExecutable("xdotool"), steps);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; },
-                                test::kWindowManagerWaitMs));
-    ASSERT_EQ(xdotool.exitCode(), 0);
-    QTest::qWait(300);
+    ASSERT_TRUE(test::xdotoolLive(steps));
 }
 
 // Where the X server has the window: while the window manager moves it,
@@ -58,6 +49,9 @@ TEST(UnderXvfbAndOpenbox, QuickClickDoesNotGlueTheWindowButADragMovesIt)
     window.resize(300, 200);
     WindowDrag::enable(&window);
     window.move(100, 100);
+    // openbox marks the root window a moment before it maps every window
+    // asked for: one shown at once was now and then never mapped.
+    QTest::qWait(1000);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::kWindowManagerWaitMs));
     ASSERT_TRUE(test::activateByWindowManager(&window));

@@ -38,5 +38,21 @@ TEST(WindowLayoutTest, AFixedWindowComesBackOntoTheNearestScreen)
     EXPECT_EQ(placeOnNearestScreen(QRect(-150, -150, 300, 200), {}), QPoint(-150, -150));
 }
 
+TEST(WindowLayoutTest, ANoticeGoesWhereItCoversNoneOfItsOwner)
+{
+    const QRect screen(0, 0, 1280, 1024);
+    const QSize notice(400, 120);
+    const std::pair<QRect, QPoint> cases[] = {
+        {QRect(240, 200, 800, 600), QPoint(240, 800)}, // below
+        {QRect(240, 400, 800, 600), QPoint(240, 280)}, // no room below: above
+        {QRect(0, 0, 800, 1000), QPoint(800, 0)},      // nor above: to the right
+        {QRect(480, 0, 800, 1000), QPoint(80, 0)},     // to the left
+        {QRect(1000, 950, 400, 60), QPoint(880, 830)}, // below runs off: slid along, above
+        {QRect(0, 0, 1280, 1024), QPoint(880, 904)},   // nowhere clear: the corner
+    };
+    for (const auto& [owner, expected] : cases)
+        EXPECT_EQ(placeClearOf(notice, owner, screen), expected) << owner.x() << "," << owner.y();
+}
+
 } // namespace
 } // namespace kelvo
