@@ -61,7 +61,8 @@ TEST(UnderXvfbAndOpenbox, RelinkNoticeTakesNeitherTheKeysNorTheMouse)
     QLabel* cart = form.findChild<QLabel*>("PanelCart12");
     ASSERT_NE(cart, nullptr);
     const QPoint middle = cart->mapToGlobal(cart->rect().center());
-    ASSERT_TRUE(xdotoolLive({"mousemove", QString::number(middle.x()), QString::number(middle.y())}));
+    ASSERT_TRUE(
+        xdotoolLive({"mousemove", QString::number(middle.x()), QString::number(middle.y())}));
     ASSERT_TRUE(xdotoolLive({"click", "1"}));
     EXPECT_EQ(fx.engine->slot(12).colour, cartcolour::kPlaying) << "the click fired nothing";
     EXPECT_TRUE(notice->isVisible());

@@ -39,8 +39,8 @@ TEST(UnderXvfbAndOpenbox, RelinkNoticeTakesNeitherTheKeysNorTheMouse)
     fx.prepare();
     ScriptedDialogs prompter;
     LibraryFilter filter(*fx.data->MPDATA(), fx.dialogs);
-    TCartForm form(TCartForm::Parts{*fx.engine, *fx.startup, *fx.data, filter, prompter,
-                                    fx.dialogs, fx.clock, PositionsFile(fx.root)});
+    TCartForm form(TCartForm::Parts{*fx.engine, *fx.startup, *fx.data, filter, prompter, fx.dialogs,
+                                    fx.clock, PositionsFile(fx.root)});
     form.show();
     form.FormActivate();
     fx.loadSlot(5, "Morning Light");
@@ -65,15 +65,16 @@ TEST(UnderXvfbAndOpenbox, RelinkNoticeTakesNeitherTheKeysNorTheMouse)
     QLabel* slot = form.findChild<QLabel*>("PanelCart8");
     ASSERT_NE(slot, nullptr);
     const QPoint middle = slot->mapToGlobal(slot->rect().center());
-    ASSERT_TRUE(xdotoolLive({"mousemove", QString::number(middle.x()), QString::number(middle.y())}));
+    ASSERT_TRUE(
+        xdotoolLive({"mousemove", QString::number(middle.x()), QString::number(middle.y())}));
     ASSERT_TRUE(xdotoolLive({"click", "1"}));
     EXPECT_NE(fx.engine->slot(8).deck, 0) << "the click started nothing";
 
     // OK closes it, and the keys stay with the studio.
     const QPointer<QMessageBox> shown(notice);
     ASSERT_TRUE(notice->isVisible());
-    const QPoint ok = notice->button(QMessageBox::Ok)->mapToGlobal(
-        notice->button(QMessageBox::Ok)->rect().center());
+    const QPoint ok = notice->button(QMessageBox::Ok)
+                          ->mapToGlobal(notice->button(QMessageBox::Ok)->rect().center());
     ASSERT_TRUE(xdotoolLive({"mousemove", QString::number(ok.x()), QString::number(ok.y())}));
     ASSERT_TRUE(xdotoolLive({"click", "1"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull() || !shown->isVisible(); }, 5000));

@@ -1,7 +1,6 @@
 #include "platform/ui/CloseOnTermination.h"
 
 #include <QApplication>
-#include <QSessionManager>
 #include <QWidget>
 #include <utility>
 
@@ -12,10 +11,23 @@ CloseOnTermination::CloseOnTermination(std::function<void()> closeWindow, QObjec
 {
     connect(&m_signals, &TerminationSignals::terminationRequested, this,
             &CloseOnTermination::terminate);
-    // The session manager ends the session: as Qt's own fallback did, the
-    // window closes here, while the session still waits for it.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, &CloseOnTermination::terminate,
-            Qt::DirectConnection);
+    // The session manager's end of the session (its Die) reaches the
+    // program as the application's quit, which would close the windows as
+    // the window system does: with the question a studio asks first. Its
+    // save requests are no end: a checkpoint leaves the program on air.
+    qApp->installEventFilter(this);
+}
+
+CloseOnTermination::~CloseOnTermination()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool CloseOnTermination::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qApp && event->type() == QEvent::Quit)
+        terminate();
+    return false;
 }
 
 void CloseOnTermination::terminate()

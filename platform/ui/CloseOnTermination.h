@@ -5,8 +5,6 @@
 #include <QObject>
 #include <functional>
 
-class QSessionManager;
-
 namespace kelvo {
 
 // Closes a program's main window, without asking, when the program is told
@@ -20,6 +18,12 @@ public:
     // closeWindow closes the main window without asking; it runs once, from
     // the event loop, after the open modal dialogs were closed (cancelled).
     explicit CloseOnTermination(std::function<void()> closeWindow, QObject* parent = nullptr);
+    ~CloseOnTermination() override;
+    CloseOnTermination(const CloseOnTermination&) = delete;
+    CloseOnTermination& operator=(const CloseOnTermination&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void terminate();

@@ -1,6 +1,7 @@
 #include "platform/core/IniFile.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/XDesktop.h"
+#include "testsupport/peers/SessionManagerPeer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -52,7 +53,13 @@ bool pollFor(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-TEST(ProgramsTermination, EachProgramClosesOnSigtermAsItsWindowDoes)
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(ProgramsTermination, EachProgramClosesOnSigtermOrTheSessionsEndAsItsWindowDoes)
 {
     if (const auto missing = test::missingDesktopTools())
         GTEST_SKIP() << missing->toStdString();
@@ -106,6 +113,75 @@ TEST(UnderXvfbAndOpenbox, SigtermRunsTheWindowsClose)
         EXPECT_NE(saved.readString(c.section, c.key, QString()), QString())
             << "the close did not save " << c.key;
     }
+}
+
+// A logout with a session manager: it asks the programs to save, then tells
+// them to die. Tessaly on air, whose close from the window system would ask
+// "Are you sure?", closes without asking, saves its place and leaves the
+// recovery file for the next start; a checkpoint (a save with no end)
+// leaves it on air.
+TEST(UnderXvfbAndOpenbox, TheSessionsEndClosesTessalyAndACheckpointLeavesItOnAir)
+{
+    if (!test::underXvfb())
+        GTEST_SKIP() << "runs under Xvfb, started by ProgramsTermination";
+    const test::WindowManager windowManager;
+    ASSERT_TRUE(windowManager.ready());
+    test::SessionManagerPeer session;
+    ASSERT_FALSE(session.address().isEmpty());
+    const QString root = QDir(test::suiteRoot()).filePath("session");
+    QProcess demoData;
+    demoData.start(KELVO_DEMO_DATA, {root});
+    ASSERT_TRUE(demoData.waitForFinished(120000));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KELVO_ROOT", root);
+    environment.insert("KELVO_AUDIO_SINK", "fakesink sync=true");
+    environment.insert("SESSION_MANAGER", session.address());
+    QProcess tessaly;
+    tessaly.setProcessEnvironment(environment);
+    tessaly.setProcessChannelMode(QProcess::ForwardedChannels);
+    tessaly.start(KELVO_TESSALY, {});
+    ASSERT_TRUE(tessaly.waitForStarted(10000));
+    QString window;
+    const auto windowShown = [&window] {
+        test::xdotool({"search", "--onlyvisible", "--name", "^Kelvo - On Air Radio Studio"},
+                      &window);
+        window = window.section('\n', 0, 0);
+        return !window.isEmpty();
+    };
+    // The program waits for the manager's answer while it starts.
+    ASSERT_TRUE(session.waitForClient(test::kWindowManagerWaitMs)) << "Tessaly did not register";
+    ASSERT_TRUE(pollFor(windowShown, test::kWindowManagerWaitMs));
+    // On air: START, as the operator presses it.
+    const QString recovery = root + "/SafeRecovery.ini";
+    ASSERT_TRUE(pollFor(
+        [&] {
+            test::xdotool({"windowactivate", "--sync", window, "mousemove", "--window", window,
+                           "68", "364", "click", "1"});
+            return pollFor([&] { return QFile::exists(recovery); }, 3000);
+        },
+        test::kWindowManagerWaitMs));
+    const QByteArray onAir = readAll(recovery);
+    ASSERT_TRUE(onAir.startsWith("YES")) << onAir.toStdString();
+
+    EXPECT_TRUE(session.saveYourself(false, 15000));
+    QThread::msleep(1000);
+    EXPECT_EQ(tessaly.state(), QProcess::Running) << "a checkpoint ended the studio";
+    EXPECT_TRUE(windowShown());
+
+    EXPECT_TRUE(session.saveYourself(true, 15000));
+    session.die();
+    EXPECT_TRUE(session.waitForClose(15000));
+    if (!tessaly.waitForFinished(15000)) {
+        ADD_FAILURE() << "still running after the session's end";
+        tessaly.kill();
+        tessaly.waitForFinished(5000);
+        return;
+    }
+    EXPECT_EQ(tessaly.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tessaly.exitCode(), 0);
+    const IniFile saved(root + "/PosSettings.ini");
+    EXPECT_NE(saved.readString("Dialog_Positions", "OnAirS2111280x1024Left", QString()), QString());
+    EXPECT_EQ(readAll(recovery), onAir) << "the next start would not resume";
 }
 
 } // namespace
