@@ -49,21 +49,13 @@ TEST(UnderXvfbAndOpenbox, RelinkNoticeTakesNeitherTheKeysNorTheMouse)
     dialogs.passingNotice("The Internet broadcaster Sendrix had ended; it was started again.");
     auto* notice = form.findChild<QMessageBox*>("PassingNotice");
     ASSERT_NE(notice, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(notice, kWindowManagerWaitMs));
-    QTest::qWait(500);
-    EXPECT_EQ(activeXWindow().toStdString(), QString::number(form.winId()).toStdString())
-        << "the notice took the focus";
-    EXPECT_FALSE(notice->frameGeometry().intersects(form.frameGeometry()))
-        << "the notice covers the carts";
+    expectBesideWithoutFocus(form, *notice);
 
     ASSERT_TRUE(xdotoolLive({"key", "F5"}));
     EXPECT_EQ(fx.engine->slot(5).colour, cartcolour::kPlaying) << "F5 fired nothing";
     QLabel* cart = form.findChild<QLabel*>("PanelCart12");
     ASSERT_NE(cart, nullptr);
-    const QPoint middle = cart->mapToGlobal(cart->rect().center());
-    ASSERT_TRUE(
-        xdotoolLive({"mousemove", QString::number(middle.x()), QString::number(middle.y())}));
-    ASSERT_TRUE(xdotoolLive({"click", "1"}));
+    ASSERT_TRUE(clickLive(cart));
     EXPECT_EQ(fx.engine->slot(12).colour, cartcolour::kPlaying) << "the click fired nothing";
     EXPECT_TRUE(notice->isVisible());
 

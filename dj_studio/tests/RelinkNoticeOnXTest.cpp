@@ -53,30 +53,19 @@ TEST(UnderXvfbAndOpenbox, RelinkNoticeTakesNeitherTheKeysNorTheMouse)
     dialogs.passingNotice("The Internet broadcaster Sendrix had ended; it was started again.");
     auto* notice = form.findChild<QMessageBox*>("PassingNotice");
     ASSERT_NE(notice, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(notice, kWindowManagerWaitMs));
-    QTest::qWait(500);
-    EXPECT_EQ(activeXWindow().toStdString(), QString::number(form.winId()).toStdString())
-        << "the notice took the focus";
-    EXPECT_FALSE(notice->frameGeometry().intersects(form.frameGeometry()))
-        << "the notice covers the slots";
+    expectBesideWithoutFocus(form, *notice);
 
     ASSERT_TRUE(xdotoolLive({"key", "F5"}));
     EXPECT_NE(fx.engine->slot(5).deck, 0) << "F5 started nothing";
     QLabel* slot = form.findChild<QLabel*>("PanelCart8");
     ASSERT_NE(slot, nullptr);
-    const QPoint middle = slot->mapToGlobal(slot->rect().center());
-    ASSERT_TRUE(
-        xdotoolLive({"mousemove", QString::number(middle.x()), QString::number(middle.y())}));
-    ASSERT_TRUE(xdotoolLive({"click", "1"}));
+    ASSERT_TRUE(clickLive(slot));
     EXPECT_NE(fx.engine->slot(8).deck, 0) << "the click started nothing";
 
     // OK closes it, and the keys stay with the studio.
     const QPointer<QMessageBox> shown(notice);
     ASSERT_TRUE(notice->isVisible());
-    const QPoint ok = notice->button(QMessageBox::Ok)
-                          ->mapToGlobal(notice->button(QMessageBox::Ok)->rect().center());
-    ASSERT_TRUE(xdotoolLive({"mousemove", QString::number(ok.x()), QString::number(ok.y())}));
-    ASSERT_TRUE(xdotoolLive({"click", "1"}));
+    ASSERT_TRUE(clickLive(notice->button(QMessageBox::Ok)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull() || !shown->isVisible(); }, 5000));
     EXPECT_EQ(activeXWindow().toStdString(), QString::number(form.winId()).toStdString());
 }

@@ -67,8 +67,8 @@ void ignoreRequest(SmsConn, SmPointer) {}
 // ICE's own handler ends the process when a client's connection breaks.
 void keepGoing(IceConn) {}
 
-Status newClient(SmsConn connection, SmPointer data, unsigned long* mask,
-                 SmsCallbacks* callbacks, char**)
+Status newClient(SmsConn connection, SmPointer data, unsigned long* mask, SmsCallbacks* callbacks,
+                 char**)
 {
     *callbacks = {};
     callbacks->register_client.manager_data = data;
@@ -81,10 +81,9 @@ Status newClient(SmsConn connection, SmPointer data, unsigned long* mask,
     callbacks->delete_properties.callback = deleteProperties;
     callbacks->save_yourself_phase2_request.callback = ignoreRequest;
     callbacks->get_properties.callback = ignoreRequest;
-    *mask = SmsRegisterClientProcMask | SmsSaveYourselfDoneProcMask |
-            SmsCloseConnectionProcMask | SmsSetPropertiesProcMask |
-            SmsDeletePropertiesProcMask | SmsSaveYourselfP2RequestProcMask |
-            SmsGetPropertiesProcMask;
+    *mask = SmsRegisterClientProcMask | SmsSaveYourselfDoneProcMask | SmsCloseConnectionProcMask |
+            SmsSetPropertiesProcMask | SmsDeletePropertiesProcMask |
+            SmsSaveYourselfP2RequestProcMask | SmsGetPropertiesProcMask;
     peerOf(data).accepted(connection);
     return 1;
 }

@@ -3,11 +3,10 @@
 #include "testsupport/XDesktop.h"
 #include "testsupport/peers/SessionManagerPeer.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -41,16 +40,15 @@ const ProgramClose kPrograms[] = {
     {KELVO_LEDGERTON, "^Kelvo Database Utility", "ledgerton.ini", "MainForm", "Geometry"},
 };
 
-bool pollFor(const std::function<bool()>& condition, int timeoutMs)
+// True once the program ended; one that goes on is killed, and the test fails.
+bool endsWithin(QProcess& program, int timeoutMs, const char* after)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(100);
-    }
-    return true;
+    if (program.waitForFinished(timeoutMs))
+        return true;
+    ADD_FAILURE() << "still running after " << after;
+    program.kill();
+    program.waitForFinished(5000);
+    return false;
 }
 
 QByteArray readAll(const QString& path)
@@ -93,7 +91,7 @@ TEST(UnderXvfbAndOpenbox, SigtermRunsTheWindowsClose)
         program.start(c.program, {});
         ASSERT_TRUE(program.waitForStarted(10000));
         QString window;
-        EXPECT_TRUE(pollFor(
+        EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 test::xdotool({"search", "--onlyvisible", "--name", c.windowTitle}, &window);
                 return !window.trimmed().isEmpty();
@@ -101,12 +99,8 @@ TEST(UnderXvfbAndOpenbox, SigtermRunsTheWindowsClose)
             test::kWindowManagerWaitMs))
             << "no window";
         ::kill(pid_t(program.processId()), SIGTERM);
-        if (!program.waitForFinished(15000)) {
-            ADD_FAILURE() << "still running after SIGTERM";
-            program.kill();
-            program.waitForFinished(5000);
+        if (!endsWithin(program, 15000, "SIGTERM"))
             continue;
-        }
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
         const IniFile saved(root + "/" + c.file);
@@ -150,14 +144,14 @@ TEST(UnderXvfbAndOpenbox, TheSessionsEndClosesTessalyAndACheckpointLeavesItOnAir
     };
     // The program waits for the manager's answer while it starts.
     ASSERT_TRUE(session.waitForClient(test::kWindowManagerWaitMs)) << "Tessaly did not register";
-    ASSERT_TRUE(pollFor(windowShown, test::kWindowManagerWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(windowShown, test::kWindowManagerWaitMs));
     // On air: START, as the operator presses it.
     const QString recovery = root + "/SafeRecovery.ini";
-    ASSERT_TRUE(pollFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             test::xdotool({"windowactivate", "--sync", window, "mousemove", "--window", window,
                            "68", "364", "click", "1"});
-            return pollFor([&] { return QFile::exists(recovery); }, 3000);
+            return QTest::qWaitFor([&] { return QFile::exists(recovery); }, 3000);
         },
         test::kWindowManagerWaitMs));
     const QByteArray onAir = readAll(recovery);
@@ -171,12 +165,8 @@ TEST(UnderXvfbAndOpenbox, TheSessionsEndClosesTessalyAndACheckpointLeavesItOnAir
     EXPECT_TRUE(session.saveYourself(true, 15000));
     session.die();
     EXPECT_TRUE(session.waitForClose(15000));
-    if (!tessaly.waitForFinished(15000)) {
-        ADD_FAILURE() << "still running after the session's end";
-        tessaly.kill();
-        tessaly.waitForFinished(5000);
+    if (!endsWithin(tessaly, 15000, "the session's end"))
         return;
-    }
     EXPECT_EQ(tessaly.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(tessaly.exitCode(), 0);
     const IniFile saved(root + "/PosSettings.ini");
