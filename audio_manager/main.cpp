@@ -10,6 +10,7 @@
 #include "platform/dbase/IndexSaveTimer.h"
 #include "platform/dbase/Session.h"
 #include "platform/media/GstMediaPlayerFactory.h"
+#include "platform/ui/CloseOnTermination.h"
 #include "studio_common/SingleInstanceGuard.h"
 #include "studio_common/StudioStartup.h"
 #include "studio_common/TMP3Data.h"
@@ -43,6 +44,7 @@ int runShelfmark(QApplication& app, TSplashForm* splash)
     ManagerEngine engine(*data.MPDATA(), *player, clock, dialogs, dialogs);
 
     TManagerForm form({engine, startup, dialogs, dialogs, PositionsFile(root)});
+    const CloseOnTermination termination([&form] { form.closeWithoutAsking(); });
     auto* formSure = new TFormSure(&form);
     WidgetDialogs widgetDialogs(&form, formSure, nullptr);
     dialogs.attach(&widgetDialogs);

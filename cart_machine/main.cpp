@@ -5,6 +5,7 @@
 #include "platform/dbase/IndexSaveTimer.h"
 #include "platform/dbase/Session.h"
 #include "platform/media/GstMediaPlayerFactory.h"
+#include "platform/ui/CloseOnTermination.h"
 #include "studio_common/BroadcasterLink.h"
 #include "studio_common/SingleInstanceGuard.h"
 #include "studio_common/StudioStartup.h"
@@ -48,6 +49,7 @@ int runPomwall(QApplication& app, TSplashForm* splash)
 
     TCartForm cartForm({engine, startup, data, session, dialogs, clock, PositionsFile(root)});
     form = &cartForm;
+    const CloseOnTermination termination([&cartForm] { cartForm.closeWithoutAsking(); });
     auto* formSure = new TFormSure(&cartForm);
     WidgetDialogs widgetDialogs(&cartForm, formSure, nullptr);
     dialogs.attach(&widgetDialogs);

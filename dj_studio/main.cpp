@@ -6,6 +6,7 @@
 #include "platform/dbase/IndexSaveTimer.h"
 #include "platform/dbase/Session.h"
 #include "platform/media/GstMediaPlayerFactory.h"
+#include "platform/ui/CloseOnTermination.h"
 #include "studio_common/BroadcasterLink.h"
 #include "studio_common/SingleInstanceGuard.h"
 #include "studio_common/StudioStartup.h"
@@ -51,6 +52,7 @@ int runQuillon(QApplication& app, TSplashForm* splash)
     TCartForm cartForm(
         {engine, startup, data, filter, dialogs, dialogs, clock, PositionsFile(root)});
     form = &cartForm;
+    const CloseOnTermination termination([&cartForm] { cartForm.closeWithoutAsking(); });
     auto* formSure = new TFormSure(&cartForm);
     WidgetDialogs widgetDialogs(&cartForm, formSure, nullptr);
     dialogs.attach(&widgetDialogs);

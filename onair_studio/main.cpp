@@ -9,6 +9,7 @@
 #include "platform/dbase/IndexSaveTimer.h"
 #include "platform/dbase/Session.h"
 #include "platform/media/GstMediaPlayerFactory.h"
+#include "platform/ui/CloseOnTermination.h"
 #include "studio_common/BroadcasterLink.h"
 #include "studio_common/PositionsFile.h"
 #include "studio_common/SingleInstanceGuard.h"
@@ -61,6 +62,7 @@ int runTessaly(QApplication& app, TSplashForm* splash)
         {clock, players, broadcaster, dialogs, dialogs, root, session, data, random});
     onAir = &engine;
     TLyoMainform window(engine, clock, PositionsFile(root));
+    const CloseOnTermination termination([&window] { window.closeWithoutAsking(); });
     TFormSure formSure(&window);
     TDJForm djForm(&window);
     WidgetDialogs widgetDialogs(&window, &formSure, &djForm);

@@ -8,6 +8,7 @@
 #include "platform/dbase/IndexSaveTimer.h"
 #include "platform/dbase/Session.h"
 #include "platform/media/GstMediaPlayerFactory.h"
+#include "platform/ui/CloseOnTermination.h"
 #include "playlist_editor/engine/AutofillSetup.h"
 #include "playlist_editor/engine/PlaylistEditorEngine.h"
 #include "playlist_editor/ui/EditorWidgetDialogs.h"
@@ -71,6 +72,7 @@ int runRunorder(QApplication& app, TSplashForm* splash)
 
     TPlaylistEdForm window(engine, autofill, editorDialogs, *data.MPDATA(), dialogs, clock,
                            PositionsFile(root));
+    const CloseOnTermination termination([&window] { window.closeWithoutAsking(); });
     TFormSure formSure(&window);
     TDJForm djForm(&window);
     WidgetDialogs widgetDialogs(&window, &formSure, &djForm);

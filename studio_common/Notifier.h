@@ -19,6 +19,10 @@ public:
     // opened with only its whole rows): returns at once where the program
     // can show it without waiting.
     virtual void notice(const QString& text) { error(text); }
+    // A notice of something already put right (the broadcaster started
+    // again): it takes neither the keys nor the mouse from the operator on
+    // air and goes by itself after a while.
+    virtual void passingNotice(const QString& text) { notice(text); }
 };
 
 } // namespace kelvo

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace kelvo::test {
@@ -133,6 +134,39 @@ bool xdotool(const QStringList& arguments, QString* out)
     if (out)
         *out = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
     return done;
+}
+
+bool xdotoolLive(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")), arguments);
+    const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning; }, kWaitMs);
+    const bool done =
+        ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    // The window takes what xdotool did before the hand's next step.
+    waitUntil([] { return false; }, 300);
+    return done;
+}
+
+bool clickLive(const QWidget* widget)
+{
+    const QPoint middle = widget->mapToGlobal(widget->rect().center());
+    return xdotoolLive({QStringLiteral("mousemove"), QString::number(middle.x()),
+                        QString::number(middle.y())}) &&
+           xdotoolLive({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void expectBesideWithoutFocus(const QWidget& window, const QWidget& shown)
+{
+    EXPECT_TRUE(waitUntil([&] { return shown.windowHandle() && shown.windowHandle()->isExposed(); },
+                          kWindowManagerWaitMs))
+        << "never shown";
+    // Time for the window manager to give it the focus, had it asked for it.
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(activeXWindow().toStdString(), QString::number(window.winId()).toStdString())
+        << "it took the focus";
+    EXPECT_FALSE(shown.frameGeometry().intersects(window.frameGeometry()))
+        << "it covers the window";
 }
 
 QString activeXWindow()

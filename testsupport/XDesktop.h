@@ -48,6 +48,16 @@ inline constexpr int kWindowManagerWaitMs = 30000;
 
 // xdotool, waited for; its standard output in out. True when it succeeded.
 bool xdotool(const QStringList& arguments, QString* out = nullptr);
+// xdotool while the caller's event loop runs, as a hand at the desk: the
+// window takes each press, release and move as it comes (an xdotool above
+// holds the loop until the whole sequence is done); a short pause follows.
+bool xdotoolLive(const QStringList& arguments);
+// A left click on the middle of a widget, live as above.
+bool clickLive(const QWidget* widget);
+// A window the program showed beside another (a notice beside the studio),
+// once the window manager has placed it: fails the test where it took the
+// focus from that window or covers any of it.
+void expectBesideWithoutFocus(const QWidget& window, const QWidget& shown);
 // The X window that has the focus as the window manager sees it.
 QString activeXWindow();
 // Asks the window manager to activate the widget's window, and waits until it is.

@@ -584,6 +584,9 @@ bool TManagerForm::eventFilter(QObject* watched, QEvent* event)
 
 void TManagerForm::FormActivate()
 {
+    // Told to end before its first activation: nothing starts after the close.
+    if (closing())
+        return;
     const StudioStartup::Outcome outcome = m_parts.startup.activate();
     if (endsProgram(outcome) || outcome != StudioStartup::Outcome::Ready)
         return;

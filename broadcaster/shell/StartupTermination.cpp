@@ -1,6 +1,6 @@
 #include "broadcaster/shell/StartupTermination.h"
 
-#include "broadcaster/shell/TerminationSignals.h"
+#include "platform/core/TerminationSignals.h"
 #include "platform/core/ThreadName.h"
 
 #include <cerrno>

@@ -4,7 +4,7 @@
 
 namespace kelvo {
 
-// Honours SIGTERM and SIGINT while the program starts, before its event loop
+// Honours SIGTERM, SIGINT and SIGHUP while the program starts, before its event loop
 // can: until the settings are read there is nothing to save, so the program
 // ends at once, as the signal asks. The termination signals must already be
 // blocked in every thread.

@@ -13,7 +13,6 @@
 #include "broadcaster/shell/TLogger.h"
 #include "broadcaster/shell/TRelays_wrapper.h"
 #include "broadcaster/shell/TSendrixCom.h"
-#include "broadcaster/shell/TerminationSignals.h"
 #include "broadcaster/shell/WindowSystem.h"
 #include "broadcaster/shell/ui/mainwindow/TfoKelvoSendrix.h"
 #include "broadcaster/shell/ui/statistics/RelayConfigPlugins.h"
@@ -26,6 +25,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/MainLoop.h"
 #include "platform/core/SuiteRoot.h"
+#include "platform/core/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -6,6 +6,7 @@
 #include "platform/core/SuiteRoot.h"
 #include "platform/dbase/IndexSaveTimer.h"
 #include "platform/dbase/Session.h"
+#include "platform/ui/CloseOnTermination.h"
 #include "studio_common/ui/KelvoLogo.h"
 #include "studio_common/ui/StudioMain.h"
 #include "studio_common/ui/TSplashForm.h"
@@ -38,6 +39,7 @@ int runLedgerton(QApplication& app, TSplashForm* splash, RunningCopy& copy)
     QSettings settings(root.file(QStringLiteral("ledgerton.ini")), QSettings::IniFormat);
     const RightsGate gate(rightsStorePath());
     TDBExplorerMainForm window(session, registry, settings, [&gate] { return gate.mayStart(); });
+    const CloseOnTermination termination([&window] { window.close(); });
     QObject::connect(&window, &TDBExplorerMainForm::endProgram, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     QObject::connect(&copy, &RunningCopy::activationRequested, &window, [&window] {

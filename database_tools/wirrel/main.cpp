@@ -4,6 +4,7 @@
 #include "platform/core/SuiteRoot.h"
 #include "platform/dbase/IndexSaveTimer.h"
 #include "platform/dbase/Session.h"
+#include "platform/ui/CloseOnTermination.h"
 #include "studio_common/PositionsFile.h"
 #include "studio_common/SingleInstanceGuard.h"
 #include "studio_common/ui/DeferredDialogs.h"
@@ -30,6 +31,7 @@ int runWirrel(QApplication& app, TSplashForm* splash)
     DeferredDialogs dialogs;
     ConnectorEngine engine({root, session, clock, dialogs, dialogs});
     TFormConnector window(engine, clock, PositionsFile(root));
+    const CloseOnTermination termination([&window] { window.close(); });
     TFormSure formSure(&window);
     WidgetDialogs widgetDialogs(&window, &formSure, nullptr);
     dialogs.attach(&widgetDialogs);

@@ -433,7 +433,8 @@ void TCartForm::buildButtons()
 
 void TCartForm::FormActivate()
 {
-    if (m_parts.engine.activated())
+    // Told to end before its first activation: nothing starts after the close.
+    if (m_parts.engine.activated() || closing())
         return;
     const auto outcome =
         m_parts.engine.activate(m_parts.startup, m_parts.data.MPDATA(), m_parts.data.AnaTable());

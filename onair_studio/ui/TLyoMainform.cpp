@@ -537,7 +537,8 @@ void TLyoMainform::FormActivate()
 bool TLyoMainform::mayClose()
 {
     // Exit has asked and written already; a close from the window system
-    // (a close button, Alt+F4, logging out) goes the same way here.
+    // (a close button, Alt+F4) goes the same way here; a logout or a signal
+    // closes without asking (closeWithoutAsking).
     if (m_asking)
         return false;
     m_asking = true;

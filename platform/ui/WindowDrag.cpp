@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
+#include <utility>
 
 namespace kelvo {
 
@@ -25,25 +26,34 @@ bool WindowDrag::eventFilter(QObject* watched, QEvent* event)
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton)
             return false;
-        QWindow* handle = m_window->windowHandle();
-        if (handle && handle->startSystemMove())
-            return true;
-        m_manual = true;
+        m_pressed = true;
+        m_manual = false;
         m_grabOffset = mouse->globalPosition().toPoint() - m_window->pos();
         return true;
     }
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!m_manual || !(mouse->buttons() & Qt::LeftButton))
+        if (!(mouse->buttons() & Qt::LeftButton))
+            return false;
+        if (std::exchange(m_pressed, false)) {
+            QWindow* handle = m_window->windowHandle();
+            if (handle && handle->startSystemMove())
+                return true;
+            m_manual = true;
+        }
+        if (!m_manual)
             return false;
         m_window->move(mouse->globalPosition().toPoint() - m_grabOffset);
         return true;
     }
-    case QEvent::MouseButtonRelease:
-        if (!m_manual)
+    case QEvent::MouseButtonRelease: {
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
             return false;
+        const bool ours = m_pressed || m_manual;
+        m_pressed = false;
         m_manual = false;
-        return true;
+        return ours;
+    }
     default:
         return false;
     }

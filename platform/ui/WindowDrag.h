@@ -8,8 +8,11 @@ class QWidget;
 namespace kelvo {
 
 // Lets a borderless window be dragged by any point that does not take the
-// press itself (buttons and edits keep theirs). Where a window manager runs
-// it does the move; otherwise the window follows the mouse here.
+// press itself (buttons and edits keep theirs). The move starts with the
+// first motion while the button is held, never on the press: a window
+// manager asked on a quick click gets the request after the release and
+// leaves the window glued to the pointer. Where a window manager runs it
+// does the move; otherwise the window follows the mouse here.
 class WindowDrag final : public QObject
 {
     Q_OBJECT
@@ -24,6 +27,7 @@ private:
     explicit WindowDrag(QWidget* window);
 
     QWidget* m_window;
+    bool m_pressed = false;
     bool m_manual = false;
     QPoint m_grabOffset;
 };

@@ -44,4 +44,12 @@ void DeferredDialogs::notice(const QString& text)
         QMessageBox::warning(nullptr, QCoreApplication::applicationName(), text);
 }
 
+void DeferredDialogs::passingNotice(const QString& text)
+{
+    if (m_dialogs)
+        m_dialogs->passingNotice(text);
+    else
+        notice(text);
+}
+
 } // namespace kelvo

@@ -22,6 +22,7 @@ public:
     void connectionError() override;
     void error(const QString& text) override;
     void notice(const QString& text) override;
+    void passingNotice(const QString& text) override;
 
 private:
     WidgetDialogs* m_dialogs = nullptr;

@@ -53,7 +53,7 @@ BroadcasterLink::Settings broadcasterLinkSettings(const SuiteRoot& root, int swi
         return std::make_unique<DBusSendrixApi>(QDBusConnection::sessionBus());
     };
     settings.reportError = [&errors](const QString& text) { errors.error(text); };
-    settings.reportRestart = [&errors](const QString& text) { errors.notice(text); };
+    settings.reportRestart = [&errors](const QString& text) { errors.passingNotice(text); };
     settings.linkChanged = std::move(linkChanged);
     return settings;
 }

@@ -63,6 +63,12 @@ void StudioWindow::keepPosition(const QString& savedName, const PositionsFile& f
     m_positionFailures = failures;
 }
 
+void StudioWindow::closeWithoutAsking()
+{
+    m_closing = true;
+    close();
+}
+
 bool StudioWindow::endsProgram(StudioStartup::Outcome outcome)
 {
     if (outcome != StudioStartup::Outcome::EndProgram)

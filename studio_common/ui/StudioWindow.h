@@ -27,6 +27,10 @@ public:
 
     // The splash goes once the start-up has passed (ready()).
     void setSplash(QWidget* splash) { m_splash = splash; }
+    // The program is told to end (a signal, the session's end): the window
+    // closes as it always does, without the question and what a confirmed
+    // Exit writes.
+    void closeWithoutAsking();
 
 signals:
     // The start-up found the program cannot run (its notice was shown): the

@@ -1,5 +1,7 @@
 #include "studio_common/ui/TSavedForm.h"
 
+#include "platform/ui/WindowPlacement.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -23,7 +25,14 @@ TSavedForm::TSavedForm(QWidget* owner, QString savedName, PositionsFile file)
 
 void TSavedForm::Load()
 {
-    m_owner->move(m_file.load(m_savedName, primaryScreen(), m_owner->frameGeometry().size()));
+    const QSize size = m_owner->frameGeometry().size();
+    const QPoint saved = m_file.load(m_savedName, primaryScreen(), size);
+    // A place saved while the window hung off the screen (a drag that went
+    // wrong, a screen since removed) would hide part of it for good.
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    m_owner->move(placeOnNearestScreen(QRect(saved, size), areas));
 }
 
 void TSavedForm::Save()

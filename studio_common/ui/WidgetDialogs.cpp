@@ -1,5 +1,6 @@
 #include "studio_common/ui/WidgetDialogs.h"
 
+#include "platform/ui/WindowPlacement.h"
 #include "studio_common/ui/TDJForm.h"
 #include "studio_common/ui/TFormConnErr.h"
 #include "studio_common/ui/TFormSure.h"
@@ -7,6 +8,8 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
 
 namespace kelvo {
 
@@ -45,6 +48,26 @@ void WidgetDialogs::notice(const QString& text)
     box->setObjectName(QStringLiteral("NoticeBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
+    box->show();
+}
+
+void WidgetDialogs::passingNotice(const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), text,
+                                QMessageBox::Ok, m_mainWindow);
+    box->setObjectName(QStringLiteral("PassingNotice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    // Not even a click on OK moves the keyboard away from the studio.
+    box->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    box->setModal(false);
+    box->adjustSize();
+    if (m_mainWindow) {
+        const QScreen* screen = m_mainWindow->screen();
+        const QRect area = screen ? screen->availableGeometry() : QRect();
+        box->move(placeClearOf(box->frameGeometry().size(), m_mainWindow->frameGeometry(), area));
+    }
+    QTimer::singleShot(kPassingNoticeMs, box, &QWidget::close);
     box->show();
 }
 

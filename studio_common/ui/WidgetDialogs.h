@@ -25,6 +25,12 @@ public:
     void error(const QString& text) override;
     // A box the operator closes when it suits; nothing waits for it.
     void notice(const QString& text) override;
+    // Beside the main window, never over it, shown without activating it:
+    // keys and clicks go on reaching the studio. It closes after
+    // kPassingNoticeMs or with OK.
+    void passingNotice(const QString& text) override;
+
+    static constexpr int kPassingNoticeMs = 15000;
 
 private:
     QWidget* m_mainWindow;

@@ -1,5 +1,6 @@
 #include "onair_studio/tests/startup_recovery/SendrixOnBus.h"
 #include "onair_studio/tests/support/StudioFixture.h"
+#include "platform/core/IniFile.h"
 #include "platform/core/LineFile.h"
 #include "studio_common/PlaylistTable.h"
 #include "testsupport/PrivateSessionBus.h"
@@ -93,6 +94,11 @@ TEST_F(CrashRestart, ASendrixKilledWhileTheStudioPlaysIsBackOnTheMountAndStays)
 {
     test::runUnderXvfb(
         "UnderXvfbAndOpenbox.SendrixKilledByHandStartedOrBusStartedComesBackAndStays");
+}
+
+TEST_F(CrashRestart, ATermSignalClosesTheStudioAsItsWindowDoes)
+{
+    test::runUnderXvfb("UnderXvfbAndOpenbox.TermSignalReleasesSendrixAndKeepsPlaceAndRecovery");
 }
 
 // Tessaly as staff run it: its own process on a screen with a window
@@ -282,6 +288,44 @@ TEST_F(UnderXvfbAndOpenbox, PlaylistStartKillAndRestartResumesAtTheItemOnAir)
 
     tessaly.kill();
     tessaly.waitForFinished(10000);
+}
+
+// A logout or a service stop ends the studio with SIGTERM: it closes as its
+// window's close does, so the Sendrix its bus started is released (no grace
+// period) and ends, the window's place is kept, and the recovery file stays
+// as it was, so the next start resumes, as after a power cut.
+TEST_F(UnderXvfbAndOpenbox, TermSignalReleasesSendrixAndKeepsPlaceAndRecovery)
+{
+    ASSERT_NO_FATAL_FAILURE(prepare(1));
+    ASSERT_NO_FATAL_FAILURE(startTessaly());
+    ASSERT_NO_FATAL_FAILURE(pressStart());
+    ASSERT_NE(sendrixPid(), 0u);
+    const QString window = studioWindow();
+    ASSERT_TRUE(test::xdotool({"windowmove", "--sync", window, "130", "90"}));
+    QString geometry;
+    ASSERT_TRUE(pollFor(
+        [&] {
+            test::xdotool({"getwindowgeometry", window}, &geometry);
+            return geometry.contains("Position: 130,90");
+        },
+        10000))
+        << geometry.toStdString();
+    pause(500);
+    const int linesBefore = logLines(log);
+
+    ::kill(pid_t(tessaly.processId()), SIGTERM);
+    ASSERT_TRUE(tessaly.waitForFinished(15000));
+    EXPECT_EQ(tessaly.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tessaly.exitCode(), 0);
+    EXPECT_TRUE(sendrix->waitUntilGone(30000)) << "the released Sendrix stays";
+    const QStringList after = linefile::read(log).mid(linesBefore);
+    EXPECT_TRUE(after.filter("ended without releasing").isEmpty())
+        << after.join('\n').toStdString();
+    EXPECT_FALSE(after.filter("Shutting down").isEmpty()) << after.join('\n').toStdString();
+    const IniFile positions(root + "/PosSettings.ini");
+    EXPECT_EQ(positions.readInteger("Dialog_Positions", "OnAirS2111280x1024Left", -1), 130);
+    EXPECT_EQ(positions.readInteger("Dialog_Positions", "OnAirS2111280x1024Top", -1), 90);
+    EXPECT_EQ(linefile::read(root + "/SafeRecovery.ini"), (QStringList{"YES", "TRUE", "FALSE"}));
 }
 
 // Sendrix killed while Tessaly plays: first one started by hand, then the

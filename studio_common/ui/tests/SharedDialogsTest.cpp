@@ -268,6 +268,26 @@ TEST(SavedForm, FirstStartCentresThenTheSavedPlaceComesBack)
     EXPECT_EQ(window.pos(), QPoint(17, 23));
 }
 
+TEST(SavedForm, APlaceSavedOffTheScreenOpensOnIt)
+{
+    QTemporaryDir dir;
+    const PositionsFile file(dir.filePath("PosSettings.ini"));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const std::pair<QPoint, QPoint> cases[] = {
+        {QPoint(40, -150), QPoint(40, screen.top())},
+        {QPoint(-5000, 30), QPoint(screen.left(), 30)},
+        {QPoint(screen.right() + 400, screen.bottom() + 90),
+         QPoint(screen.right() + 1 - 300, screen.bottom() + 1 - 200)},
+    };
+    for (const auto& [saved, opened] : cases) {
+        file.save("OnAirS211", QGuiApplication::primaryScreen()->geometry().size(), saved);
+        QWidget window(nullptr, Qt::FramelessWindowHint);
+        window.resize(300, 200);
+        TSavedForm keeper(&window, "OnAirS211", file);
+        EXPECT_EQ(window.pos(), opened) << saved.x() << "," << saved.y();
+    }
+}
+
 TEST(SavedForm, MaximizedWindowSavesThePlaceItReturnsTo)
 {
     QTemporaryDir dir;
