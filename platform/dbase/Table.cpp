@@ -8,6 +8,7 @@
 #include "platform/dbase/IndexOrderLoad.h"
 #include "platform/dbase/RowPredicate.h"
 #include "platform/dbase/files/FileLock.h"
+#include "platform/dbase/files/OwnedTempFile.h"
 #include "platform/dbase/mdx/ProductionIndexFlags.h"
 #include "platform/dbase/search/SearchColumns.h"
 
@@ -67,8 +68,11 @@ Table::Table(const QString& path, OpenMode mode, const Clock& clock)
                                               "program.")
                                    .arg(fileName()));
     m_indexPath = productionIndexPath(path);
-    if (m_writable)
+    if (m_writable) {
         recoverInterruptedPack();
+        // Index saves cut short by a kill leave their files behind.
+        removeOrphanedTemps(m_indexPath);
+    }
     struct stat st
     {
     };
@@ -355,6 +359,7 @@ void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
     if (moves && !m_indexTags.empty()) {
         m_indexDirty = true;
         m_lastKeyChangeMs = m_clock.nowMs();
+        ++m_keyChanges;
     }
     ++m_changeCount;
     rememberSignature();
@@ -398,6 +403,7 @@ std::uint32_t Table::appendRecord(const QByteArray& record)
     if (!m_indexTags.empty() && live) {
         m_indexDirty = true;
         m_lastKeyChangeMs = m_clock.nowMs();
+        ++m_keyChanges;
     }
     m_damageReport.clear();
     ++m_changeCount;

@@ -303,54 +303,9 @@ void Table::applyIndexFlags(QByteArray& header) const
         applyProductionIndexFlags(header, true, indexedFieldNames(m_indexTags));
 }
 
-void Table::saveIndex()
-{
-    takeIndexLoad();
-    if (!m_indexDirty || !m_writable || m_indexTags.empty())
-        return;
-    // A table copied over ours brought its own index; ours describes rows that are gone.
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0 || st.st_dev != m_device ||
-        st.st_ino != m_inode)
-        return;
-    // Appends of other programs wait meanwhile, so the index holds every row the file holds.
-    ScopedRangeLock lock = appendLock(LockKind::Exclusive);
-    reloadUnlocked();
-    writeIndexOfRows();
-    lock.release();
-}
-
-void Table::saveIndexWhenIdle(std::int64_t idleMs)
-{
-    const std::int64_t now = m_clock.nowMs();
-    if (!m_indexDirty || !m_lastKeyChangeMs || now - *m_lastKeyChangeMs < idleMs ||
-        now < m_nextIndexTryMs)
-        return;
-    try {
-        saveIndex();
-    } catch (const Error&) {
-        // A full disk stays full for a while: the whole index is not built again at once.
-        m_nextIndexTryMs = now + kIndexRetryMs;
-        throw;
-    }
-}
-
 std::vector<MdxKeyList> Table::indexKeys(std::uint32_t& live) const
 {
-    const std::vector<int> fields = tagFields(m_indexTags, m_header, m_path);
-    std::vector<MdxKeyList> keys(m_indexTags.begin(), m_indexTags.end());
-    for (MdxKeyList& list : keys)
-        list.reserve(recordCount());
-    live = 0;
-    m_store.forEachCopied(1, recordCount(), [&](std::uint32_t recno, const char* row) {
-        if (*row == kDeletedFlag)
-            return;
-        ++live;
-        appendIndexKeys(keys, fields, m_header, row, recno);
-    });
-    return keys;
+    return collectIndexKeys(m_store, recordCount(), m_header, m_indexTags, m_path, live);
 }
 
 void Table::writeIndexOfRows()
@@ -384,6 +339,8 @@ void Table::recoverIndexTags()
 void Table::reindex()
 {
     requireWritable();
+    // It writes the index itself; a save under way would hold the table.
+    m_indexSave.reset();
     ExclusiveUse use(*this);
     takeIndexLoad();
     reload();
@@ -455,6 +412,7 @@ std::uint32_t Table::writePackedRows(const QString& path, QByteArray& header,
 void Table::pack()
 {
     requireWritable();
+    m_indexSave.reset();
     ExclusiveUse use(*this);
     takeIndexLoad();
     reload();

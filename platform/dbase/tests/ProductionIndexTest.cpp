@@ -458,6 +458,10 @@ TEST(ProductionIndexTest, EachBatchReachesTheIndexOnDiskOnceTheProgramIsIdle)
         EXPECT_FALSE(t.check().ok());
         t.clock.advance(1);
         EXPECT_TRUE(t.session.saveIdleIndexes().isEmpty());
+        // The save runs on a thread of its own; the next tick takes what it gave.
+        EXPECT_TRUE(table->indexSaveRunning());
+        EXPECT_TRUE(t.session.finishIndexSaves().isEmpty());
+        EXPECT_FALSE(table->indexPending());
         const MdxCheckReport report = t.check();
         EXPECT_TRUE(report.ok()) << report.text().toStdString();
         // Idle without changes: nothing more is written.

@@ -266,6 +266,9 @@ TEST(TableRefreshTest, ACurrentProductionIndexGivesTheOrderWithoutReadingTheRows
             EXPECT_EQ(visibleOrder(mine), artistOrderOf(lib.table));
         }
         theirs.reset();
+        // Closed tables' indexes are saved on threads of their own; the programs' ends wait.
+        const QStringList failures = lib.session.finishIndexSaves() + other.finishIndexSaves();
+        EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
         // Whoever closed last left an index dBASE tools can use, stamped for the next open.
         const MdxCheckReport report = checkMdx(lib.path(QStringLiteral("LIB.mdx")), lib.table);
         EXPECT_TRUE(report.ok()) << report.text().toStdString();
