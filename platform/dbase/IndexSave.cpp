@@ -46,14 +46,15 @@ bool pathIsTheJobsFile(const IndexSaveJob& job)
 // The index on disk already holds every row of the snapshot (another save,
 // another program's, got there first): it is not replaced by one that holds
 // fewer.
-bool indexOnDiskCovers(const QString& indexPath, const Snapshot& snapshot)
+bool indexOnDiskCovers(const PosixFile& file, const Snapshot& snapshot)
 {
+    if (!file.isOpen())
+        return false;
     try {
-        const PosixFile file(indexPath, false);
         IndexSlices slices(file);
         const MdxReader reader(
             [&](qint64 offset, qint64 length) { return slices.read(offset, length); },
-            QFileInfo(indexPath).fileName());
+            QFileInfo(file.path()).fileName());
         const std::optional<MdxStamp>& stamp = reader.header().stamp;
         return stamp && stamp->changeCount == snapshot.changeCount &&
                stamp->recordCount >= snapshot.rows;
@@ -108,6 +109,14 @@ IndexSaveOutcome IndexFileSave::takeSnapshot()
 
 IndexSaveOutcome IndexFileSave::swapIn(OwnedTempFile& file, IndexSaveResult& result)
 {
+    // Held open across the rename, so that the old file's blocks are freed
+    // when it closes, after the lock: freeing them takes a while at this size.
+    PosixFile old;
+    try {
+        old = PosixFile(m_job.indexPath, false);
+    } catch (const Error&) {
+        // No index to replace, or none that can be read: the new one goes in.
+    }
     ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, kAppendLockOffset, 1, m_wait);
     const std::int64_t locked = m_job.clock->nowMs();
     IndexSaveOutcome outcome = IndexSaveOutcome::Saved;
@@ -118,7 +127,7 @@ IndexSaveOutcome IndexFileSave::swapIn(OwnedTempFile& file, IndexSaveResult& res
         outcome = IndexSaveOutcome::Replaced;
     else if (readChangeCount(m_file.read(0, kFilePrefixSize)) != m_snapshot.changeCount)
         outcome = IndexSaveOutcome::Changed;
-    else if (indexOnDiskCovers(m_job.indexPath, m_snapshot))
+    else if (indexOnDiskCovers(old, m_snapshot))
         outcome = IndexSaveOutcome::Current;
     else
         file.commit();

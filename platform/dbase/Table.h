@@ -239,6 +239,9 @@ private:
     bool startIndexLoad(const MdxReader& reader);
     // Waits for the orders being read and takes them.
     void takeIndexLoad();
+    // Rows that moved while orders are being read: the index's first row
+    // and count no longer hold, and the rows move once the orders are taken.
+    void noteMovedWhileLoading(const std::vector<std::uint32_t>& recnos);
     void recoverInterruptedPack();
     void applyIndexFlags(QByteArray& header) const;
     bool movesRow(const QByteArray& oldRecord, const QByteArray& newRecord) const;
@@ -294,6 +297,9 @@ private:
     std::map<int, KeyOrder> m_orders;
     std::unique_ptr<IndexOrderLoad> m_indexLoad;
     std::map<int, std::uint32_t> m_pendingFirst;
+    // Rows that moved in an order while the orders were read: the index
+    // knew them as they were, so they take their place anew once read.
+    std::vector<std::uint32_t> m_movedWhileLoading;
 
     QString m_indexPath;
     IndexTags m_indexTags;

@@ -194,6 +194,7 @@ void Table::loadIndex()
 {
     m_indexLoad.reset();
     m_pendingFirst.clear();
+    m_movedWhileLoading.clear();
     m_indexTags.clear();
     m_indexedFields.clear();
     m_indexDamage.clear();
@@ -266,6 +267,7 @@ void Table::takeIndexLoad()
     const MdxStamp stamp = m_indexLoad->stamp();
     m_indexLoad.reset();
     m_pendingFirst.clear();
+    const std::vector<std::uint32_t> moved = std::exchange(m_movedWhileLoading, {});
     if (result.damaged)
         // A damaged tree: the orders are sorted here and the close writes a sound index.
         m_indexDamage = indexDamageText();
@@ -274,9 +276,22 @@ void Table::takeIndexLoad()
             m_indexDirty = true;
         return;
     }
-    for (auto& [field, rows] : result.orders)
-        m_orders.try_emplace(field, fieldOffset(field), m_header.fields[std::size_t(field)].length)
-            .first->second.assign(std::move(rows), stamp.recordCount);
+    for (auto& [field, rows] : result.orders) {
+        KeyOrder& order =
+            m_orders
+                .try_emplace(field, fieldOffset(field), m_header.fields[std::size_t(field)].length)
+                .first->second;
+        order.assign(std::move(rows), stamp.recordCount);
+        order.reread(m_store, moved);
+    }
+}
+
+void Table::noteMovedWhileLoading(const std::vector<std::uint32_t>& recnos)
+{
+    if (!m_indexLoad)
+        return;
+    m_movedWhileLoading.insert(m_movedWhileLoading.end(), recnos.begin(), recnos.end());
+    m_pendingFirst.clear();
 }
 
 std::optional<std::uint32_t> Table::pendingOrderFirst(int field) const
