@@ -3,7 +3,8 @@
 // of their writes, how long the save held the table's lock, and the longest
 // time the saving program's window thread went without turning its event
 // loop (a 1 ms timer notes each turn) from the batch's end until the save was
-// taken. The library is copied into a folder of the benchmark's own (the
+// taken; and, for the machine's own noise, the others' longest write in the
+// seconds before the batch. The library is copied into a folder of the benchmark's own (the
 // generated one stays read-only); the other programs are this binary again.
 #include "bench/BenchGoal.h"
 #include "bench/BenchLibrary.h"
@@ -37,6 +38,7 @@ constexpr double kLockGoalMs = 100;
 constexpr double kBlockGoalMs = 200;
 constexpr int kWriteEveryMs = 10;
 constexpr int kBatchRows = 100;
+constexpr int kBeforeBatchMs = 3000;
 constexpr qint64 kTimeoutMs = 20 * 60 * 1000;
 const char kWriterFlag[] = "--kelvo-index-writer";
 
@@ -56,19 +58,31 @@ QString copiedLibrary(std::uint32_t rows)
     return QDir(folder).filePath(QStringLiteral("LyoDat.dbf"));
 }
 
-bool inputClosed()
+// What the parent said on the writer's input: a line starts the phase in
+// which it saves; the end of the input ends the writer.
+enum class Input
+{
+    Nothing,
+    SavePhase,
+    Closed
+};
+
+Input readInput()
 {
     struct pollfd in
     {
         STDIN_FILENO, POLLIN, 0
     };
     char byte = 0;
-    return ::poll(&in, 1, 0) > 0 && ::read(STDIN_FILENO, &byte, 1) <= 0;
+    if (::poll(&in, 1, 0) <= 0)
+        return Input::Nothing;
+    return ::read(STDIN_FILENO, &byte, 1) <= 0 ? Input::Closed : Input::SavePhase;
 }
 
 // The other program: "edit" writes the TITLE of random rows, "append" adds
 // rows, one every kWriteEveryMs until its input closes; then it prints its
-// writes, the longest wait of one, and how many were refused.
+// writes, the longest write before the saving program's batch (the machine's
+// own noise) and from it on, and how many were refused.
 int writerMain(const QString& kind, const QString& table)
 {
     SystemClock clock;
@@ -81,18 +95,27 @@ int writerMain(const QString& kind, const QString& table)
     std::fflush(stdout);
     int writes = 0;
     int refused = 0;
-    double longest = 0;
-    while (!inputClosed()) {
+    double longest[2] = {0, 0};
+    int phase = 0;
+    for (Input input = readInput(); input != Input::Closed; input = readInput()) {
+        if (input == Input::SavePhase)
+            phase = 1;
+        QByteArray row;
+        if (kind == QLatin1String("edit")) {
+            const std::uint32_t recno = 1 + random() % rows;
+            row = t->record(recno);
+            t->putFieldBytes(row, title, "Edited " + QByteArray::number(writes));
+            row.prepend(QByteArray::number(recno) + ' ');
+        } else {
+            row = t->blankRecord();
+            t->putFieldBytes(row, 0, "Appended " + QByteArray::number(writes));
+        }
         const auto start = std::chrono::steady_clock::now();
         try {
             if (kind == QLatin1String("edit")) {
-                const std::uint32_t recno = 1 + random() % rows;
-                QByteArray row = t->record(recno);
-                t->putFieldBytes(row, title, "Edited " + QByteArray::number(writes));
-                t->writeRecord(recno, row);
+                const qsizetype space = row.indexOf(' ');
+                t->writeRecord(row.left(space).toUInt(), row.mid(space + 1));
             } else {
-                QByteArray row = t->blankRecord();
-                t->putFieldBytes(row, 0, "Appended " + QByteArray::number(writes));
                 t->appendRecord(row);
             }
             ++writes;
@@ -100,10 +123,10 @@ int writerMain(const QString& kind, const QString& table)
             std::fprintf(stderr, "%s\n", qPrintable(e.text()));
             ++refused;
         }
-        longest = std::max(longest, bench::millisecondsSince(start));
+        longest[phase] = std::max(longest[phase], bench::millisecondsSince(start));
         clock.sleepFor(kWriteEveryMs);
     }
-    std::printf("writes %d %.3f %d\n", writes, longest, refused);
+    std::printf("writes %d %.3f %.3f %d\n", writes, longest[0], longest[1], refused);
     return 0;
 }
 
@@ -111,6 +134,7 @@ struct Writer
 {
     std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
     int writes = 0;
+    double longestBeforeMs = 0;
     double longestMs = 0;
     int refused = 0;
 };
@@ -132,15 +156,17 @@ void stopWriter(Writer& w)
     if (!w.process->waitForFinished(600000))
         throw Error(QStringLiteral("A writer did not end."));
     const QList<QByteArray> parts = w.process->readAll().trimmed().split(' ');
-    if (parts.size() == 4 && parts[0] == "writes") {
+    if (parts.size() == 5 && parts[0] == "writes") {
         w.writes = parts[1].toInt();
-        w.longestMs = parts[2].toDouble();
-        w.refused = parts[3].toInt();
+        w.longestBeforeMs = parts[2].toDouble();
+        w.longestMs = parts[3].toDouble();
+        w.refused = parts[4].toInt();
     }
 }
 
 struct Figures
 {
+    double longestWriteBeforeMs = 0;
     double longestWriteMs = 0;
     double lockMs = 0;
     double longestBlockMs = 0;
@@ -201,7 +227,10 @@ Figures saveWhileOthersWrite(const QString& path)
             if (since.elapsed() > kTimeoutMs)
                 loop.quit();
         });
-        QTimer::singleShot(0, [&] {
+        // The others write a while before the batch: the machine's own noise.
+        QTimer::singleShot(kBeforeBatchMs, [&] {
+            for (Writer* w : {&editor, &appender})
+                w->process->write("s");
             writeBatch(*table, figures);
             batchEnd = lastTurn = since.nsecsElapsed();
         });
@@ -214,6 +243,7 @@ Figures saveWhileOthersWrite(const QString& path)
     for (Writer* w : {&editor, &appender}) {
         stopWriter(*w);
         figures.longestWriteMs = std::max(figures.longestWriteMs, w->longestMs);
+        figures.longestWriteBeforeMs = std::max(figures.longestWriteBeforeMs, w->longestBeforeMs);
         figures.refused += w->refused;
         figures.writes += w->writes;
     }
@@ -237,6 +267,7 @@ void indexSavedWhileOthersWrite(benchmark::State& state, std::uint32_t rows)
     }
     state.counters["rows"] = rows;
     state.counters["write_wait_ms"] = figures.longestWriteMs;
+    state.counters["write_before_ms"] = figures.longestWriteBeforeMs;
     state.counters["save_lock_ms"] = figures.lockMs;
     state.counters["window_block_ms"] = figures.longestBlockMs;
     state.counters["batch_write_ms"] = figures.longestBatchWriteMs;
