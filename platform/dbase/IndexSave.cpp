@@ -121,7 +121,7 @@ IndexSaveOutcome IndexFileSave::swapIn(OwnedTempFile& file, IndexSaveResult& res
     const std::int64_t locked = m_job.clock->nowMs();
     IndexSaveOutcome outcome = IndexSaveOutcome::Saved;
     // A pack or reindex holds the table to itself: its own index comes.
-    if (!tryLockRange(m_file.fd(), LockKind::Shared, kUsageLockOffset, 1))
+    if (!m_job.ownerExclusive && !tryLockRange(m_file.fd(), LockKind::Shared, kUsageLockOffset, 1))
         outcome = IndexSaveOutcome::Busy;
     else if (!pathIsTheJobsFile(m_job))
         outcome = IndexSaveOutcome::Replaced;

@@ -30,6 +30,10 @@ struct IndexSaveJob
     DbfHeader layout;
     IndexTags tags;
     QDate date;
+    // The table is this program's alone (opened exclusively): its own hold
+    // of the table, not a pack or reindex of another program, is what the
+    // save finds on it.
+    bool ownerExclusive = false;
     // What the lock waits and the hold are timed by.
     const Clock* clock = nullptr;
 };

@@ -17,7 +17,10 @@ constexpr int kSaveAttempts = 3;
 
 IndexSaveJob Table::indexSaveJob() const
 {
-    return {m_path, fileName(), m_indexPath, m_device, m_inode, m_header, m_indexTags, today()};
+    IndexSaveJob job{m_path,  fileName(), m_indexPath, m_device,
+                     m_inode, m_header,   m_indexTags, today()};
+    job.ownerExclusive = m_mode == OpenMode::Exclusive;
+    return job;
 }
 
 void Table::startIndexSave()

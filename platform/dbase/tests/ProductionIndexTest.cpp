@@ -538,6 +538,20 @@ TEST(ProductionIndexTest, ASaveWhoseRowsMovedMeanwhileIsNotSwappedInButRedone)
     EXPECT_TRUE(report.ok()) << report.text().toStdString();
 }
 
+// A table this program holds to itself is saved as well: its own hold is no
+// pack or reindex of another program.
+TEST(ProductionIndexTest, ATableOpenedExclusivelySavesItsIndexAtTheClose)
+{
+    IndexedTable t;
+    t.create(20);
+    {
+        Table table(t.table, OpenMode::Exclusive, t.clock);
+        table.appendRecord(IndexedTable::record(table, 21));
+    }
+    const MdxCheckReport report = t.check();
+    EXPECT_TRUE(report.ok()) << report.text().toStdString();
+}
+
 // A save killed part way leaves its file; the next open for writing removes
 // it once its lock tells that its writer is gone, whatever its pid became.
 TEST(ProductionIndexTest, TemporaryFilesOfIndexWritersThatAreGoneAreRemoved)
