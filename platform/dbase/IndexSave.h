@@ -90,7 +90,6 @@ public:
     BackgroundIndexSave& operator=(const BackgroundIndexSave&) = delete;
 
     std::uint64_t generation() const { return m_generation; }
-    const IndexSaveJob& job() const { return m_job; }
     bool finished() const { return m_finished.load(std::memory_order_acquire); }
     // Waits for the thread; the result.
     IndexSaveResult wait();
