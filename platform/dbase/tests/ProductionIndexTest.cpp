@@ -538,6 +538,30 @@ TEST(ProductionIndexTest, ASaveWhoseRowsMovedMeanwhileIsNotSwappedInButRedone)
     EXPECT_TRUE(report.ok()) << report.text().toStdString();
 }
 
+// The last close of a table returns at once, even while its save waits for
+// another program's lock; the session takes the save on and waits for it
+// at its end.
+TEST(ProductionIndexTest, AClosedTablesIndexIsSavedByTheSessionNotByTheClose)
+{
+    IndexedTable t;
+    t.create(20);
+    const QByteArray before = bytesOf(t.index);
+    PosixFile other(t.table, true);
+    {
+        Cursor c(t.session, QString(), t.table);
+        c.open();
+        c.append();
+        c.setFieldText(QStringLiteral("ARTIST"), QStringLiteral("Closed"));
+        c.post();
+        ASSERT_TRUE(tryLockRange(other.fd(), LockKind::Shared, kAppendLockOffset, 1));
+    }
+    EXPECT_EQ(bytesOf(t.index), before);
+    unlockRange(other.fd(), kAppendLockOffset, 1);
+    EXPECT_TRUE(t.session.finishIndexSaves().isEmpty());
+    const MdxCheckReport report = t.check();
+    EXPECT_TRUE(report.ok()) << report.text().toStdString();
+}
+
 // A table this program holds to itself is saved as well: its own hold is no
 // pack or reindex of another program.
 TEST(ProductionIndexTest, ATableOpenedExclusivelySavesItsIndexAtTheClose)
