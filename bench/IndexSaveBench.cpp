@@ -8,6 +8,7 @@
 // generated one stays read-only); the other programs are this binary again.
 #include "bench/BenchGoal.h"
 #include "bench/BenchLibrary.h"
+#include "bench/EventLoopTurns.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/IndexSaveTimer.h"
 #include "platform/dbase/Table.h"
@@ -16,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
@@ -208,23 +208,11 @@ Figures saveWhileOthersWrite(const QString& path)
         const std::shared_ptr<dbase::Table> table =
             session->openTable(path, dbase::OpenMode::Shared);
         const dbase::IndexSaveTimer saver(*session);
-        QElapsedTimer since;
-        since.start();
-        qint64 lastTurn = 0;
-        qint64 batchEnd = -1;
-        QTimer turns;
-        turns.setTimerType(Qt::PreciseTimer);
-        turns.setInterval(1);
         QEventLoop loop;
-        QObject::connect(&turns, &QTimer::timeout, [&] {
-            const qint64 now = since.nsecsElapsed();
-            if (batchEnd >= 0)
-                figures.longestBlockMs =
-                    std::max(figures.longestBlockMs, double(now - lastTurn) / 1e6);
-            lastTurn = now;
-            if (batchEnd >= 0 && !table->indexPending() && !table->indexSaveRunning())
-                loop.quit();
-            if (since.elapsed() > kTimeoutMs)
+        double batchEnd = -1;
+        bench::EventLoopTurns turns([&] {
+            if ((batchEnd >= 0 && !table->indexPending() && !table->indexSaveRunning()) ||
+                turns.seconds() * 1000 > kTimeoutMs)
                 loop.quit();
         });
         // The others write a while before the batch: the machine's own noise.
@@ -232,11 +220,12 @@ Figures saveWhileOthersWrite(const QString& path)
             for (Writer* w : {&editor, &appender})
                 w->process->write("s");
             writeBatch(*table, figures);
-            batchEnd = lastTurn = since.nsecsElapsed();
+            batchEnd = turns.seconds();
+            turns.measure();
         });
-        turns.start();
         loop.exec();
-        figures.saveSeconds = double(since.nsecsElapsed() - batchEnd) / 1e9;
+        figures.longestBlockMs = turns.longestBlockMs();
+        figures.saveSeconds = turns.seconds() - batchEnd;
         figures.saved = !table->indexPending();
         figures.lockMs = double(table->lastIndexSave().lockHeldMs);
     }
