@@ -8,12 +8,14 @@
 #include "platform/dbase/search/SearchColumns.h"
 #include "studio_common/AudioItem.h"
 #include "studio_common/LibraryTable.h"
+#include "tools/demodata/LibraryRows.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +29,10 @@ namespace kelvo::bench {
 namespace {
 
 constexpr std::uint32_t kSmokeRows = 3000;
-constexpr std::uint32_t kArtists = 20000;
+// Artists by the library's size: a station with more rows has more artists.
+constexpr std::uint32_t kRowsPerArtist = 20;
+constexpr std::uint32_t kMinArtists = 100;
+constexpr std::uint32_t kMaxArtists = 500000;
 // Above this the copy without an index is not written: it would only double
 // the disk the library takes.
 constexpr std::uint32_t kMaxPlainRows = 1000000;
@@ -43,27 +48,16 @@ void makeReadOnly(const QString& path)
 void writeRows(const QString& path, std::uint32_t rows)
 {
     SystemClock clock;
-    static const char* const kOtherTypes[] = {"Jingle", "Commercial", "Promotion", "Report"};
     dbase::DbfHeader header = dbase::buildHeader(audioItemFieldDefs(), clock.wallTime().date());
     dbase::stampRecordCount(header.bytes, rows);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(header.bytes) != header.bytes.size())
         throw Error(QStringLiteral("Cannot write %1.").arg(path));
-    const auto length = std::size_t(header.recordLength);
+    const demo::LibraryRows library(
+        header, std::clamp<std::uint32_t>(rows / kRowsPerArtist, kMinArtists, kMaxArtists));
     QByteArray slice;
     for (std::uint32_t i = 0; i < rows; ++i) {
-        QByteArray record(qsizetype(length), ' ');
-        const auto put = [&](int field, const QByteArray& value) {
-            const QByteArray cell = value.left(header.fields[std::size_t(field)].length);
-            record.replace(header.offsets[std::size_t(field)], cell.size(), cell);
-        };
-        const char letter = char('A' + (i * 7) % 26);
-        put(0, "Artist " + QByteArray::number((i * 7919) % kArtists));
-        put(1, QByteArray(1, letter) + " title " + QByteArray::number(i));
-        put(2, "00:03:" + QByteArray::number(10 + i % 50));
-        put(3, i % 20 < 16 ? QByteArray("Music") : QByteArray(kOtherTypes[i % 4]));
-        put(4, "Music\\track" + QByteArray::number(i) + ".mp3");
-        slice.append(record);
+        slice.append(library.row(i));
         if (slice.size() >= (qsizetype(8) << 20) || i + 1 == rows) {
             if (file.write(slice) != slice.size())
                 throw Error(QStringLiteral("Cannot write %1.").arg(path));
@@ -155,7 +149,7 @@ const BenchLibrary& benchLibrary(std::uint32_t rows)
     if (const auto it = libraries.find(rows); it != libraries.end())
         return it->second;
     // Versioned, so a folder left by another layout of the files is not taken.
-    const QString folder = QStringLiteral("/tmp/kelvo-bench-library-v3-%1").arg(rows);
+    const QString folder = QStringLiteral("/tmp/kelvo-bench-library-v4-%1").arg(rows);
     if (!QFileInfo::exists(folder + QStringLiteral("/LYODAT.mdx"))) {
         requireRoom(QDir::tempPath(), rows);
         QTemporaryDir scratch(folder + QStringLiteral(".XXXXXX"));

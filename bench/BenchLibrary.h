@@ -20,7 +20,9 @@ std::vector<std::uint32_t> libraryRowCounts();
 // A generated library of a given size, written once into a folder under
 // /tmp and kept for later runs (a million rows take a while to write). The
 // files are read-only, so no benchmark changes them. Rows of 478 bytes (the
-// library's layout), 20,000 artists, 80 % of the rows of type Music.
+// library's layout) like a station's (demo::LibraryRows): every field filled,
+// one artist per 20 rows spread over every initial, most rows by a few of
+// them, 80 % of the rows of type Music.
 struct BenchLibrary
 {
     // LyoDat.dbf with its current production index LYODAT.mdx (tag ARTIST)

@@ -7,6 +7,7 @@
 // library stays as it is), whose search file is removed before each run.
 #include "bench/BenchGoal.h"
 #include "bench/BenchLibrary.h"
+#include "bench/EventLoopTurns.h"
 #include "library_search/engine/SearchEngine.h"
 #include "library_search/ui/TSearchEngineForm.h"
 #include "platform/core/Error.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -94,19 +94,8 @@ Figures buildWhileTyping(const QString& table)
     auto* types = form.findChild<QComboBox*>(QStringLiteral("ComboType"));
 
     Figures figures;
-    QElapsedTimer since;
-    since.start();
-    qint64 lastTurn = 0;
     bool built = false;
-    QTimer turns;
-    turns.setTimerType(Qt::PreciseTimer);
-    turns.setInterval(1);
-    QObject::connect(&turns, &QTimer::timeout, [&] {
-        const qint64 now = since.nsecsElapsed();
-        if (!built)
-            figures.longestBlockMs = std::max(figures.longestBlockMs, double(now - lastTurn) / 1e6);
-        lastTurn = now;
-    });
+    bench::EventLoopTurns turns;
     QEventLoop loop;
     QTimer keys;
     keys.setInterval(kKeystrokeEveryMs);
@@ -120,7 +109,8 @@ Figures buildWhileTyping(const QString& table)
             types->setEditText(k % 3 == 0 ? QStringLiteral("Music") : QStringLiteral("All"));
         if (!built && !library.searchBuildProgress() && !engine.waiting()) {
             built = true;
-            figures.buildSeconds = double(since.nsecsElapsed()) / 1e9;
+            turns.stop();
+            figures.buildSeconds = turns.seconds();
             // The rows the type Music passes, now answered from the file.
             types->setEditText(QStringLiteral("All"));
             types->setEditText(QStringLiteral("Music"));
@@ -129,16 +119,16 @@ Figures buildWhileTyping(const QString& table)
         }
     });
     QTimer::singleShot(0, [&] {
-        lastTurn = since.nsecsElapsed();
-        turns.start();
+        turns.measure();
         engine.activate();
-        const qint64 start = since.nsecsElapsed();
+        const double start = turns.seconds();
         types->setEditText(QStringLiteral("Music"));
-        figures.firstKeystrokeMs = double(since.nsecsElapsed() - start) / 1e6;
+        figures.firstKeystrokeMs = (turns.seconds() - start) * 1000;
         keys.start();
     });
     QTimer::singleShot(kTimeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
+    figures.longestBlockMs = turns.longestBlockMs();
     if (!built)
         throw Error(QStringLiteral("The search file of %1 was not built in time.").arg(table));
     return figures;

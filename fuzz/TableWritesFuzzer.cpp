@@ -157,6 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort(); // a close has nothing left to refuse
         }
     }
+    // The closed table's index is saved on a thread of its own.
+    session.finishIndexSaves();
     bool plainlyRead = false;
     try {
         plainlyRead = checkWalk(scratch, session);

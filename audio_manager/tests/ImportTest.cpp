@@ -350,6 +350,8 @@ TEST_F(ImportTest, TheIndexOnDiskHoldsTheBatchOnceShelfmarkIsIdle)
 
     m_clock.advance(dbase::Session::kIndexIdleMs);
     EXPECT_TRUE(m_session.saveIdleIndexes().isEmpty());
+    // The save runs on a thread of its own: the program's next ticks take it.
+    EXPECT_TRUE(m_session.finishIndexSaves().isEmpty());
     ASSERT_TRUE(m_library->isOpen());
     const MdxCheckReport report = checkMdx(index, table);
     EXPECT_TRUE(report.ok()) << report.text().toStdString();

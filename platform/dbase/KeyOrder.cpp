@@ -150,15 +150,17 @@ void KeyOrder::reread(const RowStore& store, const std::vector<std::uint32_t>& r
 {
     if (!m_rows)
         return;
+    // Sorted, so that a pass over millions of rows looks each one up quickly.
     std::vector<std::uint32_t> covered;
     for (const std::uint32_t recno : recnos)
-        if (recno <= m_covered && std::find(covered.begin(), covered.end(), recno) == covered.end())
+        if (recno <= m_covered)
             covered.push_back(recno);
+    std::sort(covered.begin(), covered.end());
+    covered.erase(std::unique(covered.begin(), covered.end()), covered.end());
     std::vector<std::uint32_t>& rows = own();
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [&](std::uint32_t row) {
-                                  return std::find(covered.begin(), covered.end(), row) !=
-                                         covered.end();
+                                  return std::binary_search(covered.begin(), covered.end(), row);
                               }),
                rows.end());
     for (const std::uint32_t recno : covered)

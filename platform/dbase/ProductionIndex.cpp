@@ -84,10 +84,22 @@ QByteArray buildIndex(const IndexTags& tags, std::vector<MdxKeyList> keys, const
     return indexWriter(tags, std::move(keys), tablePath, date, stamp).build();
 }
 
+void writeIndexFile(OwnedTempFile& file, const IndexTags& tags, std::vector<MdxKeyList> keys,
+                    const QString& tablePath, QDate date, const MdxStamp& stamp)
+{
+    indexWriter(tags, std::move(keys), tablePath, date, stamp).layOut([&](const QByteArray& bytes) {
+        file.write(bytes);
+    });
+    file.finish();
+}
+
 void writeIndex(const QString& indexPath, const IndexTags& tags, std::vector<MdxKeyList> keys,
                 const QString& tablePath, QDate date, const MdxStamp& stamp)
 {
-    indexWriter(tags, std::move(keys), tablePath, date, stamp).write(indexPath);
+    OwnedTempFile file(indexPath, 0644);
+    writeIndexFile(file, tags, std::move(keys), tablePath, date, stamp);
+    file.commit();
+    file.syncFolder();
 }
 
 } // namespace kelvo::dbase

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dbase/DbfHeader.h"
+#include "platform/dbase/files/OwnedTempFile.h"
 #include "platform/dbase/mdx/MdxKeyList.h"
 #include "platform/dbase/mdx/MdxTag.h"
 
@@ -31,8 +32,11 @@ QStringList indexedFieldNames(const IndexTags& tags);
 // any order), stamped with what the table looked like.
 QByteArray buildIndex(const IndexTags& tags, std::vector<MdxKeyList> keys, const QString& tablePath,
                       QDate date, const MdxStamp& stamp);
-// The same file written straight to indexPath a slice at a time, beside it
-// first and renamed over it: a large index is never held whole in memory.
+// The same file written into file a slice at a time and put on disk: a large
+// index is never held whole in memory.
+void writeIndexFile(OwnedTempFile& file, const IndexTags& tags, std::vector<MdxKeyList> keys,
+                    const QString& tablePath, QDate date, const MdxStamp& stamp);
+// The same beside indexPath first and renamed over it.
 void writeIndex(const QString& indexPath, const IndexTags& tags, std::vector<MdxKeyList> keys,
                 const QString& tablePath, QDate date, const MdxStamp& stamp);
 

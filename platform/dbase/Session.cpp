@@ -41,9 +41,54 @@ std::shared_ptr<Table> Session::openTable(const QString& path, OpenMode mode)
             return existing;
         }
     }
-    auto table = std::make_shared<Table>(key, mode, m_clock);
+    // The last cursor to close it closes it on a window's thread: a save of
+    // its index runs on, here, instead of holding that thread.
+    const std::weak_ptr<ClosedSaves> closedSaves = m_closedSaves;
+    auto table = std::shared_ptr<Table>(new Table(key, mode, m_clock), [closedSaves](Table* t) {
+        if (const std::shared_ptr<ClosedSaves> saves = closedSaves.lock()) {
+            try {
+                if (std::unique_ptr<BackgroundIndexSave> save = t->handOffIndexSave())
+                    saves->push_back(std::move(save));
+            } catch (const std::exception&) {
+                // No thread to be had: the destructor saves.
+            }
+        }
+        delete t;
+    });
     m_open[key] = table;
     return table;
+}
+
+Session::~Session()
+{
+    for (const std::unique_ptr<BackgroundIndexSave>& save : *m_closedSaves)
+        save->wait();
+}
+
+QString Session::failureOf(const IndexSaveResult& result)
+{
+    return result.outcome == IndexSaveOutcome::Failed || result.outcome == IndexSaveOutcome::Busy
+               ? result.failure
+               : QString();
+}
+
+QStringList Session::finishIndexSaves()
+{
+    QStringList failures;
+    for (auto& [path, weak] : m_open) {
+        if (const std::shared_ptr<Table> table = weak.lock()) {
+            try {
+                table->finishIndexSave();
+            } catch (const Error& error) {
+                failures << error.text();
+            }
+        }
+    }
+    for (const std::unique_ptr<BackgroundIndexSave>& save : *m_closedSaves)
+        if (const QString failure = failureOf(save->wait()); !failure.isEmpty())
+            failures << failure;
+    m_closedSaves->clear();
+    return failures;
 }
 
 QStringList Session::saveIdleIndexes()
@@ -62,6 +107,15 @@ QStringList Session::saveIdleIndexes()
         }
         ++it;
     }
+    // A closed table's save that found its rows moved is not tried again:
+    // whoever moved them saves the index too.
+    std::erase_if(*m_closedSaves, [&](const std::unique_ptr<BackgroundIndexSave>& save) {
+        if (!save->finished())
+            return false;
+        if (const QString failure = failureOf(save->wait()); !failure.isEmpty())
+            failures << failure;
+        return true;
+    });
     return failures;
 }
 

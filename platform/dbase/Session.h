@@ -42,13 +42,29 @@ public:
     // The timer's tick: brings the production index of every open table up
     // to date on disk once this process has written none of its rows for
     // kIndexIdleMs. Returns what kept an index from being written, for the log.
+    // The saves run on threads of their own; the tick starts them and takes
+    // what they gave, as well as the saves of tables closed meanwhile.
     QStringList saveIdleIndexes();
     static constexpr std::int64_t kIndexIdleMs = 2000;
+    // Waits for every index save under way, closed tables' too; returns
+    // what kept an index from being written.
+    QStringList finishIndexSaves();
+
+    // The saves of closed tables' indexes are waited for: none is cut short.
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
 private:
+    // Saves that tables closed on a window's thread handed over (Table::handOffIndexSave()).
+    using ClosedSaves = std::vector<std::unique_ptr<BackgroundIndexSave>>;
+    // A failure, for the log; empty when the save needs no word.
+    static QString failureOf(const IndexSaveResult& result);
+
     AliasStore m_aliases;
     const Clock& m_clock;
     std::map<QString, std::weak_ptr<Table>> m_open;
+    std::shared_ptr<ClosedSaves> m_closedSaves = std::make_shared<ClosedSaves>();
 };
 
 } // namespace kelvo::dbase

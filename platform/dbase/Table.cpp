@@ -8,6 +8,7 @@
 #include "platform/dbase/IndexOrderLoad.h"
 #include "platform/dbase/RowPredicate.h"
 #include "platform/dbase/files/FileLock.h"
+#include "platform/dbase/files/OwnedTempFile.h"
 #include "platform/dbase/mdx/ProductionIndexFlags.h"
 #include "platform/dbase/search/SearchColumns.h"
 
@@ -68,8 +69,11 @@ Table::Table(const QString& path, OpenMode mode, const Clock& clock)
                                               "program.")
                                    .arg(fileName()));
     m_indexPath = productionIndexPath(path);
-    if (m_writable)
+    if (m_writable) {
         recoverInterruptedPack();
+        // Index saves cut short by a kill leave their files behind.
+        removeOrphanedTemps(m_indexPath);
+    }
     struct stat st
     {
     };
@@ -343,7 +347,6 @@ void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
     requireWritable();
     if (record.size() != m_header.recordLength)
         throw Error(QStringLiteral("Row %1 of %2 does not exist.").arg(recno).arg(fileName()));
-    takeIndexLoad();
     ScopedRangeLock lock = appendLock(LockKind::Exclusive);
     requireInPlace();
     // Changes of others first: the change counter must not skip theirs.
@@ -353,9 +356,12 @@ void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
     // Noted before the row changes: a crash in between leaves a note too many, never one too few.
     SearchColumns::noteRowWrite(*this, recno, old, record);
     const bool moves = movesRow(old, record);
-    if (moves)
+    if (moves) {
+        // Orders still being read are not waited for: the row moves once they are.
+        noteMovedWhileLoading({recno});
         for (auto& [field, order] : m_orders)
             order.remove(m_store, recno, old);
+    }
     const off_t at = m_header.headerLength + off_t(recno - 1) * m_header.recordLength;
     const off_t size = m_file.size();
     const QByteArray prefix = m_header.bytes.left(kFilePrefixSize);
@@ -386,6 +392,7 @@ void Table::writeRecord(std::uint32_t recno, const QByteArray& record)
     if (moves && !m_indexTags.empty()) {
         m_indexDirty = true;
         m_lastKeyChangeMs = m_clock.nowMs();
+        ++m_keyChanges;
     }
     ++m_changeCount;
     rememberSignature();
@@ -430,6 +437,7 @@ std::uint32_t Table::appendRecord(const QByteArray& record)
     if (!m_indexTags.empty() && live) {
         m_indexDirty = true;
         m_lastKeyChangeMs = m_clock.nowMs();
+        ++m_keyChanges;
     }
     m_damageReport.clear();
     ++m_changeCount;
@@ -472,8 +480,6 @@ void Table::reloadUnlocked()
     const QByteArray prefix = m_file.read(0, kFilePrefixSize);
     if (m_loaded && !changedSince(prefix))
         return;
-    // Orders change with the rows from here on: those being read are taken first.
-    takeIndexLoad();
     const std::uint32_t headerLength = headerLengthFromPrefix(prefix, fileName());
     DbfHeader header = parseHeader(m_file.read(0, headerLength), fileName());
     // Anything but the date, the record count and the change journal means another layout.
@@ -507,6 +513,10 @@ void Table::reloadUnlocked()
 
 void Table::resetRows(std::uint32_t count)
 {
+    // Orders being read speak for a file that is no longer as they knew it.
+    m_indexLoad.reset();
+    m_pendingFirst.clear();
+    m_movedWhileLoading.clear();
     m_store.attach(m_file, m_header.headerLength, m_header.recordLength);
     m_store.setRowCount(count);
     m_orders.clear();
@@ -527,11 +537,15 @@ void Table::catchUp(const QByteArray& prefix, std::uint32_t count)
         return;
     }
     if (!changed->empty()) {
+        noteMovedWhileLoading(*changed);
         for (auto& [field, order] : m_orders)
             order.reread(m_store, *changed);
         m_liveRows.reset();
     }
     const std::uint32_t before = recordCount();
+    // Rows appended meanwhile may come first in an order being read.
+    if (count > before)
+        m_pendingFirst.clear();
     m_store.setRowCount(count);
     if (m_liveRows && count > before)
         m_store.forEach(before + 1, count, [&](std::uint32_t, const char* row) {

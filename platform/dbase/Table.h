@@ -3,6 +3,7 @@
 #include "platform/core/Clock.h"
 #include "platform/dbase/CodePage.h"
 #include "platform/dbase/DbfHeader.h"
+#include "platform/dbase/IndexSave.h"
 #include "platform/dbase/KeyOrder.h"
 #include "platform/dbase/ProductionIndex.h"
 #include "platform/dbase/files/FileLock.h"
@@ -203,14 +204,29 @@ public:
                            std::uint32_t recno) const;
 
     // Rewrites the production index when rows of this process changed its
-    // keys since it was last written; the destructor does it at the latest.
+    // keys since it was last written, and waits for it; the destructor does
+    // it at the latest. The index is built outside the table's locks from
+    // the rows as they stand and swapped in under a short lock only when no
+    // row moved meanwhile (IndexSave.h); such a save is tried again a few times.
     void saveIndex();
     // The same once this process has written no row of the table for idleMs
     // by the clock, so that the index on disk is current at the end of each
-    // batch of changes rather than for every row. After a failed try the next
-    // one waits kIndexRetryMs; throws what saveIndex() throws.
+    // batch of changes rather than for every row. It runs on a thread of its
+    // own: each call starts it when due or takes what it gave once done. A
+    // save whose rows moved meanwhile is tried again after another idleMs;
+    // after a failed one the next waits kIndexRetryMs. Throws what kept the
+    // index from being written.
     void saveIndexWhenIdle(std::int64_t idleMs);
     static constexpr std::int64_t kIndexRetryMs = 30000;
+    // Waits for a save under way and takes what it gave, as saveIndexWhenIdle().
+    void finishIndexSave();
+    bool indexSaveRunning() const { return m_indexSave != nullptr; }
+    // What the last save that finished gave, with how long it held the table.
+    const IndexSaveResult& lastIndexSave() const { return m_lastIndexSave; }
+    // For a program that closes the table without waiting for its index:
+    // the save the destructor would make (or the one under way), handed
+    // over on its thread; null when none is due. The table saves nothing more.
+    std::unique_ptr<BackgroundIndexSave> handOffIndexSave();
     // Whether rows of this process changed keys the index on disk lacks.
     bool indexPending() const { return m_indexDirty; }
     // Rebuilds every tag from the rows. Needs the table to itself: throws
@@ -236,6 +252,9 @@ private:
     bool startIndexLoad(const MdxReader& reader);
     // Waits for the orders being read and takes them.
     void takeIndexLoad();
+    // Rows that moved while orders are being read: the index's first row
+    // and count no longer hold, and the rows move once the orders are taken.
+    void noteMovedWhileLoading(const std::vector<std::uint32_t>& recnos);
     void recoverInterruptedPack();
     // tagsDropped: tags were left out, so the flags are written even when no tag is left.
     void applyIndexFlags(QByteArray& header, bool tagsDropped = false) const;
@@ -243,6 +262,10 @@ private:
     QString dropRefusedTags();
     bool movesRow(const QByteArray& oldRecord, const QByteArray& newRecord) const;
     std::vector<MdxKeyList> indexKeys(std::uint32_t& live) const;
+    IndexSaveJob indexSaveJob() const;
+    void startIndexSave();
+    // Waits for the save under way and takes its outcome; throws a failure.
+    void takeIndexSave();
     void writeIndexOfRows();
     std::uint32_t writePackedRows(const QString& path, QByteArray& header,
                                   std::vector<MdxKeyList>& keys) const;
@@ -291,6 +314,9 @@ private:
     std::map<int, KeyOrder> m_orders;
     std::unique_ptr<IndexOrderLoad> m_indexLoad;
     std::map<int, std::uint32_t> m_pendingFirst;
+    // Rows that moved in an order while the orders were read: the index
+    // knew them as they were, so they take their place anew once read.
+    std::vector<std::uint32_t> m_movedWhileLoading;
 
     QString m_indexPath;
     IndexTags m_indexTags;
@@ -302,6 +328,10 @@ private:
     // run again.
     std::optional<std::int64_t> m_lastKeyChangeMs;
     std::int64_t m_nextIndexTryMs = 0;
+    // Counts this process's key changes, so a save knows whether it covers them all.
+    std::uint64_t m_keyChanges = 0;
+    std::unique_ptr<BackgroundIndexSave> m_indexSave;
+    IndexSaveResult m_lastIndexSave;
 
     std::unique_ptr<SearchColumns> m_searchColumns;
 };

@@ -197,6 +197,7 @@ void Table::loadIndex()
 {
     m_indexLoad.reset();
     m_pendingFirst.clear();
+    m_movedWhileLoading.clear();
     m_indexTags.clear();
     m_indexedFields.clear();
     m_indexDamage.clear();
@@ -269,6 +270,7 @@ void Table::takeIndexLoad()
     const MdxStamp stamp = m_indexLoad->stamp();
     m_indexLoad.reset();
     m_pendingFirst.clear();
+    const std::vector<std::uint32_t> moved = std::exchange(m_movedWhileLoading, {});
     if (result.damaged)
         // A damaged tree: the orders are sorted here and the close writes a sound index.
         m_indexDamage = indexDamageText();
@@ -277,9 +279,22 @@ void Table::takeIndexLoad()
             m_indexDirty = true;
         return;
     }
-    for (auto& [field, rows] : result.orders)
-        m_orders.try_emplace(field, fieldOffset(field), m_header.fields[std::size_t(field)].length)
-            .first->second.assign(std::move(rows), stamp.recordCount);
+    for (auto& [field, rows] : result.orders) {
+        KeyOrder& order =
+            m_orders
+                .try_emplace(field, fieldOffset(field), m_header.fields[std::size_t(field)].length)
+                .first->second;
+        order.assign(std::move(rows), stamp.recordCount);
+        order.reread(m_store, moved);
+    }
+}
+
+void Table::noteMovedWhileLoading(const std::vector<std::uint32_t>& recnos)
+{
+    if (!m_indexLoad)
+        return;
+    m_movedWhileLoading.insert(m_movedWhileLoading.end(), recnos.begin(), recnos.end());
+    m_pendingFirst.clear();
 }
 
 std::optional<std::uint32_t> Table::pendingOrderFirst(int field) const
@@ -308,54 +323,9 @@ void Table::applyIndexFlags(QByteArray& header, bool tagsDropped) const
         applyProductionIndexFlags(header, !m_indexTags.empty(), indexedFieldNames(m_indexTags));
 }
 
-void Table::saveIndex()
-{
-    takeIndexLoad();
-    if (!m_indexDirty || !m_writable || m_indexTags.empty())
-        return;
-    // A table copied over ours brought its own index; ours describes rows that are gone.
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0 || st.st_dev != m_device ||
-        st.st_ino != m_inode)
-        return;
-    // Appends of other programs wait meanwhile, so the index holds every row the file holds.
-    ScopedRangeLock lock = appendLock(LockKind::Exclusive);
-    reloadUnlocked();
-    writeIndexOfRows();
-    lock.release();
-}
-
-void Table::saveIndexWhenIdle(std::int64_t idleMs)
-{
-    const std::int64_t now = m_clock.nowMs();
-    if (!m_indexDirty || !m_lastKeyChangeMs || now - *m_lastKeyChangeMs < idleMs ||
-        now < m_nextIndexTryMs)
-        return;
-    try {
-        saveIndex();
-    } catch (const Error&) {
-        // A full disk stays full for a while: the whole index is not built again at once.
-        m_nextIndexTryMs = now + kIndexRetryMs;
-        throw;
-    }
-}
-
 std::vector<MdxKeyList> Table::indexKeys(std::uint32_t& live) const
 {
-    const std::vector<int> fields = tagFields(m_indexTags, m_header, m_path);
-    std::vector<MdxKeyList> keys(m_indexTags.begin(), m_indexTags.end());
-    for (MdxKeyList& list : keys)
-        list.reserve(recordCount());
-    live = 0;
-    m_store.forEachCopied(1, recordCount(), [&](std::uint32_t recno, const char* row) {
-        if (*row == kDeletedFlag)
-            return;
-        ++live;
-        appendIndexKeys(keys, fields, m_header, row, recno);
-    });
-    return keys;
+    return collectIndexKeys(m_store, recordCount(), m_header, m_indexTags, m_path, live);
 }
 
 void Table::writeIndexOfRows()
@@ -422,6 +392,8 @@ QString Table::dropRefusedTags()
 QString Table::reindex()
 {
     requireWritable();
+    // It writes the index itself; a save under way would hold the table.
+    m_indexSave.reset();
     ExclusiveUse use(*this);
     takeIndexLoad();
     reload();
@@ -500,6 +472,7 @@ std::uint32_t Table::writePackedRows(const QString& path, QByteArray& header,
 QString Table::pack()
 {
     requireWritable();
+    m_indexSave.reset();
     ExclusiveUse use(*this);
     takeIndexLoad();
     reload();

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
 #include <utility>
 
 namespace kelvo::dbase {
@@ -39,6 +41,37 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// What a waiter can see of the holders: the file's size and time of change,
+// and the kind and place of the lock in its way. A holder that writes, or
+// holders that come and go, change it; a stopped holder leaves it as it was.
+struct HolderMark
+{
+    off_t size = -1;
+    std::int64_t mtimeNs = -1;
+    short type = F_UNLCK;
+    off_t start = 0;
+
+    bool operator==(const HolderMark&) const = default;
+};
+
+HolderMark markOf(int fd, short type, off_t start, off_t length)
+{
+    HolderMark mark;
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) == 0) {
+        mark.size = st.st_size;
+        mark.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
+    struct flock fl = describe(type, start, length);
+    if (::fcntl(fd, F_OFD_GETLK, &fl) == 0) {
+        mark.type = fl.l_type;
+        mark.start = fl.l_start;
+    }
+    return mark;
+}
+
 } // namespace
 
 bool tryLockRange(int fd, LockKind kind, off_t start, off_t length)
@@ -60,12 +93,25 @@ void lockRange(int fd, LockKind kind, off_t start, off_t length, const LockWait&
     // the deadline runs on the program's clock.
     const std::int64_t deadline = wait.clock.nowMs() + wait.waitMs;
     std::int64_t poll = kFirstPollMs;
+    std::optional<HolderMark> first;
+    bool progressed = false;
     while (!tryLockRange(fd, kind, start, length)) {
+        const HolderMark mark = markOf(fd, typeOf(kind), start, length);
+        if (!first)
+            first = mark;
+        // A holder that changes the file or lets others in between is alive.
+        progressed = progressed || mark != *first;
         const std::int64_t left = deadline - wait.clock.nowMs();
         if (left <= 0)
-            throw TableLocked(QStringLiteral("The table %1 is locked by another program, which "
-                                             "may have stopped or lost the file server.")
-                                  .arg(wait.tableName));
+            throw TableLocked(
+                progressed
+                    ? QStringLiteral("The table %1 is busy: other programs kept writing to it "
+                                     "for %2 s. Nothing was written; try again.")
+                          .arg(wait.tableName)
+                          .arg(double(wait.waitMs) / 1000.0, 0, 'f', 1)
+                    : QStringLiteral("The table %1 is locked by another program, which may "
+                                     "have stopped or lost the file server.")
+                          .arg(wait.tableName));
         wait.clock.sleepFor(std::min(poll, left));
         poll = std::min(poll * 2, kLongestPollMs);
     }

@@ -52,7 +52,9 @@ struct LockWait
 // Returns false when another open file description holds a conflicting lock.
 bool tryLockRange(int fd, LockKind kind, off_t start, off_t length);
 // Waits for the lock, polling, until the wait's time has passed on its clock;
-// throws TableLocked then, and kelvo::Error on a system failure.
+// throws TableLocked then, and kelvo::Error on a system failure. The refusal
+// tells a table that is busy (its holders wrote to it or changed during the
+// wait) from one whose holder may have stopped (nothing moved).
 void lockRange(int fd, LockKind kind, off_t start, off_t length, const LockWait& wait);
 // Throws kelvo::Error when the system refuses (over NFS: the lock was lost).
 void unlockRange(int fd, off_t start, off_t length);

@@ -34,10 +34,10 @@ public:
     QByteArray build() const;
     // Writes beside the target and renames over it.
     void write(const QString& path) const;
-
-private:
     // Lays the file out from its first page to its last and hands it on in slices.
     void layOut(const std::function<void(const QByteArray& bytes)>& sink) const;
+
+private:
     // The header pages: the file's header and the tag table naming each tag's header page.
     void writeFileHeader(char* header, quint32 pages, const std::vector<quint32>& tagPages) const;
 

@@ -1,8 +1,10 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/ProductionIndex.h"
 #include "platform/dbase/TableCopy.h"
 #include "platform/dbase/files/FileLock.h"
+#include "platform/dbase/files/OwnedTempFile.h"
 #include "platform/dbase/files/PosixFile.h"
 
 #include <QCoreApplication>
@@ -21,6 +23,8 @@
 // With "stop" it takes the table's append lock as an append does, says
 // "locked" and stops itself (SIGSTOP) holding it, as an appender stopped or
 // cut off from the file server in the middle of an append.
+// With "orphan" it starts writing a new index beside the table, says the
+// temporary file's path and stops itself, to be killed in the middle.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -29,8 +33,17 @@ int main(int argc, char** argv)
     const bool stop = args.size() == 5 && args[4] == QLatin1String("stop");
     const bool edit = args.size() == 5 && args[4] == QLatin1String("edit");
     const bool replace = args.size() == 5 && args[4] == QLatin1String("replace");
-    if (args.size() != 4 && !hold && !stop && !edit && !replace)
+    const bool orphan = args.size() == 5 && args[4] == QLatin1String("orphan");
+    if (args.size() != 4 && !hold && !stop && !edit && !replace && !orphan)
         return 2;
+    if (orphan) {
+        kelvo::dbase::OwnedTempFile index(kelvo::dbase::productionIndexPath(args[1]), 0644);
+        index.write(QByteArray(1 << 21, 'x'));
+        std::printf("%s\n", qPrintable(index.path()));
+        std::fflush(stdout);
+        for (;;)
+            ::raise(SIGSTOP);
+    }
     if (stop) {
         const kelvo::dbase::PosixFile file(args[1], true);
         if (!kelvo::dbase::tryLockRange(file.fd(), kelvo::dbase::LockKind::Exclusive,

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -75,6 +76,68 @@ TEST(FileSafetyTest, ALockHeldElsewhereEndsTheWaitAtItsDeadlineAndWritesNothing)
     log.post();
     log.reopen();
     EXPECT_EQ(test::visitForward(log), QStringList({"first", "second"}));
+}
+
+// A manual clock whose every sleep lets the holder of a lock act, as the
+// holder would while a waiter sleeps.
+class ActingClock final : public Clock
+{
+public:
+    explicit ActingClock(std::function<void()> act) : m_act(std::move(act)) {}
+    std::int64_t nowMs() const override { return m_clock.nowMs(); }
+    QDateTime wallTime() const override { return m_clock.wallTime(); }
+    void sleepFor(std::int64_t ms) const override
+    {
+        m_clock.sleepFor(ms);
+        m_act();
+    }
+    void waitUntil(std::int64_t deadlineMs) const override { m_clock.waitUntil(deadlineMs); }
+
+private:
+    ManualClock m_clock;
+    std::function<void()> m_act;
+};
+
+// A wait that runs out names a stopped holder only when nothing moved: a
+// holder that keeps writing, or holders that come and go, leave it busy.
+TEST(FileSafetyTest, ALockHeldByRunningProgramsIsToldAsBusy)
+{
+    const QString stopped = QStringLiteral("may have stopped or lost the file server");
+    const QString busy = QStringLiteral("The table T.dbf is busy: other programs kept writing to "
+                                        "it for 5.0 s. Nothing was written; try again.");
+    struct Case
+    {
+        const char* name;
+        std::function<void(PosixFile& holder)> act;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"a holder that does nothing", [](PosixFile&) {}, stopped},
+        {"a holder that appends rows",
+         [](PosixFile& holder) { holder.write(holder.size(), QByteArray(61, ' ')); }, busy},
+        {"holders that take turns",
+         [turn = 0](PosixFile& holder) mutable {
+             unlockRange(holder.fd(), kAppendLockOffset, 1);
+             tryLockRange(holder.fd(), ++turn % 2 ? LockKind::Shared : LockKind::Exclusive,
+                          kAppendLockOffset, 1);
+         },
+         busy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataFolder data;
+        data.makeTable("T.dbf", {{"first", "", ""}});
+        HeldAppendLock holder(data.path("T.dbf"));
+        const ActingClock clock([&] { c.act(holder.file); });
+        const PosixFile waiter(data.path("T.dbf"), true);
+        try {
+            lockRange(waiter.fd(), LockKind::Exclusive, kAppendLockOffset, 1,
+                      {clock, kLockWaitMs, QStringLiteral("T.dbf")});
+            ADD_FAILURE() << "the lock was had";
+        } catch (const TableLocked& e) {
+            EXPECT_TRUE(e.text().contains(c.message)) << e.text().toStdString();
+        }
+    }
 }
 
 // A FIFO waits in open() for a writer; a folder opens and fails at the first

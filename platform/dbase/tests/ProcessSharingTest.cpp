@@ -1,12 +1,14 @@
 #include "TestTables.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/dbase/Errors.h"
+#include "platform/dbase/files/PosixFile.h"
 #include "platform/dbase/search/SearchColumns.h"
 #include "platform/dbase/tests/mdxcheck/MdxChecker.h"
 
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 
 namespace kelvo::dbase {
@@ -273,6 +275,114 @@ TEST(ProcessSharingTest, AnotherProcessesAppendsAndEditsReachTheSearchColumnsWit
     }
     EXPECT_LT(l.table()->rowsRead() - before, 10u);
     EXPECT_EQ(l.table()->searchColumns()->builds(), 0u);
+}
+
+// An indexed table of rows written in one go: appends through the table
+// layer would take a while at this size.
+void writeIndexedTable(DataFolder& data, const QString& table, std::uint32_t rows)
+{
+    data.session.createTable(table, {{"ARTIST", 'C', 30, 0}, {"TITLE", 'C', 30, 0}}, kArtistTag);
+    {
+        PosixFile file(table, true);
+        QByteArray header = file.read(0, 32 + 2 * 32 + 1);
+        QByteArray body;
+        for (std::uint32_t i = 0; i < rows; ++i)
+            body += ' ' +
+                    QByteArray("Artist ")
+                        .append(QByteArray::number((i * 7919) % rows))
+                        .leftJustified(30, ' ') +
+                    QByteArray::number(i).leftJustified(30, ' ');
+        stampRecordCount(header, rows);
+        file.write(header.size(), body + QByteArray(1, kEndOfFile));
+        file.write(0, header);
+    }
+    Table(table, OpenMode::Shared, data.clock).reindex();
+}
+
+// Another program's appends and edits go on while this one saves its index
+// again and again: none is refused or lost, and the index that stays holds
+// every row.
+TEST(ProcessSharingTest, WritesOfOtherProcessesWhileAnIndexIsSavedAreNeitherRefusedNorLost)
+{
+    DataFolder data;
+    const QString table = data.path("LyoDat.dbf");
+    constexpr std::uint32_t kRows = 200000;
+    constexpr int kWrites = 2000;
+    writeIndexedTable(data, table, kRows);
+    const std::shared_ptr<Table> mine = data.session.openTable(table, OpenMode::Shared);
+    std::vector<std::unique_ptr<QProcess>> others;
+    for (const QString& mode : {QStringLiteral("append"), QStringLiteral("edit")}) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList args = {table, "Other " + mode, QString::number(kWrites)};
+        if (mode == QLatin1String("edit"))
+            args << mode;
+        p->start(KELVO_DBASE_APPENDER, args);
+        others.push_back(std::move(p));
+    }
+    for (auto& p : others)
+        ASSERT_TRUE(p->waitForStarted(60000));
+    std::map<IndexSaveOutcome, int> outcomes;
+    std::uint32_t own = 0;
+    // Each save reads every row: the others write meanwhile.
+    while (own < 10) {
+        QByteArray row = mine->blankRecord();
+        mine->putFieldBytes(row, 0, "Mine " + QByteArray::number(own++));
+        mine->appendRecord(row);
+        mine->saveIndex();
+        ++outcomes[mine->lastIndexSave().outcome];
+    }
+    for (auto& p : others) {
+        if (p->state() != QProcess::NotRunning)
+            ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0) << "a write was refused";
+    }
+    EXPECT_GT(outcomes[IndexSaveOutcome::Saved] + outcomes[IndexSaveOutcome::Changed], 0);
+
+    mine->reload();
+    ASSERT_EQ(mine->recordCount(), kRows + kWrites + own);
+    int appended = 0;
+    for (std::uint32_t recno = kRows + 1; recno <= mine->recordCount(); ++recno)
+        appended += mine->rowFieldText(recno, 0) == QLatin1String("Other append") ? 1 : 0;
+    EXPECT_EQ(appended, kWrites);
+    for (std::uint32_t recno = 1; recno <= kWrites; ++recno)
+        ASSERT_EQ(mine->rowFieldText(recno, 0), "Other edit") << recno;
+    QByteArray row = mine->blankRecord();
+    mine->putFieldBytes(row, 0, "Last");
+    mine->appendRecord(row);
+    mine->saveIndex();
+    const MdxCheckReport report = checkMdx(data.path("LYODAT.mdx"), table);
+    ASSERT_TRUE(report.ok()) << report.text().toStdString();
+    EXPECT_EQ(report.tagNamed("ARTIST")->keyCount, int(kRows + kWrites + own + 1));
+}
+
+// A program killed while it writes an index leaves its temporary file; the
+// next open for writing removes it, but never while its writer runs.
+TEST(ProcessSharingTest, AnIndexFileOfAKilledWriterIsRemovedByTheNextOpen)
+{
+    DataFolder data;
+    const QString table = data.path("LyoDat.dbf");
+    data.session.createTable(table, {{"ARTIST", 'C', 30, 0}}, kArtistTag);
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start(KELVO_DBASE_APPENDER, {table, "x", "0", "orphan"});
+    ASSERT_TRUE(writer.waitForReadyRead(60000));
+    const QString temp = QString::fromLocal8Bit(writer.readLine().trimmed());
+    ASSERT_TRUE(QFileInfo(temp).fileName().startsWith(
+        QStringLiteral("LYODAT.mdx.tmp-%1-").arg(writer.processId())));
+
+    {
+        Table stillWriting(table, OpenMode::Shared, data.clock);
+    }
+    EXPECT_TRUE(QFileInfo::exists(temp)) << "the file of a writer that runs stays";
+
+    writer.kill();
+    ASSERT_TRUE(writer.waitForFinished(60000));
+    {
+        Table afterKill(table, OpenMode::Shared, data.clock);
+    }
+    EXPECT_FALSE(QFileInfo::exists(temp));
 }
 
 } // namespace

@@ -4,17 +4,24 @@
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/Table.h"
 #include "platform/dbase/TableCopy.h"
+#include "platform/dbase/files/FileLock.h"
+#include "platform/dbase/files/PosixFile.h"
 #include "platform/dbase/mdx/MdxLayout.h"
 #include "platform/dbase/mdx/MdxReader.h"
 #include "platform/dbase/tests/mdxcheck/MdxChecker.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QtEndian>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kelvo::dbase {
 namespace {
@@ -467,6 +474,10 @@ TEST(ProductionIndexTest, EachBatchReachesTheIndexOnDiskOnceTheProgramIsIdle)
         EXPECT_FALSE(t.check().ok());
         t.clock.advance(1);
         EXPECT_TRUE(t.session.saveIdleIndexes().isEmpty());
+        // The save runs on a thread of its own; the next tick takes what it gave.
+        EXPECT_TRUE(table->indexSaveRunning());
+        EXPECT_TRUE(t.session.finishIndexSaves().isEmpty());
+        EXPECT_FALSE(table->indexPending());
         const MdxCheckReport report = t.check();
         EXPECT_TRUE(report.ok()) << report.text().toStdString();
         // Idle without changes: nothing more is written.
@@ -475,6 +486,143 @@ TEST(ProductionIndexTest, EachBatchReachesTheIndexOnDiskOnceTheProgramIsIdle)
         t.session.saveIdleIndexes();
         EXPECT_EQ(inodeOf(t.index), current);
     }
+}
+
+} // namespace
+} // namespace kelvo::dbase
+
+namespace kelvo::dbase {
+namespace {
+
+QStringList indexTemps(const IndexedTable& t)
+{
+    return QDir(t.folder).entryList({QStringLiteral("LYODAT.mdx.tmp-*")}, QDir::Files);
+}
+
+// The save reads the rows outside the table's lock; a row another program
+// moves meanwhile makes what it built stale: it is not swapped in, and the
+// next save builds from the rows as they now stand.
+TEST(ProductionIndexTest, ASaveWhoseRowsMovedMeanwhileIsNotSwappedInButRedone)
+{
+    IndexedTable t;
+    t.create(200);
+    const std::shared_ptr<Table> table = t.session.openTable(t.table, OpenMode::Shared);
+    QByteArray row = table->record(3);
+    table->putFieldBytes(row, 0, "Moved");
+    table->writeRecord(3, row);
+    const QByteArray before = bytesOf(t.index);
+    {
+        // Another program in the middle of a write: the save cannot swap yet.
+        PosixFile other(t.table, true);
+        ASSERT_TRUE(tryLockRange(other.fd(), LockKind::Shared, kAppendLockOffset, 1));
+        t.clock.advance(Session::kIndexIdleMs);
+        EXPECT_TRUE(t.session.saveIdleIndexes().isEmpty());
+        ASSERT_TRUE(table->indexSaveRunning());
+        // Its file beside the index shows that it has read the rows.
+        for (int i = 0; i < 1000 && indexTemps(t).isEmpty(); ++i)
+            QThread::msleep(10);
+        ASSERT_EQ(indexTemps(t).size(), 1);
+        EXPECT_TRUE(indexTemps(t).front().startsWith(
+            QStringLiteral("LYODAT.mdx.tmp-%1-").arg(QCoreApplication::applicationPid())));
+        // Row 7 moves, as a write does it: the row, then the header's counter.
+        const int headerLength = table->header().headerLength;
+        other.write(headerLength + 6 * table->recordLength() + 1, QByteArray("Zzz"));
+        QByteArray prefix = other.read(0, kFilePrefixSize);
+        stampChange(prefix, 7);
+        other.write(0, prefix);
+        unlockRange(other.fd(), kAppendLockOffset, 1);
+    }
+    EXPECT_TRUE(t.session.finishIndexSaves().isEmpty());
+    EXPECT_EQ(table->lastIndexSave().outcome, IndexSaveOutcome::Changed);
+    EXPECT_EQ(bytesOf(t.index), before);
+    EXPECT_TRUE(indexTemps(t).isEmpty());
+    EXPECT_TRUE(table->indexPending());
+
+    t.clock.advance(Session::kIndexIdleMs);
+    EXPECT_TRUE(t.session.saveIdleIndexes().isEmpty());
+    EXPECT_TRUE(t.session.finishIndexSaves().isEmpty());
+    EXPECT_EQ(table->lastIndexSave().outcome, IndexSaveOutcome::Saved);
+    EXPECT_FALSE(table->indexPending());
+    const MdxCheckReport report = t.check();
+    EXPECT_TRUE(report.ok()) << report.text().toStdString();
+}
+
+// The last close of a table returns at once, even while its save waits for
+// another program's lock; the session takes the save on and waits for it
+// at its end.
+TEST(ProductionIndexTest, AClosedTablesIndexIsSavedByTheSessionNotByTheClose)
+{
+    IndexedTable t;
+    t.create(20);
+    const QByteArray before = bytesOf(t.index);
+    PosixFile other(t.table, true);
+    {
+        Cursor c(t.session, QString(), t.table);
+        c.open();
+        c.append();
+        c.setFieldText(QStringLiteral("ARTIST"), QStringLiteral("Closed"));
+        c.post();
+        ASSERT_TRUE(tryLockRange(other.fd(), LockKind::Shared, kAppendLockOffset, 1));
+    }
+    EXPECT_EQ(bytesOf(t.index), before);
+    unlockRange(other.fd(), kAppendLockOffset, 1);
+    EXPECT_TRUE(t.session.finishIndexSaves().isEmpty());
+    const MdxCheckReport report = t.check();
+    EXPECT_TRUE(report.ok()) << report.text().toStdString();
+}
+
+// A table this program holds to itself is saved as well: its own hold is no
+// pack or reindex of another program.
+TEST(ProductionIndexTest, ATableOpenedExclusivelySavesItsIndexAtTheClose)
+{
+    IndexedTable t;
+    t.create(20);
+    {
+        Table table(t.table, OpenMode::Exclusive, t.clock);
+        table.appendRecord(IndexedTable::record(table, 21));
+    }
+    const MdxCheckReport report = t.check();
+    EXPECT_TRUE(report.ok()) << report.text().toStdString();
+}
+
+// A save killed part way leaves its file; the next open for writing removes
+// it once its lock tells that its writer is gone, whatever its pid became.
+TEST(ProductionIndexTest, TemporaryFilesOfIndexWritersThatAreGoneAreRemoved)
+{
+    IndexedTable t;
+    t.create(20);
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    struct Case
+    {
+        QString name;
+        bool writerRuns;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("LYODAT.mdx.tmp-%1-a1B2c3").arg(gone), false, false},
+        // The pid is another program's now: its lock is free all the same.
+        {QStringLiteral("LYODAT.mdx.tmp-1-x9Y8z7"), false, false},
+        {QStringLiteral("LYODAT.mdx.tmp-%1-q1W2e3").arg(::getpid()), true, true},
+        // Not a name this layer gives: whose it is cannot be told.
+        {QStringLiteral("LYODAT.mdx.tmp-k3J4h5"), false, true},
+    };
+    std::vector<std::unique_ptr<PosixFile>> writers;
+    for (const Case& c : cases) {
+        writeFileAtomically(t.path(c.name), QByteArray(4096, 'x'));
+        if (c.writerRuns) {
+            writers.push_back(std::make_unique<PosixFile>(t.path(c.name), true));
+            ASSERT_TRUE(tryLockRange(writers.back()->fd(), LockKind::Exclusive, 0, 0));
+        }
+    }
+    {
+        Table opened(t.table, OpenMode::Shared, t.clock);
+    }
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(t.path(c.name)), c.kept) << c.name.toStdString();
 }
 
 } // namespace

@@ -266,6 +266,9 @@ TEST(TableRefreshTest, ACurrentProductionIndexGivesTheOrderWithoutReadingTheRows
             EXPECT_EQ(visibleOrder(mine), artistOrderOf(lib.table));
         }
         theirs.reset();
+        // Closed tables' indexes are saved on threads of their own; the programs' ends wait.
+        const QStringList failures = lib.session.finishIndexSaves() + other.finishIndexSaves();
+        EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
         // Whoever closed last left an index dBASE tools can use, stamped for the next open.
         const MdxCheckReport report = checkMdx(lib.path(QStringLiteral("LIB.mdx")), lib.table);
         EXPECT_TRUE(report.ok()) << report.text().toStdString();
@@ -338,6 +341,35 @@ TEST(TableRefreshTest, ReopeningAnUnchangedTableReadsNothingAndAChangedOneOnlyTh
     EXPECT_EQ(c.recordCount(), kRows + 1);
     EXPECT_EQ(c.fieldText("ARTIST"), "AAA first of all");
     EXPECT_LT(table->rowsRead() - before, 32u);
+}
+
+// Writes right after the open do not wait for the orders the index is still
+// being read for: the rows they move, this program's and another's, take
+// their place once the orders are read.
+TEST(TableRefreshTest, RowsMovedWhileTheOrdersAreReadTakeTheirPlaceOnceRead)
+{
+    constexpr std::uint32_t kRows = 50000;
+    Library lib(QStringLiteral("loading"), kRows, kRefreshArtistTag);
+    Session other = lib.otherProgram();
+    Cursor c(lib.session, QString(), lib.table);
+    c.setIndexName("ARTIST");
+    c.open();
+    Table* const table = c.table();
+    const std::vector<std::pair<std::uint32_t, QByteArray>> moves = {
+        {1, "Zzz"}, {2, "Aaa"}, {kRows / 2, "Aaa"}, {kRows, "Mmm"}};
+    for (const auto& [recno, artist] : moves) {
+        QByteArray row = table->record(recno);
+        table->putFieldBytes(row, 0, artist);
+        table->writeRecord(recno, row);
+    }
+    table->setDeleted(7, true);
+    Cursor theirs(other, QString(), lib.table);
+    theirs.open();
+    theirs.gotoBookmark({3});
+    theirs.setFieldText("ARTIST", "Aardvark");
+    theirs.post();
+    c.refresh();
+    EXPECT_EQ(visibleOrder(c), artistOrderOf(lib.table));
 }
 
 } // namespace
