@@ -8,6 +8,7 @@
 #include <csignal>
 #include <stdexcept>
 #include <sys/prctl.h>
+#include <utility>
 
 namespace kelvo::test {
 
@@ -87,6 +88,16 @@ PrivateSessionBus::~PrivateSessionBus()
         QDBusConnection::disconnectFromBus(name);
     if (m_daemon.state() == QProcess::Running)
         endActivatedPrograms(m_daemon.processId());
+    m_daemon.terminate();
+    if (!m_daemon.waitForFinished(5000))
+        m_daemon.kill();
+    m_daemon.waitForFinished(5000);
+}
+
+void PrivateSessionBus::endDaemon()
+{
+    for (const QString& name : std::exchange(m_connections, {}))
+        QDBusConnection::disconnectFromBus(name);
     m_daemon.terminate();
     if (!m_daemon.waitForFinished(5000))
         m_daemon.kill();

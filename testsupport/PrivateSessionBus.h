@@ -25,6 +25,9 @@ public:
     QDBusConnection connect(const QString& connectionName);
     // The environment a client process needs to reach this bus.
     QProcessEnvironment clientEnvironment() const;
+    // Ends the bus daemon alone, as a logout does; the programs it started
+    // are left to notice. Waits until the daemon has gone.
+    void endDaemon();
 
 private:
     QTemporaryDir m_dataHome;

@@ -111,6 +111,21 @@ int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const S
             },
             Qt::QueuedConnection);
     }
+    QObject::connect(&automation, &TSendrixCom::busLost, &window, [&] {
+        if (mode == SendrixStartMode::Automation) {
+            // Started for this session, it ends with it: nobody can release
+            // it, and it would hold the mount against the next session's.
+            shell.core().Log(
+                QStringLiteral("The session bus has ended: Sendrix, started by it, shuts down."));
+            window.terminate();
+            return;
+        }
+        const QString notice = QStringLiteral(
+            "Automation is gone: the session bus has ended. Sendrix goes on streaming; no "
+            "studio can reach it until it is started again.");
+        shell.core().Log(notice);
+        window.showNotice(notice);
+    });
     try {
         automation.start();
     } catch (const Error& e) {

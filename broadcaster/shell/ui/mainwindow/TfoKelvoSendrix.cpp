@@ -268,11 +268,14 @@ QFrame* TfoKelvoSendrix::buildDisplay()
     };
     m_lbSong = line("lbSong");
     m_lbEncoderStates = line("lbEncoderStates");
+    m_lbNotice = line("lbNotice");
+    m_lbNotice->hide();
     auto* rows = new QVBoxLayout(display);
     rows->setContentsMargins(6, 2, 6, 2);
     rows->setSpacing(0);
     rows->addWidget(m_lbSong);
     rows->addWidget(m_lbEncoderStates);
+    rows->addWidget(m_lbNotice);
     auto* dots = new QHBoxLayout;
     rows->addLayout(dots);
     dots->addStretch();
@@ -504,6 +507,14 @@ void TfoKelvoSendrix::UpdateDisplay()
     }
     m_lbEncoderStates->setText(states.isEmpty() ? QStringLiteral("No encoders")
                                                 : states.join(QStringLiteral("  ")));
+}
+
+void TfoKelvoSendrix::showNotice(const QString& text)
+{
+    // The whole text stays at hand when the display is too narrow for it.
+    m_lbNotice->setText(text);
+    m_lbNotice->setToolTip(text);
+    m_lbNotice->show();
 }
 
 void TfoKelvoSendrix::closeEvent(QCloseEvent* event)

@@ -68,6 +68,8 @@ public:
 
     // Runs on every change of the seconds: lamps and the running light.
     void UpdateIndicators();
+    // A lasting notice on the display, for a state staff must know of.
+    void showNotice(const QString& text);
 
 signals:
     // The window closed for good; the program ends.
@@ -113,6 +115,7 @@ private:
     QFrame* m_indicators[3];
     QLabel* m_lbSong;
     QLabel* m_lbEncoderStates;
+    QLabel* m_lbNotice;
     std::unique_ptr<EncodersWindowHost> m_encodersWindow;
     TfrmVUMeterBase* m_frmVUMeterBase1;
     TfrmStatsWox* m_frmStatsWox1;
