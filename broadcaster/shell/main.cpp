@@ -81,9 +81,13 @@ int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const S
           MainLoop& mainLoop, const RelayServices& relayPageServices,
           const QString& directoryAddress)
 {
+    // A program the bus started for a studio takes no focus from it.
     TfoKelvoSendrix window(shell, files.guiIni,
                            {programFolder() + QStringLiteral("/plugins"),
-                            builtinRelayConfigPlugins(relayPageServices)});
+                            builtinRelayConfigPlugins(relayPageServices)},
+                           mode == SendrixStartMode::Automation
+                               ? TfoKelvoSendrix::StartFocus::Leave
+                               : TfoKelvoSendrix::StartFocus::Take);
     ConfigPageServices configPages;
     configPages.pluginFolder = programFolder() + QStringLiteral("/plugins");
     configPages.mainLoop = &mainLoop;
@@ -134,7 +138,7 @@ int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const S
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      &TfoKelvoSendrix::terminate);
-    window.show();
+    window.showAtStart();
     if (!shell.startupNotice().isEmpty()) {
         QTimer::singleShot(0, &window, [&] {
             QMessageBox::warning(&window, QString::fromLatin1(TfoKelvoSendrix::kTitle),

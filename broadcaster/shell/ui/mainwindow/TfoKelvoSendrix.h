@@ -34,10 +34,22 @@ class TfoKelvoSendrix : public TfoBaseKelvoSkin
 public:
     static constexpr const char* kTitle = "Kelvo Internet Broadcaster";
 
+    // Whether the windows shown at the start take the focus: those of a
+    // program the bus started leave it with the studio on air.
+    enum class StartFocus
+    {
+        Take,
+        Leave
+    };
+
     // The relay settings pages come from the program, which owns what
     // they need.
     TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
-                    TfrmRelayEdit::ConfigPages relayPages = {}, QWidget* parent = nullptr);
+                    TfrmRelayEdit::ConfigPages relayPages = {},
+                    StartFocus startFocus = StartFocus::Take, QWidget* parent = nullptr);
+
+    // Shows the window as the start does; shows later take the focus again.
+    void showAtStart();
     ~TfoKelvoSendrix() override;
 
     // The automation server's Visible property.
@@ -94,6 +106,9 @@ private:
     void startStop();
     void hideShow();
     void finish();
+    // The encoders or statistics window was shown or closed: kept at once,
+    // so a start after a kill opens what staff left open, and only that.
+    void sideWindowShown(void (SendrixShell::*keep)(bool), bool visible);
     void RefreshLevels();
     void alEncodersExecute();
     void UpdateDisplay();
@@ -101,6 +116,7 @@ private:
     SendrixShell& m_shell;
     std::optional<ConfigPageServices> m_configPages;
     bool m_configuring = false;
+    bool m_finishing = false;
     QAction* m_alExit;
     QAction* m_alHideShow;
     QAction* m_alConfig;
