@@ -89,8 +89,8 @@ TEST_F(UnderXvfbFocus, ABusStartedSendrixShowsItsWindowsWhereTheyWereAndLeavesTh
 {
     {
         TConfigDoc_XML settings(root + QStringLiteral("/sendrix.xml"));
-        settings.GetSection(QStringLiteral("GUI"))->WriteBool(QStringLiteral("EncodersVisible"),
-                                                              true);
+        settings.GetSection(QStringLiteral("GUI"))
+            ->WriteBool(QStringLiteral("EncodersVisible"), true);
         settings.Save();
         IniFile gui(root + QStringLiteral("/sendrix.gui.ini"));
         gui.writeInteger(QStringLiteral("foKelvoSendrix"), QStringLiteral("Left"), 620);
@@ -121,7 +121,9 @@ TEST_F(UnderXvfbFocus, ABusStartedSendrixShowsItsWindowsWhereTheyWereAndLeavesTh
     ASSERT_EQ(link.call(call("AddRef"), QDBus::Block, 25000).type(), QDBusMessage::ReplyMessage);
     pid = link.interface()->servicePid(QStringLiteral("org.kelvo.Sendrix")).value();
     ASSERT_TRUE(test::waitFor(
-        [] { return !visibleWindow(kMainTitle).isEmpty() && !visibleWindow("^Encoders$").isEmpty(); },
+        [] {
+            return !visibleWindow(kMainTitle).isEmpty() && !visibleWindow("^Encoders$").isEmpty();
+        },
         test::kWindowManagerWaitMs))
         << "Sendrix's windows never showed";
     // The window manager has had its chance to hand them the focus.
