@@ -128,7 +128,7 @@ int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const S
             "Automation is gone: the session bus has ended. Sendrix goes on streaming; no "
             "studio can reach it until it is started again.");
         shell.core().Log(notice);
-        window.showNotice(notice);
+        window.showNotice(QStringLiteral("Automation is gone: the session bus ended"), notice);
     });
     try {
         automation.start();

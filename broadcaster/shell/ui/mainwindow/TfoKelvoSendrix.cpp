@@ -544,11 +544,15 @@ void TfoKelvoSendrix::sideWindowShown(void (SendrixShell::*keep)(bool), bool vis
     }
 }
 
-void TfoKelvoSendrix::showNotice(const QString& text)
+void TfoKelvoSendrix::showNotice(const QString& text, const QString& details)
 {
-    // The whole text stays at hand when the display is too narrow for it.
+    if (m_lbNotice->isHidden()) {
+        // The display grows by the line, so the lamps below keep their room.
+        QWidget* display = m_lbNotice->parentWidget();
+        display->setFixedHeight(display->height() + m_lbNotice->sizeHint().height());
+    }
     m_lbNotice->setText(text);
-    m_lbNotice->setToolTip(text);
+    m_lbNotice->setToolTip(details);
     m_lbNotice->show();
 }
 

@@ -80,8 +80,9 @@ public:
 
     // Runs on every change of the seconds: lamps and the running light.
     void UpdateIndicators();
-    // A lasting notice on the display, for a state staff must know of.
-    void showNotice(const QString& text);
+    // A lasting notice on the display, for a state staff must know of;
+    // the details when the pointer rests on it.
+    void showNotice(const QString& text, const QString& details);
 
 signals:
     // The window closed for good; the program ends.
