@@ -96,12 +96,12 @@ PrivateSessionBus::~PrivateSessionBus()
 
 void PrivateSessionBus::endDaemon()
 {
-    for (const QString& name : std::exchange(m_connections, {}))
-        QDBusConnection::disconnectFromBus(name);
     m_daemon.terminate();
     if (!m_daemon.waitForFinished(5000))
         m_daemon.kill();
     m_daemon.waitForFinished(5000);
+    for (const QString& name : std::exchange(m_connections, {}))
+        QDBusConnection::disconnectFromBus(name);
 }
 
 QDBusConnection PrivateSessionBus::connect(const QString& connectionName)

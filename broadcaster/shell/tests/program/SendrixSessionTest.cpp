@@ -260,6 +260,8 @@ TEST_F(SendrixSessionTest, ASendrixEndsWithItsBusAndTheNextSessionTakesTheMounts
     }
     EXPECT_TRUE(log().contains(QStringLiteral("The session bus has ended")));
     EXPECT_TRUE(log().contains(QStringLiteral("Shutting down...")));
+    // Its studio did not crash: the bus went.
+    EXPECT_FALSE(log().contains(QStringLiteral("ended without releasing"))) << log().toStdString();
 
     QElapsedTimer next;
     next.start();
