@@ -129,6 +129,18 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+bool pollFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(100);
+    }
+    return true;
+}
+
 QProcessEnvironment activatedProgramEnvironment(const QString& suiteRoot)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

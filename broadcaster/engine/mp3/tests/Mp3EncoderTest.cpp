@@ -58,6 +58,21 @@ protected:
         });
     }
 
+    // An encoder of the test's kind made with the services as they are now;
+    // its failures go to failures.
+    std::shared_ptr<TEncoder_mp3_base> makeEncoder(QStringList& failures)
+    {
+        const auto encoder =
+            GetParam().pro
+                ? std::shared_ptr<TEncoder_mp3_base>(std::make_shared<TEncoder_mp3_PRO>(m_services))
+                : std::make_shared<TEncoder_mp3_plain>(m_services);
+        encoder->SetLogger([&failures](const QString& text, const QString&, int level) {
+            if (level == 0)
+                failures << text;
+        });
+        return encoder;
+    }
+
     void encode(int blocks)
     {
         for (int i = 0; i < blocks; ++i) {
@@ -298,15 +313,8 @@ TEST_P(Mp3EncoderTest, SplitsFallBetweenFramesAndAStopKeepsTheLastAudio)
 TEST_P(Mp3EncoderTest, WithoutItsDriverTheEncoderRunsOnAndSaysWhy)
 {
     m_services.programFolder = QStringLiteral("/nonexistent");
-    const auto encoder =
-        GetParam().pro
-            ? std::shared_ptr<TEncoder_mp3_base>(std::make_shared<TEncoder_mp3_PRO>(m_services))
-            : std::make_shared<TEncoder_mp3_plain>(m_services);
     QStringList failures;
-    encoder->SetLogger([&](const QString& text, const QString&, int level) {
-        if (level == 0)
-            failures << text;
-    });
+    const auto encoder = makeEncoder(failures);
     encoder->Load(*m_section);
     encoder->Start(DefaultPCMFormat);
     encode(0);
@@ -335,15 +343,8 @@ TEST_P(Mp3EncoderTest, WithoutItsDriverNoServerGetsALoginUntilTheDriverIsThere)
     streamer->WriteString(QStringLiteral("port"), QString::number(server.port()));
     QTemporaryDir program;
     m_services.programFolder = program.path();
-    const auto encoder =
-        GetParam().pro
-            ? std::shared_ptr<TEncoder_mp3_base>(std::make_shared<TEncoder_mp3_PRO>(m_services))
-            : std::make_shared<TEncoder_mp3_plain>(m_services);
     QStringList failures;
-    encoder->SetLogger([&](const QString& text, const QString&, int level) {
-        if (level == 0)
-            failures << text;
-    });
+    const auto encoder = makeEncoder(failures);
     encoder->Load(*m_section);
     encoder->Start(DefaultPCMFormat);
     for (int second = 0; second < 10; ++second) {

@@ -9,11 +9,9 @@
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/peers/IcecastServer.h"
 
-#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -32,18 +30,7 @@ constexpr const char* kMp3Mount = "/session.mp3";
 constexpr const char* kArtist = "Restart Artist";
 constexpr const char* kTitle = "Two Minute Song";
 
-// Polls without spinning: each look asks icecast or the bus.
-bool pollFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(100);
-    }
-    return true;
-}
+using test::pollFor;
 
 bool processAlive(uint pid)
 {
