@@ -265,8 +265,9 @@ TEST_F(NetworkStreamerLoopbackTest, AServerThatHangsUpOnEveryLoginIsToldOnce)
         streamer.Connect();
         const int fd = listener.accept();
         ASSERT_GE(fd, 0);
-        if (attempt % 4 >= 2)
+        if (attempt % 4 >= 2) {
             ASSERT_TRUE(pollUntil(streamer, Streamer::kLoggingIn));
+        }
         if (attempt % 2 == 1) {
             // Ends with a reset instead of a close.
             const linger abort{1, 0};
