@@ -27,6 +27,8 @@ namespace {
 
 constexpr const char* kOggMount = "/session.ogg";
 constexpr const char* kMp3Mount = "/session.mp3";
+// Icecast takes a Shoutcast source for this mount on its port + 1.
+constexpr const char* kShoutcastMount = "/session-sc";
 constexpr const char* kArtist = "Restart Artist";
 constexpr const char* kTitle = "Two Minute Song";
 
@@ -56,15 +58,16 @@ void writeStreamer(IConfigDoc& streamer, int port, const char* mount)
     streamer.WriteBool(QStringLiteral("metadata"), true);
 }
 
-// Capture at start-up; an Ogg and an MP3 encoder that start by themselves
-// after the default five seconds, as stations keep them.
+// Capture at start-up; an Ogg encoder and two MP3 encoders (to Icecast and
+// to Shoutcast) that start by themselves after the default five seconds, as
+// stations keep them.
 void writeSettings(const QString& root, int port)
 {
     TConfigDoc_XML settings(root + QStringLiteral("/sendrix.xml"));
     const ConfigDocPtr qor = settings.GetSection(QStringLiteral("Qor"));
     qor->WriteBool(QStringLiteral("AutoStart"), true);
     const ConfigDocPtr encoders = qor->GetSection(QStringLiteral("Encoders"));
-    encoders->WriteInteger(QStringLiteral("Count"), 2);
+    encoders->WriteInteger(QStringLiteral("Count"), 3);
     const auto common = [&](int index, const PluginInfo* info) {
         const ConfigDocPtr encoder = encoders->GetSection(QStringLiteral("Encoder%1").arg(index));
         encoder->WriteString(QStringLiteral("PluginGUID"), QLatin1String(info->GUID));
@@ -82,6 +85,17 @@ void writeSettings(const QString& root, int port)
     converter->WriteInteger(QStringLiteral("SampleRate"), 44100);
     converter->WriteInteger(QStringLiteral("BitRate"), 128000);
     writeStreamer(*mp3->GetSection(QStringLiteral("Streamer2")), port, kMp3Mount);
+    const ConfigDocPtr shoutcast = common(2, mp3EncoderInfo());
+    shoutcast->WriteInteger(QStringLiteral("ServerType"), 0);
+    const ConfigDocPtr shoutcastConverter = shoutcast->GetSection(QStringLiteral("Converter"));
+    shoutcastConverter->WriteInteger(QStringLiteral("SampleRate"), 44100);
+    shoutcastConverter->WriteInteger(QStringLiteral("BitRate"), 64000);
+    const ConfigDocPtr streamer = shoutcast->GetSection(QStringLiteral("Streamer0"));
+    streamer->WriteString(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+    streamer->WriteString(QStringLiteral("port"), QString::number(port));
+    streamer->WriteString(QStringLiteral("password"),
+                          QLatin1String(test::IcecastServer::kSourcePassword));
+    streamer->WriteBool(QStringLiteral("metadata"), true);
     settings.Save();
 }
 
@@ -140,7 +154,7 @@ protected:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("icecast2")).isEmpty())
             GTEST_SKIP() << "icecast2 is not installed (scripts/setup installs it)";
-        icecast.emplace();
+        icecast.emplace(QLatin1String(kShoutcastMount));
         writeSettings(root, icecast->port());
     }
 
@@ -196,7 +210,7 @@ TEST_F(SendrixSessionTest, TheSongOnAirIsTheTitleOfEveryStreamAfterAStartAndARes
     ASSERT_TRUE(session.registered);
     ASSERT_TRUE(session.link());
     pids << session.sendrixPid();
-    for (const char* mount : {kOggMount, kMp3Mount}) {
+    for (const char* mount : {kOggMount, kMp3Mount, kShoutcastMount}) {
         const double seconds = secondsToTitle(mount);
         EXPECT_GE(seconds, 0) << mount << ": " << icecast->stats().toStdString();
         EXPECT_LE(seconds, 10) << mount;
@@ -208,11 +222,13 @@ TEST_F(SendrixSessionTest, TheSongOnAirIsTheTitleOfEveryStreamAfterAStartAndARes
     const uint first = session.sendrixPid();
     ASSERT_NE(first, 0u);
     ::kill(pid_t(first), SIGKILL);
-    ASSERT_TRUE(pollFor([&] { return !onMount(kOggMount) && !onMount(kMp3Mount); }, 20000));
+    ASSERT_TRUE(pollFor(
+        [&] { return !onMount(kOggMount) && !onMount(kMp3Mount) && !onMount(kShoutcastMount); },
+        20000));
     ASSERT_TRUE(session.link());
     pids << session.sendrixPid();
     ASSERT_NE(session.sendrixPid(), first);
-    for (const char* mount : {kOggMount, kMp3Mount}) {
+    for (const char* mount : {kOggMount, kMp3Mount, kShoutcastMount}) {
         const double seconds = secondsToTitle(mount);
         EXPECT_GE(seconds, 0) << mount << ": " << icecast->stats().toStdString();
         EXPECT_LE(seconds, 10) << mount;
