@@ -8,6 +8,7 @@
 #include <csignal>
 #include <stdexcept>
 #include <sys/prctl.h>
+#include <utility>
 
 namespace kelvo::test {
 
@@ -93,6 +94,16 @@ PrivateSessionBus::~PrivateSessionBus()
     m_daemon.waitForFinished(5000);
 }
 
+void PrivateSessionBus::endDaemon()
+{
+    m_daemon.terminate();
+    if (!m_daemon.waitForFinished(5000))
+        m_daemon.kill();
+    m_daemon.waitForFinished(5000);
+    for (const QString& name : std::exchange(m_connections, {}))
+        QDBusConnection::disconnectFromBus(name);
+}
+
 QDBusConnection PrivateSessionBus::connect(const QString& connectionName)
 {
     m_connections.append(connectionName);
@@ -114,6 +125,18 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(2);
+    }
+    return true;
+}
+
+bool pollFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(100);
     }
     return true;
 }

@@ -25,6 +25,9 @@ public:
     QDBusConnection connect(const QString& connectionName);
     // The environment a client process needs to reach this bus.
     QProcessEnvironment clientEnvironment() const;
+    // Ends the bus daemon alone, as a logout does; the programs it started
+    // are left to notice. Waits until the daemon has gone.
+    void endDaemon();
 
 private:
     QTemporaryDir m_dataHome;
@@ -40,5 +43,8 @@ QProcessEnvironment activatedProgramEnvironment(const QString& suiteRoot);
 
 // Runs the Qt event loop until the condition holds or the time-out passes.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
+// The same for a condition that is dear to look at (each look asks a
+// server or may start a program): looked at every 100 ms.
+bool pollFor(const std::function<bool()>& condition, int timeoutMs);
 
 } // namespace kelvo::test

@@ -259,8 +259,8 @@ void TEncoderList::SongChange(ISongInfo& song)
     for (const Entry& entry : m_encoders) {
         EncoderGuard locked(*entry.encoder);
         try {
-            if (entry.encoder->IsActive())
-                entry.encoder->SongChange(song);
+            // An idle encoder keeps it for its start.
+            entry.encoder->SongChange(song);
         } catch (const std::exception& e) {
             entry.encoder->Log(QString::fromUtf8(e.what()), 0);
         }

@@ -136,4 +136,13 @@ void TSongInfo::SetDuration(std::int64_t ms)
     SetValue(QStringLiteral("duration"), QString::number(ms));
 }
 
+std::unique_ptr<TSongInfo> CopySongInfo(const ISongInfo& song)
+{
+    auto copy = std::make_unique<TSongInfo>(0, QString());
+    copy->Clear();
+    for (int i = 0; i < song.Count(); ++i)
+        copy->SetValue(song.GetName(i), song.GetValue(song.GetName(i)));
+    return copy;
+}
+
 } // namespace kelvo

@@ -3,6 +3,7 @@
 #include "broadcaster/model/ISongInfo.h"
 
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace kelvo {
@@ -41,5 +42,8 @@ private:
 
     QStringList m_lines;
 };
+
+// A copy of every line of song, in order, to be kept after the call that told it.
+std::unique_ptr<TSongInfo> CopySongInfo(const ISongInfo& song);
 
 } // namespace kelvo

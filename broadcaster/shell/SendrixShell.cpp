@@ -89,7 +89,6 @@ void SendrixShell::ShutDown()
 void SendrixShell::stopCore()
 {
     if (m_settingsLoaded) {
-        SaveWindows();
         try {
             SaveSettings();
         } catch (const Error& e) {
@@ -112,6 +111,7 @@ void SendrixShell::LoadSettings()
 
 void SendrixShell::SaveSettings()
 {
+    SaveWindows();
     m_core->Save(*m_config->GetSection(QStringLiteral("Qor")));
     m_config->Save();
 }

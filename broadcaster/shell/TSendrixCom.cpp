@@ -3,6 +3,8 @@
 #include "broadcaster/streaming/relays/TRelayList.h"
 #include "platform/core/Error.h"
 
+#include <utility>
+
 namespace kelvo {
 namespace {
 
@@ -21,9 +23,13 @@ QString minutesText(int minutes)
 
 TSendrixCom::TSendrixCom(QDBusConnection bus, SendrixShell& shell, Window window, QObject* parent)
     : QObject(parent), m_shell(shell), m_window(std::move(window)),
-      m_server(std::move(bus), QLatin1String(kBusName), QLatin1String(kPath),
-               QLatin1String(kInterface), shell.clock())
+      m_server(bus, QLatin1String(kBusName), QLatin1String(kPath), QLatin1String(kInterface),
+               shell.clock())
 {
+    // The bus library tells its own end of the connection as this signal.
+    bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
+                SLOT(busDisconnected()));
     const int grace =
         m_shell.configDocument()
             ? graceMinutes(*m_shell.configDocument()->GetSection(QStringLiteral("Qor")))
@@ -173,6 +179,19 @@ int TSendrixCom::graceMinutes(IConfigDoc& qor)
 void TSendrixCom::start()
 {
     m_server.start();
+}
+
+void TSendrixCom::busDisconnected()
+{
+    if (std::exchange(m_busLost, true))
+        return;
+    // Nobody can release the references any more: they would only keep
+    // staff from closing the program.
+    while (m_counted > 0) {
+        --m_counted;
+        m_shell.ClientDisconnected();
+    }
+    emit busLost();
 }
 
 void TSendrixCom::clientsChanged(int count)

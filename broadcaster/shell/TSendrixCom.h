@@ -50,11 +50,17 @@ public:
 signals:
     // The last reference went (a program the bus started ends then).
     void lastReleased();
+    // The session bus ended (a logout ends its daemon): no studio can reach
+    // or release Sendrix any more. Emitted once.
+    void busLost();
 
 public:
     // The grace period in the settings; the default when unset or out of
     // range, written back so that the file shows what is used.
     static int graceMinutes(IConfigDoc& qor);
+
+private slots:
+    void busDisconnected();
 
 private:
     void clientsChanged(int count);
@@ -71,6 +77,7 @@ private:
     Window m_window;
     AutomationServer m_server;
     int m_counted = 0;
+    bool m_busLost = false;
 };
 
 } // namespace kelvo

@@ -81,9 +81,13 @@ int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const S
           MainLoop& mainLoop, const RelayServices& relayPageServices,
           const QString& directoryAddress)
 {
+    // A program the bus started for a studio takes no focus from it.
     TfoKelvoSendrix window(shell, files.guiIni,
                            {programFolder() + QStringLiteral("/plugins"),
-                            builtinRelayConfigPlugins(relayPageServices)});
+                            builtinRelayConfigPlugins(relayPageServices)},
+                           mode == SendrixStartMode::Automation
+                               ? TfoKelvoSendrix::StartFocus::Leave
+                               : TfoKelvoSendrix::StartFocus::Take);
     ConfigPageServices configPages;
     configPages.pluginFolder = programFolder() + QStringLiteral("/plugins");
     configPages.mainLoop = &mainLoop;
@@ -111,6 +115,21 @@ int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const S
             },
             Qt::QueuedConnection);
     }
+    QObject::connect(&automation, &TSendrixCom::busLost, &window, [&] {
+        if (mode == SendrixStartMode::Automation) {
+            // Started for this session, it ends with it: nobody can release
+            // it, and it would hold the mount against the next session's.
+            shell.core().Log(
+                QStringLiteral("The session bus has ended: Sendrix, started by it, shuts down."));
+            window.terminate();
+            return;
+        }
+        const QString notice = QStringLiteral(
+            "Automation is gone: the session bus has ended. Sendrix goes on streaming; no "
+            "studio can reach it until it is started again.");
+        shell.core().Log(notice);
+        window.showNotice(QStringLiteral("Automation is gone: the session bus ended"), notice);
+    });
     try {
         automation.start();
     } catch (const Error& e) {
@@ -119,7 +138,7 @@ int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const S
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      &TfoKelvoSendrix::terminate);
-    window.show();
+    window.showAtStart();
     if (!shell.startupNotice().isEmpty()) {
         QTimer::singleShot(0, &window, [&] {
             QMessageBox::warning(&window, QString::fromLatin1(TfoKelvoSendrix::kTitle),

@@ -97,8 +97,12 @@ AutomationServer::AutomationServer(QDBusConnection bus, QString service, QString
     connect(&m_graceTimer, &QTimer::timeout, this, &AutomationServer::dropExpiredReferences);
     m_watcher->setConnection(m_bus);
     m_watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
-    connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
-            &AutomationServer::callerVanished);
+    // A bus that ends drops its callers one by one before it drops us:
+    // a caller's going counts once the bus has stood a moment after it.
+    connect(
+        m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& caller) {
+            QTimer::singleShot(kVanishSettleMs, this, [this, caller] { callerVanished(caller); });
+        });
 }
 
 AutomationServer::~AutomationServer()
@@ -341,6 +345,10 @@ void AutomationServer::releaseReference(const QString& caller)
 // ends, and only then may the count reach zero.
 void AutomationServer::callerVanished(const QString& caller)
 {
+    // Our own connection ended (the bus daemon went): every caller looks
+    // gone, yet none crashed, and no grace period can bring one back.
+    if (!m_bus.isConnected())
+        return;
     const int held = m_references.take(caller);
     m_watcher->removeWatchedService(caller);
     if (held <= 0)

@@ -27,6 +27,9 @@ class AutomationServer : public QObject
 {
     Q_OBJECT
 public:
+    // How long after a caller left the bus its going is judged.
+    static constexpr int kVanishSettleMs = 1000;
+
     AutomationServer(QDBusConnection bus, QString service, QString path, QString interface,
                      const Clock& clock, QObject* parent = nullptr);
     ~AutomationServer() override;

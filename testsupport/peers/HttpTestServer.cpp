@@ -43,7 +43,9 @@ HttpTestServer::~HttpTestServer()
 QList<QByteArray> HttpTestServer::requests() const
 {
     std::lock_guard lock(m_mutex);
-    return m_requests;
+    // A list of its own: a shared one would be grown by the serving thread
+    // while the caller's copy still held it.
+    return QList<QByteArray>(m_requests.cbegin(), m_requests.cend());
 }
 
 void HttpTestServer::serve()

@@ -104,7 +104,9 @@ void TEncoder::Log(const QString& text, int level)
 void TEncoder::SongChange(ISongInfo& song)
 {
     Guard guard(m_lock);
-    DoSongChange(song);
+    m_latestSong = CopySongInfo(song);
+    if (m_active)
+        DoSongChange(song);
 }
 
 void TEncoder::WriteScript(const QString& key, const QString& value)
@@ -132,13 +134,24 @@ void TEncoder::Start(const TPCMFormat& format)
     Guard guard(m_lock);
     if (m_streamer)
         m_streamer->setThreadName(QStringLiteral("enc%1-socket").arg(m_index));
-    if (!m_active) {
+    const bool wasActive = m_active;
+    if (!wasActive) {
         DoStart(format);
         Log(QStringLiteral("Encoder started: %1").arg(m_formatText), 2);
     }
     m_active = true;
     m_startTick = m_clock.nowMs();
     m_bytesEncoded = 0;
+    if (!wasActive && m_latestSong) {
+        // A copy: the encoder may change the song it is told.
+        const std::unique_ptr<TSongInfo> song = CopySongInfo(*m_latestSong);
+        try {
+            DoSongChange(*song);
+        } catch (const std::exception& e) {
+            // The encoder runs; only its title is missing.
+            Log(QString::fromUtf8(e.what()), 0);
+        }
+    }
 }
 
 void TEncoder::Stop()

@@ -2,6 +2,7 @@
 
 #include "broadcaster/engine/encoder/IEncoder.h"
 #include "broadcaster/engine/encoder/TConverter.h"
+#include "broadcaster/model/TSongInfo.h"
 #include "broadcaster/streaming/sources/Streamer.h"
 #include "platform/core/Clock.h"
 
@@ -40,6 +41,8 @@ public:
     void Unlock() override { m_lock.unlock(); }
 
     std::int64_t BytesEncoded();
+    // The latest song told, active or not; a start tells it again.
+    const ISongInfo* LatestSong() const { return m_latestSong.get(); }
 
 protected:
     virtual void DoStart(const TPCMFormat& format) = 0;
@@ -97,6 +100,10 @@ private:
     QString m_statusText = QStringLiteral("Encoder stopped");
     std::int64_t m_startTick = 0;
     std::int64_t m_bytesEncoded = 0;
+    // A studio tells a song once, often before the encoder has started or
+    // logged in (a Sendrix the bus has just started): the stream it starts
+    // must still carry the song on air.
+    std::unique_ptr<TSongInfo> m_latestSong;
 };
 
 } // namespace kelvo

@@ -11,7 +11,8 @@
 namespace kelvo {
 
 Mp3DriverLibrary::Mp3DriverLibrary(const QString& programFolder, const QString& fileName)
-    : m_path(driverPath(programFolder, fileName))
+    : m_programFolder(programFolder), m_fileName(fileName),
+      m_path(driverPath(programFolder, fileName))
 {
 }
 
@@ -36,6 +37,7 @@ const void* Mp3DriverLibrary::load()
 {
     if (m_table)
         return m_table;
+    m_path = driverPath(m_programFolder, m_fileName);
     if (m_path.contains(QLatin1Char('/'))) {
         try {
             TrustedLibraryFile file(m_path);

@@ -23,11 +23,14 @@ public:
 
     QString path() const { return m_path; }
     // The driver's table from "GetAPI", or null when the file, the export
-    // or the table is missing; a later call tries again.
+    // or the table is missing; a later call looks for the file again (one
+    // installed meanwhile is found).
     const void* load();
     void unload();
 
 private:
+    QString m_programFolder;
+    QString m_fileName;
     QString m_path;
     void* m_library = nullptr;
     const void* m_table = nullptr;

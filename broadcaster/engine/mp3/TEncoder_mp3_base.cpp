@@ -127,10 +127,41 @@ void TEncoder_mp3_base::DoStart(const TPCMFormat& format)
     m_heldBack.emplace();
     ScheduleStarted();
     m_startFormat = format;
-    m_converter->Open(format);
-    // The encoder runs on without output; the log says why once per start.
-    if (!m_converter->IsOpen())
-        Log(m_converter->GetLastError(), 0);
+    // Without a converter there is nothing to send: no server is given a
+    // login it would only drop. The encoder runs on, its status says why.
+    if (openConverter())
+        beginOutput();
+}
+
+bool TEncoder_mp3_base::openConverter()
+{
+    m_converter->Open(m_startFormat);
+    const QString failure = m_converter->IsOpen() ? QString() : m_converter->GetLastError();
+    if (!failure.isEmpty() && failure != m_converterFailure)
+        Log(failure, 0);
+    m_converterFailure = failure;
+    return failure.isEmpty();
+}
+
+bool TEncoder_mp3_base::TickConverterRetry()
+{
+    if (!IsActive() || m_converterFailure.isEmpty())
+        return false;
+    if (!m_autoReconnect || --m_countdown > 0)
+        return true;
+    m_countdown = m_autoReconnectTime;
+    if (openConverter()) {
+        try {
+            beginOutput();
+        } catch (const std::exception& e) {
+            Log(QString::fromUtf8(e.what()), 0);
+        }
+    }
+    return true;
+}
+
+void TEncoder_mp3_base::beginOutput()
+{
     // The converter's output bitrate is known only now.
     announceFormat();
     // A start that fails half way undoes what it began, so the next attempt
@@ -154,6 +185,8 @@ void TEncoder_mp3_base::DoStart(const TPCMFormat& format)
 void TEncoder_mp3_base::DoStop()
 {
     m_stoppedByUser = true;
+    // A start by staff after this one says again why it cannot encode.
+    m_converterFailure.clear();
     // The stream ends whole: bytes waiting for a tag's place go out without
     // it (the tag waits for the next start), then what the encoder holds.
     try {
@@ -291,7 +324,9 @@ void TEncoder_mp3_base::DoWriteScript(const QString& key, const QString& value)
 
 void TEncoder_mp3_base::TimerTick()
 {
-    TickSchedule(m_startFormat);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!TickConverterRetry())
+        TickSchedule(m_startFormat);
 }
 
 } // namespace kelvo

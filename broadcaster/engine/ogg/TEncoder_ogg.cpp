@@ -181,9 +181,7 @@ void TEncoder_ogg::DoSongChange(ISongInfo& song)
         return;
     m_restartPending = false;
     converter().SongChange(song);
-    m_lastSong = std::make_unique<TSongInfo>(song.GetID(), song.GetFilename());
-    for (int i = 0; i < song.Count(); ++i)
-        m_lastSong->SetValue(song.GetName(i), song.GetValue(song.GetName(i)));
+    m_lastSong = CopySongInfo(song);
 }
 
 void TEncoder_ogg::TimerTick()

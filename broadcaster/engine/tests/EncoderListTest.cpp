@@ -127,18 +127,34 @@ TEST_F(EncoderListTest, LevelMeterIsFedWithoutEncoders)
     EXPECT_NEAR(right, 6, 0.5);
 }
 
-TEST_F(EncoderListTest, InactiveEncodersGetNoSongsNorScripts)
+// A song told before an encoder starts (a Sendrix the bus has just started
+// hears the studio's song before its encoders start) is the one its stream
+// begins with; scripts are of their moment and are not kept.
+TEST_F(EncoderListTest, AnIdleEncoderStartsWithTheLatestSongButGetsNoScripts)
 {
     const auto active = add(true);
     const auto idle = add(false);
     TSongInfo song(1, QStringLiteral("n/a"));
-    song.SetValue(QStringLiteral("title"), QStringLiteral("Blue"));
-    list.SongChange(song);
+    for (const char* title : {"Blue", "Green"}) {
+        song.SetValue(QStringLiteral("title"), QLatin1String(title));
+        list.SongChange(song);
+    }
     list.WriteScript(QStringLiteral("CAPTION"), QStringLiteral("hello"));
-    EXPECT_EQ(active->songs, QStringList{QStringLiteral("Blue")});
+    EXPECT_EQ(active->songs, QStringList({QStringLiteral("Blue"), QStringLiteral("Green")}));
     EXPECT_EQ(active->scripts, QStringList{QStringLiteral("CAPTION=hello")});
     EXPECT_TRUE(idle->songs.isEmpty());
     EXPECT_TRUE(idle->scripts.isEmpty());
+
+    idle->Start(DefaultPCMFormat);
+    EXPECT_EQ(idle->songs, QStringList{QStringLiteral("Green")});
+    EXPECT_TRUE(idle->scripts.isEmpty());
+    // Started again after a stop, it begins with the song on air too.
+    idle->Stop();
+    idle->Start(DefaultPCMFormat);
+    EXPECT_EQ(idle->songs, QStringList({QStringLiteral("Green"), QStringLiteral("Green")}));
+    // A start of a running encoder is no new stream.
+    active->Start(DefaultPCMFormat);
+    EXPECT_EQ(active->songs.size(), 2);
 }
 
 TEST_F(EncoderListTest, AFailingEncoderIsLoggedAndTheOthersGoOn)

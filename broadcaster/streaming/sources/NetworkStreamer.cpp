@@ -5,6 +5,7 @@
 #include "platform/core/Cp1252.h"
 #include "platform/core/Error.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace kelvo {
@@ -15,6 +16,7 @@ const QString kLoginTimedOut =
     QStringLiteral("Unable to log into server. Response timed out or bad password.");
 const QString kDroppedAtOnce =
     QStringLiteral("Server closed the connection right after accepting the login");
+const QString kClosedInLogin = QStringLiteral("Server closed the connection during the login");
 
 } // namespace
 
@@ -56,6 +58,7 @@ void NetworkStreamer::StartSocket()
     m_replyBytes = 0;
     m_loginRefused = false;
     m_loginFailed = false;
+    m_hungUp = false;
     m_lastSocketState = ISocketThread::kNew;
     m_socket = m_socketFactory();
     m_socket->setName(m_threadName);
@@ -102,10 +105,7 @@ void NetworkStreamer::SocketStateChanged(std::uint8_t socketState)
     switch (socketState) {
     case ISocketThread::kNew:
     case ISocketThread::kClosed:
-        // Why the connection ended replaces a warning of the time before.
-        if (m_socket->errorCode() != 0 && !m_loginRefused)
-            m_lastError = socketFailureText(m_state == kConnecting);
-        m_state = kDisconnected;
+        socketClosed();
         break;
     case ISocketThread::kConnecting:
         m_state = kConnecting;
@@ -185,8 +185,33 @@ void NetworkStreamer::endLoginIfServerLeft()
     }
     m_state = kDisconnected;
     m_loginFailed = true;
-    if (!m_loginRefused)
-        RefuseLogin(QStringLiteral("Server closed the connection during the login"));
+    if (!m_loginRefused) {
+        RefuseLogin(kClosedInLogin);
+        m_hungUp = true;
+    }
+}
+
+void NetworkStreamer::socketClosed()
+{
+    // The state may go from connecting to closed between two polls while
+    // the connection stood for a moment: only a failed connect is no login.
+    // A reset met while the connect completes comes from a server that
+    // took the connection and dropped it.
+    const QString operation = m_socket->errorOperation();
+    const bool connectFailed =
+        m_state == kConnecting && (operation.isEmpty() || (operation == QLatin1String("Connect") &&
+                                                           m_socket->errorCode() != ECONNRESET));
+    const bool inLogin = m_state == kLoggingIn || (m_state == kConnecting && !connectFailed);
+    // Why the connection ended replaces a warning of the time before.
+    if (m_socket->errorCode() != 0 && !m_loginRefused)
+        m_lastError = socketFailureText(connectFailed);
+    if (inLogin && !m_loginFailed) {
+        m_loginFailed = true;
+        m_hungUp = !m_loginRefused;
+        if (m_lastError.isEmpty())
+            m_lastError = kClosedInLogin;
+    }
+    m_state = kDisconnected;
 }
 
 QString NetworkStreamer::socketFailureText(bool connecting) const
@@ -223,7 +248,9 @@ void NetworkStreamer::reportLoggedIn(bool again)
 
 void NetworkStreamer::reportFailure(Reported kind, const QString& text)
 {
-    if (m_reported != kind || m_reportedText != text)
+    // A server that hangs up on every login resets the connection one time
+    // and closes it the next: one refusal, told once while it lasts.
+    if (m_reported != kind || (m_reportedText != text && kind != Reported::HungUp))
         DoStatus(QStringLiteral("%1: %2").arg(serverText(), text), 0);
     m_reported = kind;
     m_reportedText = text;
@@ -265,7 +292,7 @@ void NetworkStreamer::reportState()
     const QString text =
         m_lastError.isEmpty() ? QStringLiteral("Disconnected from server") : m_lastError;
     if (m_loginFailed) {
-        reportFailure(Reported::Refused, text);
+        reportFailure(m_hungUp ? Reported::HungUp : Reported::Refused, text);
         return;
     }
     // While the server stays away, every retry fails alike: said once.

@@ -85,7 +85,9 @@ private:
         Unreachable,
         Refused,
         // The server ended the connection right after accepting the login.
-        DroppedAtOnce
+        DroppedAtOnce,
+        // The server ended the connection before answering the login.
+        HungUp
     };
 
     void StartSocket();
@@ -99,6 +101,9 @@ private:
     void ReadReplies();
     // Ends a login the server can no longer answer because it hung up.
     void endLoginIfServerLeft();
+    // The socket closed: a connection the server took and ended before it
+    // answered the login is a failed login, whatever ended it.
+    void socketClosed();
     // The socket's failure in words, with its number.
     QString socketFailureText(bool connecting) const;
     // Tells the log of a change between logged in, unreachable and refused.
@@ -122,6 +127,8 @@ private:
     bool m_loginRefused = false;
     // This connection's login ended without success.
     bool m_loginFailed = false;
+    // The server ended this connection before it answered the login.
+    bool m_hungUp = false;
     // When the server last acknowledged a byte, or had nothing waiting.
     std::int64_t m_progressTick = 0;
     std::int64_t m_progressBytes = 0;

@@ -37,13 +37,41 @@ void TStreamer_baseMP3::SongChange(ISongInfo& song)
 {
     m_lastTitle.emplace(ExpandSongTemplate(song, m_captionTemplate),
                         song.GetValue(QStringLiteral("website")));
-    UpdateMetadata(m_lastTitle->first, m_lastTitle->second);
+    m_titleTries = 0;
+    sendTitle();
 }
 
 void TStreamer_baseMP3::LoggedIn(bool)
 {
-    if (m_lastTitle)
-        UpdateMetadata(m_lastTitle->first, m_lastTitle->second);
+    m_titleTries = 0;
+    sendTitle();
+}
+
+void TStreamer_baseMP3::sendTitle()
+{
+    m_titleDueMs.reset();
+    if (!m_lastTitle)
+        return;
+    m_sendingTitle = true;
+    UpdateMetadata(m_lastTitle->first, m_lastTitle->second);
+    m_sendingTitle = false;
+}
+
+void TStreamer_baseMP3::titleAnswered(int code)
+{
+    // A server that has just taken the source may not know the mount yet
+    // (a Shoutcast login is answered before its headers are read): the
+    // title kept for the new stream would be lost until the next song.
+    if ((code >= 200 && code < 300) || m_state != kConnected || ++m_titleTries >= kTitleTries)
+        return;
+    m_titleDueMs = m_clock.nowMs() + kTitleRetryMs;
+}
+
+void TStreamer_baseMP3::SendData(const char* data, std::int64_t size)
+{
+    NetworkStreamer::SendData(data, size);
+    if (m_titleDueMs && m_clock.nowMs() >= *m_titleDueMs && m_state == kConnected)
+        sendTitle();
 }
 
 void TStreamer_baseMP3::OnWebDone(int, const QString&) {}
@@ -66,7 +94,11 @@ void TStreamer_baseMP3::StartWebRequest(const QString& url, const QString& user,
         m_request->setUser(user);
         m_request->setPassword(password);
     }
-    m_request->setOnDone([this](int code, const QString& text) { OnWebDone(code, text); });
+    m_request->setOnDone([this, title = m_sendingTitle](int code, const QString& text) {
+        if (title)
+            titleAnswered(code);
+        OnWebDone(code, text);
+    });
     m_request->start();
 }
 

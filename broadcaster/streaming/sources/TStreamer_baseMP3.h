@@ -30,6 +30,14 @@ public:
 
     // Renders the song through the caption template and sends the title.
     void SongChange(ISongInfo& song) override;
+    // Also sends a title again whose update the server refused while the
+    // source was still being set up.
+    void SendData(const char* data, std::int64_t size) override;
+
+    // A refused title update is sent again after this long, so many times
+    // at most per song or login.
+    static constexpr std::int64_t kTitleRetryMs = 1000;
+    static constexpr int kTitleTries = 5;
 
     QString port() const { return m_port; }
     void setPort(const QString& port) { m_port = port; }
@@ -61,10 +69,19 @@ protected:
     QString m_captionTemplate = QStringLiteral("$combine$");
 
 private:
+    // Sends the kept title as a title update (whose answer is judged).
+    void sendTitle();
+    void titleAnswered(int code);
+
     HttpWorker& m_http;
     std::unique_ptr<GetWeb> m_request;
     // The last title and link sent, once a song was told.
     std::optional<std::pair<QString, QString>> m_lastTitle;
+    // Set while a title update is being started.
+    bool m_sendingTitle = false;
+    int m_titleTries = 0;
+    // When a refused title update goes again.
+    std::optional<std::int64_t> m_titleDueMs;
 };
 
 } // namespace kelvo

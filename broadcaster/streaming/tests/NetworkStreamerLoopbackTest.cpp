@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <thread>
 
 namespace kelvo {
@@ -246,6 +247,49 @@ TEST(NetworkStreamerStallTest, APeerThatNeverReadsIsDroppedWithDefaultBuffers)
                                   .arg(listener.port())))
         << told.join(QLatin1Char('\n')).toStdString();
     closeFd(peer);
+}
+
+// A server that accepts the connection and ends it at once, before any
+// answer, is one refusal however each attempt ends: by a reset one time, by
+// an orderly close the next, before or after the login went out. Told once
+// while it repeats; its end is told when a login is taken again.
+TEST_F(NetworkStreamerLoopbackTest, AServerThatHangsUpOnEveryLoginIsToldOnce)
+{
+    QStringList told;
+    streamer.setOnStatus([&](const QString& text, int) { told << text; });
+    streamer.setHost(QStringLiteral("127.0.0.1"));
+    streamer.setSocketPort(QString::number(listener.port()));
+    QStringList errors;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        SCOPED_TRACE(attempt);
+        streamer.Connect();
+        const int fd = listener.accept();
+        ASSERT_GE(fd, 0);
+        if (attempt % 4 >= 2) {
+            ASSERT_TRUE(pollUntil(streamer, Streamer::kLoggingIn));
+        }
+        if (attempt % 2 == 1) {
+            // Ends with a reset instead of a close.
+            const linger abort{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        }
+        closeFd(fd);
+        ASSERT_TRUE(pollUntil(streamer, Streamer::kDisconnected));
+        errors << streamer.GetLastError();
+        clock.advance(3000);
+    }
+    EXPECT_EQ(told.size(), 1) << told.join(QLatin1Char('\n')).toStdString() << "\nerrors:\n"
+                              << errors.join(QLatin1Char('\n')).toStdString();
+
+    // The server takes the source again: that is told, once the session lasts.
+    reachLogin();
+    writeAll(peer, "OK\r\n");
+    ASSERT_TRUE(pollUntil(streamer, Streamer::kConnected));
+    clock.advance(NetworkStreamer::kShortSessionMs);
+    streamer.GetState();
+    EXPECT_EQ(told.size(), 2) << told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(told.value(1).contains(QLatin1String("onnected to server")))
+        << told.value(1).toStdString();
 }
 
 TEST_F(NetworkStreamerLoopbackTest, RefusedConnectDropsWithTheSocketError)

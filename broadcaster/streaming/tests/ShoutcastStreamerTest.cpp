@@ -4,6 +4,7 @@
 #include "broadcaster/streaming/tests/FakeSocket.h"
 #include "testsupport/peers/HttpTestServer.h"
 
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -147,6 +148,48 @@ TEST_F(ShoutcastStreamerTest, TitlesGoOutOnlyWhenReadyWithEveryValueEncoded)
         << seen.last().constData();
     for (const QString& text : m_statusTexts)
         EXPECT_FALSE(text.contains(kPassword)) << text.toStdString();
+}
+
+// A server answers the login before it has read the headers that make the
+// mount: the title sent at once is refused. It goes again with the audio a
+// second later, until the server takes it, a few times at most.
+TEST_F(ShoutcastStreamerTest, ATitleRefusedAtTheLoginGoesAgainWithTheAudio)
+{
+    std::atomic<int> refusals{2};
+    HttpTestServer server([&](const QByteArray&) {
+        return std::optional<QByteArray>(refusals-- > 0
+                                             ? "HTTP/1.0 400 Bad Request\r\n\r\nNo such mount"
+                                             : "HTTP/1.0 200 OK\r\n\r\nOK");
+    });
+    m_streamer.setPort(QString::number(server.port()));
+    // Audio goes out, the loop delivers answers, for a while on the test's clock.
+    const auto stream = [&](int untilRequests) {
+        for (int i = 0; i < 60; ++i) {
+            m_loop.runPending();
+            m_streamer.SendData("audio", 5);
+            if (untilRequests > 0 && server.requests().size() >= untilRequests)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    m_streamer.Connect();
+    songChange(QStringLiteral("Early"));
+    connectAndLogIn();
+    reply("OK2\r\n");
+    stream(1);
+    stream(0);
+    EXPECT_EQ(server.requests().size(), 1) << "nothing again before its time";
+    for (int sent = 2; sent <= 3; ++sent) {
+        m_clock.advance(TStreamer_baseMP3::kTitleRetryMs);
+        stream(sent);
+        stream(0);
+        ASSERT_EQ(server.requests().size(), sent);
+        EXPECT_TRUE(server.requests().last().contains("song=Band%20%2D%20Early"));
+    }
+    // Taken: nothing more.
+    m_clock.advance(TStreamer_baseMP3::kTitleRetryMs);
+    stream(0);
+    EXPECT_EQ(server.requests().size(), 3);
 }
 
 TEST_F(ShoutcastStreamerTest, AHostThatIsNoHostNameIsRefusedBeforeAnyConnection)

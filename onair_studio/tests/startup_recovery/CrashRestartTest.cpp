@@ -12,8 +12,6 @@
 #include "tools/demodata/DemoSuite.h"
 #include "tools/demodata/TableFixtures.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -27,18 +25,7 @@
 namespace kelvo {
 namespace {
 
-// Polls without spinning: each look may start a program.
-bool pollFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(100);
-    }
-    return true;
-}
+using test::pollFor;
 
 QString studioWindow()
 {

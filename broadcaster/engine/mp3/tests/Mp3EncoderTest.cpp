@@ -9,10 +9,12 @@
 #include "broadcaster/shell/TConfigDoc_XML.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
 #include "broadcaster/streaming/sources/StreamerFactory.h"
+#include "testsupport/LoopbackPeer.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -54,6 +56,21 @@ protected:
             if (level == 0)
                 m_failures << text;
         });
+    }
+
+    // An encoder of the test's kind made with the services as they are now;
+    // its failures go to failures.
+    std::shared_ptr<TEncoder_mp3_base> makeEncoder(QStringList& failures)
+    {
+        const auto encoder =
+            GetParam().pro
+                ? std::shared_ptr<TEncoder_mp3_base>(std::make_shared<TEncoder_mp3_PRO>(m_services))
+                : std::make_shared<TEncoder_mp3_plain>(m_services);
+        encoder->SetLogger([&failures](const QString& text, const QString&, int level) {
+            if (level == 0)
+                failures << text;
+        });
+        return encoder;
     }
 
     void encode(int blocks)
@@ -296,15 +313,8 @@ TEST_P(Mp3EncoderTest, SplitsFallBetweenFramesAndAStopKeepsTheLastAudio)
 TEST_P(Mp3EncoderTest, WithoutItsDriverTheEncoderRunsOnAndSaysWhy)
 {
     m_services.programFolder = QStringLiteral("/nonexistent");
-    const auto encoder =
-        GetParam().pro
-            ? std::shared_ptr<TEncoder_mp3_base>(std::make_shared<TEncoder_mp3_PRO>(m_services))
-            : std::make_shared<TEncoder_mp3_plain>(m_services);
     QStringList failures;
-    encoder->SetLogger([&](const QString& text, const QString&, int level) {
-        if (level == 0)
-            failures << text;
-    });
+    const auto encoder = makeEncoder(failures);
     encoder->Load(*m_section);
     encoder->Start(DefaultPCMFormat);
     encode(0);
@@ -313,6 +323,53 @@ TEST_P(Mp3EncoderTest, WithoutItsDriverTheEncoderRunsOnAndSaysWhy)
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures.first().startsWith(QStringLiteral("Unable to open converter (Err: ")));
     EXPECT_EQ(encoder->GetStatusText(), failures.first());
+    encoder->Stop();
+}
+
+// Without a driver there is nothing to send: no server gets a login it would
+// only drop (the connection was left half closed). The encoder says why
+// once, tries again at its reconnect time, and logs in once the driver is
+// there.
+TEST_P(Mp3EncoderTest, WithoutItsDriverNoServerGetsALoginUntilTheDriverIsThere)
+{
+    test::LoopbackListener server;
+    m_section->WriteInteger(QStringLiteral("ServerType"), 2);
+    m_section->WriteBool(QStringLiteral("MustArchiveStream"), false);
+    m_section->WriteBool(QStringLiteral("AutoReconnect"), true);
+    m_section->WriteInteger(QStringLiteral("AutoReconnectTime"), 3);
+    const ConfigDocPtr streamer = m_section->GetSection(QStringLiteral("Streamer2"));
+    streamer->WriteInteger(QStringLiteral("version"), 1);
+    streamer->WriteString(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+    streamer->WriteString(QStringLiteral("port"), QString::number(server.port()));
+    QTemporaryDir program;
+    m_services.programFolder = program.path();
+    QStringList failures;
+    const auto encoder = makeEncoder(failures);
+    encoder->Load(*m_section);
+    encoder->Start(DefaultPCMFormat);
+    for (int second = 0; second < 10; ++second) {
+        m_timers.tick();
+        encoder->GetStatus();
+    }
+    EXPECT_EQ(server.accept(500), -1) << "a server got a login";
+    EXPECT_TRUE(encoder->IsActive());
+    EXPECT_EQ(encoder->GetStatus(), QStringLiteral("Error"));
+    ASSERT_EQ(failures.size(), 1) << failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(failures.first().startsWith(QStringLiteral("Unable to open converter (Err: ")));
+    EXPECT_EQ(encoder->GetStatusText(), failures.first());
+
+    const QString driver =
+        GetParam().pro ? QStringLiteral("mp3prodriver.drv") : QStringLiteral("Mp3driver.drv");
+    ASSERT_TRUE(QDir(program.path()).mkpath(QStringLiteral("plugins")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KELVO_DRIVER_FOLDER "/") + driver,
+                            program.path() + QStringLiteral("/plugins/") + driver));
+    for (int second = 0; second < 3; ++second)
+        m_timers.tick();
+    const int connection = server.accept(5000);
+    EXPECT_GE(connection, 0) << "no login after the driver came";
+    EXPECT_EQ(failures.size(), 1);
+    EXPECT_NE(encoder->GetStatus(), QStringLiteral("Error"));
+    test::closeFd(connection);
     encoder->Stop();
 }
 

@@ -189,6 +189,37 @@ TEST_F(WmaEncoderTest, AMinuteOfCaptureBecomesAWmaFileWithCaptionsAndData)
     }
 }
 
+// The studio's song reaches an encoder that has not started yet (a Sendrix
+// the bus has just started): the script stream begins with its caption.
+TEST_F(WmaEncoderTest, ASongToldBeforeTheStartIsTheStreamsFirstCaption)
+{
+    m_section->WriteBool(QStringLiteral("CaptionStream"), true);
+    m_section->WriteString(QStringLiteral("CaptionTemplate"), QStringLiteral("$artist$ - $title$"));
+    const ConfigDocPtr converter = converterSection();
+    converter->WriteBool(QStringLiteral("Scripting"), true);
+    converter->WriteBool(QStringLiteral("MustArchiveStream"), true);
+    converter->WriteString(QStringLiteral("ArchiveFile"), QStringLiteral("early.wma"));
+    converter->WriteInteger(QStringLiteral("SplitType"), 1);
+    m_encoder->Load(*m_section);
+    songChange(QStringLiteral("Early Artist"), QStringLiteral("Early Song"));
+    m_encoder->Start(DefaultPCMFormat);
+    encodeTone(100);
+    m_encoder->Stop();
+    EXPECT_TRUE(m_log.isEmpty()) << m_log.join(QLatin1Char('\n')).toStdString();
+
+    const QJsonArray packets =
+        test::ffprobeJson({QStringLiteral("-show_packets"), QStringLiteral("-show_data"),
+                           QStringLiteral("-select_streams"), QStringLiteral("d")},
+                          m_encoder->converter().curFilename())[QLatin1String("packets")]
+            .toArray();
+    ASSERT_EQ(packets.size(), 1);
+    const QJsonObject packet = packets[0].toObject();
+    EXPECT_NEAR(packet[QLatin1String("pts_time")].toString().toDouble(), 0.0, 0.5);
+    EXPECT_EQ(test::bytesOfHexDump(packet[QLatin1String("data")].toString()),
+              ScriptCommandSample(QStringLiteral("CAPTION"),
+                                  QStringLiteral("Early Artist - Early Song")));
+}
+
 // A new station's archive folder does not exist yet; the Ogg and MP3
 // archives make it, and so does this one.
 TEST_F(WmaEncoderTest, TheArchiveFolderIsMadeOnTheFirstStart)

@@ -81,6 +81,25 @@ TEST_F(MainWindowTest, StartsShowsItsControlsAndExitsKeepingItsPlace)
     EXPECT_EQ(reopened.pos(), QPoint(123, 77));
 }
 
+// A window moved is kept where it went at once: a kill loses no place.
+TEST_F(MainWindowTest, AMovedWindowsPlaceIsKeptWithoutAClose)
+{
+    SendrixShell shell(m_clock, m_loop, m_files, {});
+    shell.StartUp();
+    TfoKelvoSendrix window(shell, m_files.guiIni);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (int x = 200; x <= 300; x += 20)
+        window.move(x, 150);
+    const auto kept = [&](const char* key) {
+        return IniFile(m_files.guiIni)
+            .readInteger(QStringLiteral("foKelvoSendrix"), QLatin1String(key), -1);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kept("Left") == 300; }, 5000));
+    EXPECT_EQ(kept("Top"), 150);
+    EXPECT_FALSE(shell.isShutDown());
+}
+
 TEST_F(MainWindowTest, ConnectedModulesTurnExitIntoHideAndRefuseTheClose)
 {
     SendrixShell shell(m_clock, m_loop, m_files, {});

@@ -311,11 +311,16 @@ TEST_F(SendrixComTest, EncodersVisibleShowsAndHidesTheEncodersWindow)
         await([&](auto d) { client.setProperty("Encoders_visible", true, 5000, d); });
     ASSERT_TRUE(shown.ok) << shown.error.toStdString();
     EXPECT_TRUE(window->encodersWindowVisible());
+    // Kept at once: a start after a kill opens what was open.
+    EXPECT_TRUE(
+        linefile::read(files.config).join('\n').contains("<EncodersVisible>-1</EncodersVisible>"));
     EXPECT_EQ(
         await([&](auto d) { client.getProperty("Encoders_visible", 5000, d); }).values.value(0),
         QVariant(true));
     EXPECT_TRUE(await([&](auto d) { client.setProperty("Encoders_visible", false, 5000, d); }).ok);
     EXPECT_FALSE(window->encodersWindowVisible());
+    EXPECT_TRUE(
+        linefile::read(files.config).join('\n').contains("<EncodersVisible>0</EncodersVisible>"));
     EXPECT_EQ(
         await([&](auto d) { client.getProperty("Encoders_visible", 5000, d); }).values.value(0),
         QVariant(false));
@@ -514,6 +519,13 @@ TEST_F(SendrixComRelayTest, StatisticsWindowOpensFromTheButtonAndTheAutomationCa
     EXPECT_FALSE(button->isLit());
     EXPECT_TRUE(await([&](auto d) { client.setProperty("Relays_visible", true, 5000, d); }).ok);
     EXPECT_TRUE(window->relaysWindowVisible());
+    // Kept as it changes, not only at the end.
+    EXPECT_TRUE(
+        linefile::read(files.config).join('\n').contains("<RelaysVisible>-1</RelaysVisible>"));
+    button->click();
+    EXPECT_TRUE(
+        linefile::read(files.config).join('\n').contains("<RelaysVisible>0</RelaysVisible>"));
+    button->click();
 
     // The window's state outlives the program.
     window->terminate();

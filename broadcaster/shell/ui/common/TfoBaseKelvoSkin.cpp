@@ -19,6 +19,24 @@ TfoBaseKelvoSkin::TfoBaseKelvoSkin(const QString& formName, QString guiIniPath, 
     pal.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
     setPalette(pal);
     setAutoFillBackground(true);
+    m_storeTimer.setSingleShot(true);
+    m_storeTimer.setInterval(kStoreDelayMs);
+    connect(&m_storeTimer, &QTimer::timeout, this, &TfoBaseKelvoSkin::StorePosition);
+}
+
+void TfoBaseKelvoSkin::followOwnerActivation()
+{
+    if (m_owner)
+        setAttribute(Qt::WA_ShowWithoutActivating,
+                     m_owner->testAttribute(Qt::WA_ShowWithoutActivating));
+}
+
+void TfoBaseKelvoSkin::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // Places made before the window shows are the restored ones.
+    if (isVisible())
+        m_storeTimer.start();
 }
 
 void TfoBaseKelvoSkin::SavePosition(IniFile& ini)
@@ -60,6 +78,7 @@ void TfoBaseKelvoSkin::RestorePosition()
 
 void TfoBaseKelvoSkin::StorePosition()
 {
+    m_storeTimer.stop();
     try {
         IniFile ini(m_guiIniPath);
         SavePosition(ini);

@@ -4,6 +4,7 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace kelvo {
@@ -18,6 +19,8 @@ public:
     static constexpr int kTitleBarHeight = 45;
     // From the screen's top left corner, where a window first opens.
     static constexpr int kFirstMargin = 8;
+    // How long a window rests after a move before its place is written.
+    static constexpr int kStoreDelayMs = 500;
 
     TfoBaseKelvoSkin(const QString& formName, QString guiIniPath, QWidget* parent = nullptr);
 
@@ -27,6 +30,9 @@ public:
     void StorePosition();
     // The window this one opens beside when it has no place of its own yet.
     void setOwner(QWidget* owner) { m_owner = owner; }
+    // Shows without taking the focus as long as the owner does (a program
+    // the bus started keeps the keys with the studio on air).
+    void followOwnerActivation();
     const QString& guiIniPath() const { return m_guiIniPath; }
 
 protected:
@@ -39,6 +45,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // A place the window was moved to is kept at once, not only at the
+    // close: a killed program opens where staff left it.
+    void moveEvent(QMoveEvent* event) override;
     // The caption shown in the title bar.
     virtual QString skinCaption() const { return windowTitle(); }
 
@@ -48,6 +57,8 @@ private:
     // Where no window manager moves windows, the window follows the mouse itself.
     bool m_manualDrag = false;
     QPoint m_dragOffset;
+    // Moves come by the pixel while dragged: the place is written once they stop.
+    QTimer m_storeTimer;
 };
 
 } // namespace kelvo

@@ -34,6 +34,7 @@ void EncodersWindowHost::ShowEncodersWindow(TEncoderList& encoders)
         };
         m_window->Init(encoders);
         m_window->setOwner(m_owner);
+        m_window->followOwnerActivation();
         m_window->RestorePosition();
     }
     m_window->show();

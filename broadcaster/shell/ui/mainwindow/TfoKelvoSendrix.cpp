@@ -9,10 +9,12 @@
 #include "broadcaster/shell/ui/common/TfrmVUMeterBase.h"
 #include "broadcaster/shell/ui/configuration/TBaseConfig.h"
 #include "broadcaster/shell/ui/encoders/EncodersWindowHost.h"
+#include "broadcaster/shell/ui/encoders/TfoKelvoEncoders.h"
 #include "broadcaster/shell/ui/mainwindow/SendrixSites.h"
 #include "broadcaster/shell/ui/mainwindow/TfoKelvoAbout.h"
 #include "broadcaster/shell/ui/mainwindow/TfoKelvoHelp.h"
 #include "broadcaster/shell/ui/statistics/RelaysWindow.h"
+#include "broadcaster/shell/ui/statistics/TfoKelvoRelays.h"
 #include "broadcaster/shell/ui/statistics/TfrmStatsWox.h"
 #include "broadcaster/streaming/relays/TRelayList.h"
 #include "platform/core/Error.h"
@@ -93,7 +95,8 @@ QPixmap broadcasterIcon(int size)
 } // namespace
 
 TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
-                                 TfrmRelayEdit::ConfigPages relayPages, QWidget* parent)
+                                 TfrmRelayEdit::ConfigPages relayPages, StartFocus startFocus,
+                                 QWidget* parent)
     : TfoBaseKelvoSkin(QStringLiteral("foKelvoSendrix"), guiIniPath, parent), m_shell(shell),
       m_relaysWindow(
           std::make_unique<RelaysWindow>(shell.clock(), guiIniPath, std::move(relayPages)))
@@ -101,6 +104,8 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
     setWindowTitle(QString::fromLatin1(kTitle));
     setWindowIcon(QIcon(broadcasterIcon(64)));
     resize(560, 270);
+    // The side windows shown below copy it when they are made.
+    setAttribute(Qt::WA_ShowWithoutActivating, startFocus == StartFocus::Leave);
 
     buildSideWindows(guiIniPath);
     buildWindow();
@@ -119,7 +124,13 @@ void TfoKelvoSendrix::buildSideWindows(const QString& guiIniPath)
         EncodersFrameServices{m_shell.heartBeat(), m_shell.config(),
                               programFolder() + QStringLiteral("/plugins"), programFolder()},
         guiIniPath);
-    m_encodersWindow->OnVisibilityChanged = [this](bool) { UpdateIndicators(); };
+    m_encodersWindow->OnVisibilityChanged = [this](bool visible) {
+        UpdateIndicators();
+        sideWindowShown(&SendrixShell::SetEncodersVisible, visible);
+    };
+    m_relaysWindow->OnVisibilityChanged = [this](bool visible) {
+        sideWindowShown(&SendrixShell::SetRelaysVisible, visible);
+    };
     // What staff change in these windows must survive a crash.
     m_encodersWindow->OnSettingsChanged = [this] { m_shell.SaveChanges(); };
     m_relaysWindow->OnSettingsChanged = [this] { m_shell.SaveChanges(); };
@@ -268,11 +279,14 @@ QFrame* TfoKelvoSendrix::buildDisplay()
     };
     m_lbSong = line("lbSong");
     m_lbEncoderStates = line("lbEncoderStates");
+    m_lbNotice = line("lbNotice");
+    m_lbNotice->hide();
     auto* rows = new QVBoxLayout(display);
     rows->setContentsMargins(6, 2, 6, 2);
     rows->setSpacing(0);
     rows->addWidget(m_lbSong);
     rows->addWidget(m_lbEncoderStates);
+    rows->addWidget(m_lbNotice);
     auto* dots = new QHBoxLayout;
     rows->addLayout(dots);
     dots->addStretch();
@@ -506,6 +520,42 @@ void TfoKelvoSendrix::UpdateDisplay()
                                                 : states.join(QStringLiteral("  ")));
 }
 
+void TfoKelvoSendrix::showAtStart()
+{
+    show();
+    // Only the start leaves the focus where it is: a window staff open
+    // later is one they want to use.
+    for (QWidget* window :
+         {static_cast<QWidget*>(this), static_cast<QWidget*>(m_encodersWindow->window()),
+          static_cast<QWidget*>(m_relaysWindow->window())})
+        if (window)
+            window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
+void TfoKelvoSendrix::sideWindowShown(void (SendrixShell::*keep)(bool), bool visible)
+{
+    if (m_finishing || m_shell.isShutDown())
+        return;
+    (m_shell.*keep)(visible);
+    try {
+        m_shell.SaveChanges();
+    } catch (const Error&) {
+        // Logged; the close saves it again.
+    }
+}
+
+void TfoKelvoSendrix::showNotice(const QString& text, const QString& details)
+{
+    if (m_lbNotice->isHidden()) {
+        // The display grows by the line, so the lamps below keep their room.
+        QWidget* display = m_lbNotice->parentWidget();
+        display->setFixedHeight(display->height() + m_lbNotice->sizeHint().height());
+    }
+    m_lbNotice->setText(text);
+    m_lbNotice->setToolTip(details);
+    m_lbNotice->show();
+}
+
 void TfoKelvoSendrix::closeEvent(QCloseEvent* event)
 {
     // Ended already (a termination signal): quitting closes every window, and
@@ -533,6 +583,7 @@ void TfoKelvoSendrix::finish()
 {
     if (m_shell.isShutDown())
         return;
+    m_finishing = true;
     m_secondsTimer.stop();
     m_shell.SetEncodersVisible(encodersWindowVisible());
     m_encodersWindow->FreeEncodersWindow();

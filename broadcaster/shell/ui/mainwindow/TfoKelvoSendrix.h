@@ -34,10 +34,22 @@ class TfoKelvoSendrix : public TfoBaseKelvoSkin
 public:
     static constexpr const char* kTitle = "Kelvo Internet Broadcaster";
 
+    // Whether the windows shown at the start take the focus: those of a
+    // program the bus started leave it with the studio on air.
+    enum class StartFocus
+    {
+        Take,
+        Leave
+    };
+
     // The relay settings pages come from the program, which owns what
     // they need.
     TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
-                    TfrmRelayEdit::ConfigPages relayPages = {}, QWidget* parent = nullptr);
+                    TfrmRelayEdit::ConfigPages relayPages = {},
+                    StartFocus startFocus = StartFocus::Take, QWidget* parent = nullptr);
+
+    // Shows the window as the start does; shows later take the focus again.
+    void showAtStart();
     ~TfoKelvoSendrix() override;
 
     // The automation server's Visible property.
@@ -68,6 +80,9 @@ public:
 
     // Runs on every change of the seconds: lamps and the running light.
     void UpdateIndicators();
+    // A lasting notice on the display, for a state staff must know of;
+    // the details when the pointer rests on it.
+    void showNotice(const QString& text, const QString& details);
 
 signals:
     // The window closed for good; the program ends.
@@ -92,6 +107,9 @@ private:
     void startStop();
     void hideShow();
     void finish();
+    // The encoders or statistics window was shown or closed: kept at once,
+    // so a start after a kill opens what staff left open, and only that.
+    void sideWindowShown(void (SendrixShell::*keep)(bool), bool visible);
     void RefreshLevels();
     void alEncodersExecute();
     void UpdateDisplay();
@@ -99,6 +117,7 @@ private:
     SendrixShell& m_shell;
     std::optional<ConfigPageServices> m_configPages;
     bool m_configuring = false;
+    bool m_finishing = false;
     QAction* m_alExit;
     QAction* m_alHideShow;
     QAction* m_alConfig;
@@ -113,6 +132,7 @@ private:
     QFrame* m_indicators[3];
     QLabel* m_lbSong;
     QLabel* m_lbEncoderStates;
+    QLabel* m_lbNotice;
     std::unique_ptr<EncodersWindowHost> m_encodersWindow;
     TfrmVUMeterBase* m_frmVUMeterBase1;
     TfrmStatsWox* m_frmStatsWox1;

@@ -27,8 +27,13 @@ void RelaysWindow::Show(TRelayList& relays, IPluginList& relayKinds, IConfigDoc&
             if (OnSettingsChanged)
                 OnSettingsChanged();
         };
+        QObject::connect(m_window.get(), &TfoKelvoRelays::visibilityChanged, [this](bool visible) {
+            if (OnVisibilityChanged)
+                OnVisibilityChanged(visible);
+        });
         m_window->Init(relays, relayKinds, config);
         m_window->setOwner(m_owner);
+        m_window->followOwnerActivation();
         m_window->RestorePosition();
     }
     m_window->show();
@@ -45,6 +50,7 @@ void RelaysWindow::Free()
 {
     if (!m_window)
         return;
+    m_window->blockSignals(true);
     m_window->close();
     m_window->Done();
     m_window.reset();

@@ -29,6 +29,8 @@ public:
 
     // Told after every change the user made to the relays in the window.
     std::function<void()> OnSettingsChanged;
+    // Told after every show and close, also by the window's own Hide button.
+    std::function<void(bool visible)> OnVisibilityChanged;
 
     TfoKelvoRelays* window() const { return m_window.get(); }
     // The window it first opens beside.

@@ -137,6 +137,7 @@ void TfoKelvoRelays::showEvent(QShowEvent* event)
     }
     // Once laid out, the splitter can give the graph its height.
     QTimer::singleShot(0, this, [this] { setGraphHeight(m_graphHeight); });
+    emit visibilityChanged(true);
 }
 
 void TfoKelvoRelays::hideEvent(QHideEvent* event)
@@ -150,6 +151,7 @@ void TfoKelvoRelays::closeEvent(QCloseEvent* event)
     StorePosition();
     StoreGraphHeight();
     TfoBaseKelvoSkinSize::closeEvent(event);
+    emit visibilityChanged(false);
 }
 
 } // namespace kelvo

@@ -38,6 +38,10 @@ public:
     int graphHeight() const;
     void setGraphHeight(int height);
 
+signals:
+    // Shown, or closed by its Hide button or by the program.
+    void visibilityChanged(bool visible);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
