@@ -37,6 +37,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/Random.h"
 
+#include <QDir>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -150,6 +151,22 @@ const OwnForms kP2PStreamer = {
 // empty mount is the root itself.
 const OwnForms kIcecastRelay = {rooted("Alias", nullptr)};
 const OwnForms kIcecastStreamer = {rooted("mount", "/")};
+// The log keeps its file by name: the same file, whichever way written, a
+// name within folder as relative to it.
+OwnForms logForms(const QString& folder)
+{
+    return {{QStringLiteral("Filename"),
+             [folder](const XmlElement* stored, const XmlElement& saved) -> std::optional<QString> {
+                 if (!stored)
+                     return std::nullopt;
+                 const QString written = textOf(saved, "Filename");
+                 const auto file = [&](const QString& name) {
+                     return QDir::cleanPath(QDir(folder).absoluteFilePath(name));
+                 };
+                 return file(stored->text) == file(written) ? written : stored->text;
+             }}};
+}
+
 // The MP3 converter keeps its channels and quality in a byte each.
 const OwnForms kMp3 = {inAByte("Channels"), inAByte("Quality")};
 
@@ -291,10 +308,13 @@ void everyLoader(Program& p, IConfigDoc& input, const XmlElement* plain)
     });
     roundTrip(input, plain, [] { return std::make_unique<TStation>(); });
     roundTrip(input, plain, [] { return std::make_unique<TMemberInfo>(); });
-    roundTrip(input, plain, [&] {
-        return std::make_unique<TLogger>(QStringLiteral("Sendrix"), QStringLiteral("1.0"), p.clock,
-                                         p.folder + QStringLiteral("/sendrix.log"));
-    });
+    roundTrip(
+        input, plain,
+        [&] {
+            return std::make_unique<TLogger>(QStringLiteral("Sendrix"), QStringLiteral("1.0"),
+                                             p.clock, p.folder + QStringLiteral("/sendrix.log"));
+        },
+        logForms(p.folder));
 }
 
 } // namespace
