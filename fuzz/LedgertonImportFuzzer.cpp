@@ -111,6 +111,110 @@ std::optional<PlainSource> plainDbase(const QString& dbf, const QString& dbt)
     return source;
 }
 
+// The schema's fields of a text table: NAME,TYPE,width,decimals,0 after
+// "FieldN=", N counting from 1; nullopt for a schema that uses another
+// delimiter or separator than '"' and ',', or a code page other than
+// Windows-1252 ("ascii" names DOS 437).
+std::optional<QStringList> plainSchemaTypes(const QByteArray& schema)
+{
+    QStringList types;
+    for (const QByteArray& rawLine : schema.split('\n')) {
+        const QString line = QString::fromLatin1(rawLine).trimmed();
+        const qsizetype equals = line.indexOf(u'=');
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        if (equals < 0)
+            continue;
+        if ((key.compare(QLatin1String("Delimiter"), Qt::CaseInsensitive) == 0 && value != u'"') ||
+            (key.compare(QLatin1String("Separator"), Qt::CaseInsensitive) == 0 && value != u',') ||
+            (key.compare(QLatin1String("CharSet"), Qt::CaseInsensitive) == 0 &&
+             value.compare(QLatin1String("ascii"), Qt::CaseInsensitive) == 0))
+            return std::nullopt;
+        if (key.compare(QStringLiteral("Field%1").arg(types.size() + 1), Qt::CaseInsensitive) == 0)
+            types << value.section(u',', 1, 1).trimmed().toUpper();
+        else if (key.startsWith(QLatin1String("Field"), Qt::CaseInsensitive))
+            return std::nullopt; // out of order
+    }
+    for (const QString& type : types)
+        if (type != QLatin1String("CHAR") && type != QLatin1String("FLOAT") &&
+            type != QLatin1String("DATE") && type != QLatin1String("BOOL"))
+            return std::nullopt;
+    return types;
+}
+
+// One line of a text table: fields split by commas, a field in double
+// quotes taken whole (two quotes inside for one); nullopt for a line that
+// does not read so.
+std::optional<QStringList> plainTextLine(const QString& line)
+{
+    QStringList fields;
+    qsizetype at = 0;
+    for (;;) {
+        QString field;
+        if (at < line.size() && line[at] == u'"') {
+            for (++at;; ++at) {
+                if (at >= line.size())
+                    return std::nullopt;
+                if (line[at] != u'"') {
+                    field += line[at];
+                } else if (at + 1 < line.size() && line[at + 1] == u'"') {
+                    field += u'"';
+                    ++at;
+                } else {
+                    ++at;
+                    break;
+                }
+            }
+            if (at < line.size() && line[at] != u',')
+                return std::nullopt;
+        } else {
+            const qsizetype end = line.indexOf(u',', at);
+            field = line.mid(at, end < 0 ? -1 : end - at);
+            if (field.contains(u'"'))
+                return std::nullopt;
+            at = end < 0 ? line.size() : end;
+        }
+        fields << field;
+        if (at >= line.size())
+            return fields;
+        ++at; // the comma
+    }
+}
+
+// A text table read from its format: one row per line ended by CR LF, in
+// Windows-1252; a missing field is empty. nullopt where the plain reading
+// cannot tell the rows (a line ending otherwise, a line it cannot read, more
+// fields than the schema names).
+std::optional<PlainSource> plainText(const QString& txt, const QString& sch)
+{
+    const auto types = plainSchemaTypes(readAll(sch));
+    QByteArray text = readAll(txt);
+    if (!types || types->isEmpty())
+        return std::nullopt;
+    if (!text.isEmpty() && !text.endsWith("\r\n"))
+        return std::nullopt;
+    text.chop(2);
+    PlainSource source;
+    const QList<QByteArray> lines = text.isEmpty() ? QList<QByteArray>() : text.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray bytes = lines[i];
+        if (i + 1 < lines.size() && !bytes.endsWith('\r'))
+            return std::nullopt;
+        if (i + 1 < lines.size())
+            bytes.chop(1);
+        if (bytes.contains('\r'))
+            return std::nullopt;
+        const auto fields = plainTextLine(fuzz::oracle::decodeWindows1252(bytes));
+        if (!fields || fields->size() > types->size())
+            return std::nullopt;
+        std::vector<QVariant> row;
+        for (qsizetype f = 0; f < types->size(); ++f)
+            row.emplace_back(f < fields->size() ? (*fields)[f] : QString());
+        source.rows.push_back(row);
+    }
+    return source;
+}
+
 // What one destination field holds after a value: its record bytes, or for
 // a memo or binary field the memo's bytes. nullopt: the value is refused.
 struct Cell
@@ -248,6 +352,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<PlainSource> plain =
         names[0].endsWith(QLatin1String(".dbf"))
             ? plainDbase(scratch.path(names[0]), scratch.path(names[1]))
+        : names[0].endsWith(QLatin1String(".TXT"))
+            ? plainText(scratch.path(names[0]), scratch.path(names[1]))
             : std::nullopt;
 
     std::unique_ptr<SourceTable> source;

@@ -273,8 +273,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A damaged file is built anew beside the table; this program's clock
         // does not wait out a lock the build holds for a moment.
         searched.table()->searchColumns()->waitForBuild();
-        if (whileOpen)
+        if (whileOpen) {
             damageInPlace(lib.columns, data + 1, size - 1);
+            // The program holding it answers again: a file it finds damaged
+            // is built anew on a thread of its own, while the writes below come.
+            compare(lib, {&searched});
+        }
         // Another program writes the table: its notes go into the damaged file.
         Library::edit(plain, 8, 400);
         Library::edit(plain, 9, 402);
@@ -283,6 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         plain.post();
         compare(lib, {&searched, &plain});
         searched.table()->searchColumns()->waitForBuild();
+        compare(lib, {&searched, &plain});
     }
     // Every program opens the table anew.
     dbase::Session session(dbase::AliasStore(lib.scratch.path(QStringLiteral("a.ini"))), lib.clock);
