@@ -131,22 +131,20 @@ const OwnForms kLive365 = {
                 return QStringLiteral("javascript:live365('%1')").arg(textOf(saved, "Username"));
             }),
     derived("Details", [](const XmlElement& saved) { return textOf(saved, "URL"); })};
-// An OSV relay's link is its host and alias.
-const OwnForms kOsv = {
-    derived(
-        "Details",
-        [](const XmlElement& saved) {
-            return QStringLiteral("mms://%1/%2").arg(textOf(saved, "Host"), textOf(saved, "Alias"));
-        }),
-    derived("URL", [](const XmlElement& saved) { return textOf(saved, "Details"); })};
-// A P2PStreamer relay's link is its host and port.
-const OwnForms kP2PStreamer = {
-    derived(
-        "Details",
-        [](const XmlElement& saved) {
-            return QStringLiteral("http://%1:%2").arg(textOf(saved, "Host"), textOf(saved, "Port"));
-        }),
-    derived("URL", [](const XmlElement& saved) { return textOf(saved, "Details"); })};
+// A relay whose link (its details, and its URL the same) is made of two of
+// its values: an OSV relay's of its host and alias, a P2PStreamer relay's
+// of its host and port.
+OwnForms linkOf(const char* pattern, const char* first, const char* second)
+{
+    return {derived("Details",
+                    [=](const XmlElement& saved) {
+                        return QString::fromLatin1(pattern).arg(textOf(saved, first),
+                                                                textOf(saved, second));
+                    }),
+            derived("URL", [](const XmlElement& saved) { return textOf(saved, "Details"); })};
+}
+const OwnForms kOsv = linkOf("mms://%1/%2", "Host", "Alias");
+const OwnForms kP2PStreamer = linkOf("http://%1:%2", "Host", "Port");
 // An Icecast relay's alias and an Icecast streamer's mount are rooted; an
 // empty mount is the root itself.
 const OwnForms kIcecastRelay = {rooted("Alias", nullptr)};

@@ -243,6 +243,36 @@ bool checkWalk(const kelvo::fuzz::ScratchFolder& scratch, kelvo::dbase::Session&
                        [](const kelvo::PlainDbf::Field& f) { return plainName(f.name); });
 }
 
+// Each write, after an idle index save, either refused with the files as
+// they were or done (and done to the model too); returns whether a
+// production index was rebuilt.
+bool writeAll(Cursor& cursor, const QByteArray& writes, std::optional<RowModel>& model,
+              const kelvo::fuzz::ScratchFolder& scratch)
+{
+    bool indexed = false;
+    for (qsizetype at = 0; at + 1 < writes.size(); at += 2) {
+        try {
+            cursor.table()->saveIndex();
+        } catch (const Error&) {
+            // An index that cannot be written is said again by the write.
+        }
+        if (model && cursor.table()->recordCount() != model->rows.size())
+            std::abort();
+        const std::vector<QByteArray> before = filesNow(scratch);
+        try {
+            indexed =
+                write(cursor, std::uint8_t(writes[at]), std::uint8_t(writes[at + 1])) || indexed;
+            if (model)
+                model->apply(std::uint8_t(writes[at]), std::uint8_t(writes[at + 1]));
+        } catch (const Error&) {
+            cursor.cancel();
+            if (filesNow(scratch) != before)
+                std::abort();
+        }
+    }
+    return indexed;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -267,26 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (model && !model->sameFields(cursor))
             model.reset();
-        for (qsizetype at = 0; at + 1 < writes.size(); at += 2) {
-            try {
-                cursor.table()->saveIndex();
-            } catch (const Error&) {
-                // An index that cannot be written is said again by the write.
-            }
-            if (model && cursor.table()->recordCount() != model->rows.size())
-                std::abort();
-            const std::vector<QByteArray> before = filesNow(scratch);
-            try {
-                indexed = write(cursor, std::uint8_t(writes[at]), std::uint8_t(writes[at + 1])) ||
-                          indexed;
-                if (model)
-                    model->apply(std::uint8_t(writes[at]), std::uint8_t(writes[at + 1]));
-            } catch (const Error&) {
-                cursor.cancel();
-                if (filesNow(scratch) != before)
-                    std::abort();
-            }
-        }
+        indexed = writeAll(cursor, writes, model, scratch);
         try {
             cursor.close();
         } catch (const Error&) {
