@@ -8,8 +8,9 @@
 // and again after every program opened it anew.
 //
 // The input: one byte choosing the moment the file is taken at (its low
-// bits) and whether the damage comes while a program has it open (bit 4),
-// then damages of four bytes each: kind, offset (u16), argument. The damages
+// bits), whether the damage comes while a program has it open (bit 4) and
+// whether the program that writes holds the file open too (bit 5), then
+// damages of four bytes each: kind, offset (u16), argument. The damages
 // flip, zero and cut; they never compute a checksum, since the file guards
 // against damage, not forgery.
 #include "fuzz/ScratchFolder.h"
@@ -251,6 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const Moment& moment = lib.moments[data[0] % lib.moments.size()];
     const bool whileOpen = (data[0] & 0x10) != 0;
+    const bool bothHoldIt = (data[0] & 0x20) != 0;
     QByteArray columns = moment.columns;
     if (!whileOpen)
         damage(columns, data + 1, size - 1);
@@ -268,6 +270,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         searched.setSearchColumns(librarySearchColumns());
         searched.open();
         Cursor plain(other, QString(), lib.table);
+        if (bothHoldIt)
+            plain.setSearchColumns(librarySearchColumns());
         plain.open();
         compare(lib, {&searched, &plain});
         // A damaged file is built anew beside the table; this program's clock
