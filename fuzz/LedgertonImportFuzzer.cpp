@@ -233,8 +233,12 @@ std::optional<Cell> expectedCell(const dbase::FieldDef& def, const QVariant* val
                                       : value->toString();
     if (def.type == 'B')
         return Cell{bytesGiven ? value->toByteArray() : text.toUtf8(), true};
-    if (def.type == 'M')
-        return Cell{fuzz::oracle::encodeWindows1252(text), true};
+    if (def.type == 'M') {
+        const auto bytes = fuzz::oracle::encodeWindows1252(text);
+        if (!bytes)
+            return std::nullopt;
+        return Cell{*bytes, true};
+    }
     const auto bytes = fuzz::oracle::plainCell(def.type, def.length, def.decimals, text);
     if (!bytes)
         return std::nullopt;

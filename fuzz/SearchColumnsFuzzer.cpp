@@ -42,7 +42,7 @@ using dbase::Filter;
 const QByteArray kArtists[] = {"ABBA",    "abba",    "Abba ",  "\xc4-ha", "\xe4-ha",
                                "Caf\xe9", "CAF\xc9", "",       " Lead",   "O'Brien",
                                "Star*",   "Band 1",  "band 2", "Zappa"};
-const QByteArray kTypes[] = {"Music", "music", "Jingle", "", "New", "MUSIC"};
+const QByteArray kTypes[] = {"Music", "music", "Jingle", "", "New", "MUSIC", "Musical", "Mus*"};
 const QByteArray kTitles[] = {"\xdc"
                               "ber",
                               "\xfc"
@@ -67,9 +67,9 @@ std::vector<Filter> formFilters()
     std::vector<Filter> filters;
     for (const QChar letter : {u'A', u'\u00c4', u'b', u'*'})
         for (const auto field : {SearchField::Artist, SearchField::Title})
-            for (const char* type : {kAllTypes, "music"})
+            for (const char* type : {kAllTypes, "music", "Mus*"})
                 filters.push_back(letterFilter(letter, field, QString::fromLatin1(type)));
-    for (const char* type : {"Music", "", "New"})
+    for (const char* type : {"Music", "", "New", "Mus*", "*"})
         filters.push_back(typeFilter(QString::fromLatin1(type)));
     for (const QString& text : {QStringLiteral("band"), QStringLiteral("O'B"),
                                 QStringLiteral("Star*"), QStringLiteral("caf\u00e9")})

@@ -74,7 +74,10 @@ std::optional<QByteArray> logical(const QString& text)
 std::optional<QByteArray> plainCell(char type, int length, int decimals, const QString& text)
 {
     if (type != 'N' && type != 'F' && type != 'D' && type != 'L') {
-        QByteArray bytes = encodeWindows1252(text);
+        const std::optional<QByteArray> encoded = encodeWindows1252(text);
+        if (!encoded)
+            return std::nullopt;
+        QByteArray bytes = *encoded;
         while (bytes.size() > length && bytes.endsWith(' '))
             bytes.chop(1);
         if (bytes.size() > length)

@@ -23,19 +23,21 @@ QString decodeWindows1252(const QByteArray& bytes)
     return text;
 }
 
-QByteArray encodeWindows1252(const QString& text)
+std::optional<QByteArray> encodeWindows1252(const QString& text)
 {
     QByteArray bytes;
     bytes.reserve(text.size());
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        char byte = '?';
+        std::optional<char> byte;
         if (u < 0x80 || (u >= 0xA0 && u <= 0xFF) || (u >= 0x80 && u < 0xA0 && kHigh[u - 0x80] == 0))
             byte = char(u);
         for (int i = 0; i < 32 && u >= 0x100; ++i)
             if (kHigh[i] == u)
                 byte = char(0x80 + i);
-        bytes += byte;
+        if (!byte)
+            return std::nullopt;
+        bytes += *byte;
     }
     return bytes;
 }

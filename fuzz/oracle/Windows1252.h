@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QChar>
 #include <QString>
+#include <optional>
 
 namespace kelvo::fuzz::oracle {
 
@@ -12,8 +13,8 @@ namespace kelvo::fuzz::oracle {
 // Each byte to its character; the five bytes the chart leaves empty stand
 // for the control character of the same number.
 QString decodeWindows1252(const QByteArray& bytes);
-// Each character to its byte; one the code page lacks becomes '?'.
-QByteArray encodeWindows1252(const QString& text);
+// Each character to its byte; nullopt when the code page lacks one.
+std::optional<QByteArray> encodeWindows1252(const QString& text);
 // The upper-case letter of a character the code page holds both cases of;
 // any other character as it is.
 QChar upperInWindows1252(QChar c);
