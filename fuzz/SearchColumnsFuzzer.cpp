@@ -1,20 +1,27 @@
 // The search column file beside a small library table, damaged: the file
 // was built, rows were edited, deleted and appended after it (noted in its
 // change ring, some of them brought into it under a newer stamp), and then
-// the input's damages hit it. Every filter of the search form and of the
-// library manager must give exactly the rows a pass over the rows gives,
-// before and after another program writes the table.
+// the input's damages hit it, either while no program has it open or while
+// one does. Every filter of the search form and of the library manager must
+// give exactly the rows that the filter rules, applied to a plain reading of
+// the table file, give: before and after another program writes the table,
+// and again after every program opened it anew.
 //
-// The input: one byte choosing the moment the file is taken at, then
-// damages of four bytes each: kind, offset (u16), argument. The damages flip,
-// zero and cut; they never compute a checksum, since the file guards against
-// damage, not forgery.
+// The input: one byte choosing the moment the file is taken at (its low
+// bits), whether the damage comes while a program has it open (bit 4) and
+// whether the program that writes holds the file open too (bit 5), then
+// damages of four bytes each: kind, offset (u16), argument. The damages
+// flip, zero and cut; they never compute a checksum, since the file guards
+// against damage, not forgery.
 #include "fuzz/ScratchFolder.h"
+#include "fuzz/oracle/PlainFilter.h"
+#include "fuzz/oracle/Windows1252.h"
 #include "library_search/engine/SearchFilters.h"
 #include "platform/core/Clock.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Session.h"
 #include "platform/dbase/search/SearchColumns.h"
+#include "platform/dbase/tests/mdxcheck/PlainDbf.h"
 #include "studio_common/AudioItem.h"
 #include "studio_common/LibraryTable.h"
 
@@ -35,7 +42,7 @@ using dbase::Filter;
 const QByteArray kArtists[] = {"ABBA",    "abba",    "Abba ",  "\xc4-ha", "\xe4-ha",
                                "Caf\xe9", "CAF\xc9", "",       " Lead",   "O'Brien",
                                "Star*",   "Band 1",  "band 2", "Zappa"};
-const QByteArray kTypes[] = {"Music", "music", "Jingle", "", "New", "MUSIC"};
+const QByteArray kTypes[] = {"Music", "music", "Jingle", "", "New", "MUSIC", "Musical", "Mus*"};
 const QByteArray kTitles[] = {"\xdc"
                               "ber",
                               "\xfc"
@@ -60,9 +67,9 @@ std::vector<Filter> formFilters()
     std::vector<Filter> filters;
     for (const QChar letter : {u'A', u'\u00c4', u'b', u'*'})
         for (const auto field : {SearchField::Artist, SearchField::Title})
-            for (const char* type : {kAllTypes, "music"})
+            for (const char* type : {kAllTypes, "music", "Mus*"})
                 filters.push_back(letterFilter(letter, field, QString::fromLatin1(type)));
-    for (const char* type : {"Music", "", "New"})
+    for (const char* type : {"Music", "", "New", "Mus*", "*"})
         filters.push_back(typeFilter(QString::fromLatin1(type)));
     for (const QString& text : {QStringLiteral("band"), QStringLiteral("O'B"),
                                 QStringLiteral("Star*"), QStringLiteral("caf\u00e9")})
@@ -178,24 +185,62 @@ void damage(QByteArray& file, const std::uint8_t* d, std::size_t size)
     }
 }
 
-void compare(Library& lib, Cursor& searched, Cursor& plain)
+// The live rows of a plain reading of the table that the filter's text
+// passes, in record order.
+std::vector<std::uint32_t> plainAnswer(const PlainDbf& plain, const Filter& filter, bool folded)
 {
-    searched.refresh();
-    plain.refresh();
+    const auto rule = fuzz::oracle::PlainFilter::parse(filter.text());
+    if (!rule)
+        std::abort(); // the programs' filters are all written by the rules
+    std::vector<std::uint32_t> rows;
+    for (std::uint32_t recno = 1; recno <= plain.recordCount(); ++recno) {
+        const auto fieldText = [&](const QString& name) {
+            const PlainDbf::Field* field = plain.field(name.toLatin1());
+            if (!field)
+                std::abort();
+            return fuzz::oracle::decodeWindows1252(plain.value(recno, *field));
+        };
+        if (!plain.isDeleted(recno) && rule->passes(fieldText, folded))
+            rows.push_back(recno);
+    }
+    return rows;
+}
+
+void compare(Library& lib, const std::vector<Cursor*>& cursors)
+{
+    PlainDbf plain;
+    QString why;
+    if (!plain.load(lib.table, why))
+        std::abort(); // the table itself is never damaged here
+    for (Cursor* c : cursors)
+        c->refresh();
     for (const bool folded : {true, false}) {
         for (const Filter& filter : lib.filters) {
-            for (Cursor* c : {&searched, &plain}) {
+            const std::vector<std::uint32_t> expected = plainAnswer(plain, filter, folded);
+            for (Cursor* c : cursors) {
                 c->setCaseInsensitive(folded);
                 c->setFilter(filter);
                 c->setFiltered(true);
+                if (*c->visibleRows() != expected || c->recordCount() != expected.size())
+                    std::abort();
             }
-            if (*searched.visibleRows() != *plain.visibleRows() ||
-                searched.recordCount() != plain.recordCount())
-                std::abort();
         }
     }
-    searched.setFiltered(false);
-    plain.setFiltered(false);
+    for (Cursor* c : cursors)
+        c->setFiltered(false);
+}
+
+// The file damaged where it lies: a program holding it open keeps its inode.
+void damageInPlace(const QString& path, const std::uint8_t* d, std::size_t size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return; // removed by the program that found it wanting
+    QByteArray bytes = file.readAll();
+    damage(bytes, d, size);
+    file.seek(0);
+    file.write(bytes);
+    file.resize(bytes.size());
 }
 
 } // namespace
@@ -206,27 +251,55 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     const Moment& moment = lib.moments[data[0] % lib.moments.size()];
+    const bool whileOpen = (data[0] & 0x10) != 0;
+    const bool bothHoldIt = (data[0] & 0x20) != 0;
     QByteArray columns = moment.columns;
-    damage(columns, data + 1, size - 1);
+    if (!whileOpen)
+        damage(columns, data + 1, size - 1);
     // In place: the file names the table file it copies by inode.
     lib.scratch.put(QString::fromLatin1(library::kTableName), moment.table);
     QFile::remove(lib.columns);
     lib.scratch.put(lib.columns.section(u'/', -1), columns);
 
+    {
+        dbase::Session session(dbase::AliasStore(lib.scratch.path(QStringLiteral("a.ini"))),
+                               lib.clock);
+        dbase::Session other(dbase::AliasStore(lib.scratch.path(QStringLiteral("b.ini"))),
+                             lib.clock);
+        Cursor searched(session, QString(), lib.table);
+        searched.setSearchColumns(librarySearchColumns());
+        searched.open();
+        Cursor plain(other, QString(), lib.table);
+        if (bothHoldIt)
+            plain.setSearchColumns(librarySearchColumns());
+        plain.open();
+        compare(lib, {&searched, &plain});
+        // A damaged file is built anew beside the table; this program's clock
+        // does not wait out a lock the build holds for a moment.
+        searched.table()->searchColumns()->waitForBuild();
+        if (whileOpen) {
+            damageInPlace(lib.columns, data + 1, size - 1);
+            // The program holding it answers again: a file it finds damaged
+            // is built anew on a thread of its own, while the writes below come.
+            compare(lib, {&searched});
+        }
+        // Another program writes the table: its notes go into the damaged file.
+        Library::edit(plain, 8, 400);
+        Library::edit(plain, 9, 402);
+        plain.append();
+        putRow(plain, 404);
+        plain.post();
+        compare(lib, {&searched, &plain});
+        searched.table()->searchColumns()->waitForBuild();
+        compare(lib, {&searched, &plain});
+    }
+    // Every program opens the table anew.
     dbase::Session session(dbase::AliasStore(lib.scratch.path(QStringLiteral("a.ini"))), lib.clock);
-    dbase::Session other(dbase::AliasStore(lib.scratch.path(QStringLiteral("b.ini"))), lib.clock);
     Cursor searched(session, QString(), lib.table);
     searched.setSearchColumns(librarySearchColumns());
     searched.open();
-    Cursor plain(other, QString(), lib.table);
-    plain.open();
-    compare(lib, searched, plain);
-    // A damaged file is built anew beside the table; this program's clock
-    // does not wait out a lock the build holds for a moment.
+    compare(lib, {&searched});
     searched.table()->searchColumns()->waitForBuild();
-    // Another program writes the table: its notes go into the damaged file.
-    Library::edit(plain, 8, 400);
-    Library::edit(plain, 9, 402);
-    compare(lib, searched, plain);
+    compare(lib, {&searched});
     return 0;
 }

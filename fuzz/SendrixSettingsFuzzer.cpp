@@ -1,9 +1,14 @@
 // A section of the broadcaster's settings as a user may have edited it (the
 // input is its XML text), loaded by every object that keeps settings:
-// relays of each kind, streamers, converters, the archive, the capture, the station, the member,
-// the services and the log. Each either refuses the section with a message, or saves what it
-// loaded; a fresh object loading that saves it again the same: no value changes on its way through
-// the program.
+// relays of each kind, streamers, converters, the archive, the capture, the
+// station, the member, the services and the log. Each either refuses the
+// section with a message, or saves what it loaded. Read apart from the
+// program by Qt's XML reader, every value the object saves under a name the
+// input holds says what the input said: the same text, or the same integer,
+// Boolean or number written in the program's own spelling; only a text that
+// does not read as the value's type (or an integer beyond the 32 bits the
+// objects keep) gives way to the object's own value. A fresh object loading
+// what was saved saves it again the same.
 #include "broadcaster/engine/archive/TFileSink.h"
 #include "broadcaster/engine/mp3/TConverter_mp3_plain.h"
 #include "broadcaster/engine/ogg/OggSerialNumbers.h"
@@ -26,16 +31,25 @@
 #include "broadcaster/streaming/sources/TStreamer_Icecast.h"
 #include "broadcaster/streaming/sources/TStreamer_Live365.h"
 #include "fuzz/RelayFuzzing.h"
+#include "fuzz/oracle/PlainValues.h"
+#include "fuzz/oracle/PlainXml.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/core/Random.h"
 
+#include <QDir>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
 using namespace kelvo;
+using fuzz::oracle::XmlElement;
 
 struct Program
 {
@@ -53,9 +67,185 @@ QString savedText(const std::function<void(IConfigDoc&)>& save)
     return section->GetSectionText();
 }
 
+// A value an object keeps in a form of its own: the text it saves, from the
+// text stored (null when none was) and the other values it saved; nullopt
+// when nothing is expected.
+struct OwnForm
+{
+    QString name;
+    std::function<std::optional<QString>(const XmlElement* stored, const XmlElement& saved)> text;
+};
+using OwnForms = std::vector<OwnForm>;
+
+QString textOf(const XmlElement& saved, const char* name)
+{
+    const XmlElement* value = saved.child(QString::fromLatin1(name));
+    return value ? value->text : QString();
+}
+
+// A value worked out from the other values saved, whatever was stored.
+template <class Make> OwnForm derived(const char* name, Make make)
+{
+    return {QString::fromLatin1(name),
+            [make](const XmlElement*, const XmlElement& saved) -> std::optional<QString> {
+                return make(saved);
+            }};
+}
+
+// A stored mount or alias begins with "/"; none stored keeps the object's own.
+OwnForm rooted(const char* name, const char* empty)
+{
+    return {QString::fromLatin1(name),
+            [empty](const XmlElement* stored, const XmlElement&) -> std::optional<QString> {
+                if (!stored)
+                    return std::nullopt;
+                if (stored->text.isEmpty() && empty)
+                    return QString::fromLatin1(empty);
+                return stored->text.startsWith(u'/') ? stored->text : u'/' + stored->text;
+            }};
+}
+
+// An integer kept in an unsigned byte: beyond it, the object's own value.
+OwnForm inAByte(const char* name)
+{
+    return {QString::fromLatin1(name),
+            [](const XmlElement* stored, const XmlElement&) -> std::optional<QString> {
+                const auto value = stored ? fuzz::oracle::plainInteger(stored->text) : std::nullopt;
+                if (!value || *value < 0 || *value > 255)
+                    return std::nullopt;
+                return QString::number(*value);
+            }};
+}
+
+// A Live365 relay's server follows its stream type, its link its member name.
+const OwnForms kLive365 = {
+    derived("Server",
+            [](const XmlElement& saved) {
+                const QString type = textOf(saved, "StreamType");
+                return type == QLatin1String("Live")    ? QStringLiteral("Live365 (L)")
+                       : type == QLatin1String("Relay") ? QStringLiteral("Live365 (R)")
+                                                        : QStringLiteral("Live365 (?)");
+            }),
+    derived("URL",
+            [](const XmlElement& saved) {
+                return QStringLiteral("javascript:live365('%1')").arg(textOf(saved, "Username"));
+            }),
+    derived("Details", [](const XmlElement& saved) { return textOf(saved, "URL"); })};
+// A relay whose link (its details, and its URL the same) is made of two of
+// its values: an OSV relay's of its host and alias, a P2PStreamer relay's
+// of its host and port.
+OwnForms linkOf(const char* pattern, const char* first, const char* second)
+{
+    return {derived("Details",
+                    [=](const XmlElement& saved) {
+                        return QString::fromLatin1(pattern).arg(textOf(saved, first),
+                                                                textOf(saved, second));
+                    }),
+            derived("URL", [](const XmlElement& saved) { return textOf(saved, "Details"); })};
+}
+const OwnForms kOsv = linkOf("mms://%1/%2", "Host", "Alias");
+const OwnForms kP2PStreamer = linkOf("http://%1:%2", "Host", "Port");
+// An Icecast relay's alias and an Icecast streamer's mount are rooted; an
+// empty mount is the root itself.
+const OwnForms kIcecastRelay = {rooted("Alias", nullptr)};
+const OwnForms kIcecastStreamer = {rooted("mount", "/")};
+// The log keeps its file by name: the same file, whichever way written, a
+// name within folder as relative to it.
+OwnForms logForms(const QString& folder)
+{
+    return {{QStringLiteral("Filename"),
+             [folder](const XmlElement* stored, const XmlElement& saved) -> std::optional<QString> {
+                 if (!stored)
+                     return std::nullopt;
+                 const QString written = textOf(saved, "Filename");
+                 const auto file = [&](const QString& name) {
+                     return QDir::cleanPath(QDir(folder).absoluteFilePath(name));
+                 };
+                 return file(stored->text) == file(written) ? written : stored->text;
+             }}};
+}
+
+// The MP3 converter keeps its channels and quality in a byte each.
+const OwnForms kMp3 = {inAByte("Channels"), inAByte("Quality")};
+
+// The settings whose stored text the objects keep in a form of their own.
+bool keptAsTheirOwn(const QString& name, const QString& stored, const QString& saved)
+{
+    // A server's host loses a leading scheme, up to and including "://".
+    if (name.compare(QLatin1String("Host"), Qt::CaseInsensitive) == 0)
+        return stored.endsWith(saved) &&
+               stored.chopped(saved.size()).endsWith(QLatin1String("://"));
+    // A capture's buffer is cut to whole four-byte frames.
+    if (name == QLatin1String("SampleSize")) {
+        const auto bytes = fuzz::oracle::plainInteger(stored);
+        return bytes && *bytes == std::int32_t(*bytes) && saved == QString::number(*bytes / 4 * 4);
+    }
+    return false;
+}
+
+// Whether a value saved as saved says what the input's stored text said.
+bool sameValue(const QString& name, const QString& stored, const QString& saved)
+{
+    using namespace fuzz::oracle;
+    if (stored == saved || keptAsTheirOwn(name, stored, saved))
+        return true;
+    const auto storedInteger = plainInteger(stored);
+    if (const auto integer = plainInteger(saved); integer && QString::number(*integer) == saved) {
+        if (!storedInteger || *storedInteger == *integer ||
+            *storedInteger != std::int64_t(std::int32_t(*storedInteger)))
+            return true;
+        // A Boolean, written as -1 or 0.
+        const auto flag = plainBool(stored);
+        if ((*integer == -1 || *integer == 0) && flag && *flag == (*integer == -1))
+            return true;
+    }
+    const auto storedNumber = plainNumber(stored);
+    if (const auto number = plainNumber(saved)) {
+        // Fifteen digits are written.
+        return !storedNumber || (std::isnan(*storedNumber) && std::isnan(*number)) ||
+               std::abs(*storedNumber - *number) <=
+                   1e-14 * std::max(std::abs(*storedNumber), std::abs(*number));
+    }
+    return false;
+}
+
+void fail(const XmlElement& value, const QString& expected)
+{
+    std::fprintf(stderr, "%s: expected \"%s\", saved \"%s\"\n", qPrintable(value.name),
+                 qPrintable(expected), qPrintable(value.text));
+    std::abort();
+}
+
+// Every value saved under a name the input holds (the first of each name, as
+// the objects read them), sections within sections too; a value the object
+// keeps in a form of its own as that form makes it.
+void checkSaved(const XmlElement& input, const XmlElement& saved, const OwnForms& forms)
+{
+    for (const XmlElement& value : saved.children) {
+        if (saved.child(value.name) != &value)
+            continue;
+        const XmlElement* stored = input.child(value.name);
+        const auto form = std::find_if(forms.begin(), forms.end(),
+                                       [&](const OwnForm& f) { return f.name == value.name; });
+        if (form != forms.end()) {
+            const std::optional<QString> expected = form->text(stored, saved);
+            if (expected && value.text != *expected)
+                fail(value, *expected);
+            continue;
+        }
+        if (!stored)
+            continue;
+        if (value.children.empty() && !sameValue(value.name, stored->text, value.text))
+            fail(value, stored->text);
+        checkSaved(*stored, value, {});
+    }
+}
+
 // Loads the input with a fresh object; what it saves, a fresh object loads
 // and saves the same.
-template <class Make> void roundTrip(IConfigDoc& input, Make make)
+// plain: the input read plainly; null when Qt's reader does not take it.
+template <class Make>
+void roundTrip(IConfigDoc& input, const XmlElement* plain, Make make, const OwnForms& forms = {})
 {
     const auto first = make();
     try {
@@ -64,6 +254,12 @@ template <class Make> void roundTrip(IConfigDoc& input, Make make)
         return; // refused with a message
     }
     const QString saved = savedText([&](IConfigDoc& s) { first->Save(s); });
+    if (plain) {
+        const std::optional<XmlElement> plainSaved = fuzz::oracle::readXmlFragment(saved);
+        if (!plainSaved)
+            std::abort(); // what was read as XML is saved as XML
+        checkSaved(*plain, *plainSaved, forms);
+    }
     TConfigDoc_XML document{QString()};
     const ConfigDocPtr section = document.GetSection(QStringLiteral("Section"));
     section->SetSectionText(saved);
@@ -73,41 +269,50 @@ template <class Make> void roundTrip(IConfigDoc& input, Make make)
         std::abort();
 }
 
-template <class Relay> void relayRoundTrip(Program& p, IConfigDoc& input)
+template <class Relay>
+void relayRoundTrip(Program& p, IConfigDoc& input, const XmlElement* plain,
+                    const OwnForms& forms = {})
 {
-    roundTrip(input, [&] { return std::make_unique<Relay>(p.relays.services); });
+    roundTrip(
+        input, plain, [&] { return std::make_unique<Relay>(p.relays.services); }, forms);
 }
 
-void everyLoader(Program& p, IConfigDoc& input)
+void everyLoader(Program& p, IConfigDoc& input, const XmlElement* plain)
 {
-    relayRoundTrip<TRelay_Shoutcast>(p, input);
-    relayRoundTrip<TRelay_Shoutcast_old>(p, input);
-    relayRoundTrip<TRelay_Icecast>(p, input);
-    relayRoundTrip<TRelay_Icecast2>(p, input);
-    relayRoundTrip<TRelay_Live365>(p, input);
-    relayRoundTrip<TRelay_Steamcast>(p, input);
-    relayRoundTrip<TRelay_OSV>(p, input);
-    relayRoundTrip<TRelay_Abacast>(p, input);
-    relayRoundTrip<TRelay_P2PStreamer>(p, input);
+    relayRoundTrip<TRelay_Shoutcast>(p, input, plain);
+    relayRoundTrip<TRelay_Shoutcast_old>(p, input, plain);
+    relayRoundTrip<TRelay_Icecast>(p, input, plain, kIcecastRelay);
+    relayRoundTrip<TRelay_Icecast2>(p, input, plain);
+    relayRoundTrip<TRelay_Live365>(p, input, plain, kLive365);
+    relayRoundTrip<TRelay_Steamcast>(p, input, plain);
+    relayRoundTrip<TRelay_OSV>(p, input, plain, kOsv);
+    relayRoundTrip<TRelay_Abacast>(p, input, plain);
+    relayRoundTrip<TRelay_P2PStreamer>(p, input, plain, kP2PStreamer);
     HttpWorker& http = p.relays.http;
-    roundTrip(input, [&] { return std::make_unique<TStreamer_shoutcast>(p.clock, http); });
-    roundTrip(input, [&] { return std::make_unique<TStreamer_Icecast>(p.clock, http); });
-    roundTrip(input, [&] {
+    roundTrip(input, plain, [&] { return std::make_unique<TStreamer_shoutcast>(p.clock, http); });
+    roundTrip(
+        input, plain, [&] { return std::make_unique<TStreamer_Icecast>(p.clock, http); },
+        kIcecastStreamer);
+    roundTrip(input, plain, [&] {
         return std::make_unique<TStreamer_Live365>(p.clock, http,
                                                    QStringLiteral("http://l.example"));
     });
-    roundTrip(input, [&] { return std::make_unique<TConverter_mp3_plain>(p.folder); });
-    roundTrip(input, [&] { return std::make_unique<TConverter_Ogg>(p.serials, p.folder); });
-    roundTrip(input, [&] { return std::make_unique<TFileSink>(p.clock, p.folder); });
-    roundTrip(input, [&] {
+    roundTrip(
+        input, plain, [&] { return std::make_unique<TConverter_mp3_plain>(p.folder); }, kMp3);
+    roundTrip(input, plain, [&] { return std::make_unique<TConverter_Ogg>(p.serials, p.folder); });
+    roundTrip(input, plain, [&] { return std::make_unique<TFileSink>(p.clock, p.folder); });
+    roundTrip(input, plain, [&] {
         return std::make_unique<TfoSoundCapture>(p.relays.loop, CaptureSourceMaker{}, CaptureLog{});
     });
-    roundTrip(input, [] { return std::make_unique<TStation>(); });
-    roundTrip(input, [] { return std::make_unique<TMemberInfo>(); });
-    roundTrip(input, [&] {
-        return std::make_unique<TLogger>(QStringLiteral("Sendrix"), QStringLiteral("1.0"), p.clock,
-                                         p.folder + QStringLiteral("/sendrix.log"));
-    });
+    roundTrip(input, plain, [] { return std::make_unique<TStation>(); });
+    roundTrip(input, plain, [] { return std::make_unique<TMemberInfo>(); });
+    roundTrip(
+        input, plain,
+        [&] {
+            return std::make_unique<TLogger>(QStringLiteral("Sendrix"), QStringLiteral("1.0"),
+                                             p.clock, p.folder + QStringLiteral("/sendrix.log"));
+        },
+        logForms(p.folder));
 }
 
 } // namespace
@@ -131,7 +336,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Error&) {
         return 0; // no XML: refused with a message
     }
-    everyLoader(program, *input);
+    const std::optional<XmlElement> plain = fuzz::oracle::readXmlFragment(
+        QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)));
+    everyLoader(program, *input, plain ? &*plain : nullptr);
     // The services read their addresses and write back what they use: read
     // again, the same.
     const ServiceSettings services = ServiceSettings::Load(*input);

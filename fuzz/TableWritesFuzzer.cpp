@@ -2,11 +2,15 @@
 // not: the first part holds the writes (two bytes each: what, which row),
 // then come the .dbf, its .dbt and its .mdx (parts split by the mark). Each
 // append, post, delete, pack and reindex either is refused with a message
-// and leaves the three files as they were, or is done. At the end the table
-// walked by a cursor has the rows a plain reading of the file gives, and
-// after a rebuilt index the independent index checker finds it matching.
+// and leaves the three files as they were, or is done. A model of the rows,
+// taken from a plain reading of the file and changed by each write that was
+// done as the write's meaning says, must equal a plain reading of the file
+// at the end (every byte of every row, a memo's text read plainly from the
+// .dbt), the table walked by a cursor has its live rows, and after a
+// rebuilt index the independent index checker finds it matching.
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ScratchFolder.h"
+#include "fuzz/oracle/PlainMemo.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
@@ -20,6 +24,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -51,6 +57,129 @@ void fillRow(Cursor& cursor, int seed)
                                        type == 'C' ? fields[std::size_t(f)].length : 64));
     }
 }
+
+// The rows as the writes done so far leave them, worked out from a plain
+// reading of the file before them: each row's bytes (deletion flag first)
+// and, per memo field written, the text it must hold.
+struct RowModel
+{
+    struct Row
+    {
+        QByteArray bytes;
+        std::map<int, QByteArray> memos;
+    };
+
+    // nullopt when the plain reading cannot read the file: then nothing is
+    // expected of the rows.
+    static std::optional<RowModel> read(const QString& path)
+    {
+        RowModel model;
+        QString why;
+        if (!model.plain.load(path, why))
+            return std::nullopt;
+        for (std::uint32_t recno = 1; recno <= model.plain.recordCount(); ++recno) {
+            Row row{QByteArray(1, model.plain.deletionFlag(recno)), {}};
+            for (const auto& field : model.plain.fields())
+                row.bytes += model.plain.value(recno, field);
+            model.rows.push_back(row);
+        }
+        return model;
+    }
+
+    // Whether the table layer reads the fields the plain reading does.
+    bool sameFields(const Cursor& cursor) const
+    {
+        if (plain.fields().size() != qsizetype(cursor.fieldDefs().size()))
+            return false;
+        for (qsizetype f = 0; f < plain.fields().size(); ++f) {
+            const auto& def = cursor.fieldDefs()[std::size_t(f)];
+            if (plain.fields()[f].type != def.type || plain.fields()[f].length != def.length)
+                return false;
+        }
+        return true;
+    }
+
+    // fillRow()'s values: text in the character fields, blank-padded.
+    void fill(Row& row, int seed) const
+    {
+        const QByteArray text = "W" + QByteArray::number(seed);
+        for (int f = 0; f < int(plain.fields().size()); ++f) {
+            const auto& field = plain.fields()[f];
+            if (field.type == 'C')
+                row.bytes.replace(field.offset, field.length,
+                                  text.left(field.length).leftJustified(field.length, ' '));
+            else if (field.type == 'M')
+                row.memos[f] = text.left(64);
+        }
+    }
+
+    // The write done as write() makes it, on the row it chooses.
+    void apply(std::uint8_t what, std::uint8_t which)
+    {
+        if (what % 5 == 0) {
+            Row added{QByteArray(recordLength(), ' '), {}};
+            fill(added, which);
+            rows.push_back(added);
+            return;
+        }
+        if (what % 5 == 3) {
+            std::erase_if(rows, [](const Row& row) { return row.bytes[0] == '*'; });
+            return;
+        }
+        if (what % 5 == 4)
+            return; // a new index changes no row
+        if (rows.empty())
+            std::abort(); // a write to a row of an empty table was not refused
+        Row& chosen = rows[which % rows.size()];
+        if (what % 5 == 1)
+            fill(chosen, which);
+        else
+            chosen.bytes[0] = (which & 1) == 0 ? '*' : ' ';
+    }
+
+    qsizetype recordLength() const
+    {
+        qsizetype length = 1;
+        for (const auto& field : plain.fields())
+            length += field.length;
+        return length;
+    }
+
+    // The file at the end against the rows expected.
+    void check(const kelvo::fuzz::ScratchFolder& scratch, const QStringList& names) const
+    {
+        kelvo::PlainDbf now;
+        QString why;
+        if (!now.load(scratch.path(names[0]), why) || now.recordCount() != rows.size())
+            std::abort();
+        QFile memoFile(scratch.path(names[1]));
+        const QByteArray memo = memoFile.open(QIODevice::ReadOnly) ? memoFile.readAll() : "";
+        const bool dbase4 = static_cast<unsigned char>(dbfVersion(scratch.path(names[0]))) == 0x8B;
+        for (std::uint32_t recno = 1; recno <= now.recordCount(); ++recno) {
+            const Row& row = rows[recno - 1];
+            if (now.deletionFlag(recno) != row.bytes[0])
+                std::abort();
+            for (int f = 0; f < int(now.fields().size()); ++f) {
+                const auto& field = now.fields()[f];
+                const QByteArray value = now.value(recno, field);
+                const auto memoText = row.memos.find(f);
+                if (memoText == row.memos.end() ? value != row.bytes.mid(field.offset, field.length)
+                                                : kelvo::fuzz::oracle::plainMemoText(
+                                                      memo, dbase4, value) != memoText->second)
+                    std::abort();
+            }
+        }
+    }
+
+    static char dbfVersion(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.read(1).append('\0').at(0) : char(0);
+    }
+
+    kelvo::PlainDbf plain;
+    std::vector<Row> rows;
+};
 
 // One write; returns whether a production index was rebuilt.
 bool write(Cursor& cursor, std::uint8_t what, std::uint8_t which)
@@ -114,6 +243,36 @@ bool checkWalk(const kelvo::fuzz::ScratchFolder& scratch, kelvo::dbase::Session&
                        [](const kelvo::PlainDbf::Field& f) { return plainName(f.name); });
 }
 
+// Each write, after an idle index save, either refused with the files as
+// they were or done (and done to the model too); returns whether a
+// production index was rebuilt.
+bool writeAll(Cursor& cursor, const QByteArray& writes, std::optional<RowModel>& model,
+              const kelvo::fuzz::ScratchFolder& scratch)
+{
+    bool indexed = false;
+    for (qsizetype at = 0; at + 1 < writes.size(); at += 2) {
+        try {
+            cursor.table()->saveIndex();
+        } catch (const Error&) {
+            // An index that cannot be written is said again by the write.
+        }
+        if (model && cursor.table()->recordCount() != model->rows.size())
+            std::abort();
+        const std::vector<QByteArray> before = filesNow(scratch);
+        try {
+            indexed =
+                write(cursor, std::uint8_t(writes[at]), std::uint8_t(writes[at + 1])) || indexed;
+            if (model)
+                model->apply(std::uint8_t(writes[at]), std::uint8_t(writes[at + 1]));
+        } catch (const Error&) {
+            cursor.cancel();
+            if (filesNow(scratch) != before)
+                std::abort();
+        }
+    }
+    return indexed;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -128,6 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kelvo::dbase::Session session(kelvo::dbase::AliasStore(scratch.path(QStringLiteral("a.ini"))),
                                   clock);
     bool indexed = false;
+    std::optional<RowModel> model = RowModel::read(scratch.path(kNames[0]));
     {
         Cursor cursor(session, QString(), scratch.path(kNames[0]));
         try {
@@ -135,22 +295,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const Error&) {
             return 0; // a file that is not a table is refused with a message
         }
-        for (qsizetype at = 0; at + 1 < writes.size(); at += 2) {
-            try {
-                cursor.table()->saveIndex();
-            } catch (const Error&) {
-                // An index that cannot be written is said again by the write.
-            }
-            const std::vector<QByteArray> before = filesNow(scratch);
-            try {
-                indexed = write(cursor, std::uint8_t(writes[at]), std::uint8_t(writes[at + 1])) ||
-                          indexed;
-            } catch (const Error&) {
-                cursor.cancel();
-                if (filesNow(scratch) != before)
-                    std::abort();
-            }
-        }
+        if (model && !model->sameFields(cursor))
+            model.reset();
+        indexed = writeAll(cursor, writes, model, scratch);
         try {
             cursor.close();
         } catch (const Error&) {
@@ -159,6 +306,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The closed table's index is saved on a thread of its own.
     session.finishIndexSaves();
+    if (model)
+        model->check(scratch, kNames);
     bool plainlyRead = false;
     try {
         plainlyRead = checkWalk(scratch, session);

@@ -1,0 +1,43 @@
+#include "fuzz/oracle/PlainMemo.h"
+
+namespace kelvo::fuzz::oracle {
+namespace {
+
+quint32 le(const QByteArray& bytes, qsizetype at, int size)
+{
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+} // namespace
+
+std::optional<QByteArray> plainMemoText(const QByteArray& memoFile, bool dbase4,
+                                        const QByteArray& fieldBytes)
+{
+    const QByteArray digits = fieldBytes.trimmed();
+    if (digits.isEmpty())
+        return QByteArray();
+    bool ok = false;
+    const quint64 block = digits.toULongLong(&ok);
+    if (!ok || block == 0 || memoFile.size() < 22)
+        return std::nullopt;
+    const quint64 size = dbase4 && le(memoFile, 20, 2) != 0 ? le(memoFile, 20, 2) : 512;
+    const quint64 start = block * size;
+    if (start >= quint64(memoFile.size()))
+        return std::nullopt;
+    const QByteArray rest = memoFile.mid(qsizetype(start));
+    if (dbase4) {
+        if (rest.size() < 8 || !rest.startsWith(QByteArray("\xFF\xFF\x08\x00", 4)))
+            return std::nullopt;
+        const quint32 length = le(rest, 4, 4);
+        if (length < 8 || length > quint64(rest.size()))
+            return std::nullopt;
+        return rest.mid(8, qsizetype(length) - 8);
+    }
+    const qsizetype end = rest.indexOf('\x1A');
+    return end < 0 ? std::nullopt : std::optional(rest.left(end));
+}
+
+} // namespace kelvo::fuzz::oracle
