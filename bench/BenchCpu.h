@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 namespace kelvo::bench {
 
@@ -11,6 +12,18 @@ double processCpuSeconds();
 // CPU seconds (user and system, every thread) another running process has
 // used so far, from /proc/<pid>/stat; -1 when it cannot be read.
 double processCpuSeconds(qint64 pid);
+
+// Context switches (voluntary and not) of every thread of a running
+// process, from /proc/<pid>/task/*/status: each is a wake-up or a
+// preemption; -1 when it cannot be read.
+std::int64_t processContextSwitches(qint64 pid);
+
+// CPU seconds core `core` has been busy (user, nice, system, interrupts),
+// from /proc/stat; -1 when it cannot be read.
+double coreBusySeconds(int core);
+
+// The machine's load average over the last minute, from /proc/loadavg.
+double loadAverage();
 
 // Runs program with arguments to its end and returns the CPU seconds (user
 // and system) it used, as getrusage(RUSAGE_CHILDREN) counts them once it has
