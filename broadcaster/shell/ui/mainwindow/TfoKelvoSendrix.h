@@ -111,6 +111,7 @@ private:
     SkinButton* m_btRelays;
     SkinButton* m_btHideExit;
     QFrame* m_indicators[3];
+    int m_litIndicator = -2; // none yet: the first update sets every dot
     QLabel* m_lbSong;
     QLabel* m_lbEncoderStates;
     std::unique_ptr<EncodersWindowHost> m_encodersWindow;
