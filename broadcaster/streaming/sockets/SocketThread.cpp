@@ -247,7 +247,7 @@ void SocketThread::sleepUntilWork(bool unacknowledged)
         reading = m_receiveEnabled && m_receiveQueue.readableSize() < kReceiveLimit;
         queueFull = m_receiveEnabled && !reading;
     }
-    int timeoutMs = unacknowledged ? kWriteWaitMs : -1;
+    int timeoutMs = unacknowledged ? kAcknowledgeRefreshMs : -1;
     if (queueFull)
         timeoutMs = kReceiveFullWaitMs;
     // A socket not read from is left out: its hang-up would end every poll
