@@ -214,7 +214,12 @@ ProcessSample PinnedProgram::sample() const
 
 QString PinnedProgram::errorTail()
 {
-    return QString::fromLocal8Bit(m_process.readAllStandardError().right(400));
+    const QString state = running() ? QStringLiteral("running")
+                          : m_process.exitStatus() == QProcess::CrashExit
+                              ? QStringLiteral("crashed")
+                              : QStringLiteral("exited with %1").arg(m_process.exitCode());
+    return state + QStringLiteral(": ") +
+           QString::fromLocal8Bit(m_process.readAllStandardError().right(400));
 }
 
 QString PinnedProgram::name() const
@@ -239,7 +244,9 @@ std::unique_ptr<PinnedProgram> makeSendrix(const QTemporaryDir& folder, const QS
 {
     const QString root = folder.filePath(QStringLiteral("root"));
     const QString runtime = folder.filePath(QStringLiteral("run"));
+    // Nothing of the run before stays behind.
     QDir(root).removeRecursively();
+    QDir(runtime).removeRecursively();
     QDir().mkpath(root);
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime,
