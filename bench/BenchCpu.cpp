@@ -50,21 +50,23 @@ double processCpuSeconds(qint64 pid)
            double(::sysconf(_SC_CLK_TCK));
 }
 
-std::int64_t processContextSwitches(qint64 pid)
+ContextSwitches processContextSwitches(qint64 pid)
 {
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     if (threads.isEmpty())
-        return -1;
-    std::int64_t total = 0;
+        return {};
+    ContextSwitches total{0, 0};
     for (const QString& thread : threads) {
         QFile status(tasks.filePath(thread + QStringLiteral("/status")));
         if (!status.open(QIODevice::ReadOnly))
             continue; // a thread that ended meanwhile
         for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:") ||
-                line.startsWith("nonvoluntary_ctxt_switches:"))
-                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            const qint64 count = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                total.voluntary += count;
+            else if (line.startsWith("nonvoluntary_ctxt_switches:"))
+                total.involuntary += count;
         }
     }
     return total;

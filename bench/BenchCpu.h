@@ -13,10 +13,15 @@ double processCpuSeconds();
 // used so far, from /proc/<pid>/stat; -1 when it cannot be read.
 double processCpuSeconds(qint64 pid);
 
-// Context switches (voluntary and not) of every thread of a running
-// process, from /proc/<pid>/task/*/status: each is a wake-up or a
-// preemption; -1 when it cannot be read.
-std::int64_t processContextSwitches(qint64 pid);
+// Context switches of every thread of a running process, from
+// /proc/<pid>/task/*/status: a voluntary one is a thread going to sleep, so
+// one wake-up; an involuntary one a preemption. -1 each when unreadable.
+struct ContextSwitches
+{
+    std::int64_t voluntary = -1;
+    std::int64_t involuntary = -1;
+};
+ContextSwitches processContextSwitches(qint64 pid);
 
 // CPU seconds core `core` has been busy (user, nice, system, interrupts),
 // from /proc/stat; -1 when it cannot be read.

@@ -3,7 +3,7 @@
 // private icecast2 on 127.0.0.1, each encoder on a mount of its own. Every
 // figure is CPU seconds per minute of audio (/proc/<pid>/stat, all
 // threads) and context switches a second (/proc/<pid>/task/*/status,
-// voluntary and not: the program's wake-ups), taken over
+// voluntary and not; the voluntary ones alone are its wake-ups), taken over
 // KELVO_BENCH_SECONDS (40 by default) of wall time, which is as much audio.
 // Programs are pinned with taskset to the cores in KELVO_BENCH_CORES
 // ("6,7" by default); the machine's load average and the share of those
@@ -103,7 +103,7 @@ void BM_SendrixStreamsToIcecast(benchmark::State& state)
         return;
     }
     const int core = benchCores().front();
-    std::vector<double> perMinute, switches, otherBusy;
+    std::vector<double> perMinute, switches, wakeUps, otherBusy;
     for (auto _ : state) {
         for (int i = 0; i < bench::benchPairs(); ++i) {
             QString failure;
@@ -123,6 +123,7 @@ void BM_SendrixStreamsToIcecast(benchmark::State& state)
             }
             perMinute.push_back(figures[0].cpuSecondsPerMinute);
             switches.push_back(figures[0].switchesPerSecond);
+            wakeUps.push_back(figures[0].wakeUpsPerSecond);
             otherBusy.push_back(figures[0].otherBusyShare);
         }
         state.SetIterationTime(median(perMinute));
@@ -135,6 +136,7 @@ void BM_SendrixStreamsToIcecast(benchmark::State& state)
         shares.push_back(seconds / 60);
     reportSpread(state, "core_share", shares);
     reportSpread(state, "switches_per_s", switches);
+    reportSpread(state, "wakeups_per_s", wakeUps);
     reportSpread(state, "others_on_core", otherBusy);
     reportSpread(state, "load", run.loads);
 }
@@ -194,6 +196,7 @@ void BM_SendrixAgainstLiquidsoap(benchmark::State& state)
     }
     const std::vector<int> cores = benchCores();
     std::vector<double> ours, theirs, ratios, ourSwitches, theirSwitches, switchRatios, otherBusy;
+    std::vector<double> ourWakeUps, theirWakeUps;
     for (auto _ : state) {
         for (int pair = 0; pair < bench::benchPairs(); ++pair) {
             QString failure;
@@ -211,6 +214,8 @@ void BM_SendrixAgainstLiquidsoap(benchmark::State& state)
             theirs.push_back(their.cpuSecondsPerMinute);
             ratios.push_back(our.cpuSecondsPerMinute / their.cpuSecondsPerMinute);
             ourSwitches.push_back(our.switchesPerSecond);
+            ourWakeUps.push_back(our.wakeUpsPerSecond);
+            theirWakeUps.push_back(their.wakeUpsPerSecond);
             theirSwitches.push_back(their.switchesPerSecond);
             switchRatios.push_back(our.switchesPerSecond / std::max(1.0, their.switchesPerSecond));
             otherBusy.push_back(std::max(our.otherBusyShare, their.otherBusyShare));
@@ -229,6 +234,8 @@ void BM_SendrixAgainstLiquidsoap(benchmark::State& state)
     state.counters["ratio_goal_max"] = kRatioGoal;
     state.counters["ours_switches_per_s"] = median(ourSwitches);
     state.counters["liquidsoap_switches_per_s"] = median(theirSwitches);
+    state.counters["ours_wakeups_per_s"] = median(ourWakeUps);
+    state.counters["liquidsoap_wakeups_per_s"] = median(theirWakeUps);
     reportSpread(state, "switch_ratio", switchRatios);
     state.counters["switch_ratio_goal_max"] = kSwitchRatioGoal;
     reportSpread(state, "others_on_cores", otherBusy);

@@ -318,8 +318,11 @@ std::vector<WindowFigures> measureTogether(const std::vector<PinnedProgram*>& pr
         }
         const double cpu = after.cpuSeconds - before[i].cpuSeconds;
         const double coreBusy = after.coreBusy - before[i].coreBusy;
-        figures.push_back({cpu * 60 / wallSeconds,
-                           double(after.switches - before[i].switches) / wallSeconds,
+        const double wakeUps = double(after.switches.voluntary - before[i].switches.voluntary);
+        const double preempted =
+            double(after.switches.involuntary - before[i].switches.involuntary);
+        figures.push_back({cpu * 60 / wallSeconds, (wakeUps + preempted) / wallSeconds,
+                           wakeUps / wallSeconds,
                            after.coreBusy >= 0 ? std::max(0.0, coreBusy - cpu) / wallSeconds : 0});
     }
     return figures;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bench/BenchCpu.h"
 #include "testsupport/peers/IcecastServer.h"
 
 #include <QProcess>
@@ -45,7 +46,7 @@ QString mountName(const QString& prefix, int index, bool ogg);
 struct ProcessSample
 {
     double cpuSeconds = -1;
-    std::int64_t switches = -1;
+    ContextSwitches switches;
     double coreBusy = -1; // the seconds its core was busy, by anyone
 };
 
@@ -89,8 +90,9 @@ QString converterFailure(const QTemporaryDir& folder);
 struct WindowFigures
 {
     double cpuSecondsPerMinute = 0;
-    double switchesPerSecond = 0;
-    double otherBusyShare = 0; // of its core, taken by other processes
+    double switchesPerSecond = 0; // voluntary and not
+    double wakeUpsPerSecond = 0;  // voluntary only
+    double otherBusyShare = 0;    // of its core, taken by other processes
 };
 
 // Waits until every program has all its mounts live (at most a minute),
