@@ -1,5 +1,6 @@
 #include "bench/BenchCpu.h"
 
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <spawn.h>
@@ -47,6 +48,58 @@ double processCpuSeconds(qint64 pid)
         return -1;
     return double(fields[11].toLongLong() + fields[12].toLongLong()) /
            double(::sysconf(_SC_CLK_TCK));
+}
+
+ContextSwitches processContextSwitches(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
+        return {};
+    ContextSwitches total{0, 0};
+    for (const QString& thread : threads) {
+        QFile status(tasks.filePath(thread + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue; // a thread that ended meanwhile
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const qint64 count = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                total.voluntary += count;
+            else if (line.startsWith("nonvoluntary_ctxt_switches:"))
+                total.involuntary += count;
+        }
+    }
+    return total;
+}
+
+double coreBusySeconds(int core)
+{
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray name = "cpu" + QByteArray::number(core) + ' ';
+    for (const QByteArray& line : stat.readAll().split('\n')) {
+        if (!line.startsWith(name))
+            continue;
+        // user nice system idle iowait irq softirq steal: idle and iowait
+        // are the time it was free.
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 9)
+            return -1;
+        const long long busy = fields[1].toLongLong() + fields[2].toLongLong() +
+                               fields[3].toLongLong() + fields[6].toLongLong() +
+                               fields[7].toLongLong() + fields[8].toLongLong();
+        return double(busy) / double(::sysconf(_SC_CLK_TCK));
+    }
+    return -1;
+}
+
+double loadAverage()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (!load.open(QIODevice::ReadOnly))
+        return -1;
+    return load.readAll().split(' ').value(0).toDouble();
 }
 
 double childCpuSeconds(const QString& program, const QStringList& arguments)

@@ -79,6 +79,7 @@ public:
 
     // Fed with every block after the encoders; read on the main thread.
     const TVUMeter& VUMeter() const { return m_meter; }
+    TVUMeter& VUMeter() { return m_meter; }
 
 private:
     struct Entry

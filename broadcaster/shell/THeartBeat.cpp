@@ -124,6 +124,8 @@ std::int64_t THeartBeat::Tick()
         std::lock_guard lock(m_mutex);
         m_pending.clear();
         const std::int64_t now = m_clock.nowMs();
+        if (const std::int64_t wait = waitForNearlyDue(now); wait > 0)
+            return wait;
         for (Entry& entry : m_subscriptions) {
             const std::int64_t remaining = entry.intervalMs - (now - entry.referenceMs);
             if (remaining > 0) {
@@ -150,6 +152,23 @@ std::int64_t THeartBeat::Tick()
     m_wake.wait(lock, [this] { return m_batchDone || m_terminated; });
     --m_pendingRuns;
     return sleepMs;
+}
+
+std::int64_t THeartBeat::waitForNearlyDue(std::int64_t now) const
+{
+    // Subscriptions due within the shortest sleep of each other run in one
+    // batch, one wake-up of the main thread: the due ones wait (none runs
+    // early), and once together they stay together.
+    bool anyDue = false;
+    std::int64_t nearest = kShortestSleepMs;
+    for (const Entry& entry : m_subscriptions) {
+        const std::int64_t remaining = entry.intervalMs - (now - entry.referenceMs);
+        if (remaining <= 0)
+            anyDue = true;
+        else
+            nearest = std::min(nearest, remaining);
+    }
+    return anyDue && nearest < kShortestSleepMs ? nearest : 0;
 }
 
 void THeartBeat::runHandedOverBatch(const std::shared_ptr<Handover>& handover)

@@ -61,6 +61,9 @@ private:
 
     void threadBody();
     std::int64_t Tick();
+    // How long to wait for a subscription coming due just after one that is
+    // due now; 0 to run now. Called with m_mutex held.
+    std::int64_t waitForNearlyDue(std::int64_t now) const;
     // Runs the pending entries while goOn allows; goOn is asked before
     // each, so a callback may even have destroyed the heart beat.
     void RunDue(const std::function<bool()>& goOn);

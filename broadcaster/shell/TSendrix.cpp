@@ -6,10 +6,12 @@
 namespace kelvo {
 namespace {
 
-// 50 ms of 44100 Hz 16-bit stereo.
-constexpr int kCaptureBlockBytes = 8820;
-// How often a held song change is looked at.
-constexpr int kSongChangeTickMs = 250;
+// 100 ms of 44100 Hz 16-bit stereo: each block wakes the capture and the
+// main thread once, and the encoders' own buffers are larger still.
+constexpr int kCaptureBlockBytes = 17640;
+// How often a held song change is looked at: the interval between song
+// changes is whole seconds, so a second is as fine as it needs.
+constexpr int kSongChangeTickMs = 1000;
 
 } // namespace
 

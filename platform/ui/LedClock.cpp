@@ -12,19 +12,45 @@ LedClock::LedClock(const Clock& clock, QWidget* parent)
 {
     applyLedStyle(this);
     setFrameShape(QFrame::NoFrame);
-    m_timer->setInterval(250);
+    m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &LedClock::tick);
-    m_timer->start();
     tick();
 }
 
 void LedClock::tick()
 {
-    const QString text = m_clock.wallTime().time().toString(QStringLiteral("hh:mm:ss"));
-    if (text == m_text)
-        return;
-    m_text = text;
-    display(m_text);
+    const QTime now = m_clock.wallTime().time();
+    const QString text = now.toString(QStringLiteral("hh:mm:ss"));
+    if (text != m_text) {
+        m_text = text;
+        display(m_text);
+    }
+    // It shows whole seconds: one wake-up just after each turns, none while hidden.
+    if (isVisible())
+        m_timer->start(nextTickMs(now.msec()));
+}
+
+bool LedClock::ticking() const
+{
+    return m_timer->isActive();
+}
+
+int LedClock::nextTickMs(int millisecond)
+{
+    return 1000 - millisecond + kTickMarginMs;
+}
+
+void LedClock::showEvent(QShowEvent* event)
+{
+    QLCDNumber::showEvent(event);
+    tick();
+}
+
+void LedClock::hideEvent(QHideEvent* event)
+{
+    QLCDNumber::hideEvent(event);
+    m_timer->stop();
 }
 
 } // namespace kelvo

@@ -57,6 +57,7 @@ void TVUMeter::Prepare()
         m_ringPos = 0;
     SetDecayTime(m_decayTime);
     m_updateBytes = static_cast<std::int32_t>(MsToBytes(WaveFormat, 1000 / UpdatesPerSecond));
+    m_refreshBytes = static_cast<std::int32_t>(MsToBytes(WaveFormat, RefreshMs));
 }
 
 void TVUMeter::SetDecayTime(std::int32_t ms)
@@ -84,6 +85,31 @@ void TVUMeter::Feed(const void* data, std::int32_t size)
             rightPeak = 0;
         }
     }
+    tellFollowers(size);
+}
+
+void TVUMeter::tellFollowers(std::int32_t fed)
+{
+    m_sinceRefresh += fed;
+    if (m_sinceRefresh < m_refreshBytes || m_followers->list.empty())
+        return;
+    m_sinceRefresh = 0;
+    // A refresh may end its own or another's following.
+    const std::vector<Follower> followers = m_followers->list;
+    for (const Follower& follower : followers)
+        follower.refresh();
+}
+
+std::shared_ptr<void> TVUMeter::Follow(std::function<void()> refresh)
+{
+    const int id = ++m_followers->lastId;
+    m_followers->list.push_back({id, std::move(refresh)});
+    return std::shared_ptr<int>(
+        new int(id), [weak = std::weak_ptr<Followers>(m_followers)](int* key) {
+            if (const auto followers = weak.lock())
+                std::erase_if(followers->list, [key](const Follower& f) { return f.id == *key; });
+            delete key;
+        });
 }
 
 void TVUMeter::takeReading(double leftPeak, double rightPeak)

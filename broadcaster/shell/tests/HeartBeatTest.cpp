@@ -95,6 +95,26 @@ TEST_F(HeartBeatTest, FastSubscriptionNeverRunsTwiceWithin50Ms)
     }
 }
 
+TEST_F(HeartBeatTest, SubscriptionsDueWithin50MsOfEachOtherRunInOneBatchAndNoneEarly)
+{
+    std::vector<std::int64_t> aRuns, bRuns;
+    int keyA = 0;
+    int keyB = 0;
+    holdThread();
+    const std::int64_t aAdded = m_clock.nowMs();
+    m_heartBeat.Add(1000, &keyA, [&] { aRuns.push_back(m_clock.nowMs()); });
+    m_clock.advance(30);
+    const std::int64_t bAdded = m_clock.nowMs();
+    m_heartBeat.Add(1000, &keyB, [&] { bRuns.push_back(m_clock.nowMs()); });
+    releaseThread();
+    while (bRuns.size() < 3)
+        runNextBatch();
+    EXPECT_EQ(aRuns, bRuns) << "due 30 ms apart, they run together";
+    EXPECT_GE(aRuns[0] - aAdded, 1000);
+    EXPECT_GE(bRuns[0] - bAdded, 1000);
+    EXPECT_LT(aRuns[0] - aAdded, 1050);
+}
+
 TEST_F(HeartBeatTest, RemovedPendingEntryNeverRuns)
 {
     int a = 0;

@@ -68,13 +68,13 @@ TEST(SendrixPipelineTest, StartCapturesAndFeedsEveryStoredEncoder)
 
     core.Start();
     ASSERT_NE(source, nullptr);
-    EXPECT_EQ(source->settings().blockBytes, 8820);
-    source->push(halfScale(8820));
+    EXPECT_EQ(source->settings().blockBytes, 17640);
+    source->push(halfScale(17640));
     loop.runPending();
 
     for (int i = 0; i < 2; ++i) {
         auto encoder = std::dynamic_pointer_cast<test::RecordingEncoder>(encoders.GetItem(i));
-        EXPECT_EQ(encoder->received, halfScale(8820));
+        EXPECT_EQ(encoder->received, halfScale(17640));
     }
     double left = 0, right = 0;
     core.GetLevels(left, right);
@@ -82,7 +82,7 @@ TEST(SendrixPipelineTest, StartCapturesAndFeedsEveryStoredEncoder)
     EXPECT_NEAR(right, 6, 0.5);
 
     core.Save(*qor);
-    EXPECT_EQ(qor->GetSection(QStringLiteral("SoundCapture"))->ReadInteger("SampleSize", 0), 8820);
+    EXPECT_EQ(qor->GetSection(QStringLiteral("SoundCapture"))->ReadInteger("SampleSize", 0), 17640);
     EXPECT_EQ(list->ReadInteger(QStringLiteral("Count"), 0), 2);
     // Each encoder tells its start once; nothing else, no error, is logged.
     EXPECT_EQ(log.join('\n').toStdString(),

@@ -9,6 +9,23 @@ namespace kelvo {
 void ChunkQueue::write(const char* data, std::int64_t size)
 {
     std::lock_guard lock(m_mutex);
+    const bool wasEmpty = m_readable == 0;
+    append(data, size);
+    wakeReader(wasEmpty);
+}
+
+void ChunkQueue::writeAndFlush(const char* data, std::int64_t size)
+{
+    std::lock_guard lock(m_mutex);
+    const bool wasEmpty = m_readable == 0;
+    append(data, size);
+    if (!m_open.isEmpty())
+        closeOpenChunk();
+    wakeReader(wasEmpty);
+}
+
+void ChunkQueue::append(const char* data, std::int64_t size)
+{
     while (size > 0) {
         const auto room = kChunkSize - m_open.size();
         const auto count = static_cast<qsizetype>(std::min<std::int64_t>(room, size));
@@ -23,19 +40,24 @@ void ChunkQueue::write(const char* data, std::int64_t size)
 void ChunkQueue::flush()
 {
     std::lock_guard lock(m_mutex);
+    const bool wasEmpty = m_readable == 0;
     if (!m_open.isEmpty())
         closeOpenChunk();
+    wakeReader(wasEmpty);
 }
 
 void ChunkQueue::closeOpenChunk()
 {
-    // Only the first readable bytes wake the reader: it takes chunks until
-    // the queue is empty before it sleeps again.
-    const bool wasEmpty = m_readable == 0;
     m_readable += m_open.size();
     m_closed.push_back(std::move(m_open));
     m_open = QByteArray();
-    if (wasEmpty && m_readableEvent >= 0) {
+}
+
+void ChunkQueue::wakeReader(bool wasEmpty)
+{
+    // Only the first readable bytes wake the reader: it takes chunks until
+    // the queue is empty before it sleeps again.
+    if (wasEmpty && m_readable > 0 && m_readableEvent >= 0) {
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto written = ::write(m_readableEvent, &one, sizeof one);
     }

@@ -19,6 +19,9 @@ public:
     void write(const QByteArray& bytes) { write(bytes.constData(), bytes.size()); }
     // Closes the chunk being filled so its bytes become readable.
     void flush();
+    // write() and flush() in one step: a reader that empties the queue
+    // between the two would otherwise be woken twice for one block.
+    void writeAndFlush(const char* data, std::int64_t size);
     // Bytes of closed chunks not yet taken.
     std::int64_t readableSize() const;
     // Up to maxBytes readable bytes, oldest first.
@@ -31,8 +34,11 @@ public:
     void setReadableEvent(int eventFd);
 
 private:
-    // Called with the lock held after a chunk was closed.
+    // Called with the lock held.
+    void append(const char* data, std::int64_t size);
     void closeOpenChunk();
+    // Signals the readable event when the call made an empty queue readable.
+    void wakeReader(bool wasEmpty);
 
     mutable std::mutex m_mutex;
     std::deque<QByteArray> m_closed;

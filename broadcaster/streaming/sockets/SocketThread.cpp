@@ -9,6 +9,8 @@
 #include <chrono>
 #include <linux/sockios.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -187,6 +189,11 @@ void SocketThread::recordError(int code, const QString& text, const QString& ope
 
 void SocketThread::run()
 {
+    // A batch thread gets its fair share but does not preempt the thread
+    // that woke it: the encoding finishes its block before the bytes go,
+    // instead of being switched out and back in for each stream.
+    const sched_param batch{};
+    ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &batch);
     try {
         QString host, portText;
         {
@@ -247,7 +254,7 @@ void SocketThread::sleepUntilWork(bool unacknowledged)
         reading = m_receiveEnabled && m_receiveQueue.readableSize() < kReceiveLimit;
         queueFull = m_receiveEnabled && !reading;
     }
-    int timeoutMs = unacknowledged ? kWriteWaitMs : -1;
+    int timeoutMs = unacknowledged ? kAcknowledgeRefreshMs : -1;
     if (queueFull)
         timeoutMs = kReceiveFullWaitMs;
     // A socket not read from is left out: its hang-up would end every poll

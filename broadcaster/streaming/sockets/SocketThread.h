@@ -22,9 +22,12 @@ public:
     static constexpr int kDefaultConnectTimeoutMs = 10000;
     // The thread stops reading while this much is waiting in the receive queue.
     static constexpr std::int64_t kReceiveLimit = 65536;
-    // A write the peer has no room for is retried this often, and the
-    // acknowledged count is refreshed this often while bytes are unacknowledged.
+    // A write the peer has no room for is retried this often.
     static constexpr int kWriteWaitMs = 100;
+    // A thread with nothing to write refreshes the acknowledged count this
+    // often while bytes are unacknowledged: a stream's next block usually
+    // does it sooner, and a stall is judged over many seconds.
+    static constexpr int kAcknowledgeRefreshMs = 1000;
     // How often a full receive queue is looked at again.
     static constexpr int kReceiveFullWaitMs = 10;
 

@@ -406,8 +406,7 @@ void NetworkStreamer::SendData(const char* data, std::int64_t size)
             m_lastError.clear();
             m_resumeTick.reset();
         }
-        m_socket->send(data, size);
-        queue.flush();
+        queue.writeAndFlush(data, size);
         m_bytesSent = m_socket->bytesWritten();
         if (m_socket->errorCode() != 0)
             m_lastError = socketFailureText(false);

@@ -52,6 +52,20 @@ TEST(LedClock, ShowsTheInjectedWallTime)
     EXPECT_EQ(display.shownText(), "00:00:01");
 }
 
+TEST(LedClock, WakesJustAfterEachSecondAndNotWhileHidden)
+{
+    const std::pair<int, int> cases[] = {{0, 1005}, {400, 605}, {999, 6}};
+    for (const auto& [millisecond, wait] : cases)
+        EXPECT_EQ(LedClock::nextTickMs(millisecond), wait) << millisecond;
+    ManualClock clock;
+    LedClock display(clock);
+    EXPECT_FALSE(display.ticking()) << "never shown";
+    display.show();
+    EXPECT_TRUE(display.ticking());
+    display.hide();
+    EXPECT_FALSE(display.ticking());
+}
+
 TEST(MatrixDisplay, KeepsToItsCharacterCount)
 {
     MatrixDisplay matrix("VrMatrix1", 7, Qt::cyan);

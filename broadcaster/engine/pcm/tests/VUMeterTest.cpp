@@ -117,6 +117,49 @@ struct DbCase
     double expected;
 };
 
+TEST(VUMeter, FollowersAreToldOncePer33MsOfAudioUntilTheirHandleGoes)
+{
+    TVUMeter meter;
+    meter.Reset();
+    int told = 0;
+    std::shared_ptr<void> following = meter.Follow([&] { ++told; });
+    // 33 ms of 44.1 kHz stereo is 1455 frames, fed in pieces of 500.
+    const auto block = frames(500, 100, 100);
+    const int expected[] = {0, 0, 1, 1, 1, 2};
+    for (int want : expected) {
+        meter.Feed(block.data(), int(block.size()));
+        EXPECT_EQ(told, want);
+    }
+    // One long block tells once, not once per 33 ms in it.
+    const auto second = frames(44100, 100, 100);
+    meter.Feed(second.data(), int(second.size()));
+    EXPECT_EQ(told, 3);
+    following.reset();
+    meter.Feed(second.data(), int(second.size()));
+    EXPECT_EQ(told, 3) << "no longer followed";
+}
+
+TEST(VUMeter, AHandleMayOutliveItsMeterAndEndItsFollowingFromTheRefresh)
+{
+    std::shared_ptr<void> other;
+    {
+        TVUMeter meter;
+        meter.Reset();
+        int told = 0;
+        std::shared_ptr<void> self;
+        self = meter.Follow([&] {
+            ++told;
+            self.reset();
+        });
+        other = meter.Follow([] {});
+        const auto second = frames(44100, 100, 100);
+        meter.Feed(second.data(), int(second.size()));
+        meter.Feed(second.data(), int(second.size()));
+        EXPECT_EQ(told, 1);
+    }
+    other.reset();
+}
+
 TEST(dButils, Conversions)
 {
     const DbCase toDb[] = {{32768, 0}, {16384, -6.0206}, {3276.8, -20}, {0, -290.31}, {-32768, 0}};

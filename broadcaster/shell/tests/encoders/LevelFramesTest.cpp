@@ -1,5 +1,4 @@
 #include "broadcaster/engine/TEncoderList.h"
-#include "broadcaster/shell/THeartBeat.h"
 #include "broadcaster/shell/ui/common/ColorTools.h"
 #include "broadcaster/shell/ui/common/TBoxButton.h"
 #include "broadcaster/shell/ui/common/TfrmVUMeterEncoders.h"
@@ -83,16 +82,14 @@ std::vector<std::int16_t> loudBlock()
     return samples;
 }
 
-TEST(EncodersLevelFrame, FollowsTheListFromTheHeartBeatUntilDone)
+TEST(EncodersLevelFrame, FollowsTheListsMeterUntilDone)
 {
-    SystemClock clock;
     QtMainLoop loop(qApp);
-    THeartBeat heartBeat(clock, loop);
     TEncoderList list(loop, [](int) { return std::make_unique<ManualSource>(); }, {});
     TfrmVUMeterEncoders frame;
     frame.resize(56, 200);
     frame.show();
-    frame.Init(list, heartBeat);
+    frame.Init(list);
     const std::vector<std::int16_t> block = loudBlock();
     const auto feed = [&] {
         list.PipelineData(reinterpret_cast<const std::uint8_t*>(block.data()),
@@ -127,7 +124,6 @@ TEST(EncodersLevelFrame, FollowsTheListFromTheHeartBeatUntilDone)
 
     frame.Done();
     expectNoRefresh("no refresh after Done");
-    heartBeat.Shutdown();
 }
 
 } // namespace

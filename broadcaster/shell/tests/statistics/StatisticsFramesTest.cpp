@@ -125,5 +125,20 @@ TEST_F(StatisticsFramesTest, StatsFrameCountsWhileTheStreamClockRuns)
     EXPECT_EQ(frame.shownViewers(), 1) << "counters keep their last values while stopped";
 }
 
+TEST_F(StatisticsFramesTest, StreamClockWakesOnlyWhileRunningAndShown)
+{
+    TfrmStatsWox frame(clock);
+    frame.show();
+    EXPECT_FALSE(frame.streamClockTicking()) << "no stream clock yet";
+    frame.StartStreamClock();
+    EXPECT_TRUE(frame.streamClockTicking());
+    frame.hide();
+    EXPECT_FALSE(frame.streamClockTicking()) << "hidden";
+    frame.show();
+    EXPECT_TRUE(frame.streamClockTicking());
+    frame.StopStreamClock();
+    EXPECT_FALSE(frame.streamClockTicking()) << "stopped";
+}
+
 } // namespace
 } // namespace kelvo

@@ -1,7 +1,7 @@
 #include "broadcaster/shell/ui/common/TfrmVUMeterBase.h"
 
+#include "broadcaster/engine/pcm/TVUMeter.h"
 #include "broadcaster/engine/pcm/dButils.h"
-#include "broadcaster/shell/THeartBeat.h"
 #include "platform/ui/LevelBar.h"
 
 #include <QLabel>
@@ -72,12 +72,10 @@ void TfrmVUMeterBase::resizeEvent(QResizeEvent* event)
     FrameResize();
 }
 
-void TfrmVUMeterBase::FollowHeartBeat(THeartBeat& heartBeat, int intervalMs,
-                                      std::function<void()> refresh)
+void TfrmVUMeterBase::FollowMeter(TVUMeter& meter, std::function<void()> refresh)
 {
     StopFollowing();
-    m_heartBeat = &heartBeat;
-    m_intervalMs = intervalMs;
+    m_meter = &meter;
     m_refresh = std::move(refresh);
     if (isVisible())
         Subscribe();
@@ -86,7 +84,7 @@ void TfrmVUMeterBase::FollowHeartBeat(THeartBeat& heartBeat, int intervalMs,
 void TfrmVUMeterBase::StopFollowing()
 {
     Unsubscribe();
-    m_heartBeat = nullptr;
+    m_meter = nullptr;
     m_refresh = nullptr;
 }
 
@@ -104,10 +102,9 @@ void TfrmVUMeterBase::hideEvent(QHideEvent* event)
 
 void TfrmVUMeterBase::Subscribe()
 {
-    if (!m_heartBeat || m_subscribed)
+    if (!m_meter || m_following)
         return;
-    m_subscribed = true;
-    m_heartBeat->Add(m_intervalMs, this, [this] {
+    m_following = m_meter->Follow([this] {
         if (m_refresh)
             m_refresh();
     });
@@ -115,9 +112,7 @@ void TfrmVUMeterBase::Subscribe()
 
 void TfrmVUMeterBase::Unsubscribe()
 {
-    if (m_heartBeat && m_subscribed)
-        m_heartBeat->Remove(this);
-    m_subscribed = false;
+    m_following.reset();
 }
 
 void TfrmVUMeterBase::FrameResize()

@@ -3,13 +3,14 @@
 #include <QFrame>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QLabel;
 
 namespace kelvo {
 
 class LevelBar;
-class THeartBeat;
+class TVUMeter;
 
 // The input level as two vertical bars with a decibel scale from -30 to
 // 0 dB; the owner refreshes it.
@@ -24,10 +25,11 @@ public:
     int leftPosition() const;
     int rightPosition() const;
 
-    // Calls refresh from the heart beat while the frame is shown: a hidden
-    // or minimised window costs no wake-ups. The heart beat outlives the
-    // subscription, which lasts until StopFollowing.
-    void FollowHeartBeat(THeartBeat& heartBeat, int intervalMs, std::function<void()> refresh);
+    // Calls refresh as the meter is fed, while the frame is shown: the bars
+    // move with the audio, and a hidden or minimised window neither
+    // repaints nor wakes. The meter outlives the following, which lasts
+    // until StopFollowing.
+    void FollowMeter(TVUMeter& meter, std::function<void()> refresh);
     void StopFollowing();
 
 protected:
@@ -40,10 +42,9 @@ private:
     void Subscribe();
     void Unsubscribe();
 
-    THeartBeat* m_heartBeat = nullptr;
-    int m_intervalMs = 0;
+    TVUMeter* m_meter = nullptr;
     std::function<void()> m_refresh;
-    bool m_subscribed = false;
+    std::shared_ptr<void> m_following;
 
     LevelBar* m_ePeakL;
     LevelBar* m_ePeakR;

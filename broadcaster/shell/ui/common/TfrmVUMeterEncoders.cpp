@@ -14,11 +14,11 @@ TfrmVUMeterEncoders::~TfrmVUMeterEncoders()
     Done();
 }
 
-void TfrmVUMeterEncoders::Init(TEncoderList& encoders, THeartBeat& heartBeat)
+void TfrmVUMeterEncoders::Init(TEncoderList& encoders)
 {
     Done();
     m_encoders = &encoders;
-    FollowHeartBeat(heartBeat, kRefreshMs, [this] { RefreshLevels(); });
+    FollowMeter(encoders.VUMeter(), [this] { RefreshLevels(); });
 }
 
 void TfrmVUMeterEncoders::Done()

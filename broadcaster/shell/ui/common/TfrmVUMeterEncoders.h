@@ -5,21 +5,19 @@
 namespace kelvo {
 
 class TEncoderList;
-class THeartBeat;
 
 // The level frame of the encoders window: shows the encoder list's input
-// level, refreshed from the heart beat about 30 times a second while shown.
+// level, refreshed as the list's meter is fed (at most every 33 ms of
+// audio) while shown.
 class TfrmVUMeterEncoders : public TfrmVUMeterBase
 {
     Q_OBJECT
 public:
-    static constexpr int kRefreshMs = 33;
-
     explicit TfrmVUMeterEncoders(QWidget* parent = nullptr);
     ~TfrmVUMeterEncoders() override;
 
-    // Both outlive the subscription, which lasts until Done.
-    void Init(TEncoderList& encoders, THeartBeat& heartBeat);
+    // The list outlives the following, which lasts until Done.
+    void Init(TEncoderList& encoders);
     void Done();
     void RefreshLevels();
 

@@ -235,7 +235,7 @@ void TfrmEncoders::Init(TEncoderList& encoders)
          {m_alSelectSoundCard, m_alSelectAudioPipe, m_toolButton3, m_source1Action})
         hidden->setVisible(false);
     ReportErrors(this, [this] { m_encoders->SetRecording(false); });
-    m_frmVUMeter1->Init(encoders, m_services.heartBeat);
+    m_frmVUMeter1->Init(encoders);
 }
 
 void TfrmEncoders::Done()

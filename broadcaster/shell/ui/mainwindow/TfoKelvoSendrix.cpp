@@ -19,6 +19,7 @@
 #include "broadcaster/streaming/relays/TRelayList.h"
 #include "platform/core/Error.h"
 #include "platform/core/SuiteRoot.h"
+#include "platform/ui/LedClock.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -35,6 +36,7 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -180,11 +182,16 @@ void TfoKelvoSendrix::followShell()
     CoreStateChanged();
     ClientsChanged();
 
+    // Ticks just after each second of the wall clock, with the time of day,
+    // so the two share one wake-up.
+    m_secondsTimer.setSingleShot(true);
+    m_secondsTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_secondsTimer, &QTimer::timeout, this, &TfoKelvoSendrix::UpdateIndicators);
-    m_secondsTimer.start(1000);
     UpdateIndicators();
 
-    m_frmVUMeterBase1->FollowHeartBeat(m_shell.heartBeat(), 33, [this] { RefreshLevels(); });
+    IEncoderSide* side = m_shell.core().encoders();
+    if (TEncoderList* encoders = side ? side->EncoderList() : nullptr)
+        m_frmVUMeterBase1->FollowMeter(encoders->VUMeter(), [this] { RefreshLevels(); });
 }
 
 void TfoKelvoSendrix::buildActions()
@@ -462,12 +469,16 @@ void TfoKelvoSendrix::UpdateIndicators()
 {
     if (m_shell.isShutDown())
         return;
+    m_secondsTimer.start(LedClock::nextTickMs(m_shell.clock().wallTime().time().msec()));
     m_btEncoders->setLit(encodersWindowVisible());
     m_btRelays->setLit(relaysWindowVisible());
     UpdateDisplay();
     int lit = -1;
     if (m_shell.core().Active())
         lit = static_cast<int>((TickCount64(m_shell.clock()) / 2000) % 3);
+    // A style sheet is costly to apply: only when the lit dot moves.
+    if (lit == std::exchange(m_litIndicator, lit))
+        return;
     for (int i = 0; i < 3; ++i) {
         m_indicators[i]->setStyleSheet(
             QStringLiteral("background: %1; border-radius: 6px; border: 1px solid #6d7d66;")

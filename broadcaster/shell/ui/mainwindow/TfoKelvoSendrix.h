@@ -130,6 +130,7 @@ private:
     SkinButton* m_btRelays;
     SkinButton* m_btHideExit;
     QFrame* m_indicators[3];
+    int m_litIndicator = -2; // none yet: the first update sets every dot
     QLabel* m_lbSong;
     QLabel* m_lbEncoderStates;
     QLabel* m_lbNotice;

@@ -60,8 +60,9 @@ TfrmStatsWox::TfrmStatsWox(const Clock& clock, QWidget* parent)
     grid->addWidget(captioned(QStringLiteral("Current listeners"), m_eViewers), 1, 0);
     grid->addWidget(captioned(QStringLiteral("Peak listeners"), m_eViewersHigh), 1, 1);
 
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &TfrmStatsWox::tickClocks);
-    m_timer.start(250);
 }
 
 QWidget* TfrmStatsWox::captioned(const QString& caption, QWidget* display)
@@ -86,14 +87,37 @@ void TfrmStatsWox::StartStreamClock()
 void TfrmStatsWox::StopStreamClock()
 {
     m_streamStartMs = -1;
+    m_timer.stop();
+}
+
+bool TfrmStatsWox::streamClockTicking() const
+{
+    return m_timer.isActive();
+}
+
+void TfrmStatsWox::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    tickClocks();
+}
+
+void TfrmStatsWox::hideEvent(QHideEvent* event)
+{
+    QFrame::hideEvent(event);
+    m_timer.stop();
 }
 
 void TfrmStatsWox::tickClocks()
 {
-    m_eCurTime->tick();
+    // The time of day keeps its own clock.
     if (!streamClockActive())
         return;
-    const std::int64_t seconds = (m_clock.nowMs() - m_streamStartMs) / 1000;
+    const std::int64_t runMs = m_clock.nowMs() - m_streamStartMs;
+    // The stream time shows whole seconds: one wake-up just after each, none
+    // while hidden.
+    if (isVisible())
+        m_timer.start(int(1000 - runMs % 1000) + kTickMarginMs);
+    const std::int64_t seconds = runMs / 1000;
     const QString text = QStringLiteral("%1:%2:%3")
                              .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
                              .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))

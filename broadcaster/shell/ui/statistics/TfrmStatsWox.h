@@ -27,9 +27,10 @@ public:
     void StopStreamClock();
     bool streamClockActive() const { return m_streamStartMs >= 0; }
 
-    // The clocks' own tick: the time of day, and the stream time with the
-    // refresh on each new second.
+    // The stream clock's own tick, just after each of its new seconds while
+    // shown: the stream time with the counters' refresh.
     void tickClocks();
+    bool streamClockTicking() const;
     // The refresh of the two counters.
     void Timer1Timer();
 
@@ -37,7 +38,13 @@ public:
     int shownViewersHigh() const;
     QString shownStreamTime() const { return m_streamText; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    static constexpr int kTickMarginMs = 5;
+
     QWidget* captioned(const QString& caption, QWidget* display);
 
     const Clock& m_clock;
