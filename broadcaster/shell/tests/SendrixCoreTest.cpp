@@ -6,8 +6,10 @@
 #include "testsupport/TestEnvironment.h"
 
 #include <QFile>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
+#include <thread>
 
 namespace kelvo {
 namespace {
@@ -125,6 +127,18 @@ protected:
 
     CoreCalls m_calls;
     RecordingCapture* m_capture = nullptr;
+    // The heart beat sleeps once on the test's clock, which moves it, then
+    // hands its first batch to the loop the tests never run and waits: only
+    // once it has, the clock moves when a test moves it and at no other time.
+    void startUp(SendrixShell& shell)
+    {
+        const std::size_t before = m_loop.pendingCount();
+        shell.StartUp();
+        for (int i = 0; i < 20000 && m_loop.pendingCount() == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GT(m_loop.pendingCount(), before) << "the heart beat handed over no batch";
+    }
+
     ManualClock m_clock{QDateTime(QDate(2026, 12, 14), QTime(10, 0))};
     ManualMainLoop m_loop;
     SendrixFiles m_files = SendrixFiles::inFolder(test::suiteRoot());
@@ -134,7 +148,7 @@ TEST_F(SendrixCoreTest, FreshSuiteRootStartAndExitWritesTheSettingsAndTheLog)
 {
     {
         SendrixShell shell(m_clock, m_loop, m_files, {});
-        shell.StartUp();
+        startUp(shell);
         EXPECT_FALSE(shell.core().Active());
         EXPECT_TRUE(shell.startupNotice().isEmpty());
         shell.ShutDown();
@@ -158,13 +172,14 @@ TEST_F(SendrixCoreTest, FreshSuiteRootStartAndExitWritesTheSettingsAndTheLog)
                                     "Log file created on 2026-12-14 10:00:00 \r\n"
                                     " \r\n"
                                     "2026-12-14 10:00:00> Sendrix initialized.\r\n"
-                                    "2026-12-14 10:00:00> Shutting down...\r\n"));
+                                    // after the heart beat's first sleep
+                                    "2026-12-14 10:00:01> Shutting down...\r\n"));
 }
 
 TEST_F(SendrixCoreTest, SongChangeRoadGivesTheDerivedFieldsAndTheLogLine)
 {
     SendrixShell shell(m_clock, m_loop, m_files, recordingSides());
-    shell.StartUp();
+    startUp(shell);
     shell.SongChange(
         QStringLiteral("&artist=Any%20Band&title=Rain&album=Music&duration=225000&filename=n%2Fa"));
     EXPECT_EQ(m_calls.songs, (QStringList{"encoders Any Band - Rain", "relays 3:45"}));
@@ -185,7 +200,7 @@ TEST_F(SendrixCoreTest, SongChangeRoadGivesTheDerivedFieldsAndTheLogLine)
 TEST_F(SendrixCoreTest, SongChangesFasterThanTheIntervalAreFoldedIntoTheLatest)
 {
     SendrixShell shell(m_clock, m_loop, m_files, recordingSides());
-    shell.StartUp();
+    startUp(shell);
     const auto encoderSongs = [this] { return m_calls.songs.filter(QStringLiteral("encoders")); };
     // When each song reached the encoders, by the clock.
     std::vector<std::int64_t> passedAt;
@@ -211,8 +226,7 @@ TEST_F(SendrixCoreTest, SongChangesFasterThanTheIntervalAreFoldedIntoTheLatest)
     EXPECT_EQ(during.first(), QStringLiteral("encoders Flood - 0"));
     for (std::size_t i = 1; i < passedAt.size(); ++i)
         EXPECT_GE(passedAt[i] - passedAt[i - 1], 5000);
-    // The heart beat's first sleep on this clock may add up to its tick (1 s).
-    EXPECT_LE(passedAt.back() - start, 11000);
+    EXPECT_LE(passedAt.back() - start, 10250);
 
     // The latest of the run follows once its interval is over, and nothing after it.
     for (int i = 0; i < 40; ++i) {
@@ -253,7 +267,7 @@ TEST_F(SendrixCoreTest, TheSongChangeIntervalIsASettingAndZeroPassesEveryChange)
         m_calls.songs.clear();
         {
             SendrixShell shell(m_clock, m_loop, m_files, recordingSides());
-            shell.StartUp();
+            startUp(shell);
             for (int i = 0; i < 10; ++i) {
                 shell.SongChange(QStringLiteral("&title=%1").arg(i));
                 m_clock.advance(100);
@@ -273,7 +287,7 @@ TEST_F(SendrixCoreTest, TheSongChangeIntervalIsASettingAndZeroPassesEveryChange)
 TEST_F(SendrixCoreTest, LoadAndSaveOrderOfTheParts)
 {
     SendrixShell shell(m_clock, m_loop, m_files, recordingSides());
-    shell.StartUp();
+    startUp(shell);
     EXPECT_EQ(m_calls.log, (QStringList{"encoders.Load", "relays.Load", "capture.Load -",
                                         "encoders.Startup", "relays.Startup"}));
     m_calls.log.clear();
@@ -284,7 +298,7 @@ TEST_F(SendrixCoreTest, LoadAndSaveOrderOfTheParts)
 TEST_F(SendrixCoreTest, StartStopAndStateEvents)
 {
     SendrixShell shell(m_clock, m_loop, m_files, recordingSides());
-    shell.StartUp();
+    startUp(shell);
     TSendrix& core = shell.core();
     int events = 0;
     core.OnStateChange = [&] { ++events; };
@@ -315,7 +329,7 @@ TEST_F(SendrixCoreTest, StartStopAndStateEvents)
 TEST_F(SendrixCoreTest, BroadcastingWithoutACaptureIsRefusedWithAMessage)
 {
     SendrixShell shell(m_clock, m_loop, m_files, {});
-    shell.StartUp();
+    startUp(shell);
     EXPECT_THROW(shell.core().SetActive(true), Error);
     EXPECT_FALSE(shell.core().Active());
 }
@@ -325,11 +339,11 @@ TEST_F(SendrixCoreTest, AutoStartRunsAtStartUpAndAFailureIsReported)
     writeFileAtomically(m_files.config, "<CONFIG><Qor><AutoStart>-1</AutoStart></Qor></CONFIG>");
     {
         SendrixShell shell(m_clock, m_loop, m_files, recordingSides());
-        shell.StartUp();
+        startUp(shell);
         EXPECT_TRUE(shell.core().Active());
     }
     SendrixShell bare(m_clock, m_loop, m_files, {});
-    bare.StartUp();
+    startUp(bare);
     EXPECT_FALSE(bare.core().Active());
     EXPECT_TRUE(bare.startupNotice().contains(QStringLiteral("sound capture")));
 }
@@ -345,7 +359,7 @@ TEST_F(SendrixCoreTest, UnreadableSettingsAreMovedAsideAndReported)
         QFile::remove(m_files.config + QStringLiteral(".bad"));
         writeFileAtomically(m_files.config, unreadable);
         SendrixShell shell(m_clock, m_loop, m_files, {});
-        shell.StartUp();
+        startUp(shell);
         EXPECT_TRUE(shell.startupNotice().contains(QStringLiteral("sendrix.xml.bad")));
         EXPECT_EQ(readWholeFile(m_files.config + QStringLiteral(".bad")), unreadable);
         shell.ShutDown();
@@ -362,7 +376,7 @@ TEST_F(SendrixCoreTest, SettingsOfPartsNotBuiltYetSurviveARun)
                         "<GUI><EncodersVisible>-1</EncodersVisible></GUI></CONFIG>");
     {
         SendrixShell shell(m_clock, m_loop, m_files, {});
-        shell.StartUp();
+        startUp(shell);
     }
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_file(QFile::encodeName(m_files.config).constData()));
