@@ -23,7 +23,10 @@ std::optional<QByteArray> plainMemoText(const QByteArray& memoFile, bool dbase4,
     const quint64 block = digits.toULongLong(&ok);
     if (!ok || block == 0 || memoFile.size() < 22)
         return std::nullopt;
-    const quint64 size = dbase4 && le(memoFile, 20, 2) != 0 ? le(memoFile, 20, 2) : 512;
+    // No dBASE writes a block smaller than 64 bytes; a smaller stored size is
+    // damage, and such a file is read in dBASE III's fixed 512-byte blocks.
+    const quint64 stored = dbase4 ? le(memoFile, 20, 2) : 0;
+    const quint64 size = stored >= 64 ? stored : 512;
     const quint64 start = block * size;
     if (start >= quint64(memoFile.size()))
         return std::nullopt;
