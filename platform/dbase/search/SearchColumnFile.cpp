@@ -2,6 +2,7 @@
 
 #include "platform/core/ByteOrder.h"
 #include "platform/core/Error.h"
+#include "platform/dbase/files/PosixFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -71,17 +72,7 @@ QByteArray readHeaderPage(int fd)
 
 bool readExactly(int fd, qint64 at, char* into, qint64 length)
 {
-    while (length > 0) {
-        const ssize_t n = ::pread(fd, into, std::size_t(length), at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        into += n;
-        at += n;
-        length -= n;
-    }
-    return true;
+    return length <= 0 || preadFully(fd, off_t(at), into, length) == length;
 }
 
 Checksum::Checksum(std::uint64_t seed)

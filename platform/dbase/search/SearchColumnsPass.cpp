@@ -180,19 +180,8 @@ void orShifted(std::vector<std::uint64_t>& to, std::uint64_t offset,
 
 bool SearchColumns::readFile(std::uint64_t offset, std::uint64_t length, char* into) const
 {
-    if (offset + length > m_stamp.validEnd)
-        return false;
-    while (length > 0) {
-        const ssize_t n = ::pread(m_fd, into, std::size_t(length), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        into += n;
-        offset += std::uint64_t(n);
-        length -= std::uint64_t(n);
-    }
-    return true;
+    return offset + length <= m_stamp.validEnd &&
+           readExactly(m_fd, qint64(offset), into, qint64(length));
 }
 
 void SearchColumns::ask(std::uint64_t offset, std::uint64_t length) const
