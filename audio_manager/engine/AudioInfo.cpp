@@ -1,6 +1,7 @@
 #include "audio_manager/engine/AudioInfo.h"
 
 #include "audio_manager/engine/RegularFile.h"
+#include "platform/core/ByteOrder.h"
 
 #include <QFile>
 #include <cmath>
@@ -146,11 +147,7 @@ void AudioInfo::readXing(QIODevice& device, qint64 start, qint64 size)
         return;
     m_isVbr = true;
     const bool framesFlag = (static_cast<unsigned char>(xing.at(7)) & 0x01) != 0;
-    qint64 frames = 0;
-    if (framesFlag) {
-        for (int i = 8; i < 12; ++i)
-            frames = (frames << 8) | static_cast<unsigned char>(xing.at(i));
-    }
+    const qint64 frames = framesFlag ? qint64(readBe32(xing, 8)) : 0;
     if (m_header.sampleRate() <= 0)
         return;
     // Whole seconds, halves to the even neighbour.

@@ -1,24 +1,14 @@
 #include "platform/capture/FileSource.h"
 
+#include "platform/core/ByteOrder.h"
 #include "platform/core/Error.h"
 
-#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 
 namespace kelvo {
 
 namespace {
-
-std::uint32_t le32(const QByteArray& bytes, qsizetype at)
-{
-    return qFromLittleEndian<std::uint32_t>(bytes.constData() + at);
-}
-
-std::uint16_t le16(const QByteArray& bytes, qsizetype at)
-{
-    return qFromLittleEndian<std::uint16_t>(bytes.constData() + at);
-}
 
 // The PCM samples of a RIFF WAVE file; anything but PCM in the recording
 // format is refused.
@@ -33,15 +23,15 @@ QByteArray wavSamples(const QByteArray& file, const QString& path, const Capture
     qsizetype at = 12;
     while (at + 8 <= file.size()) {
         const QByteArray id = file.mid(at, 4);
-        const qsizetype size = le32(file, at + 4);
+        const qsizetype size = readLe32(file, at + 4);
         const qsizetype body = at + 8;
         if (id == "fmt ") {
             if (size < 16 || body + 16 > file.size())
                 throw Error(notUsable);
-            const bool pcm = le16(file, body) == 1;
-            if (!pcm || le16(file, body + 2) != format.channels ||
-                le32(file, body + 4) != std::uint32_t(format.sampleRate) ||
-                le16(file, body + 14) != format.bitsPerSample)
+            const bool pcm = readLe16(file, body) == 1;
+            if (!pcm || readLe16(file, body + 2) != format.channels ||
+                readLe32(file, body + 4) != std::uint32_t(format.sampleRate) ||
+                readLe16(file, body + 14) != format.bitsPerSample)
                 throw Error(notUsable);
             formatSeen = true;
         } else if (id == "data") {

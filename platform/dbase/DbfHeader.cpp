@@ -1,5 +1,6 @@
 #include "platform/dbase/DbfHeader.h"
 
+#include "platform/core/ByteOrder.h"
 #include "platform/core/Error.h"
 
 #include <QSet>
@@ -7,31 +8,6 @@
 
 namespace kelvo::dbase {
 namespace {
-
-std::uint32_t readLe32(const QByteArray& b, int at)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(b.constData() + at);
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
-void writeLe32(QByteArray& b, int at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = char((value >> (8 * i)) & 0xFF);
-}
-
-int readLe16(const QByteArray& b, int at)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(b.constData() + at);
-    return int(p[0]) | int(p[1]) << 8;
-}
-
-void writeLe16(QByteArray& b, int at, int value)
-{
-    b[at] = char(value & 0xFF);
-    b[at + 1] = char((value >> 8) & 0xFF);
-}
 
 QString damaged(const QString& fileName, const QString& why)
 {

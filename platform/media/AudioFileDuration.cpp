@@ -1,23 +1,12 @@
 #include "platform/media/AudioFileDuration.h"
 
+#include "platform/core/ByteOrder.h"
+
 #include <QFile>
 #include <cstdint>
 
 namespace kelvo {
 namespace {
-
-std::uint32_t le32(const QByteArray& b, qsizetype at)
-{
-    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
-           std::uint32_t(std::uint8_t(b[at + 2])) << 16 |
-           std::uint32_t(std::uint8_t(b[at + 3])) << 24;
-}
-
-std::uint32_t be32(const QByteArray& b, qsizetype at)
-{
-    return std::uint32_t(std::uint8_t(b[at])) << 24 | std::uint32_t(std::uint8_t(b[at + 1])) << 16 |
-           std::uint32_t(std::uint8_t(b[at + 2])) << 8 | std::uint32_t(std::uint8_t(b[at + 3]));
-}
 
 std::optional<double> wavDuration(QFile& file)
 {
@@ -29,12 +18,12 @@ std::optional<double> wavDuration(QFile& file)
         const QByteArray chunk = file.read(8);
         if (chunk.size() < 8)
             return std::nullopt;
-        const std::uint32_t size = le32(chunk, 4);
+        const std::uint32_t size = readLe32(chunk, 4);
         if (chunk.startsWith("fmt ")) {
             const QByteArray fmt = file.read(size);
             if (fmt.size() < 16)
                 return std::nullopt;
-            byteRate = le32(fmt, 8);
+            byteRate = readLe32(fmt, 8);
             file.seek(file.pos() + size % 2);
         } else if (chunk.startsWith("data")) {
             if (byteRate == 0)
@@ -54,7 +43,7 @@ std::optional<double> oggVorbisDuration(QFile& file)
     const qsizetype ident = head.indexOf(QByteArray("\x01vorbis", 7));
     if (!head.startsWith("OggS") || ident < 0 || head.size() < ident + 16)
         return std::nullopt;
-    const std::uint32_t rate = le32(head, ident + 12);
+    const std::uint32_t rate = readLe32(head, ident + 12);
     if (rate == 0)
         return std::nullopt;
 
@@ -65,8 +54,7 @@ std::optional<double> oggVorbisDuration(QFile& file)
     qsizetype at = tail.lastIndexOf("OggS");
     while (at >= 0) {
         if (at + 14 <= tail.size()) {
-            const std::uint64_t granule =
-                std::uint64_t(le32(tail, at + 6)) | std::uint64_t(le32(tail, at + 10)) << 32;
+            const std::uint64_t granule = readLe64(tail, at + 6);
             if (granule != ~std::uint64_t(0))
                 return double(granule) / rate;
         }
@@ -159,9 +147,9 @@ std::optional<double> mpegDuration(QFile& file)
         const qsizetype xing = at + 4 + frame->sideInfoSize;
         if (xing + 12 <= data.size() &&
             (data.mid(xing, 4) == "Xing" || data.mid(xing, 4) == "Info") &&
-            (be32(data, xing + 4) & 1)) {
-            const std::uint32_t flags = be32(data, xing + 4);
-            double samples = double(be32(data, xing + 8)) * frame->samplesPerFrame;
+            (readBe32(data, xing + 4) & 1)) {
+            const std::uint32_t flags = readBe32(data, xing + 4);
+            double samples = double(readBe32(data, xing + 8)) * frame->samplesPerFrame;
             // The encoder's tag says how much silence it added in front and behind.
             const qsizetype lame = xing + 8 + 4 + ((flags & 2) ? 4 : 0) + ((flags & 4) ? 100 : 0) +
                                    ((flags & 8) ? 4 : 0);

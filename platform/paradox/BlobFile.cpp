@@ -1,5 +1,6 @@
 #include "platform/paradox/BlobFile.h"
 
+#include "platform/core/ByteOrder.h"
 #include "platform/core/Error.h"
 
 #include <QFileInfo>
@@ -9,16 +10,6 @@ namespace {
 
 constexpr quint8 kSingleBlock = 2;
 constexpr quint8 kSharedBlock = 3;
-
-quint32 readLe16(const QByteArray& b, int at)
-{
-    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8;
-}
-
-quint32 readLe32(const QByteArray& b, int at)
-{
-    return readLe16(b, at) | readLe16(b, at + 2) << 16;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "platform/paradox/ParadoxTable.h"
 
+#include "platform/core/ByteOrder.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/CodePage.h"
 #include "platform/paradox/BlobFile.h"
@@ -16,11 +17,6 @@
 namespace kelvo::paradox {
 namespace {
 
-quint32 le16(const QByteArray& b, int at)
-{
-    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8;
-}
-
 [[noreturn]] void refuse(const QString& name, const QString& why)
 {
     throw Error(QStringLiteral("%1 is not a Paradox table that can be read: %2").arg(name, why));
@@ -29,12 +25,12 @@ quint32 le16(const QByteArray& b, int at)
 // The fixed fields of the header: type, block size, version, sizes, password.
 void checkFixedFields(const QByteArray& head, const QString& name, qint64 fileSize)
 {
-    const quint32 recordSize = le16(head, 0x00);
-    const quint32 headerSize = le16(head, 0x02);
+    const quint32 recordSize = readLe16(head, 0x00);
+    const quint32 headerSize = readLe16(head, 0x02);
     const quint8 fileType = quint8(head[0x04]);
     const quint8 blockKb = quint8(head[0x05]);
-    const quint32 fileBlocks = le16(head, 0x0C);
-    const quint32 fieldCount = le16(head, 0x21);
+    const quint32 fileBlocks = readLe16(head, 0x0C);
+    const quint32 fieldCount = readLe16(head, 0x21);
     if (fileType != pxfFileTypIndexDB && fileType != pxfFileTypNonIndexDB)
         refuse(name, QStringLiteral("it is not a table file."));
     if (blockKb != 1 && blockKb != 2 && blockKb != 3 && blockKb != 4 && blockKb != 8 &&
@@ -51,8 +47,8 @@ void checkFixedFields(const QByteArray& head, const QString& name, qint64 fileSi
     // follows garbage: a table with a password is refused before it reads.
     // Tables of version 4 and later keep the key in their second header and
     // a fixed pattern in the first; the library decrypts with either.
-    const quint32 firstKey = le16(head, 0x25) | le16(head, 0x27) << 16;
-    const quint32 secondKey = le16(head, 0x5C) | le16(head, 0x5E) << 16;
+    const quint32 firstKey = readLe32(head, 0x25);
+    const quint32 secondKey = readLe32(head, 0x5C);
     const bool laterVersion = version >= 5;
     if ((laterVersion && (secondKey != 0 || (firstKey != 0 && firstKey != 0xFF00FF00u))) ||
         (!laterVersion && firstKey != 0))
@@ -67,26 +63,26 @@ void checkFixedFields(const QByteArray& head, const QString& name, qint64 fileSi
 // header counts beyond the last block.
 void checkBlockChain(QFile& file, const QByteArray& head, const QString& name)
 {
-    const quint32 recordSize = le16(head, 0x00);
-    const quint32 headerSize = le16(head, 0x02);
+    const quint32 recordSize = readLe16(head, 0x00);
+    const quint32 headerSize = readLe16(head, 0x02);
     const qint64 blockSize = qint64(quint8(head[0x05])) * 1024;
-    const quint32 fileBlocks = le16(head, 0x0C);
+    const quint32 fileBlocks = readLe16(head, 0x0C);
     QSet<quint32> visited;
     qint64 rowsInBlocks = 0;
-    for (quint32 block = le16(head, 0x0E); block != 0;) {
+    for (quint32 block = readLe16(head, 0x0E); block != 0;) {
         if (block > fileBlocks || visited.contains(block))
             refuse(name, QStringLiteral("its chain of data blocks is damaged."));
         visited.insert(block);
         file.seek(headerSize + qint64(block - 1) * blockSize);
         const QByteArray blockHead = file.read(6);
-        const qint16 lastOffset = qint16(le16(blockHead, 4));
+        const qint16 lastOffset = qint16(readLe16(blockHead, 4));
         if (blockHead.size() < 6 || lastOffset >= blockSize - 6 || lastOffset < -qint16(recordSize))
             refuse(name, QStringLiteral("its chain of data blocks is damaged."));
         if (lastOffset >= 0)
             rowsInBlocks += lastOffset / qint64(recordSize) + 1;
-        block = le16(blockHead, 0);
+        block = readLe16(blockHead, 0);
     }
-    const quint32 rowCount = le16(head, 0x06) | le16(head, 0x08) << 16;
+    const quint32 rowCount = readLe32(head, 0x06);
     if (rowCount > rowsInBlocks)
         refuse(name, QStringLiteral("it counts more rows than its blocks hold."));
 }

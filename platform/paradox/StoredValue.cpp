@@ -1,5 +1,6 @@
 #include "platform/paradox/StoredValue.h"
 
+#include "platform/core/ByteOrder.h"
 #include "platform/dbase/CodePage.h"
 
 #include <QDateTime>
@@ -21,12 +22,6 @@ quint64 bigEndian(const char* data, int size)
     for (int i = 0; i < size; ++i)
         value = (value << 8) | quint8(data[i]);
     return value;
-}
-
-quint32 littleEndian32(const char* data)
-{
-    return quint32(quint8(data[0])) | quint32(quint8(data[1])) << 8 |
-           quint32(quint8(data[2])) << 16 | quint32(quint8(data[3])) << 24;
 }
 
 bool allZero(const char* data, int size)
@@ -105,8 +100,8 @@ QVariant decode(const char* data, const Field& field, const dbase::CodePage& cod
     const int length = field.length;
     if (isBlob(field.type)) {
         const int leader = length - 10;
-        const quint32 pointer = littleEndian32(data + leader);
-        const quint32 size = littleEndian32(data + leader + 4);
+        const quint32 pointer = readLe32(data + leader);
+        const quint32 size = readLe32(data + leader + 4);
         if (size == 0)
             return {};
         // A graphic's size counts 8 bytes of its own before the picture.

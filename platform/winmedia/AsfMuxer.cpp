@@ -1,6 +1,7 @@
 #include "platform/winmedia/AsfMuxer.h"
 
-#include <QtEndian>
+#include "platform/core/ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -39,9 +40,9 @@ public:
     QByteArray data;
 
     void u8(std::uint8_t v) { data.append(char(v)); }
-    void u16(std::uint16_t v) { put(qToLittleEndian(v)); }
-    void u32(std::uint32_t v) { put(qToLittleEndian(v)); }
-    void u64(std::uint64_t v) { put(qToLittleEndian(v)); }
+    void u16(std::uint16_t v) { appendLe16(data, v); }
+    void u32(std::uint32_t v) { appendLe32(data, v); }
+    void u64(std::uint64_t v) { appendLe64(data, v); }
     void raw(const QByteArray& bytes) { data.append(bytes); }
     void guid(const char* text)
     {
@@ -59,27 +60,15 @@ public:
         u64(0);
         return start;
     }
-    void end(qsizetype start)
-    {
-        const auto size = qToLittleEndian<std::uint64_t>(std::uint64_t(data.size() - start));
-        std::memcpy(data.data() + start + 16, &size, 8);
-    }
-
-private:
-    template <typename T> void put(T v)
-    {
-        data.append(reinterpret_cast<const char*>(&v), sizeof v);
-    }
+    void end(qsizetype start) { writeLe64(data, start + 16, std::uint64_t(data.size() - start)); }
 };
 
 // UTF-16LE with its terminating zero.
 QByteArray wide(const QString& text)
 {
     QByteArray out;
-    for (const QChar c : text) {
-        out.append(char(c.unicode() & 0xFF));
-        out.append(char(c.unicode() >> 8));
-    }
+    for (const QChar c : text)
+        appendLe16(out, c.unicode());
     out.append(2, '\0');
     return out;
 }
@@ -272,15 +261,8 @@ qsizetype writeHeaderObject(Bytes& b, const AsfHeaderInfo& info, const FileTotal
     writeStreamBitrates(b, info.streams);
     ++objects;
     b.end(top);
-    const auto count = qToLittleEndian<std::uint32_t>(objects);
-    std::memcpy(b.data.data() + top + 24, &count, 4);
+    writeLe32(b.data, top + 24, objects);
     return fileSizeAt;
-}
-
-void putU64(Bytes& b, qsizetype at, std::uint64_t value)
-{
-    const auto bytes = qToLittleEndian<std::uint64_t>(value);
-    std::memcpy(b.data.data() + at, &bytes, 8);
 }
 
 } // namespace
@@ -317,8 +299,8 @@ QByteArray AsfMuxer::buildHeader(bool final, std::uint64_t trailerBytes) const
     b.u8(1);
     if (final) {
         const std::uint64_t dataBytes = 50 + m_packetCount * m_info.packetSize;
-        putU64(b, at + 16, dataBytes);
-        putU64(b, fileSizeAt, headerBytes + dataBytes + trailerBytes);
+        writeLe64(b.data, at + 16, dataBytes);
+        writeLe64(b.data, fileSizeAt, headerBytes + dataBytes + trailerBytes);
     }
     return b.data;
 }

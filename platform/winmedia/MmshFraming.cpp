@@ -1,20 +1,10 @@
 #include "platform/winmedia/MmshFraming.h"
 
+#include "platform/core/ByteOrder.h"
+
 namespace kelvo::mmsh {
 
 namespace {
-
-void appendLe16(QByteArray& bytes, std::uint32_t value)
-{
-    bytes.append(static_cast<char>(value & 0xFF));
-    bytes.append(static_cast<char>((value >> 8) & 0xFF));
-}
-
-void appendLe32(QByteArray& bytes, std::uint32_t value)
-{
-    appendLe16(bytes, value & 0xFFFF);
-    appendLe16(bytes, value >> 16);
-}
 
 QByteArray chunk(char type, std::uint32_t sequence, std::uint8_t flags, const QByteArray& payload)
 {

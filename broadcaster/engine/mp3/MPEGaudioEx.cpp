@@ -1,5 +1,6 @@
 #include "broadcaster/engine/mp3/MPEGaudioEx.h"
 
+#include "platform/core/ByteOrder.h"
 #include "platform/core/Error.h"
 
 #include <cstring>
@@ -26,12 +27,6 @@ constexpr int kBitRates[5][16] = {
 constexpr int kSampleRates[4][3] = {
     {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
 
-std::uint32_t bigEndian(const std::uint8_t* p)
-{
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
-           p[3];
-}
-
 bool fits(std::int64_t position, std::int64_t count, std::int64_t length)
 {
     return position >= 0 && count >= 0 && position + count <= length;
@@ -53,7 +48,7 @@ void DecodeHeader(const std::uint8_t* bytes, std::int64_t length, MPEGFrameInfo&
     if (length < 4)
         throw Error(QStringLiteral("DecodeHeader: Header data too small!"));
     std::memcpy(info.Header, bytes, 4);
-    const std::uint32_t h = bigEndian(bytes);
+    const std::uint32_t h = readBe32(bytes);
     info.VersionID = std::uint8_t((h >> 19) & 3);
     info.LayerID = std::uint8_t((h >> 17) & 3);
     info.ProtectionBit = std::uint8_t(((h >> 16) & 1) ^ 1);
@@ -131,8 +126,8 @@ void ReadVBRData(std::int64_t position, const std::uint8_t* data, std::int64_t l
             return;
         vbr.Found = true;
         vbr.ID = QStringLiteral("Xing");
-        vbr.Frames = bigEndian(p + 8);
-        vbr.Bytes = bigEndian(p + 12);
+        vbr.Frames = readBe32(p + 8);
+        vbr.Bytes = readBe32(p + 12);
         vbr.Scale = p[119];
         vbr.VendorID = QString::fromLatin1(reinterpret_cast<const char*>(p + 120), 8);
     } else if (std::memcmp(p, "VBRI", 4) == 0) {
@@ -141,8 +136,8 @@ void ReadVBRData(std::int64_t position, const std::uint8_t* data, std::int64_t l
         vbr.Found = true;
         vbr.ID = QStringLiteral("VBRI");
         vbr.Scale = p[9];
-        vbr.Bytes = bigEndian(p + 10);
-        vbr.Frames = bigEndian(p + 14);
+        vbr.Bytes = readBe32(p + 10);
+        vbr.Frames = readBe32(p + 14);
     }
 }
 

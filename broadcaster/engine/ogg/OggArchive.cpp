@@ -2,8 +2,8 @@
 
 #include "broadcaster/engine/archive/TFileSink.h"
 #include "broadcaster/engine/ogg/VorbisLibrary.h"
+#include "platform/core/ByteOrder.h"
 
-#include <QtEndian>
 #include <exception>
 
 namespace kelvo {
@@ -48,7 +48,7 @@ int completedPackets(const QByteArray& page)
 
 std::uint32_t sequenceOf(const QByteArray& page)
 {
-    return qFromLittleEndian<std::uint32_t>(page.constData() + kSequenceOffset);
+    return readLe32(page, kSequenceOffset);
 }
 
 } // namespace
@@ -108,7 +108,7 @@ void OggArchive::rememberHeaderPage(const QByteArray& page)
 
 void OggArchive::setSequence(QByteArray& page, std::uint32_t sequence, bool endsStream)
 {
-    qToLittleEndian(sequence, page.data() + kSequenceOffset);
+    writeLe32(page, kSequenceOffset, sequence);
     if (endsStream)
         page[5] = static_cast<char>(page.at(5) | kEndsStream);
     const int headerLength = kPageHeaderSize + byteAt(page, 26);

@@ -4,6 +4,7 @@
 #include "broadcaster/engine/pcm/TBuffer.h"
 #include "broadcaster/engine/pcm/TPCMStream.h"
 #include "broadcaster/model/IConfigDoc.h"
+#include "platform/core/ByteOrder.h"
 #include "platform/core/Error.h"
 
 namespace kelvo {
@@ -286,7 +287,7 @@ void TConverter_Ogg::process(bool end)
 void TConverter_Ogg::analyse(const std::uint8_t* pcm, std::int32_t count)
 {
     const auto sample = [pcm](std::int32_t index) {
-        return static_cast<std::int16_t>(pcm[2 * index] | (pcm[2 * index + 1] << 8)) / 32768.0f;
+        return static_cast<std::int16_t>(readLe16(pcm + 2 * index)) / 32768.0f;
     };
     if (count > 0 && m_target.Channels == 2) {
         const std::int32_t frames = count / 4;

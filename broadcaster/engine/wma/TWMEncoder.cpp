@@ -1,5 +1,6 @@
 #include "broadcaster/engine/wma/TWMEncoder.h"
 
+#include "platform/core/ByteOrder.h"
 #include "platform/core/Error.h"
 #include "platform/winmedia/WmNetworkSink.h"
 #include "platform/winmedia/WmPushSink.h"
@@ -48,10 +49,8 @@ QByteArray utf16Bytes(const QString& text)
 {
     QByteArray bytes;
     bytes.reserve(text.size() * 2);
-    for (const QChar c : text) {
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
-        bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
+    for (const QChar c : text)
+        appendLe16(bytes, c.unicode());
     return bytes;
 }
 

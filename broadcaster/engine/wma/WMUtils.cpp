@@ -1,6 +1,7 @@
 #include "broadcaster/engine/wma/WMUtils.h"
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/ByteOrder.h"
 #include "platform/core/Error.h"
 #include "platform/winmedia/WmResult.h"
 
@@ -226,10 +227,8 @@ void WMSaveProfileToFile(const QString& fileName, WmProfileManager& manager,
                                 [&] { return manager.saveProfile(profile); });
     QByteArray bytes;
     bytes.reserve((text.size() + 1) * 2);
-    for (QChar c : text) {
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
-        bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
+    for (QChar c : text)
+        appendLe16(bytes, c.unicode());
     bytes.append(2, '\0'); // the terminating zero character
     writeFileAtomically(fileName, bytes);
 }
@@ -250,8 +249,7 @@ WmProfilePtr WMLoadProfileFromFile(const QString& fileName, WmProfileManager& ma
     QString text;
     text.reserve((bytes.size() - start) / 2);
     for (qsizetype i = start; i + 1 < bytes.size(); i += 2)
-        text.append(QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                (static_cast<unsigned char>(bytes[i + 1]) << 8))));
+        text.append(QChar(static_cast<char16_t>(readLe16(bytes, i))));
     return WMCall(QStringLiteral("Error loading profile"),
                   [&] { return manager.loadProfileByData(text); });
 }

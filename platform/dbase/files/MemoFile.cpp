@@ -1,6 +1,7 @@
 #include "platform/dbase/files/MemoFile.h"
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/ByteOrder.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/files/FileLock.h"
 
@@ -13,21 +14,6 @@ namespace {
 constexpr int kDefaultBlockSize = 512;
 constexpr int kBlockHeaderSize = 8;
 
-std::uint32_t le32(const QByteArray& b, int at)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(b.constData() + at);
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
-QByteArray le32Bytes(std::uint32_t v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char((v >> (8 * i)) & 0xFF);
-    return b;
-}
-
 } // namespace
 
 MemoFile::MemoFile(const QString& path, bool dbase4, bool writable, const Clock& clock)
@@ -35,8 +21,7 @@ MemoFile::MemoFile(const QString& path, bool dbase4, bool writable, const Clock&
 {
     const QByteArray header = m_file.read(0, kDefaultBlockSize);
     if (m_dbase4 && header.size() >= 22) {
-        const int size = static_cast<unsigned char>(header.at(20)) |
-                         static_cast<unsigned char>(header.at(21)) << 8;
+        const int size = readLe16(header, 20);
         if (size >= 64)
             m_blockSize = size;
     }
@@ -49,7 +34,7 @@ QByteArray MemoFile::read(std::uint32_t block) const
     const off_t start = off_t(block) * m_blockSize;
     const QByteArray head = m_file.read(start, kBlockHeaderSize);
     if (head.size() == kBlockHeaderSize && head.startsWith(QByteArray("\xFF\xFF\x08\x00", 4))) {
-        const std::uint32_t length = le32(head, 4);
+        const std::uint32_t length = readLe32(head, 4);
         if (length < kBlockHeaderSize)
             return {};
         // A damaged length gives what the file holds, never a request for gigabytes.
@@ -81,11 +66,13 @@ std::uint32_t MemoFile::append(const QByteArray& bytes)
         std::max(std::uint32_t((m_file.size() + m_blockSize - 1) / m_blockSize), std::uint32_t(1));
 
     QByteArray block;
-    if (m_dbase4)
-        block =
-            QByteArray("\xFF\xFF\x08\x00", 4) + le32Bytes(std::uint32_t(bytes.size()) + 8) + bytes;
-    else
+    if (m_dbase4) {
+        block = QByteArray("\xFF\xFF\x08\x00", 4);
+        appendLe32(block, std::uint32_t(bytes.size()) + 8);
+        block += bytes;
+    } else {
         block = bytes + QByteArray("\x1A\x1A", 2);
+    }
     const qsizetype padded = (block.size() + m_blockSize - 1) / m_blockSize * m_blockSize;
     block.append(QByteArray(padded - block.size(), '\0'));
     // A full disk must not leave part of a block or a pointer past the file's end.
@@ -93,7 +80,9 @@ std::uint32_t MemoFile::append(const QByteArray& bytes)
     const QByteArray nextField = m_file.read(0, 4);
     try {
         m_file.write(off_t(next) * m_blockSize, block);
-        m_file.write(0, le32Bytes(next + std::uint32_t(padded / m_blockSize)));
+        QByteArray nextFree;
+        appendLe32(nextFree, next + std::uint32_t(padded / m_blockSize));
+        m_file.write(0, nextFree);
         m_file.flushIfNetwork();
     } catch (const Error&) {
         m_file.restore(size, {{0, nextField}});
@@ -106,13 +95,11 @@ std::uint32_t MemoFile::append(const QByteArray& bytes)
 void MemoFile::create(const QString& path, bool dbase4)
 {
     QByteArray header(kDefaultBlockSize, '\0');
-    header.replace(0, 4, le32Bytes(1));
-    if (dbase4) {
-        header[20] = char(kDefaultBlockSize & 0xFF);
-        header[21] = char(kDefaultBlockSize >> 8);
-    } else {
+    writeLe32(header, 0, 1);
+    if (dbase4)
+        writeLe16(header, 20, kDefaultBlockSize);
+    else
         header[16] = 0x03;
-    }
     writeFileAtomically(path, header);
 }
 

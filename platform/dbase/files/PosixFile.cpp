@@ -116,18 +116,9 @@ QByteArray PosixFile::read(off_t offset, qsizetype length) const
 
 qsizetype PosixFile::readInto(off_t offset, char* dest, qsizetype length) const
 {
-    qsizetype done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(m_fd, dest + done, size_t(length - done), offset + done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(QStringLiteral("read"));
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
+    const qsizetype done = preadFully(m_fd, offset, dest, length);
+    if (done < 0)
+        fail(QStringLiteral("read"));
     return done;
 }
 
@@ -169,6 +160,23 @@ void PosixFile::fail(const QString& what) const
 {
     const QString reason = QString::fromLocal8Bit(std::strerror(errno));
     throw Error(QStringLiteral("Cannot %1 %2: %3").arg(what, QFileInfo(m_path).fileName(), reason));
+}
+
+qsizetype preadFully(int fd, off_t offset, char* dest, qsizetype length)
+{
+    qsizetype done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, dest + done, size_t(length - done), offset + done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
 }
 
 } // namespace kelvo::dbase

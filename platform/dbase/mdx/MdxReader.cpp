@@ -1,6 +1,7 @@
 #include "platform/dbase/mdx/MdxReader.h"
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/ByteOrder.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/mdx/MdxLayout.h"
@@ -15,16 +16,6 @@ namespace kelvo {
 using namespace mdxlayout;
 
 namespace {
-
-quint32 get16(const char* at)
-{
-    return quint32(quint8(at[0])) | quint32(quint8(at[1])) << 8;
-}
-
-quint32 get32(const char* at)
-{
-    return get16(at) | get16(at + 2) << 16;
-}
 
 QDate getDate(const char* at)
 {
@@ -93,14 +84,14 @@ MdxReader::Node MdxReader::nodeAt(const MdxTagInfo& tag, quint32 page) const
 {
     const int itemsFit = (m_header.blockSize - kNodeItemsAt) / tag.keyItemLength;
     const char* node = blockAt(page);
-    const quint32 keyCount = get32(node + kNodeKeyCountAt);
+    const quint32 keyCount = readLe32(node + kNodeKeyCountAt);
     if (keyCount > quint32(itemsFit))
         damaged(QStringLiteral("page %1 of tag %2 claims %3 keys")
                     .arg(page)
                     .arg(tag.definition.name)
                     .arg(keyCount));
     const int pointerAt = kNodeItemsAt + int(keyCount) * tag.keyItemLength;
-    return {node, keyCount, pointerAt + 4 <= m_header.blockSize && get32(node + pointerAt) != 0};
+    return {node, keyCount, pointerAt + 4 <= m_header.blockSize && readLe32(node + pointerAt) != 0};
 }
 
 void MdxReader::readHeader()
@@ -114,15 +105,16 @@ void MdxReader::readHeader()
     m_header.updated = getDate(h + kUpdatedAt);
     m_header.dataFileName =
         cp1252::decode(zeroTerminated(h + kDataFileNameAt, kDataFileNameLength));
-    m_header.pagesPerBlock = int(get16(h + kBlockPagesAt));
-    m_header.blockSize = int(get16(h + kBlockBytesAt));
+    m_header.pagesPerBlock = int(readLe16(h + kBlockPagesAt));
+    m_header.blockSize = int(readLe16(h + kBlockBytesAt));
     m_header.production = h[kProductionFlagAt] != 0;
-    m_header.pageCount = get32(h + kPageCountAt);
-    m_header.firstFreePage = get32(h + kFirstFreePageAt);
-    m_header.blocksAvailable = get32(h + kBlocksAvailableAt);
+    m_header.pageCount = readLe32(h + kPageCountAt);
+    m_header.firstFreePage = readLe32(h + kFirstFreePageAt);
+    m_header.blocksAvailable = readLe32(h + kBlocksAvailableAt);
     if (std::memcmp(h + kStampAt, kStampMark, sizeof kStampMark) == 0)
-        m_header.stamp = MdxStamp{get32(h + kStampChangeCountAt), get32(h + kStampRecordCountAt),
-                                  get32(h + kStampLiveRowsAt)};
+        m_header.stamp =
+            MdxStamp{readLe32(h + kStampChangeCountAt), readLe32(h + kStampRecordCountAt),
+                     readLe32(h + kStampLiveRowsAt)};
     if (m_header.blockSize < kPageSize || m_header.blockSize % kPageSize != 0)
         damaged(
             QStringLiteral("its block size %1 is not a multiple of 512").arg(m_header.blockSize));
@@ -133,13 +125,13 @@ void MdxReader::readHeader()
 void MdxReader::readTags()
 {
     const char* h = m_headerPages.constData();
-    const int count = int(get16(h + kTagsInUseAt));
+    const int count = int(readLe16(h + kTagsInUseAt));
     if (count > kMaxTags)
         damaged(QStringLiteral("it claims %1 tags").arg(count));
     for (int t = 0; t < count; ++t) {
         const char* entry = h + kTagTableAt + t * kTagEntryLength;
         MdxTagInfo tag;
-        tag.headerPage = get32(entry + kEntryHeaderPageAt);
+        tag.headerPage = readLe32(entry + kEntryHeaderPageAt);
         tag.definition.name =
             cp1252::decode(zeroTerminated(entry + kEntryNameAt, kTagNameLength)).trimmed();
         const char* tagHeader = blockAt(tag.headerPage);
@@ -149,15 +141,15 @@ void MdxReader::readTags()
                         .arg(tag.definition.name)
                         .arg(quint8(type)));
         tag.definition.keyType = MdxKeyType(type);
-        tag.definition.keyLength = int(get16(tagHeader + kKeyLengthAt));
+        tag.definition.keyLength = int(readLe16(tagHeader + kKeyLengthAt));
         const quint8 format = quint8(tagHeader[kKeyFormatAt]);
         tag.definition.descending = format & kFormatDescending;
         tag.definition.unique = (format & kFormatUnique) || tagHeader[kUniqueFlagAt] != 0;
         tag.definition.expression =
             cp1252::decode(zeroTerminated(tagHeader + kExpressionAt, kExpressionLength)).trimmed();
-        tag.rootPage = get32(tagHeader + kRootPageAt);
-        tag.maxKeysPerNode = int(get16(tagHeader + kMaxKeysAt));
-        tag.keyItemLength = int(get16(tagHeader + kKeyItemLengthAt));
+        tag.rootPage = readLe32(tagHeader + kRootPageAt);
+        tag.maxKeysPerNode = int(readLe16(tagHeader + kMaxKeysAt));
+        tag.keyItemLength = int(readLe16(tagHeader + kKeyItemLengthAt));
         if (tag.definition.keyLength < 1 || tag.keyItemLength < 4 + tag.definition.keyLength ||
             kNodeItemsAt + tag.keyItemLength > m_header.blockSize)
             damaged(QStringLiteral("tag %1 has keys of %2 bytes in items of %3")
@@ -194,7 +186,7 @@ void MdxReader::forEachKey(
         if (!interior) {
             for (quint32 i = 0; i < keyCount; ++i) {
                 const char* item = node + kNodeItemsAt + i * itemLength;
-                visit(QByteArrayView(item + 4, keyLength), get32(item));
+                visit(QByteArrayView(item + 4, keyLength), readLe32(item));
             }
             return;
         }
@@ -209,7 +201,7 @@ void MdxReader::forEachKey(
             continue;
         }
         const quint32 child =
-            get32(frame.node.constData() + kNodeItemsAt + frame.next * itemLength);
+            readLe32(frame.node.constData() + kNodeItemsAt + frame.next * itemLength);
         ++frame.next;
         enter(child);
     }
@@ -232,8 +224,8 @@ std::optional<quint32> MdxReader::firstRecordNumber(int tagIndex) const
         const auto [node, keyCount, interior] = nodeAt(tag, page);
         if (!interior)
             return keyCount == 0 ? std::nullopt
-                                 : std::optional<quint32>(get32(node + kNodeItemsAt));
-        page = get32(node + kNodeItemsAt);
+                                 : std::optional<quint32>(readLe32(node + kNodeItemsAt));
+        page = readLe32(node + kNodeItemsAt);
     }
     damaged(QStringLiteral("tag %1 has a loop in its tree").arg(tag.definition.name));
 }

@@ -1,6 +1,7 @@
 #include "platform/dbase/mdx/MdxWriter.h"
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/ByteOrder.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/mdx/MdxKeyCodec.h"
@@ -17,18 +18,6 @@ namespace kelvo {
 using namespace mdxlayout;
 
 namespace {
-
-void put16(char* at, quint32 value)
-{
-    at[0] = char(value);
-    at[1] = char(value >> 8);
-}
-
-void put32(char* at, quint32 value)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = char(value >> (8 * i));
-}
 
 void putDate(char* at, QDate date)
 {
@@ -115,8 +104,8 @@ public:
         for (qsizetype node = 0; node < sizes[0]; ++node) {
             const qsizetype share = shareOf(count, sizes[0], node);
             char* block = m_out.take(kBlockSize);
-            put32(block + kNodeKeyCountAt, quint32(share));
-            put32(block + kNodePreviousAt, node > 0 ? page - kPagesPerBlock : 0);
+            writeLe32(block + kNodeKeyCountAt, quint32(share));
+            writeLe32(block + kNodePreviousAt, node > 0 ? page - kPagesPerBlock : 0);
             for (qsizetype i = 0; i < share; ++i) {
                 const quint32 index = m_order[size_t(next + i)];
                 putItem(block, i, m_keys.recordNumber(index), index);
@@ -131,15 +120,15 @@ public:
             for (qsizetype node = 0; node < sizes[level]; ++node) {
                 const qsizetype children = shareOf(qsizetype(below.size()), sizes[level], node);
                 char* block = m_out.take(kBlockSize);
-                put32(block + kNodeKeyCountAt, quint32(children - 1));
-                put32(block + kNodePreviousAt, node > 0 ? page - kPagesPerBlock : 0);
+                writeLe32(block + kNodeKeyCountAt, quint32(children - 1));
+                writeLe32(block + kNodePreviousAt, node > 0 ? page - kPagesPerBlock : 0);
                 for (qsizetype i = 0; i < children; ++i) {
                     const auto& [childPage, lastKey] = below[size_t(child + i)];
                     // The last child carries no key: everything above the keys goes there.
                     if (i + 1 < children)
                         putItem(block, i, childPage, m_order[size_t(lastKey)]);
                     else
-                        put32(block + kNodeItemsAt + i * m_itemLength, childPage);
+                        writeLe32(block + kNodeItemsAt + i * m_itemLength, childPage);
                 }
                 current.emplace_back(page, below[size_t(child + children - 1)].second);
                 child += children;
@@ -153,7 +142,7 @@ private:
     void putItem(char* block, qsizetype item, quint32 pointer, quint32 keyIndex)
     {
         char* at = block + kNodeItemsAt + item * m_itemLength;
-        put32(at, pointer);
+        writeLe32(at, pointer);
         std::memcpy(at + 4, m_keys.keyData(keyIndex), size_t(m_keys.keyLength()));
     }
 
@@ -233,25 +222,25 @@ TagPlan planTag(const MdxTagDefinition& definition, const MdxKeyList& keys, quin
 void writeTagHeader(char* tagHeader, const MdxTagDefinition& definition, const TagPlan& plan,
                     QDate date)
 {
-    put32(tagHeader + kRootPageAt, plan.rootPage);
+    writeLe32(tagHeader + kRootPageAt, plan.rootPage);
     // The pages of the tag's nodes, from after its header to the root's end.
-    put32(tagHeader + kTagPageCountAt, plan.rootPage - plan.headerPage);
+    writeLe32(tagHeader + kTagPageCountAt, plan.rootPage - plan.headerPage);
     tagHeader[kKeyFormatAt] = char(kFormatField | (definition.descending ? kFormatDescending : 0) |
                                    (definition.unique ? kFormatUnique : 0));
     tagHeader[kKeyTypeAt] = char(definition.keyType);
     tagHeader[kTagMarkAt] = char(kTagMark);
-    put16(tagHeader + kKeyLengthAt, quint32(plan.keyLength));
-    put16(tagHeader + kMaxKeysAt, quint32(plan.maxKeys));
-    put16(tagHeader + kSecondaryKeyTypeAt, definition.keyType == MdxKeyType::Date ? 1 : 0);
-    put16(tagHeader + kKeyItemLengthAt, quint32(keyItemLength(plan.keyLength)));
+    writeLe16(tagHeader + kKeyLengthAt, quint32(plan.keyLength));
+    writeLe16(tagHeader + kMaxKeysAt, quint32(plan.maxKeys));
+    writeLe16(tagHeader + kSecondaryKeyTypeAt, definition.keyType == MdxKeyType::Date ? 1 : 0);
+    writeLe16(tagHeader + kKeyItemLengthAt, quint32(keyItemLength(plan.keyLength)));
     tagHeader[kSerialNumberAt] = 1;
     tagHeader[kUniqueFlagAt] = char(definition.unique ? 1 : 0);
     const QByteArray expression = cp1252::encode(definition.expression.trimmed());
     std::memcpy(tagHeader + kExpressionAt, expression.constData(), size_t(expression.size()));
     tagHeader[kHasKeysAt] = char(plan.order.empty() ? 0 : 1);
     const quint32 firstLeaf = plan.headerPage + kPagesPerBlock;
-    put32(tagHeader + kFirstLeafAt, firstLeaf);
-    put32(tagHeader + kLastLeafAt, firstLeaf + quint32((plan.levels[0] - 1) * kPagesPerBlock));
+    writeLe32(tagHeader + kFirstLeafAt, firstLeaf);
+    writeLe32(tagHeader + kLastLeafAt, firstLeaf + quint32((plan.levels[0] - 1) * kPagesPerBlock));
     putDate(tagHeader + kTagDateAt, date);
     tagHeader[kFieldKeyAt] = char(isFieldName(definition.expression) ? 1 : 0);
 }
@@ -332,23 +321,23 @@ void MdxWriter::writeFileHeader(char* header, quint32 pages,
     putDate(header + kCreatedAt, m_date);
     const QByteArray dataName = cp1252::encode(m_dataFileName).left(kDataFileNameLength);
     std::memcpy(header + kDataFileNameAt, dataName.constData(), size_t(dataName.size()));
-    put16(header + kBlockPagesAt, kPagesPerBlock);
-    put16(header + kBlockBytesAt, kBlockSize);
+    writeLe16(header + kBlockPagesAt, kPagesPerBlock);
+    writeLe16(header + kBlockBytesAt, kBlockSize);
     header[kProductionFlagAt] = 1;
     header[kTagSlotsAt] = char(kTagSlots);
     header[kTagEntryLengthAt] = char(kTagEntryLength);
-    put16(header + kTagsInUseAt, quint32(m_tags.size()));
+    writeLe16(header + kTagsInUseAt, quint32(m_tags.size()));
     header[kNextTagAt] = char(m_tags.size());
     header[kHeaderMarkAt] = char(kHeaderMark);
-    put32(header + kPageCountAt, pages);
-    put32(header + kFirstFreePageAt, 0);
-    put32(header + kBlocksAvailableAt, 0);
+    writeLe32(header + kPageCountAt, pages);
+    writeLe32(header + kFirstFreePageAt, 0);
+    writeLe32(header + kBlocksAvailableAt, 0);
     putDate(header + kUpdatedAt, m_date);
     if (m_stamp) {
         std::memcpy(header + kStampAt, kStampMark, sizeof kStampMark);
-        put32(header + kStampChangeCountAt, m_stamp->changeCount);
-        put32(header + kStampRecordCountAt, m_stamp->recordCount);
-        put32(header + kStampLiveRowsAt, m_stamp->liveRows);
+        writeLe32(header + kStampChangeCountAt, m_stamp->changeCount);
+        writeLe32(header + kStampRecordCountAt, m_stamp->recordCount);
+        writeLe32(header + kStampLiveRowsAt, m_stamp->liveRows);
     }
 
     std::vector<QByteArray> names;
@@ -359,7 +348,7 @@ void MdxWriter::writeFileHeader(char* header, quint32 pages,
         header[kTagTreeAnchorAt] = 1;
     for (size_t t = 0; t < m_tags.size(); ++t) {
         char* entry = header + kTagTableAt + qsizetype(t) * kTagEntryLength;
-        put32(entry + kEntryHeaderPageAt, tagPages[t]);
+        writeLe32(entry + kEntryHeaderPageAt, tagPages[t]);
         std::memcpy(entry + kEntryNameAt, names[t].constData(), size_t(names[t].size()));
         entry[kEntryKeyFormatAt] = char(kFormatField);
         entry[kEntryLeftThreadAt] = char(threads[t].less);

@@ -1,5 +1,6 @@
 #include "platform/dbase/mdx/ProductionIndexFlags.h"
 
+#include "platform/core/ByteOrder.h"
 #include "platform/core/Error.h"
 
 #include <QFile>
@@ -85,8 +86,7 @@ void writeProductionIndexFlags(const QString& dbfPath, bool hasIndex,
     const QByteArray start = file.read(kFieldsAt);
     if (start.size() < kFieldsAt)
         throw Error(QStringLiteral("%1 is not a dBASE table.").arg(dbfPath));
-    const qsizetype headerLength = qsizetype(quint8(start[kHeaderLengthAt])) |
-                                   qsizetype(quint8(start[kHeaderLengthAt + 1])) << 8;
+    const qsizetype headerLength = readLe16(start, kHeaderLengthAt);
     QByteArray header = file.read(std::max<qsizetype>(headerLength, kFieldsAt + 1));
     applyProductionIndexFlags(header, hasIndex, indexedFields);
     file.write(header);

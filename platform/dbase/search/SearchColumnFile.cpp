@@ -1,8 +1,9 @@
 #include "platform/dbase/search/SearchColumnFile.h"
 
+#include "platform/core/ByteOrder.h"
 #include "platform/core/Error.h"
+#include "platform/dbase/files/PosixFile.h"
 
-#include <QtEndian>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -19,31 +20,15 @@ std::uint64_t rotl(std::uint64_t x, int r)
     return (x << r) | (x >> (64 - r));
 }
 
-std::uint64_t load64(const char* p)
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return qFromLittleEndian(v);
-}
-
-template <class T> T get(QByteArrayView bytes, qsizetype at)
-{
-    return qFromLittleEndian<T>(bytes.data() + at);
-}
-
-template <class T> void put(QByteArray& bytes, qsizetype at, T value)
-{
-    qToLittleEndian<T>(value, bytes.data() + at);
-}
-
 // Identity: magic, u32 length, u32 checksum, then the fields below.
 constexpr qsizetype kIdentityLength = 48 + kMaxColumns * 16;
 constexpr qsizetype kColumnNameLength = 11;
 
 std::uint64_t ringCheck(std::uint32_t number, std::uint32_t recno)
 {
-    const char bytes[8] = {char(number), char(number >> 8), char(number >> 16), char(number >> 24),
-                           char(recno),  char(recno >> 8),  char(recno >> 16),  char(recno >> 24)};
+    char bytes[8];
+    writeLe32(bytes, number);
+    writeLe32(bytes + 4, recno);
     return checksum(bytes, 8, 0x52494E47);
 }
 
@@ -87,17 +72,7 @@ QByteArray readHeaderPage(int fd)
 
 bool readExactly(int fd, qint64 at, char* into, qint64 length)
 {
-    while (length > 0) {
-        const ssize_t n = ::pread(fd, into, std::size_t(length), at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        into += n;
-        at += n;
-        length -= n;
-    }
-    return true;
+    return length <= 0 || preadFully(fd, off_t(at), into, length) == length;
 }
 
 Checksum::Checksum(std::uint64_t seed)
@@ -110,7 +85,7 @@ void Checksum::blocks(const char* p, std::size_t count)
     // Four lanes, so the multiplications of neighbouring words overlap.
     for (std::size_t b = 0; b < count; ++b, p += 32)
         for (int i = 0; i < 4; ++i)
-            m_lanes[i] = rotl(m_lanes[i] + load64(p + 8 * i) * kPrime2, 31) * kPrime1;
+            m_lanes[i] = rotl(m_lanes[i] + readLe64(p + 8 * i) * kPrime2, 31) * kPrime1;
 }
 
 void Checksum::update(const char* data, std::size_t length)
@@ -139,7 +114,7 @@ std::uint64_t Checksum::value() const
     const char* p = m_block;
     const char* const end = m_block + m_pending;
     while (end - p >= 8) {
-        h ^= rotl(load64(p) * kPrime2, 31) * kPrime1;
+        h ^= rotl(readLe64(p) * kPrime2, 31) * kPrime1;
         h = rotl(h, 27) * kPrime1 + kPrime3;
         p += 8;
     }
@@ -167,47 +142,47 @@ QByteArray headerPage(const Identity& identity, const Stamp& stamp, std::uint32_
 {
     QByteArray page(kPageSize, '\0');
     std::memcpy(page.data(), kMagic, sizeof kMagic);
-    put<std::uint32_t>(page, 8, std::uint32_t(kIdentityLength));
-    put<std::uint64_t>(page, 16, identity.inode);
-    put<std::uint64_t>(page, 24, identity.birthNs);
-    put<std::uint32_t>(page, 32, identity.headerLength);
-    put<std::uint32_t>(page, 36, identity.recordLength);
-    put<std::uint32_t>(page, 40, identity.codePage);
-    put<std::uint32_t>(page, 44, std::uint32_t(identity.columns.size()));
+    writeLe32(page, 8, std::uint32_t(kIdentityLength));
+    writeLe64(page, 16, identity.inode);
+    writeLe64(page, 24, identity.birthNs);
+    writeLe32(page, 32, identity.headerLength);
+    writeLe32(page, 36, identity.recordLength);
+    writeLe32(page, 40, identity.codePage);
+    writeLe32(page, 44, std::uint32_t(identity.columns.size()));
     for (std::size_t i = 0; i < identity.columns.size() && i < kMaxColumns; ++i) {
         const Column& c = identity.columns[i];
         const qsizetype at = 48 + qsizetype(i) * 16;
         std::memcpy(page.data() + at, c.name.constData(),
                     std::size_t(std::min<qsizetype>(c.name.size(), kColumnNameLength)));
-        put<std::uint16_t>(page, at + 12, std::uint16_t(c.offset));
+        writeLe16(page, at + 12, std::uint16_t(c.offset));
         page[at + 14] = char(c.length);
         page[at + 15] = char(c.kind);
     }
-    put<std::uint32_t>(page, 12, std::uint32_t(checksum(page.constData(), kIdentityLength)));
+    writeLe32(page, 12, std::uint32_t(checksum(page.constData(), kIdentityLength)));
     page.replace(kSlotAt[0], kSlotSize, stampBytes(stamp));
-    put<std::uint32_t>(page, kRingHeadAt, ringHead);
-    put<std::uint32_t>(page, kRingHeadAt + 4, ~ringHead);
+    writeLe32(page, kRingHeadAt, ringHead);
+    writeLe32(page, kRingHeadAt + 4, ~ringHead);
     for (std::size_t i = 0; i < segmentStarts.size() && i < std::size_t(kDirectoryEntries); ++i)
-        put<std::uint64_t>(page, kDirectoryAt + qsizetype(i) * 8, segmentStarts[i]);
+        writeLe64(page, kDirectoryAt + qsizetype(i) * 8, segmentStarts[i]);
     return page;
 }
 
 std::optional<Identity> readIdentity(QByteArrayView page)
 {
     if (page.size() < kPageSize || std::memcmp(page.data(), kMagic, sizeof kMagic) != 0 ||
-        get<std::uint32_t>(page, 8) != kIdentityLength)
+        readLe32(page, 8) != kIdentityLength)
         return std::nullopt;
     QByteArray copy = page.first(kIdentityLength).toByteArray();
-    put<std::uint32_t>(copy, 12, 0);
-    if (std::uint32_t(checksum(copy.constData(), kIdentityLength)) != get<std::uint32_t>(page, 12))
+    writeLe32(copy, 12, 0);
+    if (std::uint32_t(checksum(copy.constData(), kIdentityLength)) != readLe32(page, 12))
         return std::nullopt;
     Identity identity;
-    identity.inode = get<std::uint64_t>(page, 16);
-    identity.birthNs = get<std::uint64_t>(page, 24);
-    identity.headerLength = get<std::uint32_t>(page, 32);
-    identity.recordLength = get<std::uint32_t>(page, 36);
-    identity.codePage = get<std::uint32_t>(page, 40);
-    const std::uint32_t count = get<std::uint32_t>(page, 44);
+    identity.inode = readLe64(page, 16);
+    identity.birthNs = readLe64(page, 24);
+    identity.headerLength = readLe32(page, 32);
+    identity.recordLength = readLe32(page, 36);
+    identity.codePage = readLe32(page, 40);
+    const std::uint32_t count = readLe32(page, 44);
     if (count > kMaxColumns)
         return std::nullopt;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -215,7 +190,7 @@ std::optional<Identity> readIdentity(QByteArrayView page)
         Column c;
         c.name = QByteArray(page.data() + at, kColumnNameLength);
         c.name.truncate(qsizetype(qstrnlen(c.name.constData(), kColumnNameLength)));
-        c.offset = get<std::uint16_t>(page, at + 12);
+        c.offset = readLe16(page, at + 12);
         c.length = static_cast<unsigned char>(page[at + 14]);
         c.kind = ColumnKind(static_cast<unsigned char>(page[at + 15]));
         identity.columns.push_back(c);
@@ -232,12 +207,12 @@ bool sameLayout(const Identity& a, const Identity& b)
 QByteArray stampBytes(const Stamp& stamp)
 {
     QByteArray bytes(kSlotSize, '\0');
-    put<std::uint64_t>(bytes, 0, stamp.sequence);
-    put<std::uint32_t>(bytes, 8, stamp.appliedChange);
-    put<std::uint32_t>(bytes, 12, stamp.coveredRows);
-    put<std::uint64_t>(bytes, 16, stamp.validEnd);
-    put<std::uint32_t>(bytes, 24, stamp.segmentCount);
-    put<std::uint64_t>(bytes, 56, checksum(bytes.constData(), 56, 0x534C4F54));
+    writeLe64(bytes, 0, stamp.sequence);
+    writeLe32(bytes, 8, stamp.appliedChange);
+    writeLe32(bytes, 12, stamp.coveredRows);
+    writeLe64(bytes, 16, stamp.validEnd);
+    writeLe32(bytes, 24, stamp.segmentCount);
+    writeLe64(bytes, 56, checksum(bytes.constData(), 56, 0x534C4F54));
     return bytes;
 }
 
@@ -248,14 +223,14 @@ std::optional<Stamp> readStamp(QByteArrayView page, int* slot)
         if (page.size() < kSlotAt[i] + kSlotSize)
             return std::nullopt;
         const QByteArrayView bytes = page.sliced(kSlotAt[i], kSlotSize);
-        if (checksum(bytes.data(), 56, 0x534C4F54) != get<std::uint64_t>(bytes, 56))
+        if (checksum(bytes.data(), 56, 0x534C4F54) != readLe64(bytes, 56))
             continue;
         Stamp s;
-        s.sequence = get<std::uint64_t>(bytes, 0);
-        s.appliedChange = get<std::uint32_t>(bytes, 8);
-        s.coveredRows = get<std::uint32_t>(bytes, 12);
-        s.validEnd = get<std::uint64_t>(bytes, 16);
-        s.segmentCount = get<std::uint32_t>(bytes, 24);
+        s.sequence = readLe64(bytes, 0);
+        s.appliedChange = readLe32(bytes, 8);
+        s.coveredRows = readLe32(bytes, 12);
+        s.validEnd = readLe64(bytes, 16);
+        s.segmentCount = readLe32(bytes, 24);
         if (s.sequence == 0 || s.validEnd < std::uint64_t(kSegmentsAt))
             continue;
         if (!best || s.sequence > best->sequence) {
@@ -272,10 +247,10 @@ std::optional<std::uint32_t> readRingHead(int fd)
     char head[8];
     if (!readExactly(fd, kRingHeadAt, head, 8))
         return std::nullopt;
-    const auto number = qFromLittleEndian<std::uint32_t>(head);
+    const auto number = readLe32(head);
     // A damaged head is not guessed from the entries: lost entries would read
     // as entries never written, and the rows they name as unchanged.
-    if (qFromLittleEndian<std::uint32_t>(head + 4) != ~number)
+    if (readLe32(head + 4) != ~number)
         return std::nullopt;
     return number;
 }
@@ -287,14 +262,14 @@ void appendRingEntry(int fd, std::uint32_t recno, const QString& fileName)
         throw Error(QStringLiteral("Cannot read %1.").arg(fileName));
     const std::uint32_t number = *head + 1;
     char entry[kRingEntrySize] = {};
-    qToLittleEndian<std::uint32_t>(number, entry);
-    qToLittleEndian<std::uint32_t>(recno, entry + 4);
-    qToLittleEndian<std::uint64_t>(ringCheck(number, recno), entry + 8);
+    writeLe32(entry, number);
+    writeLe32(entry + 4, recno);
+    writeLe64(entry + 8, ringCheck(number, recno));
     writeExactly(fd, kRingAt + qint64(number % kRingEntries) * kRingEntrySize, entry,
                  kRingEntrySize, fileName);
     char newHead[8];
-    qToLittleEndian<std::uint32_t>(number, newHead);
-    qToLittleEndian<std::uint32_t>(~number, newHead + 4);
+    writeLe32(newHead, number);
+    writeLe32(newHead + 4, ~number);
     writeExactly(fd, kRingHeadAt, newHead, 8, fileName);
 }
 
@@ -312,9 +287,8 @@ bool readRingSince(int fd, std::uint32_t since, std::uint32_t head,
         return false;
     for (std::uint32_t n = since + 1; n <= head && n != 0; ++n) {
         const char* e = ring.constData() + (n % kRingEntries) * kRingEntrySize;
-        const auto recno = qFromLittleEndian<std::uint32_t>(e + 4);
-        if (qFromLittleEndian<std::uint32_t>(e) != n ||
-            ringCheck(n, recno) != qFromLittleEndian<std::uint64_t>(e + 8))
+        const auto recno = readLe32(e + 4);
+        if (readLe32(e) != n || ringCheck(n, recno) != readLe64(e + 8))
             return false;
         recnos.push_back(recno);
     }
@@ -333,8 +307,8 @@ qint64 segmentHeaderLength(const char* fixed)
 {
     if (std::memcmp(fixed, "SEG1", 4) != 0)
         return 0;
-    const auto partCount = qFromLittleEndian<std::uint32_t>(fixed + 16);
-    const auto headerLength = qFromLittleEndian<std::uint32_t>(fixed + 20);
+    const auto partCount = readLe32(fixed + 16);
+    const auto headerLength = readLe32(fixed + 20);
     if (partCount > 64 || headerLength != kSegmentHeaderFixed + partCount * kPartEntrySize + 8)
         return 0;
     return headerLength;
@@ -346,27 +320,27 @@ std::optional<SegmentInfo> readSegment(const char* header, std::uint64_t at, std
     if (headerLength == 0 || at + std::uint64_t(headerLength) > end)
         return std::nullopt;
     if (checksum(header, std::size_t(headerLength - 8), 0x53454731) !=
-        qFromLittleEndian<std::uint64_t>(header + headerLength - 8))
+        readLe64(header + headerLength - 8))
         return std::nullopt;
     const QByteArrayView head(header, kSegmentHeaderFixed);
     SegmentInfo s;
     s.at = at;
-    s.kind = SegmentKind(get<std::uint32_t>(head, 4));
-    s.firstRecno = get<std::uint32_t>(head, 8);
-    s.rowCount = get<std::uint32_t>(head, 12);
-    const std::uint32_t partCount = get<std::uint32_t>(head, 16);
-    s.length = get<std::uint64_t>(head, 24);
+    s.kind = SegmentKind(readLe32(head, 4));
+    s.firstRecno = readLe32(head, 8);
+    s.rowCount = readLe32(head, 12);
+    const std::uint32_t partCount = readLe32(head, 16);
+    s.length = readLe64(head, 24);
     if ((s.kind != SegmentKind::Range && s.kind != SegmentKind::List) ||
         s.length < std::uint64_t(headerLength) || s.length > end - at || s.length % 8 != 0)
         return std::nullopt;
     for (std::uint32_t i = 0; i < partCount; ++i) {
         const QByteArrayView e(header + kSegmentHeaderFixed + i * kPartEntrySize, kPartEntrySize);
         PartInfo p;
-        p.role = Part(get<std::uint32_t>(e, 0));
-        p.column = get<std::uint32_t>(e, 4);
-        const std::uint64_t offset = get<std::uint64_t>(e, 8);
-        p.length = get<std::uint64_t>(e, 16);
-        p.checksum = get<std::uint64_t>(e, 24);
+        p.role = Part(readLe32(e, 0));
+        p.column = readLe32(e, 4);
+        const std::uint64_t offset = readLe64(e, 8);
+        p.length = readLe64(e, 16);
+        p.checksum = readLe64(e, 24);
         if (offset < std::uint64_t(headerLength) || offset > s.length ||
             p.length > s.length - offset)
             return std::nullopt;

@@ -1,5 +1,6 @@
 #include "platform/dbase/search/SearchColumns.h"
 
+#include "platform/core/ByteOrder.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/Table.h"
@@ -10,7 +11,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -317,8 +317,7 @@ bool SearchColumns::readSegmentHeaders(const QByteArray& page, const Stamp& stam
     // The headers still to read are asked for at once, not one after another.
     for (std::size_t i = m_segments.size();
          i < std::min<std::size_t>(stamp.segmentCount, kDirectoryEntries); ++i) {
-        const auto start =
-            qFromLittleEndian<std::uint64_t>(page.constData() + kDirectoryAt + 8 * i);
+        const auto start = readLe64(page.constData() + kDirectoryAt + 8 * i);
         if (start >= m_parsedEnd && start < stamp.validEnd)
             ::posix_fadvise(m_fd, off_t(start), 4096, POSIX_FADV_WILLNEED);
     }
@@ -441,7 +440,7 @@ void SearchColumns::appendSegments(int fd, int slot, Stamp next,
             return;
         if (next.segmentCount < std::uint32_t(kDirectoryEntries)) {
             char start[8];
-            qToLittleEndian<std::uint64_t>(next.validEnd, start);
+            writeLe64(start, next.validEnd);
             writeAll(fd, kDirectoryAt + 8 * qint64(next.segmentCount), start, 8);
         }
         next.validEnd += std::uint64_t(segment.size());

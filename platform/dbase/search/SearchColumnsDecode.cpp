@@ -1,20 +1,10 @@
 // Reading segments back into rows of values, for writing them anew as fewer.
+#include "platform/core/ByteOrder.h"
 #include "platform/dbase/search/SearchColumns.h"
-
-#include <QtEndian>
 
 namespace kelvo::dbase {
 
 using namespace searchfile;
-
-namespace {
-
-std::uint32_t littleU32At(const QByteArray& bytes, qsizetype at)
-{
-    return qFromLittleEndian<std::uint32_t>(bytes.constData() + at);
-}
-
-} // namespace
 
 bool SearchColumns::decode(const SegmentInfo& segment,
                            std::vector<SearchSegmentBuilder::Values>& rows)
@@ -54,17 +44,17 @@ bool SearchColumns::decodeRowHeads(const SegmentInfo& segment, SearchSegmentBuil
             bytes.size() != qsizetype(count) * 4)
             return false;
         for (std::uint32_t i = 0; i < count; ++i)
-            rows[i].recno = littleU32At(bytes, 4 * i);
+            rows[i].recno = readLe32(bytes, 4 * i);
     }
     if (!fetch(segment.part(Part::RowSums), bytes) || bytes.size() != qsizetype(count) * 8)
         return false;
     for (std::uint32_t i = 0; i < count; ++i)
-        rows[i].sum = qFromLittleEndian<std::uint64_t>(bytes.constData() + 8 * i);
+        rows[i].sum = readLe64(bytes.constData() + 8 * i);
     if (!fetch(segment.part(Part::Deleted), bytes) || bytes.size() < 4 ||
-        bytes.size() != 4 + qsizetype(littleU32At(bytes, 0)) * 4)
+        bytes.size() != 4 + qsizetype(readLe32(bytes, 0)) * 4)
         return false;
-    for (std::uint32_t k = 0; k < littleU32At(bytes, 0); ++k) {
-        const std::uint32_t index = littleU32At(bytes, 4 + 4 * k);
+    for (std::uint32_t k = 0; k < readLe32(bytes, 0); ++k) {
+        const std::uint32_t index = readLe32(bytes, 4 + 4 * k);
         if (index >= count)
             return false;
         rows[index].deleted = true;
@@ -80,7 +70,7 @@ bool SearchColumns::decodeHashes(const SegmentInfo& segment, std::uint32_t colum
         bytes.size() != qsizetype(segment.rowCount) * 4)
         return false;
     for (std::uint32_t i = 0; i < segment.rowCount; ++i)
-        rows[i].hashes[column] = littleU32At(bytes, 4 * i);
+        rows[i].hashes[column] = readLe32(bytes, 4 * i);
     return true;
 }
 
@@ -100,7 +90,7 @@ bool SearchColumns::decodeDictionaryColumn(const SegmentInfo& segment, std::uint
         return false;
     std::vector<QByteArray> values;
     qsizetype at = 4;
-    for (std::uint32_t code = 0; code < littleU32At(bytes, 0); ++code) {
+    for (std::uint32_t code = 0; code < readLe32(bytes, 0); ++code) {
         const int size = at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : -1;
         if (size < 0 || size > length || bytes.size() - at - 1 < size)
             return false;
@@ -108,9 +98,8 @@ bool SearchColumns::decodeDictionaryColumn(const SegmentInfo& segment, std::uint
         at += 1 + size;
     }
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t code =
-            width == 1 ? static_cast<unsigned char>(codes[qsizetype(i)])
-                       : qFromLittleEndian<std::uint16_t>(codes.constData() + 2 * i);
+        const std::uint32_t code = width == 1 ? static_cast<unsigned char>(codes[qsizetype(i)])
+                                              : readLe16(codes.constData() + 2 * i);
         if (code >= values.size())
             return false;
         rows[i].text[column] = values[code];
@@ -132,10 +121,10 @@ bool SearchColumns::decodeBucketColumn(const SegmentInfo& segment, std::uint32_t
     if (!readFile(data->offset, data->length, all.data()))
         return false;
     for (int b = 0; b < 256; ++b) {
-        const std::uint32_t offset = littleU32At(bytes, b * 24);
-        const std::uint32_t size = littleU32At(bytes, b * 24 + 4);
-        const std::uint32_t entries = littleU32At(bytes, b * 24 + 8);
-        const auto sum = qFromLittleEndian<std::uint64_t>(bytes.constData() + b * 24 + 16);
+        const std::uint32_t offset = readLe32(bytes, b * 24);
+        const std::uint32_t size = readLe32(bytes, b * 24 + 4);
+        const std::uint32_t entries = readLe32(bytes, b * 24 + 8);
+        const auto sum = readLe64(bytes.constData() + b * 24 + 16);
         if (std::uint64_t(offset) + size > data->length ||
             checksum(all.constData() + offset, size) != sum)
             return false;
@@ -144,7 +133,7 @@ bool SearchColumns::decodeBucketColumn(const SegmentInfo& segment, std::uint32_t
         for (std::uint32_t k = 0; k < entries; ++k) {
             if (bucket.size() - at < 5)
                 return false;
-            const std::uint32_t index = littleU32At(bucket, at);
+            const std::uint32_t index = readLe32(bucket, at);
             const int value = static_cast<unsigned char>(bucket[at + 4]);
             if (index >= count || value > length || bucket.size() - at - 5 < value)
                 return false;

@@ -6,11 +6,11 @@
 // touched, which on a virtual machine costs more than copying the page, and a
 // first keystroke touches every page it reads. Every byte is checked against
 // its checksum as it is read; a pass that finds a mismatch is thrown away.
+#include "platform/core/ByteOrder.h"
 #include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/Table.h"
 #include "platform/dbase/search/SearchColumns.h"
 
-#include <QtEndian>
 #include <algorithm>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -67,7 +67,7 @@ bool markCodes(const unsigned char* p, std::size_t n, std::size_t row, const std
         if constexpr (Width == 1)
             return p[k];
         else
-            return qFromLittleEndian<std::uint16_t>(p + 2 * k);
+            return readLe16(p + 2 * k);
     };
     const auto one = [&](std::size_t k) {
         const std::uint32_t code = codeAt(k);
@@ -176,28 +176,12 @@ void orShifted(std::vector<std::uint64_t>& to, std::uint64_t offset,
     }
 }
 
-std::uint32_t u32(const char* p)
-{
-    return qFromLittleEndian<std::uint32_t>(p);
-}
-
 } // namespace
 
 bool SearchColumns::readFile(std::uint64_t offset, std::uint64_t length, char* into) const
 {
-    if (offset + length > m_stamp.validEnd)
-        return false;
-    while (length > 0) {
-        const ssize_t n = ::pread(m_fd, into, std::size_t(length), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        into += n;
-        offset += std::uint64_t(n);
-        length -= std::uint64_t(n);
-    }
-    return true;
+    return offset + length <= m_stamp.validEnd &&
+           readExactly(m_fd, qint64(offset), into, qint64(length));
 }
 
 void SearchColumns::ask(std::uint64_t offset, std::uint64_t length) const
@@ -277,7 +261,7 @@ bool SearchColumns::evaluateSegments(const RowPredicate& predicate, std::uint32_
             recnos.size() != qsizetype(segment.rowCount) * 4)
             return false;
         for (std::uint32_t i = 0; i < segment.rowCount; ++i) {
-            const std::uint32_t recno = u32(recnos.constData() + 4 * i);
+            const std::uint32_t recno = readLe32(recnos.constData() + 4 * i);
             if (recno == 0 || recno > m_stamp.coveredRows)
                 return false;
             if (recno <= limit)
@@ -337,8 +321,8 @@ bool SearchColumns::plan(const RowPredicate& predicate, const RowPredicate::Node
         char entry[8];
         if (!readFile(directory->offset + bucket * kBucketEntrySize, 8, entry))
             return false;
-        const std::uint32_t offset = u32(entry);
-        const std::uint32_t bytes = u32(entry + 4);
+        const std::uint32_t offset = readLe32(entry);
+        const std::uint32_t bytes = readLe32(entry + 4);
         if (std::uint64_t(offset) + bytes <= data->length)
             ask(data->offset + offset, bytes);
     }
@@ -390,7 +374,7 @@ bool SearchColumns::readDictionary(const PartInfo& dictionary, int length, std::
     QByteArray& values = m_dictionary;
     if (!fetch(&dictionary, values) || values.size() < 4)
         return false;
-    count = u32(values.constData());
+    count = readLe32(values.constData());
     if (count > 65536)
         return false;
     m_offsets.resize(count);
@@ -489,8 +473,8 @@ bool SearchColumns::planPostings(const SegmentInfo& segment, const PartInfo& pos
     // Only the run's starts are kept.
     plan.starts.assign(to - from + 1, 0);
     for (std::uint32_t code = from; code <= to; ++code)
-        plan.starts[code - from] = u32(m_starts.constData() + 4 * code);
-    if (u32(m_starts.constData() + 4 * count) != segment.rowCount ||
+        plan.starts[code - from] = readLe32(m_starts.constData() + 4 * code);
+    if (readLe32(m_starts.constData() + 4 * count) != segment.rowCount ||
         postings.length != 4 * std::uint64_t(segment.rowCount))
         return false;
     std::uint64_t matched = 0;
@@ -561,7 +545,7 @@ bool SearchColumns::evaluateLeaf(const RowPredicate& predicate, const RowPredica
                       [&](const char* data, std::size_t bytes, std::uint64_t done) {
                           const auto row = std::size_t(done / 4);
                           for (std::size_t k = 0; k < bytes / 4; ++k)
-                              if (u32(data + 4 * k) == wanted)
+                              if (readLe32(data + 4 * k) == wanted)
                                   words[(row + k) >> 6] |= std::uint64_t(1) << ((row + k) & 63);
                           return true;
                       });
@@ -627,12 +611,12 @@ bool SearchColumns::markPostingRun(const SegmentInfo& segment, const PartInfo& p
         const std::uint64_t bytes = std::min(kPostingBlock, postings.length - at);
         if (!readFile(postings.offset + at, bytes, m_piece.data()) ||
             checksum(m_piece.constData(), std::size_t(bytes)) !=
-                qFromLittleEndian<std::uint64_t>(plan.sums.constData() + 8 * block))
+                readLe64(plan.sums.constData() + 8 * block))
             return false;
         const std::uint64_t first = std::max(from, at) - at;
         const std::uint64_t end = std::min(to, at + bytes) - at;
         for (std::uint64_t k = first; k < end; k += 4) {
-            const std::uint32_t index = u32(m_piece.constData() + k);
+            const std::uint32_t index = readLe32(m_piece.constData() + k);
             if (index >= segment.rowCount)
                 return false;
             words[index >> 6] |= std::uint64_t(1) << (index & 63);
@@ -713,10 +697,10 @@ bool SearchColumns::evaluateBucket(const RowPredicate& predicate, const RowPredi
                                    const char* entry, int length, Bits& out)
 {
     std::uint64_t* words = out.data();
-    const std::uint32_t offset = u32(entry);
-    const std::uint32_t bytes = u32(entry + 4);
-    const std::uint32_t count = u32(entry + 8);
-    const auto sum = qFromLittleEndian<std::uint64_t>(entry + 16);
+    const std::uint32_t offset = readLe32(entry);
+    const std::uint32_t bytes = readLe32(entry + 4);
+    const std::uint32_t count = readLe32(entry + 8);
+    const auto sum = readLe64(entry + 16);
     if (std::uint64_t(offset) + bytes > data.length)
         return false;
     // Entries (u32 index, u8 length, bytes) may run over the end of a
@@ -726,7 +710,7 @@ bool SearchColumns::evaluateBucket(const RowPredicate& predicate, const RowPredi
     std::uint32_t seen = 0;
     bool sound = true;
     const auto take = [&](const char* value) {
-        const std::uint32_t index = u32(value);
+        const std::uint32_t index = readLe32(value);
         const int size = static_cast<unsigned char>(value[4]);
         if (index >= segment.rowCount || size > length) {
             sound = false;
@@ -757,11 +741,11 @@ bool SearchColumns::clearDeleted(const SegmentInfo& segment, Bits& bits)
     QByteArray& deleted = m_deleted;
     if (!fetch(segment.part(Part::Deleted), deleted) || deleted.size() < 4)
         return false;
-    const std::uint32_t count = u32(deleted.constData());
+    const std::uint32_t count = readLe32(deleted.constData());
     if (deleted.size() != 4 + qsizetype(count) * 4)
         return false;
     for (std::uint32_t k = 0; k < count; ++k) {
-        const std::uint32_t index = u32(deleted.constData() + 4 + 4 * k);
+        const std::uint32_t index = readLe32(deleted.constData() + 4 + 4 * k);
         if (index >= segment.rowCount)
             return false;
         bits[index >> 6] &= ~(std::uint64_t(1) << (index & 63));

@@ -1,6 +1,7 @@
 // Taking a search column file that came with a copy of its table (a copy,
 // a restore): it names the file it was made for, so it is checked against
 // the rows of this one before any pass trusts it.
+#include "platform/core/ByteOrder.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/files/FileLock.h"
 #include "platform/dbase/files/PosixFile.h"
@@ -8,7 +9,6 @@
 #include "platform/dbase/search/SearchFileBuild.h"
 
 #include <QFile>
-#include <QtEndian>
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,7 +66,7 @@ QByteArray readPart(int fd, const PartInfo* part)
 
 std::uint64_t sumAt(const QByteArray& sums, std::uint32_t i)
 {
-    return qFromLittleEndian<std::uint64_t>(sums.constData() + 8 * qsizetype(i));
+    return readLe64(sums.constData() + 8 * qsizetype(i));
 }
 
 // The rows of list segments, the last one's sum of each.
@@ -82,7 +82,7 @@ bool listedSums(int fd, const std::vector<SegmentInfo>& segments,
             sums.size() != qsizetype(segment.rowCount) * 8)
             return false;
         for (std::uint32_t i = 0; i < segment.rowCount; ++i)
-            latest[qFromLittleEndian<std::uint32_t>(recnos.constData() + 4 * i)] = sumAt(sums, i);
+            latest[readLe32(recnos.constData() + 4 * i)] = sumAt(sums, i);
     }
     return true;
 }

@@ -1,8 +1,8 @@
 #include "platform/dbase/search/SearchSegmentBuilder.h"
 
+#include "platform/core/ByteOrder.h"
 #include "platform/dbase/DbfHeader.h"
 
-#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 
@@ -18,13 +18,6 @@ constexpr std::uint32_t kSmallSegment = 4096;
 void align8(QByteArray& bytes)
 {
     bytes.append(QByteArray((8 - bytes.size() % 8) % 8, '\0'));
-}
-
-template <class T> void append(QByteArray& bytes, T value)
-{
-    char raw[sizeof(T)];
-    qToLittleEndian<T>(value, raw);
-    bytes.append(raw, sizeof(T));
 }
 
 } // namespace
@@ -185,7 +178,7 @@ void SearchSegmentBuilder::writeDictionary(Output& head, Output& tail, std::uint
         renamed[sorted[i]] = i;
 
     head.begin(Part::Dictionary, column);
-    append<std::uint32_t>(head.body, distinct);
+    appendLe32(head.body, distinct);
     for (const std::uint32_t code : sorted) {
         const QByteArrayView value = valueOf(code);
         head.body.append(char(value.size()));
@@ -198,7 +191,7 @@ void SearchSegmentBuilder::writeDictionary(Output& head, Output& tail, std::uint
         if (narrow)
             tail.body.append(char(renamed[codes[row]]));
         else
-            append<std::uint16_t>(tail.body, std::uint16_t(renamed[codes[row]]));
+            appendLe16(tail.body, std::uint16_t(renamed[codes[row]]));
     }
     tail.end();
     if (!narrow)
@@ -252,7 +245,7 @@ void SearchSegmentBuilder::writePostings(Output& head, Output& tail, std::uint32
         starts[code + 1] += starts[code];
     head.begin(Part::PostingStarts, column);
     for (const std::uint32_t start : starts)
-        append<std::uint32_t>(head.body, start);
+        appendLe32(head.body, start);
     head.end();
     std::vector<std::uint32_t> postings(rows);
     std::vector<std::uint32_t> at(starts.begin(), starts.end() - 1);
@@ -260,14 +253,13 @@ void SearchSegmentBuilder::writePostings(Output& head, Output& tail, std::uint32
         postings[at[renamed[codes[row]]]++] = std::uint32_t(row);
     tail.begin(Part::Postings, column);
     for (const std::uint32_t row : postings)
-        append<std::uint32_t>(tail.body, row);
+        appendLe32(tail.body, row);
     const std::uint64_t postingsAt = tail.parts.back().offset;
     tail.end(false);
     const std::uint64_t length = tail.parts.back().length;
     head.begin(Part::PostingSums, column);
     for (std::uint64_t block = 0; block < length; block += kPostingBlock)
-        append<std::uint64_t>(head.body,
-                              checksum(tail.body.constData() + postingsAt + block,
+        appendLe64(head.body, checksum(tail.body.constData() + postingsAt + block,
                                        std::size_t(std::min(kPostingBlock, length - block))));
     head.end();
 }
@@ -295,19 +287,18 @@ void SearchSegmentBuilder::writeBuckets(Output& head, Output& tail, std::uint32_
     std::array<std::uint64_t, 256> at = starts;
     for (std::uint32_t row = 0; row < rows; ++row) {
         char* p = data.data() + at[bucket[row]];
-        qToLittleEndian<std::uint32_t>(row, p);
+        writeLe32(p, row);
         p[4] = char(values.lengths[row]);
         std::memcpy(p + 5, values.pool.constData() + values.starts[row], values.lengths[row]);
         at[bucket[row]] += 5 + values.lengths[row];
     }
     head.begin(Part::Buckets, column);
     for (std::size_t b = 0; b < 256; ++b) {
-        append<std::uint32_t>(head.body, std::uint32_t(starts[b]));
-        append<std::uint32_t>(head.body, std::uint32_t(bytes[b]));
-        append<std::uint32_t>(head.body, counts[b]);
-        append<std::uint32_t>(head.body, 0);
-        append<std::uint64_t>(head.body,
-                              checksum(data.constData() + starts[b], std::size_t(bytes[b])));
+        appendLe32(head.body, std::uint32_t(starts[b]));
+        appendLe32(head.body, std::uint32_t(bytes[b]));
+        appendLe32(head.body, counts[b]);
+        appendLe32(head.body, 0);
+        appendLe64(head.body, checksum(data.constData() + starts[b], std::size_t(bytes[b])));
     }
     head.end();
     tail.begin(Part::BucketData, column);
@@ -342,19 +333,19 @@ SearchSegmentBuilder::Output SearchSegmentBuilder::writeParts(bool range) const
     if (!range) {
         head.begin(Part::RecordNumbers, 0);
         for (const std::uint32_t recno : m_recnos)
-            append<std::uint32_t>(head.body, recno);
+            appendLe32(head.body, recno);
         head.end();
     }
     head.begin(Part::Deleted, 0);
-    append<std::uint32_t>(head.body, std::uint32_t(m_deleted.size()));
+    appendLe32(head.body, std::uint32_t(m_deleted.size()));
     for (const std::uint32_t index : m_deleted)
-        append<std::uint32_t>(head.body, index);
+        appendLe32(head.body, index);
     head.end();
     for (std::uint32_t c = 0; c < m_columns.size(); ++c) {
         if (m_columns[c].kind == ColumnKind::Equality) {
             tail.begin(Part::Hashes, c);
             for (const std::uint32_t hash : m_hashes[c])
-                append<std::uint32_t>(tail.body, hash);
+                appendLe32(tail.body, hash);
             tail.end();
             continue;
         }
@@ -367,7 +358,7 @@ SearchSegmentBuilder::Output SearchSegmentBuilder::writeParts(bool range) const
     }
     tail.begin(Part::RowSums, 0);
     for (const std::uint64_t sum : m_sums)
-        append<std::uint64_t>(tail.body, sum);
+        appendLe64(tail.body, sum);
     tail.end();
     align8(head.body);
     align8(tail.body);
@@ -387,20 +378,20 @@ QByteArray SearchSegmentBuilder::segmentBytes(const Output& out, bool range) con
     QByteArray segment;
     segment.reserve(headerLength + out.body.size());
     segment.append("SEG1", 4);
-    append<std::uint32_t>(segment, std::uint32_t(range ? SegmentKind::Range : SegmentKind::List));
-    append<std::uint32_t>(segment, rows == 0 ? 0 : m_recnos.front());
-    append<std::uint32_t>(segment, rows);
-    append<std::uint32_t>(segment, std::uint32_t(out.parts.size()));
-    append<std::uint32_t>(segment, headerLength);
-    append<std::uint64_t>(segment, std::uint64_t(headerLength) + std::uint64_t(out.body.size()));
+    appendLe32(segment, std::uint32_t(range ? SegmentKind::Range : SegmentKind::List));
+    appendLe32(segment, rows == 0 ? 0 : m_recnos.front());
+    appendLe32(segment, rows);
+    appendLe32(segment, std::uint32_t(out.parts.size()));
+    appendLe32(segment, headerLength);
+    appendLe64(segment, std::uint64_t(headerLength) + std::uint64_t(out.body.size()));
     for (const PartInfo& p : out.parts) {
-        append<std::uint32_t>(segment, std::uint32_t(p.role));
-        append<std::uint32_t>(segment, p.column);
-        append<std::uint64_t>(segment, p.offset + headerLength);
-        append<std::uint64_t>(segment, p.length);
-        append<std::uint64_t>(segment, p.checksum);
+        appendLe32(segment, std::uint32_t(p.role));
+        appendLe32(segment, p.column);
+        appendLe64(segment, p.offset + headerLength);
+        appendLe64(segment, p.length);
+        appendLe64(segment, p.checksum);
     }
-    append<std::uint64_t>(segment, checksum(segment.constData(), segment.size(), 0x53454731));
+    appendLe64(segment, checksum(segment.constData(), segment.size(), 0x53454731));
     segment.append(out.body);
     return segment;
 }
