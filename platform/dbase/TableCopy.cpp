@@ -2,26 +2,36 @@
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Clock.h"
+#include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/FileNames.h"
+#include "platform/dbase/Table.h"
 #include "platform/dbase/files/FileLock.h"
 #include "platform/dbase/files/PosixFile.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace kelvo::dbase {
 namespace {
 
+// The wait runs in real time: copies are an operator's or a top-up's action.
+ScopedRangeLock appendLockOf(const PosixFile& file, LockKind kind, const QString& path)
+{
+    const SystemClock clock;
+    return ScopedRangeLock(file.fd(), kind, kAppendLockOffset, 1,
+                           {clock, kLockWaitMs, QFileInfo(path).fileName()});
+}
+
 QByteArray readLocked(const QString& path)
 {
     PosixFile file(path, false);
     // Appends of other programs finish before the copy reads, so no half row
-    // is copied. The wait runs in real time: a copy is an operator's action.
-    const SystemClock clock;
-    ScopedRangeLock lock(file.fd(), LockKind::Shared, kAppendLockOffset, 1,
-                         {clock, kLockWaitMs, QFileInfo(path).fileName()});
+    // is copied.
+    ScopedRangeLock lock = appendLockOf(file, LockKind::Shared, path);
     QByteArray bytes = file.read(0, file.size());
     lock.release();
     return bytes;
@@ -77,6 +87,50 @@ void copyTableFile(const QString& sourcePath, const QString& targetPath,
     for (const auto& file : companions)
         file->commit();
     table.commit();
+}
+
+std::vector<std::uint32_t> reclaimDeletedRows(const Table& table)
+{
+    const QString& path = table.path();
+    // Writable: only a writable descriptor may take the exclusive lock.
+    PosixFile file(path, true);
+    const QString name = QFileInfo(path).fileName();
+    struct stat st
+    {
+    };
+    if (::fstat(file.fd(), &st) != 0 || st.st_dev != table.device() || st.st_ino != table.inode())
+        return {};
+    if (!tryLockRange(file.fd(), LockKind::Shared, kUsageLockOffset, 1))
+        throw TableInUse(QStringLiteral("Table in use: %1 is open in another program.").arg(name));
+    // Held until the new file is in place: no append or edit of another
+    // program lands in the old file meanwhile and is lost with it.
+    ScopedRangeLock lock = appendLockOf(file, LockKind::Exclusive, path);
+    const QByteArray bytes = file.read(0, file.size());
+    const DbfHeader header = parseHeader(bytes, name);
+    if (header.productionIndexFlag() != 0)
+        throw Error(QStringLiteral("%1 has an index that reclaiming its rows would leave behind.")
+                        .arg(name));
+    const qsizetype length = header.recordLength;
+    const auto rows = std::uint32_t(
+        std::min<qsizetype>(header.recordCount, (bytes.size() - header.headerLength) / length));
+    std::vector<std::uint32_t> newNumbers(rows, 0);
+    QByteArray packed = bytes.left(header.headerLength);
+    packed.reserve(bytes.size());
+    std::uint32_t live = 0;
+    for (std::uint32_t recno = 1; recno <= rows; ++recno) {
+        const qsizetype at = header.headerLength + qsizetype(recno - 1) * length;
+        if (bytes.at(at) == kDeletedFlag)
+            continue;
+        packed.append(bytes.constData() + at, length);
+        newNumbers[recno - 1] = ++live;
+    }
+    packed.append(kEndOfFile);
+    stampRecordCount(packed, live);
+    AtomicFile replacement(path, st.st_mode & 07777);
+    replacement.write(packed);
+    replacement.commit();
+    lock.release();
+    return newNumbers;
 }
 
 } // namespace kelvo::dbase
