@@ -3,7 +3,7 @@
 // paced fake sink and stopped, as a studio's deck does with items of a
 // shuffle. Reports the heap in use after the first KELVO_BENCH_ITEMS / 4
 // items (the warm-up) and at the end, and the growth per item between them;
-// the goal is none (below 100 bytes an item). KELVO_BENCH_ITEMS is 600
+// the goal is none (below 100 bytes an item). KELVO_BENCH_ITEMS is 1200
 // unless set.
 #include "bench/BenchGoal.h"
 #include "platform/core/Clock.h"
@@ -27,7 +27,7 @@ constexpr double kGoalBytesPerItem = 100;
 int items()
 {
     const int n = qEnvironmentVariableIntValue("KELVO_BENCH_ITEMS");
-    return n >= 8 ? n : 600;
+    return n >= 8 ? n : 1200;
 }
 
 double heapInUse()

@@ -37,6 +37,25 @@ QByteArray readLocked(const QString& path)
     return bytes;
 }
 
+// A list reclaimed while the studio plays is read and written a slice at a
+// time: its size is the day's, not the memory's.
+constexpr qsizetype kSliceBytes = 256 * 1024;
+
+// Calls use(recno, row bytes) for rows 1..rows of the file, in order.
+template <class Use>
+void forEachRow(const PosixFile& file, const DbfHeader& header, std::uint32_t rows, Use&& use)
+{
+    const qsizetype length = header.recordLength;
+    const auto perSlice = std::uint32_t(std::max<qsizetype>(1, kSliceBytes / length));
+    for (std::uint32_t first = 1; first <= rows; first += perSlice) {
+        const std::uint32_t count = std::min(perSlice, rows - first + 1);
+        const QByteArray slice =
+            file.read(header.headerLength + off_t(first - 1) * length, qsizetype(count) * length);
+        for (std::uint32_t i = 0; i < count && qsizetype(i + 1) * length <= slice.size(); ++i)
+            use(first + i, slice.constData() + qsizetype(i) * length);
+    }
+}
+
 QString companion(const QString& tablePath, const QString& extension)
 {
     const QFileInfo info(tablePath);
@@ -105,29 +124,32 @@ std::vector<std::uint32_t> reclaimDeletedRows(const Table& table)
     // Held until the new file is in place: no append or edit of another
     // program lands in the old file meanwhile and is lost with it.
     ScopedRangeLock lock = appendLockOf(file, LockKind::Exclusive, path);
-    const QByteArray bytes = file.read(0, file.size());
-    const DbfHeader header = parseHeader(bytes, name);
+    QByteArray out = file.read(0, headerLengthFromPrefix(file.read(0, kFilePrefixSize), name));
+    const DbfHeader header = parseHeader(out, name);
     if (header.productionIndexFlag() != 0)
         throw Error(QStringLiteral("%1 has an index that reclaiming its rows would leave behind.")
                         .arg(name));
-    const qsizetype length = header.recordLength;
-    const auto rows = std::uint32_t(
-        std::min<qsizetype>(header.recordCount, (bytes.size() - header.headerLength) / length));
+    const auto rows = std::uint32_t(std::min<qint64>(
+        header.recordCount, (file.size() - header.headerLength) / header.recordLength));
     std::vector<std::uint32_t> newNumbers(rows, 0);
-    QByteArray packed = bytes.left(header.headerLength);
-    packed.reserve(bytes.size());
     std::uint32_t live = 0;
-    for (std::uint32_t recno = 1; recno <= rows; ++recno) {
-        const qsizetype at = header.headerLength + qsizetype(recno - 1) * length;
-        if (bytes.at(at) == kDeletedFlag)
-            continue;
-        packed.append(bytes.constData() + at, length);
-        newNumbers[recno - 1] = ++live;
-    }
-    packed.append(kEndOfFile);
-    stampRecordCount(packed, live);
+    forEachRow(file, header, rows, [&](std::uint32_t recno, const char* row) {
+        if (*row != kDeletedFlag)
+            newNumbers[recno - 1] = ++live;
+    });
+    stampRecordCount(out, live);
     AtomicFile replacement(path, st.st_mode & 07777);
-    replacement.write(packed);
+    forEachRow(file, header, rows, [&](std::uint32_t recno, const char* row) {
+        if (newNumbers[recno - 1] == 0)
+            return;
+        out.append(row, header.recordLength);
+        if (out.size() >= kSliceBytes) {
+            replacement.write(out);
+            out.clear();
+        }
+    });
+    out.append(kEndOfFile);
+    replacement.write(out);
     replacement.commit();
     lock.release();
     return newNumbers;

@@ -141,6 +141,37 @@ TEST(Reclaim, LeavesAnIndexedTableAsItWas)
     EXPECT_EQ(readWholeFile(data.path("Indexed.dbf")), before);
 }
 
+// A list bigger than one slice of the copy: every live row, in order, and
+// the numbers follow.
+TEST(Reclaim, KeepsEveryLiveRowOfALongList)
+{
+    DataFolder data;
+    const FieldDefs wide = {{"ARTIST", 'C', 254, 0}, {"TITLE", 'C', 254, 0}, {"NOTE", 'C', 254, 0}};
+    std::vector<QStringList> rows;
+    for (int n = 1; n <= 1500; ++n)
+        rows.push_back({QString::number(n), "t", "n"});
+    data.makeTable("Long.dbf", rows, wide);
+    Cursor own(data.session, "KELVODATA", "Long.dbf");
+    own.open();
+    QStringList expected;
+    for (std::uint32_t recno = 1; recno <= 1500; ++recno) {
+        own.gotoBookmark({recno});
+        if (recno % 3 == 0)
+            own.deleteRecord();
+        else
+            expected << QString::number(recno);
+    }
+    const std::vector<std::uint32_t> numbers = reclaimDeletedRows(*own.table());
+    ASSERT_EQ(numbers.size(), 1500u);
+    EXPECT_EQ(numbers[0], 1u);
+    EXPECT_EQ(numbers[2], 0u);
+    EXPECT_EQ(numbers[1499], 0u);
+    EXPECT_EQ(numbers[1498], 1000u);
+    own.reopen();
+    EXPECT_EQ(own.table()->recordCount(), 1000u);
+    EXPECT_EQ(test::visitForward(own), expected);
+}
+
 TEST_F(OurTable, DbfdumpShowsTheSameValuesAndMarksDeletedRows)
 {
     const QStringList lines =
