@@ -50,6 +50,22 @@ void CrashRecovery::rememberOnAirRow(bool pastCueOut)
     }
 }
 
+void CrashRecovery::followReclaimedRows(
+    const std::function<std::uint32_t(std::uint32_t)>& newNumber)
+{
+    std::optional<OnAirRow> row;
+    try {
+        row = readOnAirRow(onAirRowFile());
+    } catch (const std::exception&) {
+        // Unreadable, it is resumed from as it is (the list's first row).
+        return;
+    }
+    if (!row || newNumber(row->recNo) == 0)
+        return;
+    row->recNo = newNumber(row->recNo);
+    writeOnAirRow(onAirRowFile(), *row);
+}
+
 void CrashRecovery::forgetOnAirRow()
 {
     QFile::remove(onAirRowFile());

@@ -25,6 +25,8 @@ public:
     // The studio closed as it should: a restart begins afresh.
     void writeClosed();
     void rememberOnAirRow(bool pastCueOut);
+    // The rows got new record numbers: the kept row names its new one.
+    void followReclaimedRows(const std::function<std::uint32_t(std::uint32_t)>& newNumber);
     // A new list: nothing of the old one is on air.
     void forgetOnAirRow();
     // The cursor back on the row on air before the crash; nothing when none

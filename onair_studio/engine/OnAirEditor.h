@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -47,6 +48,9 @@ public:
         Prompter& prompter;
         Notifier& notifier;
         ItemChooser chooseItem;
+        // Held while the editor lives: the studio keeps the rows' record
+        // numbers as they are meanwhile.
+        std::shared_ptr<const void> openMark;
     };
 
     explicit OnAirEditor(Services services);

@@ -75,7 +75,15 @@ void OnAirEngine::TimerDisplaysTimer()
 
 void OnAirEngine::VrDemoButtonStartClick()
 {
-    guarded([&] { m_playout.start(); });
+    guarded([&] {
+        m_playout.start();
+        // Without a rotation no top-up adds anything: an endless list ends,
+        // and START finds nothing left to start.
+        if (play().ShuffleMode && !m_decks.anyPlaying() && m_rows.tableOpen() &&
+            !m_shuffle.hasRotation())
+            tell(QStringLiteral("No rotation is composed for shuffle play: choose the types in "
+                                "the Shuffle Manager."));
+    });
 }
 
 void OnAirEngine::VrDemoButtonStopClick()

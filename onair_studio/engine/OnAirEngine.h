@@ -206,6 +206,10 @@ private:
     // top-up that keeps seven items from the one on air.
     void StartShuffle();
     void TopUpShuffle();
+    // Rows the top-ups marked deleted, once they outnumber the live ones,
+    // leave the working playlist; every record number the studio keeps
+    // follows its row.
+    void reclaimDeletedRows();
     bool ResetCurrentPlaylist();
     // A new file in the current playlist's place: every cursor on it reads
     // the new one, none goes on reading or writing the one replaced.
@@ -233,6 +237,8 @@ private:
     bool m_dropNextLed = false;
     QString m_message;
     QStringList m_messages;
+    // Shared with each open editor (Services::openMark).
+    std::shared_ptr<const void> m_editorMark = std::make_shared<int>();
     // Made after the main decks: their players come first.
     std::unique_ptr<CartBank> m_carts;
 };

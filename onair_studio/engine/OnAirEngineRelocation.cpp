@@ -8,7 +8,7 @@ std::unique_ptr<OnAirEditor> OnAirEngine::makeEditor(OnAirEditor::ItemChooser ch
 {
     return std::make_unique<OnAirEditor>(
         OnAirEditor::Services{*this, *m_s.data.CPlaylistTableEd(), *m_s.data.CPlaylistTable(),
-                              m_s.prompter, m_s.notifier, std::move(chooseItem)});
+                              m_s.prompter, m_s.notifier, std::move(chooseItem), m_editorMark});
 }
 
 void OnAirEngine::RelocateOnAirRow(std::uint32_t onAirRecord)

@@ -1,5 +1,6 @@
 #include "onair_studio/engine/OnAirEngine.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/Errors.h"
 #include "platform/dbase/FileNames.h"
 #include "platform/dbase/TableCopy.h"
 #include "studio_common/LibraryTable.h"
@@ -122,14 +123,40 @@ void OnAirEngine::TopUpShuffle()
             for (int i = 0; i < owed; ++i)
                 shufflePick();
             m_shuffle.appendTrailer();
+            reclaimDeletedRows();
         }
         // Up to five rows after the one on air come into view.
-        m_rows.showAhead(onAir.recno, 5);
+        m_rows.showAhead(table().recNo(), 5);
     } catch (...) {
         play().PlaylistBusy = false;
         throw;
     }
     play().PlaylistBusy = false;
+}
+
+void OnAirEngine::reclaimDeletedRows()
+{
+    dbase::Table& list = *table().table();
+    const std::uint32_t live = list.liveRowCount();
+    if (m_editorMark.use_count() > 1 || list.recordCount() - live <= live)
+        return;
+    std::vector<std::uint32_t> newNumbers;
+    try {
+        newNumbers = dbase::reclaimDeletedRows(list);
+    } catch (const TableInUse&) {
+        // A program that has the list to itself: a later top-up tries again.
+        return;
+    }
+    if (newNumbers.empty())
+        return;
+    const auto follow = [&](std::uint32_t recno) {
+        return recno >= 1 && recno <= newNumbers.size() ? newNumbers[recno - 1] : 0;
+    };
+    const std::uint32_t onAir = follow(table().recNo());
+    reopenCurrentPlaylist();
+    if (onAir != 0)
+        table().gotoBookmark({onAir});
+    m_playout.followReclaimedRows(follow);
 }
 
 } // namespace kelvo

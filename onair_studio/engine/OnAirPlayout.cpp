@@ -531,6 +531,12 @@ void OnAirPlayout::followRelocatedRow(std::uint32_t before)
         m_dynamicRecNo = m_s.rows.table().recNo();
 }
 
+void OnAirPlayout::followReclaimedRows(const std::function<std::uint32_t(std::uint32_t)>& newNumber)
+{
+    m_dynamicRecNo = newNumber(m_dynamicRecNo);
+    m_recovery.followReclaimedRows(newNumber);
+}
+
 void OnAirPlayout::writeRecoveryFile()
 {
     m_recovery.write(m_play.PlaylistRecovery, m_play.ShuffleMode);

@@ -102,6 +102,8 @@ public:
     void measureDynamic();
     // The editor moved the on-air row away from the record it stood in.
     void followRelocatedRow(std::uint32_t before);
+    // The rows got new record numbers (newNumber(old), 0 for a row gone).
+    void followReclaimedRows(const std::function<std::uint32_t(std::uint32_t)>& newNumber);
 
     // The start state of a fresh start: the cursor row waits on deck 1.
     void resetStartState();

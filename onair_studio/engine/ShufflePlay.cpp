@@ -38,6 +38,11 @@ void ShufflePlay::open(const QString& dataFolder)
     m_list.open();
 }
 
+bool ShufflePlay::hasRotation() const
+{
+    return !m_rotation.isEmpty() || !readItemTypes(m_typesFile, {}).isEmpty();
+}
+
 std::optional<QString> ShufflePlay::nextType()
 {
     ++m_step;

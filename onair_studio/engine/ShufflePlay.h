@@ -40,6 +40,9 @@ public:
     // The next rotation step's type; nothing when there is no rotation and
     // no item types to take one from.
     std::optional<QString> nextType();
+    // Whether a step has a type: the rotation, or the item types it is
+    // taken from when empty.
+    bool hasRotation() const;
     // One pick for the next step at the end of the playlist: true when a row
     // was added.
     bool pick();

@@ -2,30 +2,59 @@
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Clock.h"
+#include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/FileNames.h"
+#include "platform/dbase/Table.h"
 #include "platform/dbase/files/FileLock.h"
 #include "platform/dbase/files/PosixFile.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace kelvo::dbase {
 namespace {
 
+// The wait runs in real time: copies are an operator's or a top-up's action.
+ScopedRangeLock appendLockOf(const PosixFile& file, LockKind kind, const QString& path)
+{
+    const SystemClock clock;
+    return ScopedRangeLock(file.fd(), kind, kAppendLockOffset, 1,
+                           {clock, kLockWaitMs, QFileInfo(path).fileName()});
+}
+
 QByteArray readLocked(const QString& path)
 {
     PosixFile file(path, false);
     // Appends of other programs finish before the copy reads, so no half row
-    // is copied. The wait runs in real time: a copy is an operator's action.
-    const SystemClock clock;
-    ScopedRangeLock lock(file.fd(), LockKind::Shared, kAppendLockOffset, 1,
-                         {clock, kLockWaitMs, QFileInfo(path).fileName()});
+    // is copied.
+    ScopedRangeLock lock = appendLockOf(file, LockKind::Shared, path);
     QByteArray bytes = file.read(0, file.size());
     lock.release();
     return bytes;
+}
+
+// A list reclaimed while the studio plays is read and written a slice at a
+// time: its size is the day's, not the memory's.
+constexpr qsizetype kSliceBytes = 256 * 1024;
+
+// Calls use(recno, row bytes) for rows 1..rows of the file, in order.
+template <class Use>
+void forEachRow(const PosixFile& file, const DbfHeader& header, std::uint32_t rows, Use&& use)
+{
+    const qsizetype length = header.recordLength;
+    const auto perSlice = std::uint32_t(std::max<qsizetype>(1, kSliceBytes / length));
+    for (std::uint32_t first = 1; first <= rows; first += perSlice) {
+        const std::uint32_t count = std::min(perSlice, rows - first + 1);
+        const QByteArray slice =
+            file.read(header.headerLength + off_t(first - 1) * length, qsizetype(count) * length);
+        for (std::uint32_t i = 0; i < count && qsizetype(i + 1) * length <= slice.size(); ++i)
+            use(first + i, slice.constData() + qsizetype(i) * length);
+    }
 }
 
 QString companion(const QString& tablePath, const QString& extension)
@@ -90,6 +119,53 @@ void copyTableFile(const QString& sourcePath, const QString& targetPath,
     table.commit();
     if (writes)
         writes->release();
+}
+
+std::vector<std::uint32_t> reclaimDeletedRows(const Table& table)
+{
+    const QString& path = table.path();
+    // Writable: only a writable descriptor may take the exclusive lock.
+    PosixFile file(path, true);
+    const QString name = QFileInfo(path).fileName();
+    struct stat st
+    {
+    };
+    if (::fstat(file.fd(), &st) != 0 || st.st_dev != table.device() || st.st_ino != table.inode())
+        return {};
+    if (!tryLockRange(file.fd(), LockKind::Shared, kUsageLockOffset, 1))
+        throw TableInUse(QStringLiteral("Table in use: %1 is open in another program.").arg(name));
+    // Held until the new file is in place: no append or edit of another
+    // program lands in the old file meanwhile and is lost with it.
+    ScopedRangeLock lock = appendLockOf(file, LockKind::Exclusive, path);
+    QByteArray out = file.read(0, headerLengthFromPrefix(file.read(0, kFilePrefixSize), name));
+    const DbfHeader header = parseHeader(out, name);
+    if (header.productionIndexFlag() != 0)
+        throw Error(QStringLiteral("%1 has an index that reclaiming its rows would leave behind.")
+                        .arg(name));
+    const auto rows = std::uint32_t(std::min<qint64>(
+        header.recordCount, (file.size() - header.headerLength) / header.recordLength));
+    std::vector<std::uint32_t> newNumbers(rows, 0);
+    std::uint32_t live = 0;
+    forEachRow(file, header, rows, [&](std::uint32_t recno, const char* row) {
+        if (*row != kDeletedFlag)
+            newNumbers[recno - 1] = ++live;
+    });
+    stampRecordCount(out, live);
+    AtomicFile replacement(path, st.st_mode & 07777);
+    forEachRow(file, header, rows, [&](std::uint32_t recno, const char* row) {
+        if (newNumbers[recno - 1] == 0)
+            return;
+        out.append(row, header.recordLength);
+        if (out.size() >= kSliceBytes) {
+            replacement.write(out);
+            out.clear();
+        }
+    });
+    out.append(kEndOfFile);
+    replacement.write(out);
+    replacement.commit();
+    lock.release();
+    return newNumbers;
 }
 
 } // namespace kelvo::dbase

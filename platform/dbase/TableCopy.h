@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace kelvo::dbase {
+
+class Table;
 
 // Copies a table file over another, whole, with its memo (.dbt) and index
 // (.mdx) companions when the source has them. Each file is written beside its
@@ -17,5 +21,17 @@ void copyTableFile(const QString& sourcePath, const QString& targetPath);
 // name the target.
 void copyTableFile(const QString& sourcePath, const QString& targetPath,
                    const std::function<void(const QString& staged)>& finish);
+
+// Drops the rows marked deleted from a table that programs have open: the
+// live rows, in their order, are written beside it and renamed over it as
+// above, so a program reading the old file keeps reading it whole and sees
+// the same live rows once it reopens. Appends and edits of other programs
+// wait meanwhile; memo blocks stay where they are. Returns each old record
+// number's new one (index recno - 1; 0 for a deleted row). Throws TableInUse
+// while a program has the table to itself, and kelvo::Error for a table with
+// a production index, which this does not rebuild. Nothing is done (an
+// empty answer) when the file at the table's path is no longer the one the
+// table has open.
+std::vector<std::uint32_t> reclaimDeletedRows(const Table& table);
 
 } // namespace kelvo::dbase

@@ -9,9 +9,9 @@ typedef struct _GstMessage GstMessage;
 
 namespace kelvo {
 
-// A player on one GStreamer playbin, audio only. It has no watch and no timer of its own:
-// every public call first takes what the pipeline posted on its bus, so the owner's tick is
-// the poll and state only ever changes on the calling thread.
+// A player on a GStreamer pipeline of its own per file, audio only. It has no watch and no timer of
+// its own: every public call first takes what the pipeline posted on its bus, so the owner's tick
+// is the poll and state only ever changes on the calling thread.
 //
 // Volume follows a cubic curve: the stream gain is (volume / 100)^3, so 50 plays at 0.125
 // (about -18 dB) and the studios' linear 0 to 1000 ramps sound even to the ear.
@@ -38,6 +38,8 @@ public:
     QString lastError() override;
 
 private:
+    void buildPipeline(const QString& uri);
+    void dropPipeline();
     void pollBus();
     void handleMessage(GstMessage* message);
     void onPrerolled();
@@ -47,7 +49,10 @@ private:
     void fail(const QString& text);
     bool usable() const { return !m_url.isEmpty() && !m_failed; }
 
-    GstElement* m_playbin = nullptr;
+    QString m_sinkDescription;
+    // Null until the first file, and for an empty one.
+    GstElement* m_pipeline = nullptr;
+    GstElement* m_volumeElement = nullptr;
     QString m_url;
     QString m_error;
     int m_volume = 100;

@@ -35,6 +35,7 @@ class SimulatedMediaLog
 public:
     void record(SimulatedMediaCall call) { m_calls.push_back(std::move(call)); }
     const std::vector<SimulatedMediaCall>& calls() const { return m_calls; }
+    void clear() { m_calls.clear(); }
     std::vector<SimulatedMediaCall> callsOf(int player) const;
     // (time, volume) of each volume command the player received.
     std::vector<std::pair<std::int64_t, int>> volumeTrace(int player) const;

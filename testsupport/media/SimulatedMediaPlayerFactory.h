@@ -19,6 +19,8 @@ public:
 
     SimulatedMediaCatalogue& catalogue() { return m_catalogue; }
     const SimulatedMediaLog& log() const { return m_log; }
+    // A long run keeps only what came after.
+    void clearLog() { m_log.clear(); }
 
 private:
     Clock& m_clock;

@@ -532,6 +532,7 @@ TEST_F(OnAirEdit, ARowThatComesOnAirWhileRemovingIsAskedAboutStays)
                      *studio.data().CPlaylistTable(),
                      prompter,
                      studio.dialogs,
+                     {},
                      {}});
     own.FormActivate();
     own.selectRow(1);
@@ -565,9 +566,13 @@ TEST_F(OnAirEdit, RandomEditsWhilePlayingKeepTheTrailerAndTheOnAirRow)
     std::mt19937 random(20261214);
     const auto draw = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     YesPrompter prompter;
-    OnAirEditor own({studio.engine(), *studio.data().CPlaylistTableEd(),
-                     *studio.data().CPlaylistTable(), prompter, studio.dialogs,
-                     [&] { return std::optional<AudioItem>(pool[std::size_t(draw(12))].item); }});
+    OnAirEditor own({studio.engine(),
+                     *studio.data().CPlaylistTableEd(),
+                     *studio.data().CPlaylistTable(),
+                     prompter,
+                     studio.dialogs,
+                     [&] { return std::optional<AudioItem>(pool[std::size_t(draw(12))].item); },
+                     {}});
     own.FormActivate();
     for (int round = 0; round < 1500; ++round) {
         const QString onAir = studio.engine().field("TITLE");

@@ -278,6 +278,36 @@ TEST_F(Shuffle, NothingToPickLeavesTheTrailerAloneAndSaysWhy)
     EXPECT_FALSE(engine().flags().PlaylistBusy);
 }
 
+// Shuffle mode over a list with no rotation and no item types to take one
+// from: the list plays out, and START then tells why nothing starts.
+TEST_F(Shuffle, StartWithoutARotationSaysWhyNothingStarts)
+{
+    test::writeFile(QDir(studio.dataFolder).filePath("Types.ini"), {});
+    studio.writePlaylist({test::item("One", 3)});
+    studio.activate();
+    engine().VrDemoButtonShuffleNowClick();
+    engine().VrDemoButtonStartClick();
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.playing(1); }, 50));
+    EXPECT_EQ(engine().message(), "");
+    ASSERT_TRUE(studio.tickUntil([&] { return engine().flags().EndReached; }, 100));
+    studio.tick(20);
+
+    engine().VrDemoButtonStartClick();
+    studio.tick();
+    EXPECT_EQ(studio.playingCount(), 0);
+    EXPECT_TRUE(engine().message().endsWith("No rotation is composed for shuffle play: choose "
+                                            "the types in the Shuffle Manager."))
+        << engine().message().toStdString();
+
+    // A rotation composed, START says nothing of it.
+    engine().shuffleRotation().add("Music");
+    engine().shuffleManagerClosed(true);
+    studio.tick();
+    engine().VrDemoButtonStartClick();
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.playing(1); }, 50));
+    EXPECT_EQ(engine().messages().filter("No rotation").size(), 1);
+}
+
 // An item whose fade-out takes 0 s plays on at its volume to the end of its
 // file after its cue-out; no deck plays alone meanwhile. The short items that
 // follow it still keep the endless list seven items ahead.

@@ -1,5 +1,7 @@
 #include "TestTables.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Cp1252.h"
+#include "platform/dbase/TableCopy.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -81,6 +83,93 @@ print(json.dumps(out))
     EXPECT_EQ(rows[0].toArray(), QJsonArray({"Caf\u00e9 \u20ac Ren\u00e9e", 42, "2026-01-05", true,
                                              "first memo \u00e9"}));
     EXPECT_EQ(rows[1].toArray(), QJsonArray({"it's", -7, "2026-12-31", false, "third\r\nmemo"}));
+}
+
+// The rows marked deleted go while programs hold the table: dbfread reads the
+// same live rows, memos included, before and after; a program that had the
+// old file open reads it whole until it reopens, then the same rows again.
+TEST_F(OurTable, ReclaimedRowsLeaveTheSameLiveRowsForEveryReader)
+{
+    const QString script = R"(
+import json, sys, dbfread
+t = dbfread.DBF(sys.argv[1])
+print(json.dumps({"records": t.header.numrecords,
+                  "rows": [[r["ARTIST"], r["COUNT"], r["NOTES"]] for r in t]}))
+)";
+    const auto read = [&] {
+        return QJsonDocument::fromJson(python(script, {data.path("Ours.dbf")})).object();
+    };
+    const QJsonObject before = read();
+    ASSERT_EQ(before["records"].toInt(), 3);
+    Session other(DataFolder::makeAliases(data.folder), data.clock);
+    Cursor reader(other, "KELVODATA", "Ours.dbf");
+    reader.open();
+    Cursor own(data.session, "KELVODATA", "Ours.dbf");
+    own.open();
+
+    EXPECT_EQ(reclaimDeletedRows(*own.table()), std::vector<std::uint32_t>({1, 0, 2}));
+
+    const QJsonObject after = read();
+    EXPECT_EQ(after["records"].toInt(), 2);
+    EXPECT_EQ(after["rows"], before["rows"]);
+    EXPECT_EQ(test::visitForward(reader), QStringList({"Caf\u00e9 \u20ac Ren\u00e9e", "it's"}));
+    EXPECT_EQ(reader.table()->recordCount(), 3u) << "the old file, whole";
+    reader.reopen();
+    EXPECT_EQ(reader.table()->recordCount(), 2u);
+    EXPECT_EQ(test::visitForward(reader, "NOTES"),
+              QStringList({"first memo \u00e9", "third\r\nmemo"}));
+    // The answer was for the file the table had: a replaced one is left alone.
+    EXPECT_TRUE(reclaimDeletedRows(*own.table()).empty());
+}
+
+// A table with an index is not rewritten without it.
+TEST(Reclaim, LeavesAnIndexedTableAsItWas)
+{
+    DataFolder data;
+    data.session.createTable(data.path("Indexed.dbf"), {{"ARTIST", 'C', 30, 0}},
+                             {{"ARTIST", "ARTIST", MdxKeyType::Character, 30, false, false}});
+    Cursor indexed(data.session, "KELVODATA", "Indexed.dbf");
+    indexed.open();
+    for (const char* artist : {"A", "B"}) {
+        indexed.append();
+        indexed.setFieldText("ARTIST", artist);
+        indexed.post();
+    }
+    indexed.deleteRecord();
+    const QByteArray before = readWholeFile(data.path("Indexed.dbf"));
+    EXPECT_THROW(reclaimDeletedRows(*indexed.table()), Error);
+    EXPECT_EQ(readWholeFile(data.path("Indexed.dbf")), before);
+}
+
+// A list bigger than one slice of the copy: every live row, in order, and
+// the numbers follow.
+TEST(Reclaim, KeepsEveryLiveRowOfALongList)
+{
+    DataFolder data;
+    const FieldDefs wide = {{"ARTIST", 'C', 254, 0}, {"TITLE", 'C', 254, 0}, {"NOTE", 'C', 254, 0}};
+    std::vector<QStringList> rows;
+    for (int n = 1; n <= 1500; ++n)
+        rows.push_back({QString::number(n), "t", "n"});
+    data.makeTable("Long.dbf", rows, wide);
+    Cursor own(data.session, "KELVODATA", "Long.dbf");
+    own.open();
+    QStringList expected;
+    for (std::uint32_t recno = 1; recno <= 1500; ++recno) {
+        own.gotoBookmark({recno});
+        if (recno % 3 == 0)
+            own.deleteRecord();
+        else
+            expected << QString::number(recno);
+    }
+    const std::vector<std::uint32_t> numbers = reclaimDeletedRows(*own.table());
+    ASSERT_EQ(numbers.size(), 1500u);
+    EXPECT_EQ(numbers[0], 1u);
+    EXPECT_EQ(numbers[2], 0u);
+    EXPECT_EQ(numbers[1499], 0u);
+    EXPECT_EQ(numbers[1498], 1000u);
+    own.reopen();
+    EXPECT_EQ(own.table()->recordCount(), 1000u);
+    EXPECT_EQ(test::visitForward(own), expected);
 }
 
 TEST_F(OurTable, DbfdumpShowsTheSameValuesAndMarksDeletedRows)
