@@ -7,7 +7,7 @@
 #include "dj_studio/engine/DjSettingsFile.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ScratchFolder.h"
-#include "onair_studio/engine/OnAirFiles.h"
+#include "onair_studio/engine/startup_recovery/OnAirFiles.h"
 #include "platform/core/Error.h"
 #include "platform/core/LineFile.h"
 #include "studio_common/FadeDefaults.h"

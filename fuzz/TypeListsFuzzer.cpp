@@ -6,7 +6,7 @@
 // longer one whole; an autofill from the rotation over a small library ends.
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ScratchFolder.h"
-#include "onair_studio/engine/ShuffleRotation.h"
+#include "onair_studio/engine/shuffle/ShuffleRotation.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/core/LineFile.h"

@@ -1,6 +1,6 @@
 #include "onair_studio/ui/TEventForm.h"
 
-#include "onair_studio/engine/ShuffleRotation.h"
+#include "onair_studio/engine/shuffle/ShuffleRotation.h"
 #include "platform/core/Error.h"
 #include "platform/ui/DemoButton.h"
 #include "studio_common/ui/TFormSure.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "onair_studio/engine/OnAirEditor.h"
+#include "onair_studio/engine/editing/OnAirEditor.h"
 #include "studio_common/ui/StudioWindow.h"
 
 #include <QDate>

@@ -2,7 +2,7 @@
 // while the studio plays: the list on file stays within twice its live rows,
 // and the order of play, the row on air, the recovery row and the editor's
 // rows are as they would have been.
-#include "onair_studio/engine/OnAirFiles.h"
+#include "onair_studio/engine/startup_recovery/OnAirFiles.h"
 #include "onair_studio/tests/support/StudioFixture.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Session.h"

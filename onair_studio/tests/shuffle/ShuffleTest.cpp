@@ -1,4 +1,4 @@
-#include "onair_studio/engine/ShufflePlay.h"
+#include "onair_studio/engine/shuffle/ShufflePlay.h"
 #include "onair_studio/tests/support/StudioFixture.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/LineFile.h"

@@ -1,6 +1,6 @@
-#include "onair_studio/engine/OnAirFiles.h"
+#include "onair_studio/engine/startup_recovery/OnAirFiles.h"
 
-#include "onair_studio/engine/ShuffleRotation.h"
+#include "onair_studio/engine/shuffle/ShuffleRotation.h"
 #include "onair_studio/tests/support/StudioFixture.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Error.h"

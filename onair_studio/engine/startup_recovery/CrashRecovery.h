@@ -1,6 +1,6 @@
 #pragma once
 
-#include "onair_studio/engine/OnAirFiles.h"
+#include "onair_studio/engine/startup_recovery/OnAirFiles.h"
 
 #include <QString>
 #include <functional>

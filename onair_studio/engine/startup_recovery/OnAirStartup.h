@@ -1,6 +1,6 @@
 #pragma once
 
-#include "onair_studio/engine/OnAirFiles.h"
+#include "onair_studio/engine/startup_recovery/OnAirFiles.h"
 #include "studio_common/RotationMemory.h"
 #include "studio_common/StudioStartup.h"
 

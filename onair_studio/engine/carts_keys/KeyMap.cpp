@@ -1,4 +1,4 @@
-#include "onair_studio/engine/KeyMap.h"
+#include "onair_studio/engine/carts_keys/KeyMap.h"
 
 namespace kelvo {
 

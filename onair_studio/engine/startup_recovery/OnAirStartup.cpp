@@ -1,4 +1,4 @@
-#include "onair_studio/engine/OnAirStartup.h"
+#include "onair_studio/engine/startup_recovery/OnAirStartup.h"
 
 #include "platform/core/Error.h"
 #include "platform/core/SuiteRoot.h"

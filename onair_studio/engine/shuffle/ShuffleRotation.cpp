@@ -1,4 +1,4 @@
-#include "onair_studio/engine/ShuffleRotation.h"
+#include "onair_studio/engine/shuffle/ShuffleRotation.h"
 
 #include "platform/core/LineFile.h"
 #include "platform/dbase/FileNames.h"

@@ -1,4 +1,4 @@
-#include "onair_studio/engine/CartBank.h"
+#include "onair_studio/engine/carts_keys/CartBank.h"
 
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/MediaPlayerFactory.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "onair_studio/engine/AirTimes.h"
+#include "onair_studio/engine/playout/AirTimes.h"
 #include "studio_common/PlaylistTable.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "onair_studio/engine/ShufflePlay.h"
+#include "onair_studio/engine/shuffle/ShufflePlay.h"
 
 #include "platform/dbase/FileNames.h"
 #include "studio_common/AudioItem.h"

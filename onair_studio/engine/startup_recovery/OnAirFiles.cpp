@@ -1,4 +1,4 @@
-#include "onair_studio/engine/OnAirFiles.h"
+#include "onair_studio/engine/startup_recovery/OnAirFiles.h"
 
 #include "platform/core/LineFile.h"
 #include "platform/dbase/FileNames.h"

@@ -1,4 +1,4 @@
-#include "onair_studio/engine/OnAirEditor.h"
+#include "onair_studio/engine/editing/OnAirEditor.h"
 
 #include "onair_studio/engine/OnAirEngine.h"
 #include "platform/dbase/Cursor.h"

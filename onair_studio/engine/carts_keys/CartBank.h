@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library_search/engine/CartSlotFill.h"
-#include "onair_studio/engine/DeckState.h"
+#include "onair_studio/engine/playout/DeckState.h"
 #include "studio_common/CartColours.h"
 
 #include <QString>

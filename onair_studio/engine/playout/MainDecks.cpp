@@ -1,4 +1,4 @@
-#include "onair_studio/engine/MainDecks.h"
+#include "onair_studio/engine/playout/MainDecks.h"
 
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/MediaPlayerFactory.h"

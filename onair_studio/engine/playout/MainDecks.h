@@ -1,6 +1,6 @@
 #pragma once
 
-#include "onair_studio/engine/DeckState.h"
+#include "onair_studio/engine/playout/DeckState.h"
 
 #include <array>
 #include <cstddef>
