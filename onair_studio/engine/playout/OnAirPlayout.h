@@ -1,7 +1,7 @@
 #pragma once
 
-#include "onair_studio/engine/startup_recovery/CrashRecovery.h"
 #include "onair_studio/engine/playout/DeckState.h"
+#include "onair_studio/engine/startup_recovery/CrashRecovery.h"
 
 #include <QString>
 #include <QStringList>
