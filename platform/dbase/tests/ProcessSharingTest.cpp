@@ -304,7 +304,8 @@ void writeIndexedTable(DataFolder& data, const QString& table, std::uint32_t row
 // every row.
 TEST(ProcessSharingTest, WritesOfOtherProcessesWhileAnIndexIsSavedAreNeitherRefusedNorLost)
 {
-    DataFolder data;
+    const SystemClock realTime;
+    DataFolder data(realTime);
     const QString table = data.path("LyoDat.dbf");
     constexpr std::uint32_t kRows = 200000;
     constexpr int kWrites = 2000;

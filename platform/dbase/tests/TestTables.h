@@ -19,6 +19,14 @@ struct DataFolder
     {
     }
 
+    // On the given clock: a test whose tables other processes hold waits for
+    // their locks in real time, where the manual clock would give up at once.
+    explicit DataFolder(const Clock& waits)
+        : folder(QDir(kelvo::test::suiteRoot()).filePath(QStringLiteral("data"))),
+          session(makeAliases(folder), waits)
+    {
+    }
+
     static AliasStore makeAliases(const QString& folder)
     {
         QDir().mkpath(folder);
