@@ -10,9 +10,9 @@
 #include "bench/BenchLibrary.h"
 #include "bench/EventLoopTurns.h"
 #include "platform/core/Error.h"
-#include "platform/dbase/IndexSaveTimer.h"
 #include "platform/dbase/Table.h"
 #include "platform/dbase/files/FileLock.h"
+#include "platform/dbase/index/IndexSaveTimer.h"
 #include "studio_common/LibraryTable.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/AtomicFile.h"
-#include "platform/dbase/ProductionIndex.h"
+#include "platform/dbase/index/ProductionIndex.h"
 #include "platform/dbase/search/SearchColumnFields.h"
 
 #include <QString>

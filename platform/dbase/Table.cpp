@@ -4,11 +4,11 @@
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/FieldValue.h"
 #include "platform/dbase/FileNames.h"
-#include "platform/dbase/IndexKey.h"
-#include "platform/dbase/IndexOrderLoad.h"
 #include "platform/dbase/RowPredicate.h"
 #include "platform/dbase/files/FileLock.h"
 #include "platform/dbase/files/OwnedTempFile.h"
+#include "platform/dbase/index/IndexKey.h"
+#include "platform/dbase/index/IndexOrderLoad.h"
 #include "platform/dbase/mdx/ProductionIndexFlags.h"
 #include "platform/dbase/search/SearchColumns.h"
 

@@ -3,13 +3,13 @@
 #include "platform/core/Clock.h"
 #include "platform/dbase/CodePage.h"
 #include "platform/dbase/DbfHeader.h"
-#include "platform/dbase/IndexSave.h"
-#include "platform/dbase/KeyOrder.h"
-#include "platform/dbase/ProductionIndex.h"
 #include "platform/dbase/files/FileLock.h"
 #include "platform/dbase/files/MemoFile.h"
 #include "platform/dbase/files/PosixFile.h"
 #include "platform/dbase/files/RowStore.h"
+#include "platform/dbase/index/IndexSave.h"
+#include "platform/dbase/index/KeyOrder.h"
+#include "platform/dbase/index/ProductionIndex.h"
 #include "platform/dbase/search/SearchColumnFields.h"
 
 #include <QByteArray>

@@ -1,9 +1,9 @@
 // The saves of a table's production index while the table is in use: built
 // on a thread of their own, swapped in under a short lock.
 #include "platform/dbase/Errors.h"
-#include "platform/dbase/IndexOrderLoad.h"
-#include "platform/dbase/IndexSave.h"
 #include "platform/dbase/Table.h"
+#include "platform/dbase/index/IndexOrderLoad.h"
+#include "platform/dbase/index/IndexSave.h"
 
 namespace kelvo::dbase {
 namespace {

@@ -1,9 +1,9 @@
 // The production index of a table and the operations that need the table to
 // themselves: reindex and pack.
 #include "platform/dbase/Errors.h"
-#include "platform/dbase/IndexOrderLoad.h"
 #include "platform/dbase/Table.h"
 #include "platform/dbase/files/FileLock.h"
+#include "platform/dbase/index/IndexOrderLoad.h"
 #include "platform/dbase/mdx/MdxReader.h"
 #include "platform/dbase/mdx/MdxWriter.h"
 #include "platform/dbase/mdx/ProductionIndexFlags.h"

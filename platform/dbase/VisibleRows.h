@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dbase/KeyOrder.h"
+#include "platform/dbase/index/KeyOrder.h"
 
 #include <cstdint>
 #include <memory>

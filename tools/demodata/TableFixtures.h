@@ -2,7 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/dbase/FieldDef.h"
-#include "platform/dbase/ProductionIndex.h"
+#include "platform/dbase/index/ProductionIndex.h"
 #include "studio_common/AudioItem.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
-#include "platform/dbase/ProductionIndex.h"
+#include "platform/dbase/index/ProductionIndex.h"
 #include "platform/dbase/mdx/ProductionIndexFlags.h"
 #include "platform/dbase/tests/mdxcheck/MdxChecker.h"
 #include "testsupport/TestEnvironment.h"

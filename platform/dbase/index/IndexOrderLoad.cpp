@@ -1,4 +1,4 @@
-#include "platform/dbase/IndexOrderLoad.h"
+#include "platform/dbase/index/IndexOrderLoad.h"
 
 #include "platform/core/Error.h"
 #include "platform/core/ThreadName.h"

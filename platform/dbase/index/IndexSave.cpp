@@ -1,13 +1,13 @@
-#include "platform/dbase/IndexSave.h"
+#include "platform/dbase/index/IndexSave.h"
 
 #include "platform/core/Clock.h"
 #include "platform/core/ThreadName.h"
 #include "platform/dbase/Errors.h"
-#include "platform/dbase/IndexOrderLoad.h"
 #include "platform/dbase/files/FileLock.h"
 #include "platform/dbase/files/OwnedTempFile.h"
 #include "platform/dbase/files/PosixFile.h"
 #include "platform/dbase/files/RowStore.h"
+#include "platform/dbase/index/IndexOrderLoad.h"
 #include "platform/dbase/mdx/MdxReader.h"
 
 #include <QFile>
@@ -18,7 +18,7 @@
 namespace kelvo::dbase {
 namespace {
 
-struct Stopped
+struct SaveStopped
 {
 };
 
@@ -155,7 +155,7 @@ IndexSaveResult IndexFileSave::run()
         std::vector<MdxKeyList> keys = collectIndexKeys(
             store, m_snapshot.rows, m_job.layout, m_job.tags, m_job.tablePath, live, &m_cancel);
         if (m_cancel.load(std::memory_order_relaxed))
-            throw Stopped{};
+            throw SaveStopped{};
         removeOrphanedTemps(m_job.indexPath);
         OwnedTempFile file(m_job.indexPath, 0644);
         writeIndexFile(file, m_job.tags, std::move(keys), m_job.tablePath, m_job.date,
@@ -163,7 +163,7 @@ IndexSaveResult IndexFileSave::run()
         result.outcome = swapIn(file, result);
         if (result.outcome == IndexSaveOutcome::Saved)
             file.syncFolder();
-    } catch (const Stopped&) {
+    } catch (const SaveStopped&) {
         result.outcome = IndexSaveOutcome::Cancelled;
     } catch (const TableLocked& locked) {
         result.outcome = IndexSaveOutcome::Busy;
@@ -189,7 +189,7 @@ std::vector<MdxKeyList> collectIndexKeys(const RowStore& store, std::uint32_t ro
     live = 0;
     store.forEachCopied(1, rows, [&](std::uint32_t recno, const char* row) {
         if (cancel && (recno & 0xFFF) == 0 && cancel->load(std::memory_order_relaxed))
-            throw Stopped{};
+            throw SaveStopped{};
         if (*row == kDeletedFlag)
             return;
         ++live;

@@ -2,7 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/dbase/DbfHeader.h"
-#include "platform/dbase/ProductionIndex.h"
+#include "platform/dbase/index/ProductionIndex.h"
 
 #include <QDate>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "platform/dbase/IndexSaveTimer.h"
+#include "platform/dbase/index/IndexSaveTimer.h"
 
 #include "platform/dbase/Session.h"
 

@@ -1,7 +1,7 @@
-#include "platform/dbase/KeyOrder.h"
+#include "platform/dbase/index/KeyOrder.h"
 
 #include "platform/dbase/DbfHeader.h"
-#include "platform/dbase/IndexKey.h"
+#include "platform/dbase/index/IndexKey.h"
 #include "platform/dbase/mdx/MdxKeySort.h"
 #include "platform/dbase/mdx/MdxTag.h"
 

@@ -1,4 +1,4 @@
-#include "platform/dbase/ProductionIndex.h"
+#include "platform/dbase/index/ProductionIndex.h"
 
 #include "platform/core/Error.h"
 #include "platform/dbase/FileNames.h"

@@ -1,11 +1,11 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
-#include "platform/dbase/ProductionIndex.h"
 #include "platform/dbase/TableCopy.h"
 #include "platform/dbase/files/FileLock.h"
 #include "platform/dbase/files/OwnedTempFile.h"
 #include "platform/dbase/files/PosixFile.h"
+#include "platform/dbase/index/ProductionIndex.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
