@@ -20,7 +20,7 @@
 #include "broadcaster/engine/mp3/TEncoder_mp3_plain.h"
 #include "broadcaster/engine/ogg/OggSerialNumbers.h"
 #include "broadcaster/engine/ogg/TEncoder_ogg.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
 #include "broadcaster/streaming/sources/StreamerFactory.h"
 #include "platform/capture/ManualSource.h"

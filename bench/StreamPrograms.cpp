@@ -3,7 +3,7 @@
 #include "bench/BenchCpu.h"
 #include "bench/BenchPcm.h"
 #include "broadcaster/plugins/BuiltinEncoderRecords.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 
 #include <QDir>
 #include <QElapsedTimer>

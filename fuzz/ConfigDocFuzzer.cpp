@@ -6,7 +6,7 @@
 // the same plain reader, to the same elements and texts. A document whose
 // bytes are no UTF-8 is read as its UTF-8 decoding, each broken piece one
 // replacement character, as the program promises.
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "fuzz/ScratchFolder.h"
 #include "fuzz/oracle/PlainValues.h"
 #include "fuzz/oracle/PlainXml.h"

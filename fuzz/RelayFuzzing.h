@@ -3,7 +3,7 @@
 // What every statistics-answer target shares: one relay of the kind, made
 // once with the program's services, reads each input as a 200 answer the
 // way the fetch hands it over (Windows-1252 bytes as text).
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
 #include "broadcaster/streaming/relays/RelayInstanceIds.h"
 #include "broadcaster/streaming/relays/RelayServices.h"

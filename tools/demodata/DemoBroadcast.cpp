@@ -1,7 +1,7 @@
 #include "tools/demodata/DemoBroadcast.h"
 
 #include "broadcaster/plugins/BuiltinEncoderRecords.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Error.h"
 #include "platform/core/LineFile.h"

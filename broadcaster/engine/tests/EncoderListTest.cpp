@@ -4,7 +4,7 @@
 #include "broadcaster/model/TSongInfo.h"
 #include "broadcaster/plugins/TBasePlugin.h"
 #include "broadcaster/plugins/TPluginList.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/streaming/sources/NullStreamer.h"
 #include "platform/capture/ManualSource.h"
 #include "platform/core/MainLoop.h"

@@ -9,7 +9,7 @@
 #include "broadcaster/plugins/TBasePlugin.h"
 #include "broadcaster/plugins/TDLLPlugin.h"
 #include "broadcaster/plugins/TPluginList.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
 #include "broadcaster/streaming/sources/NullStreamer.h"
 #include "broadcaster/streaming/sources/StreamerFactory.h"

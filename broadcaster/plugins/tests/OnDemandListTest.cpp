@@ -2,7 +2,7 @@
 #include "broadcaster/plugins/TBasePlugin.h"
 #include "broadcaster/plugins/TOnDemandList.h"
 #include "broadcaster/plugins/TPluginList.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QStringList>

@@ -1,5 +1,5 @@
-#include "broadcaster/shell/TConfigDoc_XML.h"
-#include "broadcaster/shell/VariantUtils.h"
+#include "broadcaster/shell/core/VariantUtils.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "platform/core/AtomicFile.h"
 #include "testsupport/TestEnvironment.h"
 

@@ -1,8 +1,8 @@
-#include "broadcaster/shell/RunConfiguration.h"
-#include "broadcaster/shell/SendrixShell.h"
-#include "broadcaster/shell/TBaseConfigNode.h"
-#include "broadcaster/shell/TConfig.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/core/RunConfiguration.h"
+#include "broadcaster/shell/core/SendrixShell.h"
+#include "broadcaster/shell/settings/TBaseConfigNode.h"
+#include "broadcaster/shell/settings/TConfig.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "platform/core/Error.h"
 #include "testsupport/TestEnvironment.h"
 

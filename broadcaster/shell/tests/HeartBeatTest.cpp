@@ -1,4 +1,4 @@
-#include "broadcaster/shell/THeartBeat.h"
+#include "broadcaster/shell/core/THeartBeat.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "broadcaster/model/TSongInfo.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
-#include "broadcaster/shell/TRelays_wrapper.h"
+#include "broadcaster/shell/core/TRelays_wrapper.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/streaming/relays/RelayPluginRecords.h"
 #include "broadcaster/streaming/tests/RelayTestSupport.h"
 #include "testsupport/LoopbackPeer.h"

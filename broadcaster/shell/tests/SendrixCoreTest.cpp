@@ -1,5 +1,5 @@
 #include "broadcaster/plugins/TPluginList.h"
-#include "broadcaster/shell/SendrixShell.h"
+#include "broadcaster/shell/core/SendrixShell.h"
 #include "broadcaster/streaming/relays/TRelayList.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Error.h"

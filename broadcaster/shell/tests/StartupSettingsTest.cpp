@@ -1,7 +1,7 @@
 #include "broadcaster/model/ServiceAddresses.h"
-#include "broadcaster/shell/ServiceSettings.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
-#include "broadcaster/shell/WindowSystem.h"
+#include "broadcaster/shell/core/WindowSystem.h"
+#include "broadcaster/shell/settings/ServiceSettings.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
 #include "broadcaster/streaming/relays/RelayInstanceIds.h"
 #include "broadcaster/streaming/relays/RelayPluginRecords.h"

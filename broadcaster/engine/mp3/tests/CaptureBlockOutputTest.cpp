@@ -3,7 +3,7 @@
 #include "broadcaster/engine/mp3/tests/Mp3TestTools.h"
 #include "broadcaster/engine/ogg/OggSerialNumbers.h"
 #include "broadcaster/engine/ogg/TEncoder_ogg.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
 #include "broadcaster/streaming/sources/StreamerFactory.h"
 #include "testsupport/TestEnvironment.h"

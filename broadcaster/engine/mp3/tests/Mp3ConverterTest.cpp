@@ -3,7 +3,7 @@
 #include "broadcaster/engine/mp3/TConverter_mp3_PRO.h"
 #include "broadcaster/engine/mp3/TConverter_mp3_plain.h"
 #include "broadcaster/engine/mp3/tests/Mp3TestTools.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "broadcaster/engine/ogg/OggSerialNumbers.h"
 #include "broadcaster/engine/ogg/tests/OggTestTools.h"
 #include "broadcaster/model/SongTemplates.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
 #include "broadcaster/streaming/sources/StreamerFactory.h"
 #include "testsupport/LoopbackPeer.h"

@@ -2,7 +2,7 @@
 #include "broadcaster/engine/ogg/TConverter_Ogg.h"
 #include "broadcaster/engine/ogg/tests/OggTestTools.h"
 #include "broadcaster/model/TSongInfo.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "platform/core/Error.h"
 #include "testsupport/TestEnvironment.h"
 

@@ -1,5 +1,5 @@
 #include "broadcaster/engine/pcm/TfoSoundCapture.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "platform/capture/ManualSource.h"
 #include "platform/core/Error.h"
 #include "platform/core/MainLoop.h"

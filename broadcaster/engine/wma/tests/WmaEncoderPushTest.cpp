@@ -3,7 +3,7 @@
 #include "broadcaster/engine/ogg/tests/OggTestTools.h"
 #include "broadcaster/engine/wma/TEncoder_wma.h"
 #include "broadcaster/engine/wma/tests/WmaTestTools.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
 #include "broadcaster/streaming/sources/StreamerFactory.h"
 #include "platform/core/MainLoop.h"

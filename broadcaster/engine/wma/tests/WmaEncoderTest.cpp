@@ -5,7 +5,7 @@
 #include "broadcaster/engine/wma/WMUtils.h"
 #include "broadcaster/engine/wma/tests/WmaTestTools.h"
 #include "broadcaster/model/TSongInfo.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
 #include "broadcaster/streaming/sources/StreamerFactory.h"
 #include "platform/core/MainLoop.h"

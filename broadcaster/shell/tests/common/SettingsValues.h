@@ -1,7 +1,7 @@
 #pragma once
 
 #include "broadcaster/model/IConfigDoc.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/shell/tests/common/ModalSteps.h"
 #include "broadcaster/shell/tests/common/SettingsValues.h"
 #include "broadcaster/shell/ui/encoders/TfrmEncoder_mp3_PRO.h"

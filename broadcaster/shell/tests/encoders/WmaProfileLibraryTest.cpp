@@ -1,7 +1,7 @@
 #include "broadcaster/shell/ui/encoders/wma/WmaProfileLibrary.h"
 
 #include "broadcaster/engine/wma/WMUtils.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "platform/core/Error.h"
 #include "platform/winmedia/WmProfileManager.h"
 

@@ -1,5 +1,5 @@
 #include "broadcaster/engine/wma/WMUtils.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/shell/tests/common/ModalSteps.h"
 #include "broadcaster/shell/tests/common/SettingsValues.h"
 #include "broadcaster/shell/ui/encoders/wma/TfrmEncoder_wma9.h"

@@ -1,4 +1,4 @@
-#include "broadcaster/shell/SendrixShell.h"
+#include "broadcaster/shell/core/SendrixShell.h"
 #include "broadcaster/shell/tests/common/ModalSteps.h"
 #include "broadcaster/shell/ui/common/SkinButton.h"
 #include "broadcaster/shell/ui/common/TfoBaseKelvoSkinSize.h"

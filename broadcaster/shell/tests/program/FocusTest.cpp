@@ -1,6 +1,6 @@
 // The real sendrix started by a private session bus on a real X server with
 // a window manager, while a studio window has the keys.
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "platform/core/IniFile.h"
 #include "testsupport/PrivateSessionBus.h"
 #include "testsupport/TestEnvironment.h"

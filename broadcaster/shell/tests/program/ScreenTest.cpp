@@ -1,5 +1,5 @@
 #include "broadcaster/plugins/IPluginConfig.h"
-#include "broadcaster/shell/SendrixShell.h"
+#include "broadcaster/shell/core/SendrixShell.h"
 #include "broadcaster/shell/tests/common/ModalSteps.h"
 #include "broadcaster/shell/tests/encoders/EncodersFixture.h"
 #include "broadcaster/shell/ui/encoders/EncoderConfigPlugins.h"

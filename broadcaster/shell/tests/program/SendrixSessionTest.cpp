@@ -3,7 +3,7 @@
 // mount: what listeners see when it is killed and started again, and when
 // its session ends.
 #include "broadcaster/plugins/BuiltinEncoderRecords.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "platform/core/LineFile.h"
 #include "testsupport/PrivateSessionBus.h"
 #include "testsupport/TestEnvironment.h"

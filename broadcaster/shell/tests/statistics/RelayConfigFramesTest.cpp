@@ -1,6 +1,6 @@
 #include "broadcaster/plugins/IPluginConfig.h"
-#include "broadcaster/shell/BuiltinRelayPlugins.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/core/BuiltinRelayPlugins.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/shell/tests/common/ModalSteps.h"
 #include "broadcaster/shell/ui/statistics/RelayConfigPlugins.h"
 #include "broadcaster/shell/ui/statistics/TfrmRelay_Abacast.h"

@@ -1,8 +1,8 @@
 #include "broadcaster/shell/ui/configuration/BuiltinConfigPages.h"
 
-#include "broadcaster/shell/ConfigPageRecords.h"
-#include "broadcaster/shell/StationLookup.h"
-#include "broadcaster/shell/TBaseConfigNode.h"
+#include "broadcaster/shell/core/StationLookup.h"
+#include "broadcaster/shell/settings/ConfigPageRecords.h"
+#include "broadcaster/shell/settings/TBaseConfigNode.h"
 #include "broadcaster/shell/ui/configuration/TCfgFrmGeneral.h"
 #include "broadcaster/shell/ui/configuration/TfrmCfgMember.h"
 #include "broadcaster/shell/ui/configuration/TfrmCfgStation.h"

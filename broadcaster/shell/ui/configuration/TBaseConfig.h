@@ -1,7 +1,7 @@
 #pragma once
 
 #include "broadcaster/plugins/TPluginList.h"
-#include "broadcaster/shell/TConfig.h"
+#include "broadcaster/shell/settings/TConfig.h"
 #include "broadcaster/shell/ui/configuration/ConfigPageServices.h"
 
 #include <memory>

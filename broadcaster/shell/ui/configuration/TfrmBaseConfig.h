@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/shell/IConfigFrame.h"
+#include "broadcaster/shell/settings/IConfigFrame.h"
 
 #include <QFrame>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/shell/IConfigNodes.h"
+#include "broadcaster/shell/settings/IConfigNodes.h"
 
 #include <QFrame>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "broadcaster/plugins/IPluginConfig.h"
 #include "broadcaster/plugins/TBasePlugin.h"
 #include "broadcaster/plugins/TPluginList.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/shell/ui/common/ReportErrors.h"
 #include "broadcaster/shell/ui/common/TfrmVUMeterEncoders.h"
 #include "broadcaster/shell/ui/encoders/EncoderConfigPlugins.h"

@@ -3,7 +3,7 @@
 #include "broadcaster/engine/TEncoderList.h"
 #include "broadcaster/model/ServiceAddresses.h"
 #include "broadcaster/model/TimeUtils.h"
-#include "broadcaster/shell/RunConfiguration.h"
+#include "broadcaster/shell/core/RunConfiguration.h"
 #include "broadcaster/shell/ui/common/ReportErrors.h"
 #include "broadcaster/shell/ui/common/SkinButton.h"
 #include "broadcaster/shell/ui/common/TfrmVUMeterBase.h"

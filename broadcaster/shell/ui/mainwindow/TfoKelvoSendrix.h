@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcaster/shell/SendrixShell.h"
+#include "broadcaster/shell/core/SendrixShell.h"
 #include "broadcaster/shell/ui/common/TfoBaseKelvoSkin.h"
 #include "broadcaster/shell/ui/configuration/ConfigPageServices.h"
 #include "broadcaster/shell/ui/statistics/TfrmRelayEdit.h"

@@ -1,6 +1,6 @@
 #include "broadcaster/shell/ui/pluginhost/TfoPluginList.h"
 
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/shell/ui/common/TfrmOKCancel.h"
 #include "broadcaster/shell/ui/common/WindowPlacement.h"
 #include "broadcaster/shell/ui/pluginhost/TfrmPluginlist.h"

@@ -3,7 +3,7 @@
 #include "broadcaster/plugins/IPluginConfig.h"
 #include "broadcaster/plugins/TBasePlugin.h"
 #include "broadcaster/plugins/TPluginList.h"
-#include "broadcaster/shell/TConfigDoc_XML.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/shell/ui/common/RelayColor.h"
 #include "broadcaster/shell/ui/pluginhost/TfoPluginList.h"
 #include "broadcaster/streaming/relays/TRelayList.h"
