@@ -75,6 +75,38 @@ int registration(SendrixStartMode mode)
     }
 }
 
+// What the end of the last reference and the loss of the bus do: a program
+// the bus started for the studios ends with them.
+void endWithTheStudios(TSendrixCom& automation, TfoKelvoSendrix& window, SendrixShell& shell,
+                       SendrixStartMode mode)
+{
+    if (mode == SendrixStartMode::Automation) {
+        QObject::connect(
+            &automation, &TSendrixCom::lastReleased, &window,
+            [&window, &shell] {
+                // A studio may have linked again while this waited.
+                if (shell.ConnectedClients() == 0)
+                    window.terminate();
+            },
+            Qt::QueuedConnection);
+    }
+    QObject::connect(&automation, &TSendrixCom::busLost, &window, [&window, &shell, mode] {
+        if (mode == SendrixStartMode::Automation) {
+            // Started for this session, it ends with it: nobody can release
+            // it, and it would hold the mount against the next session's.
+            shell.core().Log(
+                QStringLiteral("The session bus has ended: Sendrix, started by it, shuts down."));
+            window.terminate();
+            return;
+        }
+        const QString notice = QStringLiteral(
+            "Automation is gone: the session bus has ended. Sendrix goes on streaming; no "
+            "studio can reach it until it is started again.");
+        shell.core().Log(notice);
+        window.showNotice(QStringLiteral("Automation is gone: the session bus ended"), notice);
+    });
+}
+
 // The window, the automation server and the signal watch around the event
 // loop; the shell outlives them.
 int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const SendrixFiles& files,
@@ -105,31 +137,7 @@ int serve(QApplication& app, SendrixStartMode mode, SendrixShell& shell, const S
                             [&](bool visible) { window.setEncodersWindowVisible(visible); },
                             [&] { return window.relaysWindowVisible(); },
                             [&](bool visible) { window.setRelaysWindowVisible(visible); }});
-    if (mode == SendrixStartMode::Automation) {
-        QObject::connect(
-            &automation, &TSendrixCom::lastReleased, &window,
-            [&] {
-                // A studio may have linked again while this waited.
-                if (shell.ConnectedClients() == 0)
-                    window.terminate();
-            },
-            Qt::QueuedConnection);
-    }
-    QObject::connect(&automation, &TSendrixCom::busLost, &window, [&] {
-        if (mode == SendrixStartMode::Automation) {
-            // Started for this session, it ends with it: nobody can release
-            // it, and it would hold the mount against the next session's.
-            shell.core().Log(
-                QStringLiteral("The session bus has ended: Sendrix, started by it, shuts down."));
-            window.terminate();
-            return;
-        }
-        const QString notice = QStringLiteral(
-            "Automation is gone: the session bus has ended. Sendrix goes on streaming; no "
-            "studio can reach it until it is started again.");
-        shell.core().Log(notice);
-        window.showNotice(QStringLiteral("Automation is gone: the session bus ended"), notice);
-    });
+    endWithTheStudios(automation, window, shell, mode);
     try {
         automation.start();
     } catch (const Error& e) {
