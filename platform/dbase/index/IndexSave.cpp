@@ -112,13 +112,15 @@ IndexSaveOutcome IndexFileSave::swapIn(OwnedTempFile& file, IndexSaveResult& res
     // Held open across the rename, so that the old file's blocks are freed
     // when it closes, after the lock: freeing them takes a while at this size.
     PosixFile old;
+    ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, kAppendLockOffset, 1, m_wait);
+    const std::int64_t locked = m_job.clock->nowMs();
+    // Opened under the lock: another program's save may have put a fuller
+    // index in place while this one waited, and it must not be replaced.
     try {
         old = PosixFile(m_job.indexPath, false);
     } catch (const Error&) {
         // No index to replace, or none that can be read: the new one goes in.
     }
-    ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, kAppendLockOffset, 1, m_wait);
-    const std::int64_t locked = m_job.clock->nowMs();
     IndexSaveOutcome outcome = IndexSaveOutcome::Saved;
     // A pack or reindex holds the table to itself: its own index comes.
     if (!m_job.ownerExclusive && !tryLockRange(m_file.fd(), LockKind::Shared, kUsageLockOffset, 1))
