@@ -450,8 +450,11 @@ TEST_F(EncodersSetupTest, ASongChangeFloodNeitherSplitsTheStreamNorFloodsTheLog)
         << info.output.left(2000).toStdString();
     const QString wav = test::suiteRoot() + QStringLiteral("/flood.wav");
     ASSERT_TRUE(test::oggdec(heard, wav));
-    // 44100 Hz stereo 16-bit: at least six of the ten seconds listened.
-    EXPECT_GT(QFile(wav).size(), 6 * 176400);
+    // 44100 Hz stereo 16-bit: at least five of the ten seconds listened. The
+    // listener's connection and the wait for the server to count it take
+    // part of them; in quiet runs it heard 7.3 to 7.7 s, now and then 5.8 s.
+    // A stream restarted by every change would carry next to nothing.
+    EXPECT_GT(QFile(wav).size(), 5 * 176400);
     const QByteArray log = readWholeFile(m_files.log);
     EXPECT_LE(log.count("> Song change: Flood - "), 3);
     EXPECT_EQ(log.count("> Song changes come faster than one every 5 s"), 1);
