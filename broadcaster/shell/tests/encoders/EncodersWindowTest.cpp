@@ -71,7 +71,7 @@ protected:
         return names;
     }
 
-    TfoKelvoEncoders m_window{{m_heartBeat, *m_settings, suiteRoot() + QStringLiteral("/plugins"),
+    TfoKelvoEncoders m_window{{*m_settings, suiteRoot() + QStringLiteral("/plugins"),
                                QStringLiteral(KELVO_DRIVER_FOLDER)},
                               suiteRoot() + QStringLiteral("/sendrix.gui.ini")};
 
@@ -320,7 +320,7 @@ TEST_F(EncodersWindowTest, TheHostKeepsItsFirstListAndItsWindowAcrossHideAndShow
 {
     addRecording();
     TEncoderList other(m_loop, [](int) { return std::make_unique<ManualSource>(); }, {});
-    EncodersWindowHost host({m_heartBeat, *m_settings, test::suiteRoot(), QString()},
+    EncodersWindowHost host({*m_settings, test::suiteRoot(), QString()},
                             test::suiteRoot() + QStringLiteral("/sendrix.gui.ini"));
     QList<bool> told;
     host.OnVisibilityChanged = [&told](bool visible) { told << visible; };

@@ -167,8 +167,7 @@ TEST_F(UnderXvfb, WindowsOpenBesideTheirOwnerAndOnTheScreen)
     main.move(area.topLeft());
 
     test::EncodersFixture encoders;
-    EncodersWindowHost host({encoders.m_heartBeat, *encoders.m_settings,
-                             test::suiteRoot() + QStringLiteral("/plugins"),
+    EncodersWindowHost host({*encoders.m_settings, test::suiteRoot() + QStringLiteral("/plugins"),
                              QStringLiteral(KELVO_DRIVER_FOLDER)},
                             files.guiIni);
     host.setOwner(&main);

@@ -19,12 +19,10 @@ class IConfigDoc;
 class TEncoderList;
 class TfrmScriptGUI;
 class TfrmVUMeterEncoders;
-class THeartBeat;
 
 // What the encoders frame needs of the program besides the encoder list.
 struct EncodersFrameServices
 {
-    THeartBeat& heartBeat;
     // The program's settings document; the settings pages' cached plug-in
     // records are read from it.
     IConfigDoc& config;

@@ -123,8 +123,8 @@ TfoKelvoSendrix::TfoKelvoSendrix(SendrixShell& shell, const QString& guiIniPath,
 void TfoKelvoSendrix::buildSideWindows(const QString& guiIniPath)
 {
     m_encodersWindow = std::make_unique<EncodersWindowHost>(
-        EncodersFrameServices{m_shell.heartBeat(), m_shell.config(),
-                              programFolder() + QStringLiteral("/plugins"), programFolder()},
+        EncodersFrameServices{m_shell.config(), programFolder() + QStringLiteral("/plugins"),
+                              programFolder()},
         guiIniPath);
     m_encodersWindow->OnVisibilityChanged = [this](bool visible) {
         UpdateIndicators();
