@@ -1,18 +1,22 @@
 // What one GStreamer player keeps per item played: the demo's short MP3, Ogg
 // and WAV files, one after another, each started, played for 400 ms on the
 // paced fake sink and stopped, as a studio's deck does with items of a
-// shuffle. Reports the heap in use after the first KELVO_BENCH_ITEMS / 4
-// items (the warm-up) and at the end, and the growth per item between them;
-// the goal is none (below 100 bytes an item). KELVO_BENCH_ITEMS is 1200
-// unless set.
+// shuffle. Reports the heap in use and the resident anonymous memory
+// (RssAnon) after the first KELVO_BENCH_ITEMS / 4 items (the warm-up) and at
+// the end, and the growth per item between them; the goal is none (below
+// 100 bytes an item) for both. The process's allocator is set up as the
+// studios set up theirs, unless KELVO_BENCH_MALLOC_DEFAULTS is 1 (glibc's
+// own settings, for the figure before). KELVO_BENCH_ITEMS is 1200 unless set.
 #include "bench/BenchGoal.h"
 #include "platform/core/Clock.h"
+#include "platform/core/MallocArenas.h"
 #include "platform/media/GstMediaPlayer.h"
 #include "tools/demodata/DemoSuite.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
@@ -30,10 +34,26 @@ int items()
     return n >= 8 ? n : 1200;
 }
 
+bool mallocDefaults()
+{
+    return qEnvironmentVariableIntValue("KELVO_BENCH_MALLOC_DEFAULTS") == 1;
+}
+
 double heapInUse()
 {
-    malloc_trim(0);
     return double(mallinfo2().uordblks);
+}
+
+// RssAnon from /proc/self/status, in bytes.
+double residentAnonymous()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toDouble() * 1024;
+    return 0;
 }
 
 void playerItems(benchmark::State& state)
@@ -50,9 +70,12 @@ void playerItems(benchmark::State& state)
     for (auto _ : state) {
         GstMediaPlayer player(QStringLiteral("fakesink sync=true"));
         double warm = 0;
+        double warmResident = 0;
         for (int i = 0; i < n; ++i) {
-            if (i == n / 4)
+            if (i == n / 4) {
                 warm = heapInUse();
+                warmResident = residentAnonymous();
+            }
             player.setUrl(files.at(i % files.size()));
             player.play();
             QElapsedTimer played;
@@ -65,13 +88,20 @@ void playerItems(benchmark::State& state)
             player.stop();
         }
         const double end = heapInUse();
+        const double endResident = residentAnonymous();
         const double perItem = (end - warm) / (n - n / 4);
+        const double residentPerItem = (endResident - warmResident) / (n - n / 4);
         state.counters["items"] = n;
         state.counters["heap_kb_after_warmup"] = warm / 1024;
         state.counters["heap_kb_end"] = end / 1024;
         state.counters["bytes_per_item"] = perItem;
         bench::reportGoal(state, "bytes_per_item", perItem, kGoalBytesPerItem);
+        state.counters["rss_anon_kb_after_warmup"] = warmResident / 1024;
+        state.counters["rss_anon_kb_end"] = endResident / 1024;
+        state.counters["rss_anon_bytes_per_item"] = residentPerItem;
+        bench::reportGoal(state, "rss_anon_bytes_per_item", residentPerItem, kGoalBytesPerItem);
     }
+    state.SetLabel(mallocDefaults() ? "glibc's malloc defaults" : "the studios' malloc settings");
 }
 
 } // namespace
@@ -80,6 +110,8 @@ BENCHMARK(playerItems)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
+    if (!mallocDefaults())
+        kelvo::shareOneMallocArena();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -17,7 +17,8 @@
 //   measured over the same window; the cores swap every pair, and the
 //   order in which they start alternates. "ratio" is Sendrix's CPU seconds
 //   over liquidsoap's within a pair (goal 0.95 or less), "switch_ratio"
-//   likewise for context switches (goal 2 or less).
+//   likewise for context switches (goal 2 or less). With 12 + 12 it shows
+//   what the same 24 encoders cost liquidsoap on a core of its own.
 // Arguments: Ogg encoders, MP3 encoders. KELVO_BENCH_SENDRIX names another
 // build of sendrix to measure. A missing icecast2 or liquidsoap skips with
 // a message.
@@ -245,6 +246,7 @@ BENCHMARK(BM_SendrixAgainstLiquidsoap)
     ->Args({1, 0})
     ->Args({0, 1})
     ->Args({4, 4})
+    ->Args({12, 12}) // the 24 encoders, each program on a core of its own
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

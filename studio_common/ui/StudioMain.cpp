@@ -1,6 +1,7 @@
 #include "studio_common/ui/StudioMain.h"
 
 #include "platform/core/Error.h"
+#include "platform/core/MallocArenas.h"
 #include "platform/core/SuiteRoot.h"
 #include "studio_common/DBusSendrixApi.h"
 #include "studio_common/Notifier.h"
@@ -30,6 +31,7 @@ int runStudio(const std::function<int()>& program)
 int studioMain(int argc, char** argv, StudioProgram which, const QString& title,
                const std::function<int(QApplication&, TSplashForm*)>& program)
 {
+    shareOneMallocArena();
     const SingleInstanceGuard guard(which);
     if (guard.refused())
         return 0;

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace kelvo {
+
+// A studio plays for months, and every file it plays starts decoder threads
+// that come and go. glibc gives new threads arenas of their own and keeps
+// the pages freed in each, so the resident memory crept up with every item
+// although the memory in use stayed the same. One arena for all threads
+// keeps it at what the program holds. Call first thing in main, before any
+// thread starts.
+void shareOneMallocArena();
+
+} // namespace kelvo
