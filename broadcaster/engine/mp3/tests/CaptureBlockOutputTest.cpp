@@ -3,6 +3,7 @@
 #include "broadcaster/engine/mp3/tests/Mp3TestTools.h"
 #include "broadcaster/engine/ogg/OggSerialNumbers.h"
 #include "broadcaster/engine/ogg/TEncoder_ogg.h"
+#include "broadcaster/engine/ogg/tests/OggTestTools.h"
 #include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
 #include "broadcaster/streaming/sources/StreamerFactory.h"
@@ -72,30 +73,18 @@ QByteArray archiveOf(bool ogg, int blockBytes)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The pages of an Ogg stream as the format lays them out (a 27-byte header,
-// its segment table, the body), each with its serial number and checksum
-// zeroed; empty when the bytes are not such pages end to end.
+// The pages of an Ogg stream, each with its serial number and checksum
+// zeroed; empty when the bytes are not whole pages end to end.
 QList<QByteArray> oggPagesWithoutSerialOrCrc(const QByteArray& stream)
 {
-    QList<QByteArray> pages;
-    qsizetype at = 0;
-    while (at < stream.size()) {
-        if (stream.size() - at < 27 || stream.mid(at, 4) != "OggS")
-            return {};
-        const int segments = std::uint8_t(stream[at + 26]);
-        qsizetype body = 0;
-        for (int i = 0; i < segments && at + 27 + i < stream.size(); ++i)
-            body += std::uint8_t(stream[at + 27 + i]);
-        const qsizetype length = 27 + segments + body;
-        if (at + length > stream.size())
-            return {};
-        QByteArray page = stream.mid(at, length);
+    QList<QByteArray> pages = test::oggPages(stream);
+    qsizetype length = 0;
+    for (QByteArray& page : pages) {
+        length += page.size();
         page.replace(14, 4, QByteArray(4, '\0'));
         page.replace(22, 4, QByteArray(4, '\0'));
-        pages << page;
-        at += length;
     }
-    return pages;
+    return length == stream.size() ? pages : QList<QByteArray>();
 }
 
 // The capture's block size is the program's to choose: what the encoders

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QtEndian>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace kelvo::test {
@@ -22,11 +23,15 @@ QByteArray toneBlock(double hz, int frames, std::int64_t startFrame)
     return bytes;
 }
 
-ToolRun runTool(const QString& program, const QStringList& arguments, int timeoutMs)
+ToolRun runTool(const QString& program, const QStringList& arguments, int timeoutMs,
+                const QByteArray& input)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
     ToolRun run;
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
@@ -91,9 +96,37 @@ ToolRun ogginfo(const QString& file)
 
 bool oggdec(const QString& file, const QString& wavFile)
 {
-    const ToolRun run = runTool(QStringLiteral("oggdec"),
-                                {QStringLiteral("-Q"), QStringLiteral("-o"), wavFile, file});
+    // Through a pipe: given the file, oggdec reads it seeking, and
+    // libvorbisfile then leaves out a link whose audio lies in one page when
+    // another link follows it.
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const ToolRun run =
+        runTool(QStringLiteral("oggdec"),
+                {QStringLiteral("-Q"), QStringLiteral("-o"), wavFile, QStringLiteral("-")}, 60000,
+                in.readAll());
     return run.exitCode == 0 && !run.output.contains(QLatin1String("hole"), Qt::CaseInsensitive);
+}
+
+QList<QByteArray> oggPages(const QByteArray& stream)
+{
+    QList<QByteArray> pages;
+    qsizetype at = 0;
+    while (stream.size() - at >= 27 && stream.mid(at, 4) == "OggS") {
+        const int segments = std::uint8_t(stream[at + 26]);
+        if (stream.size() - at < 27 + segments)
+            break;
+        qsizetype body = 0;
+        for (int i = 0; i < segments; ++i)
+            body += std::uint8_t(stream[at + 27 + i]);
+        const qsizetype length = 27 + segments + body;
+        if (at + length > stream.size())
+            break;
+        pages << stream.mid(at, length);
+        at += length;
+    }
+    return pages;
 }
 
 } // namespace kelvo::test

@@ -43,6 +43,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
+#include <QtEndian>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -159,6 +160,18 @@ protected:
         });
         relays.alNew()->trigger();
         return relays;
+    }
+
+    // A listener of the local server's stream that writes what it hears to
+    // file as it comes, until it is stopped; true once the server counts it.
+    bool startListener(QProcess& listener, const QString& file)
+    {
+        listener.start(QStringLiteral("curl"),
+                       {QStringLiteral("-s"), QStringLiteral("-N"), QStringLiteral("--max-time"),
+                        QStringLiteral("60"), QStringLiteral("-o"), file,
+                        QStringLiteral("http://127.0.0.1:%1/live.ogg").arg(m_server.port())});
+        return listener.waitForStarted(5000) &&
+               feedUntil(8000, [&] { return m_server.stats().contains("<listeners>1<"); });
     }
 
     // New in the encoders window, opened by its button: Ogg to the local server.
@@ -408,6 +421,19 @@ TEST_F(EncodersSetupTest, AnOggEncoderSetUpThroughTheWindowsStreamsToIcecast)
     EXPECT_FALSE(childOf<SkinButton>(m_window.get(), "btEncoders")->isLit());
 }
 
+// What each logical stream that has ended in a listener's copy carries, in
+// frames: the granule position of its last page, which is marked so.
+QList<std::int64_t> endedOggStreams(const QString& file)
+{
+    QFile in(file);
+    QList<std::int64_t> frames;
+    if (in.open(QIODevice::ReadOnly))
+        for (const QByteArray& page : test::oggPages(in.readAll()))
+            if ((std::uint8_t(page[5]) & 0x04) != 0)
+                frames << qFromLittleEndian<std::int64_t>(page.constData() + 6);
+    return frames;
+}
+
 // A studio announcing a thousand songs a second: the listener keeps hearing
 // the stream, which restarts for a new title at most once an interval, and
 // the log is not flooded.
@@ -415,49 +441,61 @@ TEST_F(EncodersSetupTest, ASongChangeFloodNeitherSplitsTheStreamNorFloodsTheLog)
 {
     QTest::mouseClick(childOf<SkinButton>(m_window.get(), "btEncoders"), Qt::LeftButton);
     TfrmEncoders& frame = encodersWindow()->frame();
-    const QString port = QString::number(m_server.port());
-    addOggEncoder(frame, port);
+    addOggEncoder(frame, QString::number(m_server.port()));
     frame.listView()->setCurrentItem(frame.listView()->topLevelItem(0));
     childOf<QAction>(&frame, "alStart")->trigger();
     ASSERT_TRUE(feedUntil(15000, [&] {
         frame.RefreshStatus();
         return frame.listView()->topLevelItem(0)->text(2) == QLatin1String("Encoding");
     })) << encoders().GetItem(0)->GetStatusText().toStdString();
-
     const QString heard = test::suiteRoot() + QStringLiteral("/flood.ogg");
     QProcess listener;
-    listener.start(QStringLiteral("curl"),
-                   {QStringLiteral("-s"), QStringLiteral("--max-time"), QStringLiteral("10"),
-                    QStringLiteral("-o"), heard,
-                    QStringLiteral("http://127.0.0.1:%1/live.ogg").arg(port)});
-    ASSERT_TRUE(listener.waitForStarted(5000));
-    ASSERT_TRUE(feedUntil(8000, [&] { return m_server.stats().contains("<listeners>1<"); }));
+    ASSERT_TRUE(startListener(listener, heard));
+    const std::int64_t listening = m_frame;
 
     // A hundred song changes with every 100 ms of audio, for seven seconds.
+    // A title passes on between two blocks: the frames fed until the log
+    // tells it belong to the streams before it.
+    QList<std::int64_t> passed;
+    const auto notePassed = [&] {
+        if (readWholeFile(m_files.log).count("> Song change: Flood - ") > passed.size())
+            passed << m_frame;
+    };
     int sent = 0;
     feedUntil(7000, [&] {
         for (int i = 0; i < 100; ++i, ++sent)
             m_shell->SongChange(QStringLiteral("&artist=Flood&title=Song%20%1").arg(sent));
+        notePassed();
         return false;
     });
-    feedUntil(12000, [&] { return listener.state() == QProcess::NotRunning; });
     EXPECT_GE(sent, 5000);
-
+    // The title held at the end passes once its interval is over and ends the
+    // third stream, whose end then reaches the listener: an open stream's end
+    // waits in the encoder's and the server's pages.
+    const bool ended = feedUntil(15000, [&] {
+        notePassed();
+        return passed.size() >= 3 && endedOggStreams(heard).size() >= 3;
+    });
+    listener.terminate();
+    listener.waitForFinished(5000);
+    ASSERT_TRUE(ended) << passed.size() << " titles passed on";
+    // The stream the listener joined, the first title, the one held through
+    // the interval and the one held at the end; each title's stream carries
+    // every frame fed while it was on.
+    EXPECT_EQ(passed.size(), 3);
     const test::ToolRun info = test::ogginfo(heard);
-    // The stream the listener joined, at most two new titles in seven
-    // seconds and the one held at the end.
     EXPECT_LE(info.output.count(QLatin1String("New logical stream")), 4)
         << info.output.left(2000).toStdString();
+    EXPECT_EQ(endedOggStreams(heard).mid(1),
+              QList<std::int64_t>({passed[1] - passed[0], passed[2] - passed[1]}));
+    // 44100 Hz stereo 16-bit after a 44-byte header: all that was fed while
+    // the listener listened, until the last title, is heard; two intervals
+    // of five seconds, fed at more than four fifths of real time.
     const QString wav = test::suiteRoot() + QStringLiteral("/flood.wav");
     ASSERT_TRUE(test::oggdec(heard, wav));
-    // 44100 Hz stereo 16-bit: at least five of the ten seconds listened. The
-    // listener's connection and the wait for the server to count it take
-    // part of them; in quiet runs it heard 7.3 to 7.7 s, now and then 5.8 s.
-    // A stream restarted by every change would carry next to nothing.
-    EXPECT_GT(QFile(wav).size(), 5 * 176400);
-    const QByteArray log = readWholeFile(m_files.log);
-    EXPECT_LE(log.count("> Song change: Flood - "), 3);
-    EXPECT_EQ(log.count("> Song changes come faster than one every 5 s"), 1);
+    EXPECT_GT(passed[2] - listening, 8 * 44100);
+    EXPECT_GE((QFile(wav).size() - 44) / 4, passed[2] - listening);
+    EXPECT_EQ(readWholeFile(m_files.log).count("> Song changes come faster than one every 5 s"), 1);
 }
 
 } // namespace
