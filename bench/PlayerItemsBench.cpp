@@ -8,6 +8,7 @@
 // studios set up theirs, unless KELVO_BENCH_MALLOC_DEFAULTS is 1 (glibc's
 // own settings, for the figure before). KELVO_BENCH_ITEMS is 1200 unless set.
 #include "bench/BenchGoal.h"
+#include "bench/BenchLibrary.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MallocArenas.h"
 #include "platform/media/GstMediaPlayer.h"
@@ -16,7 +17,6 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
@@ -44,16 +44,9 @@ double heapInUse()
     return double(mallinfo2().uordblks);
 }
 
-// RssAnon from /proc/self/status, in bytes.
 double residentAnonymous()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').value(0).toDouble() * 1024;
-    return 0;
+    return bench::anonymousMiB() * 1024 * 1024;
 }
 
 void playerItems(benchmark::State& state)

@@ -6,6 +6,7 @@
 // file) and bytes. Growth after the first hour is what a month on air piles
 // up; the goals are 0.2 MB a day and a file of at most twice its live rows.
 #include "bench/BenchGoal.h"
+#include "bench/BenchLibrary.h"
 #include "onair_studio/tests/support/StudioFixture.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/media/MediaPlayer.h"
@@ -47,17 +48,6 @@ int hours()
     return n >= 2 ? n : 24;
 }
 
-double rssAnonMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
 double heapInUseMb()
 {
     return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
@@ -95,7 +85,7 @@ Sample sample(test::Studio& studio)
 {
     Sample s;
     malloc_trim(0);
-    s.rss = rssAnonMb();
+    s.rss = bench::anonymousMiB();
     s.heap = heapInUseMb();
     const QString path = QDir(studio.dataFolder).filePath(playlist::kCurrentPlaylist);
     s.bytes = QFileInfo(path).size();
