@@ -9,4 +9,9 @@ void shareOneMallocArena()
     mallopt(M_ARENA_MAX, 1);
 }
 
+void releaseFreedMemory()
+{
+    malloc_trim(0);
+}
+
 } // namespace kelvo

@@ -10,4 +10,8 @@ namespace kelvo {
 // thread starts.
 void shareOneMallocArena();
 
+// Hands the pages that freed memory left inside the arena back to the
+// system; the arena cannot shrink past what is still held above them.
+void releaseFreedMemory();
+
 } // namespace kelvo

@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace kelvo {
 
@@ -36,6 +37,10 @@ int studioMain(int argc, char** argv, StudioProgram which, const QString& title,
     if (guard.refused())
         return 0;
     QApplication app(argc, argv);
+    constexpr int kReleaseIntervalMs = 5 * 60 * 1000;
+    QTimer release;
+    QObject::connect(&release, &QTimer::timeout, [] { releaseFreedMemory(); });
+    release.start(kReleaseIntervalMs);
     auto* splash = new TSplashForm;
     splash->showNow();
     // The title of message boxes; window titles stay as each window sets them.
