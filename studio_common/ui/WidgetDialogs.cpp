@@ -5,6 +5,7 @@
 #include "studio_common/ui/TFormConnErr.h"
 #include "studio_common/ui/TFormSure.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,6 +17,12 @@ namespace kelvo {
 WidgetDialogs::WidgetDialogs(QWidget* mainWindow, TFormSure* formSure, TDJForm* djForm)
     : m_mainWindow(mainWindow), m_formSure(formSure), m_djForm(djForm)
 {
+}
+
+QWidget* WidgetDialogs::owner() const
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal ? modal : m_mainWindow;
 }
 
 bool WidgetDialogs::confirm()
@@ -32,23 +39,27 @@ std::optional<QString> WidgetDialogs::liveBreakComment()
 
 void WidgetDialogs::connectionError()
 {
-    TFormConnErr notice(m_mainWindow);
+    TFormConnErr notice(owner());
     notice.exec();
 }
 
 void WidgetDialogs::error(const QString& text)
 {
-    QMessageBox::critical(m_mainWindow, QCoreApplication::applicationName(), text);
+    QMessageBox::critical(owner(), QCoreApplication::applicationName(), text);
 }
 
 void WidgetDialogs::notice(const QString& text)
 {
     auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), text,
-                                QMessageBox::Ok, m_mainWindow);
+                                QMessageBox::Ok, owner());
     box->setObjectName(QStringLiteral("NoticeBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
+    // A window manager that keeps focus where the operator last clicked maps
+    // a new window under the active one; this notice must be seen.
+    box->raise();
+    box->activateWindow();
 }
 
 void WidgetDialogs::passingNotice(const QString& text)

@@ -11,7 +11,8 @@ class TDJForm;
 class TFormSure;
 
 // The programs' answer to the engines' prompts and notices: the shared
-// dialogs, shown modally over the main window.
+// dialogs, shown modally over the main window, or over the program's modal
+// window when one is open.
 class WidgetDialogs final : public Prompter, public Notifier
 {
 public:
@@ -33,6 +34,11 @@ public:
     static constexpr int kPassingNoticeMs = 15000;
 
 private:
+    // The window a box belongs to: a box under the main window while a modal
+    // window (Tessaly's editor) was open was stacked beneath that window,
+    // blocking it out of sight.
+    QWidget* owner() const;
+
     QWidget* m_mainWindow;
     TFormSure* m_formSure;
     TDJForm* m_djForm;

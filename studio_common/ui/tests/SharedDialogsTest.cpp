@@ -14,6 +14,8 @@
 #include "testsupport/MouseDrag.h"
 #include "testsupport/TestEnvironment.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -83,6 +86,50 @@ TEST_F(SharedDialogs, ConnectionErrorNoticeIsShownUntilOk)
         EXPECT_EQ(dialog->windowTitle(), "Kelvo - Database Connection Error");
     });
     m_dialogs.connectionError();
+}
+
+// Notes the owner of the next modal window over `under` and closes it; the
+// polls end with `under`.
+void closeNextModalOver(QDialog* under, QWidget*& owner, int tries = 500)
+{
+    QTimer::singleShot(10, under, [under, &owner, tries] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box && box != under) {
+            owner = box->parentWidget();
+            box->close();
+        } else if (tries > 0) {
+            closeNextModalOver(under, owner, tries - 1);
+        }
+    });
+}
+
+// A box raised while a modal window of the program (Tessaly's editor, say)
+// is open belongs to that window: one owned by the main window was stacked
+// under the editor, which it blocked, and the studio seemed to hang.
+TEST_F(SharedDialogs, ABoxRaisedUnderAnOpenDialogBelongsToIt)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> boxes = {
+        {"error", [&] { m_dialogs.error(QStringLiteral("refused")); }},
+        {"notice", [&] { m_dialogs.notice(QStringLiteral("refused")); }},
+        {"connection error", [&] { m_dialogs.connectionError(); }},
+    };
+    for (const auto& [kind, raise] : boxes) {
+        QDialog editor(&m_main);
+        QWidget* owner = nullptr;
+        QTimer::singleShot(0, &editor, [&] {
+            closeNextModalOver(&editor, owner);
+            raise();
+            // A notice waits for nobody: it is there as soon as it is raised.
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("NoticeBox") && w->isVisible()) {
+                    owner = w->parentWidget();
+                    w->close();
+                }
+            editor.accept();
+        });
+        editor.exec();
+        EXPECT_EQ(owner, &editor) << kind;
+    }
 }
 
 TEST_F(SharedDialogs, DeferredDialogsStandInUntilTheWindowsDialogsAreThere)
