@@ -62,8 +62,7 @@ TEST(UnderXvfbAndOpenbox, ANoticeRaisedInAModalWindowComesUpOnItWithTheKeys)
     bool closedByEnter = false;
     QTimer::singleShot(0, &editor, [&] {
         const auto done = qScopeGuard([&] { editor.accept(); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isActiveWindow(); },
-                                    kWindowManagerWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isActiveWindow(); }, kWindowManagerWaitMs));
         // The operator's own click: the window manager sees them at work in
         // the editor when the notice comes.
         ASSERT_TRUE(clickLive(moveDown));
