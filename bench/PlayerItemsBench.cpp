@@ -4,9 +4,11 @@
 // shuffle. Reports the heap in use and the resident anonymous memory
 // (RssAnon) after the first KELVO_BENCH_ITEMS / 4 items (the warm-up) and at
 // the end, and the growth per item between them; the goal is none (below
-// 100 bytes an item) for both. The process's allocator is set up as the
-// studios set up theirs, unless KELVO_BENCH_MALLOC_DEFAULTS is 1 (glibc's
-// own settings, for the figure before). KELVO_BENCH_ITEMS is 1200 unless set.
+// 100 bytes an item) for both. All threads share one malloc arena, as in
+// the studios, unless KELVO_BENCH_MALLOC_DEFAULTS is 1 (glibc's own
+// settings); the studios' release of freed memory every five minutes is
+// left out, so that the figure shows what is kept between two releases.
+// KELVO_BENCH_ITEMS is 1200 unless set.
 #include "bench/BenchGoal.h"
 #include "bench/BenchLibrary.h"
 #include "platform/core/Clock.h"
@@ -94,7 +96,8 @@ void playerItems(benchmark::State& state)
         state.counters["rss_anon_bytes_per_item"] = residentPerItem;
         bench::reportGoal(state, "rss_anon_bytes_per_item", residentPerItem, kGoalBytesPerItem);
     }
-    state.SetLabel(mallocDefaults() ? "glibc's malloc defaults" : "the studios' malloc settings");
+    state.SetLabel(mallocDefaults() ? "glibc's malloc defaults"
+                                    : "one malloc arena, as the studios");
 }
 
 } // namespace
