@@ -1,8 +1,10 @@
 #include "dj_studio/engine/DjSettingsFile.h"
 
+#include "platform/core/Error.h"
 #include "platform/core/LineFile.h"
 #include "studio_common/FadeDefaults.h"
 
+#include <QDir>
 #include <algorithm>
 
 namespace kelvo {
@@ -93,6 +95,12 @@ int readNumber(const QStringList& lines, int line, int fallback, int minimum, in
     return std::clamp(value, minimum, maximum);
 }
 
+bool isTextLine(const QString& line)
+{
+    return std::none_of(line.begin(), line.end(),
+                        [](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t'); });
+}
+
 } // namespace
 
 QString emptySlotCaption(int slot)
@@ -149,6 +157,11 @@ void writeDjDefaults(const QString& path, const DjSettings& settings, const DjSl
 DjSlots readDjPlaylist(const QString& path)
 {
     const QStringList lines = linefile::read(path, kDjFileCap);
+    // A playlist is text, one value a line: a table or any other binary file
+    // typed into the dialog's name field would fill the slots with its bytes.
+    if (!std::all_of(lines.begin(), lines.end(), isTextLine))
+        throw Error(QStringLiteral("This file is not an On Air DJ Studio playlist: %1")
+                        .arg(QDir::toNativeSeparators(path)));
     DjSlots cart;
     LineReader in(lines, 1);
     readSlots(in, cart);

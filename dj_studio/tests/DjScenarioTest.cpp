@@ -1,6 +1,7 @@
 #include "dj_studio/tests/DjFixture.h"
 #include "platform/core/LineFile.h"
 #include "studio_common/IBroadcasterLink.h"
+#include "studio_common/LibraryTable.h"
 #include "studio_common/PlayLogTable.h"
 
 #include <QDir>
@@ -357,6 +358,28 @@ TEST_F(DjScenario, PlaylistFileRoundTripRestoresEverySlotAndTheBed)
 
     engine.functionKey(1);
     EXPECT_FALSE(engine.loadPlaylist(path)); // refused while a player plays
+}
+
+// The open dialog lists "*.djp", but any name can be typed: the library or
+// the play log filled slot 1 with a table's header bytes and said nothing.
+TEST_F(DjScenario, ATableTypedAsAPlaylistIsRefusedByNameAndLeavesTheSlots)
+{
+    DjEngine& engine = fx.start();
+    fx.loadSlot(1, kLongTitle);
+    const auto before = std::make_tuple(engine.slot(1).record, engine.slot(1).look,
+                                        engine.slot(2).record, engine.bed().record);
+    for (const char* table : {library::kTableName, playLog::kTableName}) {
+        SCOPED_TRACE(table);
+        const QString path = QDir(fx.dataFolder()).filePath(QString::fromLatin1(table));
+        ASSERT_TRUE(QFile::exists(path));
+        fx.dialogs.errors.clear();
+        EXPECT_FALSE(engine.loadPlaylist(path));
+        EXPECT_EQ(fx.dialogs.errors,
+                  QStringList{"This file is not an On Air DJ Studio playlist: " + path});
+        EXPECT_EQ(std::make_tuple(engine.slot(1).record, engine.slot(1).look, engine.slot(2).record,
+                                  engine.bed().record),
+                  before);
+    }
 }
 
 TEST(DjStartUp, TheSwitchFileLineFollowsThePresenceOfThePlayLog)
