@@ -205,7 +205,7 @@ void TEncoder_mp3_base::DoStop()
         Log(QString::fromUtf8(e.what()), 0);
     }
     if (m_streamer)
-        m_streamer->Disconnect();
+        m_streamer->DisconnectAfterSending();
     m_converter->Close();
     if (m_mustArchiveStream)
         m_fileSink->Close();

@@ -94,8 +94,9 @@ void TEncoder_ogg::DoStop()
     converter().EndStream();
     sendPages();
     m_stoppedByUser = true;
+    // Listeners get the last page and the end mark before the connection goes.
     if (m_streamer)
-        m_streamer->Disconnect();
+        m_streamer->DisconnectAfterSending();
     if (m_mustArchiveStream)
         closeArchive();
     converter().Close();

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace kelvo {
 
@@ -33,8 +34,16 @@ public:
     virtual void stop() = 0;
     // Stops, drops both queues and waits for the thread to end.
     virtual void close() = 0;
+    // Lets the thread write what the send queue holds and end the connection
+    // in order; returns once the server has closed its side too, or after
+    // timeoutMs. stop() and close() still follow.
+    virtual void finish(int timeoutMs) = 0;
 
     virtual std::uint8_t state() const = 0;
+    // The states entered since the last call, oldest first. The owner
+    // follows these rather than state(): a connection made while it reads,
+    // or made and lost between two of its polls, is still seen once.
+    virtual std::vector<std::uint8_t> takeStateChanges() = 0;
     virtual int errorCode() const = 0;
     virtual QString errorText() const = 0;
     // Which step failed: "Connect", "Indy Send", "Read" or "IndyThreadSock.Execute".

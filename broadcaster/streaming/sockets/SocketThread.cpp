@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace kelvo {
 
@@ -82,7 +83,7 @@ void SocketThread::connect(const QString& host, const QString& port)
         throw Error(QStringLiteral("Socket: already connected"));
     m_host = host;
     m_port = port;
-    m_state = kConnecting;
+    enterState(kConnecting);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -91,7 +92,7 @@ void SocketThread::stop()
     std::lock_guard lock(m_mutex);
     m_stopRequested = true;
     signalEvent(m_stopEvent);
-    m_state = kClosed;
+    enterState(kClosed);
 }
 
 void SocketThread::close()
@@ -106,10 +107,54 @@ void SocketThread::close()
         m_thread.join();
 }
 
+void SocketThread::finish(int timeoutMs)
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_thread.joinable())
+        return;
+    m_finishRequested = true;
+    // Readable now, the last bytes wake the thread as well.
+    m_sendQueue.flush();
+    signalEvent(m_wakeEvent);
+    m_endedChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_ended; });
+}
+
+bool SocketThread::finishRequested() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_finishRequested;
+}
+
+void SocketThread::endInOrder()
+{
+    ::shutdown(m_socket, SHUT_WR);
+    char discarded[1024];
+    while (waitFor(POLLIN, -1) == Wait::Ready) {
+        const auto received = ::recv(m_socket, discarded, sizeof discarded, MSG_DONTWAIT);
+        if (received == 0 || (received < 0 && errno != EAGAIN && errno != EINTR))
+            return;
+    }
+}
+
 std::uint8_t SocketThread::state() const
 {
     std::lock_guard lock(m_mutex);
     return m_state;
+}
+
+std::vector<std::uint8_t> SocketThread::takeStateChanges()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_stateChanges, {});
+}
+
+void SocketThread::enterState(std::uint8_t state)
+{
+    // The states only move forward, so the list holds at most three.
+    if (state == m_state)
+        return;
+    m_state = state;
+    m_stateChanges.push_back(state);
 }
 
 int SocketThread::errorCode() const
@@ -167,7 +212,7 @@ void SocketThread::setReceiveEnabled(bool enabled)
     m_receiveEnabled = enabled;
     // The login was accepted after the server had already hung up.
     if (!enabled && m_peerClosed)
-        m_state = kClosed;
+        enterState(kClosed);
     // A sleeping thread starts watching the socket for replies.
     if (enabled)
         signalEvent(m_wakeEvent);
@@ -223,6 +268,10 @@ void SocketThread::run()
                     busy = busy || read == Read::Data;
                 }
                 const bool unacknowledged = noteUnacknowledged();
+                if (!busy && m_sendQueue.readableSize() == 0 && finishRequested()) {
+                    endInOrder();
+                    break;
+                }
                 if (!busy && !stopRequested())
                     sleepUntilWork(unacknowledged);
             }
@@ -237,7 +286,9 @@ void SocketThread::run()
     // leaves the state as it is: the owner reads the refusal and its login
     // time-out decides. Every other end is final, so the owner can reconnect.
     if (!(m_peerClosed && m_receiveEnabled))
-        m_state = kClosed;
+        enterState(kClosed);
+    m_ended = true;
+    m_endedChanged.notify_all();
 }
 
 void SocketThread::sleepUntilWork(bool unacknowledged)
@@ -245,7 +296,7 @@ void SocketThread::sleepUntilWork(bool unacknowledged)
     // Drained before the queue is looked at, so bytes queued after the look
     // leave the event signalled and the poll returns at once.
     drainEvent(m_wakeEvent);
-    if (m_sendQueue.readableSize() > 0)
+    if (m_sendQueue.readableSize() > 0 || finishRequested())
         return;
     bool reading = false;
     bool queueFull = false;
@@ -300,7 +351,7 @@ bool SocketThread::connectSocket(const QString& host, int port)
         stop();
         return false;
     }
-    m_state = kConnected;
+    enterState(kConnected);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -38,8 +39,10 @@ public:
     void connect(const QString& host, const QString& port) override;
     void stop() override;
     void close() override;
+    void finish(int timeoutMs) override;
 
     std::uint8_t state() const override;
+    std::vector<std::uint8_t> takeStateChanges() override;
     int errorCode() const override;
     QString errorText() const override;
     QString errorOperation() const override;
@@ -89,6 +92,12 @@ private:
     void sleepUntilWork(bool unacknowledged);
     Wait waitFor(short events, int timeoutMs);
     bool stopRequested() const { return m_stopRequested.load(); }
+    bool finishRequested() const;
+    // Ends our side after the last byte written, then waits for the server's
+    // end, which says it has read everything.
+    void endInOrder();
+    // Under the lock: the state and its place among the changes not yet taken.
+    void enterState(std::uint8_t state);
     void recordError(int code, const QString& text, const QString& operation);
     void closeDescriptor();
     // Notes how much of what was written the peer has not acknowledged yet;
@@ -101,6 +110,7 @@ private:
     QString m_host;
     QString m_port;
     std::uint8_t m_state = kNew;
+    std::vector<std::uint8_t> m_stateChanges;
     std::int64_t m_bytesWritten = 0;
     std::int64_t m_bytesAcknowledged = 0;
     ChunkQueue m_sendQueue;
@@ -111,6 +121,9 @@ private:
     bool m_receiveEnabled = true;
     bool m_peerClosed = false;
     std::atomic<bool> m_stopRequested = false;
+    bool m_finishRequested = false;
+    bool m_ended = false;
+    std::condition_variable_any m_endedChanged;
     int m_stopEvent = -1;
     // Signalled by the send queue and by setReceiveEnabled().
     int m_wakeEvent = -1;

@@ -51,6 +51,14 @@ void NetworkStreamer::Disconnect()
     m_loginUntold = false;
 }
 
+void NetworkStreamer::DisconnectAfterSending()
+{
+    // Only a server that took the login has a stream to end.
+    if (m_socket && m_state == kConnected)
+        m_socket->finish(kFinishTimeoutMs);
+    Disconnect();
+}
+
 void NetworkStreamer::StartSocket()
 {
     StopSocket();
@@ -79,8 +87,15 @@ void NetworkStreamer::StopSocket()
 
 std::uint8_t NetworkStreamer::GetState()
 {
-    if (m_socket && m_socket->state() != m_lastSocketState)
-        SocketStateChanged(m_socket->state());
+    if (m_socket) {
+        for (const std::uint8_t socketState : m_socket->takeStateChanges()) {
+            if (socketState != m_lastSocketState)
+                SocketStateChanged(socketState);
+            // A login that failed at once has dropped the socket.
+            if (!m_socket)
+                break;
+        }
+    }
     if (m_socket && (m_state == kLoggingIn || m_socket->receiveQueue().readableSize() > 0))
         ReadReplies();
     endLoginIfServerLeft();
@@ -122,8 +137,7 @@ void NetworkStreamer::SocketStateChanged(std::uint8_t socketState)
         m_onConnected();
     if (previous == ISocketThread::kConnected && m_onDisconnected)
         m_onDisconnected();
-    if (m_socket)
-        m_lastSocketState = m_socket->state();
+    m_lastSocketState = socketState;
 }
 
 bool NetworkStreamer::startLogin()

@@ -36,6 +36,8 @@ public:
     // A server that ends the connection sooner than this after accepting the
     // login did not take the source: that counts as a failed login.
     static constexpr std::int64_t kShortSessionMs = 5000;
+    // How long a stop waits for the server to take the end of the stream.
+    static constexpr int kFinishTimeoutMs = 1000;
 
     // Without a factory the streamer connects through a SocketThread.
     explicit NetworkStreamer(Clock& clock, SocketFactory socketFactory = {});
@@ -44,6 +46,7 @@ public:
     std::uint8_t GetState() override;
     void Connect() override;
     void Disconnect() override;
+    void DisconnectAfterSending() override;
     void CheckResume() override;
     void SendData(const char* data, std::int64_t size) override;
 

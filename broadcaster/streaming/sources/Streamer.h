@@ -41,6 +41,10 @@ public:
     // Concrete streamers call it from their own destructor: a base destructor
     // cannot reach the override.
     virtual void Disconnect() = 0;
+    // Disconnects once the server has what was sent, the end of the stream
+    // included, waiting for the network a second at most; without a
+    // connection it is Disconnect().
+    virtual void DisconnectAfterSending() { Disconnect(); }
     virtual void CheckResume();
     virtual void SendData(const char* data, std::int64_t size) = 0;
 

@@ -20,7 +20,16 @@ public:
         m_send.clear();
         m_receive.clear();
     }
+    void finish(int) override {}
     std::uint8_t state() const override { return socketState; }
+    // The test sets the state: a change is reported at the next poll.
+    std::vector<std::uint8_t> takeStateChanges() override
+    {
+        if (socketState == m_reported)
+            return {};
+        m_reported = socketState;
+        return {socketState};
+    }
     int errorCode() const override { return code; }
     QString errorText() const override { return text; }
     QString errorOperation() const override { return operation; }
@@ -48,6 +57,7 @@ public:
     bool receiving = true;
 
 private:
+    std::uint8_t m_reported = kNew;
     ChunkQueue m_send;
     ChunkQueue m_receive;
 };

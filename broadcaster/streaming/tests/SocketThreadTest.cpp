@@ -76,6 +76,35 @@ TEST_F(SocketThreadPeerTest, WritesQueuedBytesAndQueuesWhatThePeerSends)
     EXPECT_EQ(socket.state(), ISocketThread::kClosed);
 }
 
+TEST_F(SocketThreadPeerTest, FinishWritesWhatIsQueuedEndsInOrderAndWaitsForThePeersEnd)
+{
+    connectPeer();
+    socket.setReceiveEnabled(false);
+    // More than the kernel's buffers take at once, the last chunk unclosed.
+    const QByteArray payload(3 << 20, 'f');
+    socket.send(payload.constData(), payload.size());
+    std::thread owner([&] { socket.finish(60000); });
+    // Our end comes after the last byte; the peer answers it with its own.
+    EXPECT_EQ(readExactly(peer, payload.size() + 1, 60000), payload);
+    closePeer();
+    owner.join();
+    EXPECT_EQ(socket.state(), ISocketThread::kClosed);
+    EXPECT_EQ(socket.bytesWritten(), payload.size());
+}
+
+TEST_F(SocketThreadPeerTest, FinishGivesUpOnAPeerThatNeverEnds)
+{
+    connectPeer();
+    socket.send("last", 4);
+    socket.sendQueue().flush();
+    EXPECT_EQ(readExactly(peer, 4), QByteArray("last"));
+    // The peer keeps its side open: the wait ends at its limit, and close()
+    // ends the thread still waiting for the peer.
+    socket.finish(50);
+    socket.close();
+    EXPECT_EQ(socket.state(), ISocketThread::kClosed);
+}
+
 TEST_F(SocketThreadPeerTest, HostNamesAreLookedUp)
 {
     connectPeer(QStringLiteral("localhost"));

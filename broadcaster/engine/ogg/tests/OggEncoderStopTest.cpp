@@ -1,0 +1,121 @@
+#include "broadcaster/engine/encoder/tests/ManualEncoderTimers.h"
+#include "broadcaster/engine/ogg/OggSerialNumbers.h"
+#include "broadcaster/engine/ogg/TEncoder_ogg.h"
+#include "broadcaster/engine/ogg/tests/OggTestTools.h"
+#include "broadcaster/shell/settings/TConfigDoc_XML.h"
+#include "broadcaster/streaming/http/HttpWorker.h"
+#include "broadcaster/streaming/sources/StreamerFactory.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/LoopbackPeer.h"
+#include "testsupport/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace kelvo {
+namespace {
+
+constexpr int kBlockFrames = 4410; // 100 ms
+constexpr int kBlocks = 37;        // 3.7 s: the last page is only partly filled
+constexpr int kPatienceMs = 30000;
+
+// A source server on a socket: takes the Icecast 2 login, then keeps every
+// byte until the source ends its side, and ends its own as a server does.
+class SourcePeer
+{
+public:
+    SourcePeer()
+    {
+        m_thread = std::thread([this] {
+            const int peer = m_listener.accept(kPatienceMs);
+            if (peer < 0)
+                return;
+            QByteArray received;
+            while (!received.contains("\r\n\r\n")) {
+                const QByteArray more = test::readExactly(peer, 1, kPatienceMs);
+                if (more.isEmpty())
+                    break;
+                received += more;
+            }
+            test::writeAll(peer, "HTTP/1.0 200 OK\r\n\r\n");
+            m_stream = test::readExactly(peer, 1 << 26, kPatienceMs);
+            test::closeFd(peer);
+        });
+    }
+    ~SourcePeer() { ended(); }
+
+    int port() const { return m_listener.port(); }
+    // Everything after the login, once the source has ended the stream.
+    QByteArray ended()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_stream;
+    }
+
+private:
+    test::LoopbackListener m_listener;
+    QByteArray m_stream;
+    std::thread m_thread;
+};
+
+TEST(OggEncoderStopTest, AStopSendsTheLastPageAndTheEndOfTheStream)
+{
+    QDir().mkpath(test::suiteRoot());
+    SourcePeer server;
+    ManualClock clock;
+    ManualMainLoop loop;
+    HttpWorker http{loop};
+    StreamerFactory streamers{clock, http};
+    OggSerialNumbers serials{Random(5)};
+    test::ManualEncoderTimers timers;
+    EncoderServices services{clock,     streamers, serials, timers,
+                             QString(), test::suiteRoot() + QStringLiteral("/archive")};
+    TConfigDoc_XML settings{QString()};
+    const ConfigDocPtr section = settings.GetSection(QStringLiteral("Encoder0"));
+    section->GetSection(QStringLiteral("Converter"))->WriteFloat(QStringLiteral("Quality"), 4);
+    const ConfigDocPtr streamer = section->GetSection(QStringLiteral("Streamer"));
+    streamer->WriteInteger(QStringLiteral("version"), 1);
+    streamer->WriteString(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+    streamer->WriteString(QStringLiteral("port"), QString::number(server.port()));
+    streamer->WriteString(QStringLiteral("password"), QStringLiteral("hackme"));
+    streamer->WriteString(QStringLiteral("mount"), QStringLiteral("/live.ogg"));
+
+    TEncoder_ogg encoder(services);
+    encoder.Load(*section);
+    encoder.Start(DefaultPCMFormat);
+    ASSERT_TRUE(test::eventually([&] { return encoder.GetStatus() == QLatin1String("Encoding"); },
+                                 std::chrono::milliseconds(kPatienceMs)))
+        << encoder.GetStatusText().toStdString();
+    for (int block = 0; block < kBlocks; ++block) {
+        const QByteArray pcm = test::toneBlock(440, kBlockFrames, block * kBlockFrames);
+        encoder.Encode(reinterpret_cast<const std::uint8_t*>(pcm.constData()),
+                       static_cast<std::int32_t>(pcm.size()));
+    }
+    encoder.Stop();
+
+    const QByteArray stream = server.ended();
+    const QList<QByteArray> pages = test::oggPages(stream);
+    ASSERT_FALSE(pages.isEmpty());
+    EXPECT_EQ(pages.last()[5] & 0x04, 0x04) << "the last page carries no end-of-stream mark";
+    const QString file = test::suiteRoot() + QStringLiteral("/heard.ogg");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(stream);
+    out.close();
+    const test::ToolRun info = test::ogginfo(file);
+    EXPECT_EQ(info.exitCode, 0) << info.output.toStdString();
+    EXPECT_FALSE(info.output.contains(QLatin1String("WARNING"))) << info.output.toStdString();
+    const QString wav = file + QStringLiteral(".wav");
+    ASSERT_TRUE(test::oggdec(file, wav));
+    // Every frame fed before the stop is heard: 16-bit stereo after a
+    // 44-byte header.
+    EXPECT_EQ((QFileInfo(wav).size() - 44) / 4, qint64(kBlocks) * kBlockFrames);
+    EXPECT_NEAR(test::toneFrequency(wav), 440.0, 5.0);
+}
+
+} // namespace
+} // namespace kelvo
