@@ -2,10 +2,11 @@
 // was built, rows were edited, deleted and appended after it (noted in its
 // change ring, some of them brought into it under a newer stamp), and then
 // the input's damages hit it, either while no program has it open or while
-// one does. Every filter of the search form and of the library manager must
-// give exactly the rows that the filter rules, applied to a plain reading of
-// the table file, give: before and after another program writes the table,
-// and again after every program opened it anew.
+// one does. Every filter of the search form and the other programs must give
+// exactly the rows that the filter rules give for what the operator asked
+// for, applied to a plain reading of the table file: before and after
+// another program writes the table, and again after every program opened it
+// anew.
 //
 // The input: one byte choosing the moment the file is taken at (its low
 // bits), whether the damage comes while a program has it open (bit 4) and
@@ -37,6 +38,7 @@ namespace {
 using namespace kelvo;
 using dbase::Cursor;
 using dbase::Filter;
+using fuzz::oracle::PlainFilter;
 
 // Case, Windows-1252 letters, blanks, apostrophes and stars, empty fields.
 const QByteArray kArtists[] = {"ABBA",    "abba",    "Abba ",  "\xc4-ha", "\xe4-ha",
@@ -62,24 +64,60 @@ void putRow(Cursor& c, std::uint32_t i)
     c.setFieldBytes(QStringLiteral("MPNAME"), "Music\\T" + QByteArray::number(i % 9) + ".mp3");
 }
 
-std::vector<Filter> formFilters()
+// A filter a program sets, and the rows it must give worked out from what
+// the operator asked for: a letter, a type, a text, a name.
+struct FilterCase
 {
-    std::vector<Filter> filters;
+    Filter filter;
+    PlainFilter expected;
+};
+
+std::vector<FilterCase> filterCases()
+{
+    const QString artist = QStringLiteral("ARTIST");
+    const QString title = QStringLiteral("TITLE");
+    const QString type = QStringLiteral("TYPE");
+    std::vector<FilterCase> cases;
+    // The search form's: a letter begins the artist or title; a type is the
+    // constant as chosen, so "Mus*" takes every type beginning with "Mus";
+    // a search text begins the artist or the title, a star in it itself.
     for (const QChar letter : {u'A', u'\u00c4', u'b', u'*'})
         for (const auto field : {SearchField::Artist, SearchField::Title})
-            for (const char* type : {kAllTypes, "music", "Mus*"})
-                filters.push_back(letterFilter(letter, field, QString::fromLatin1(type)));
-    for (const char* type : {"Music", "", "New", "Mus*", "*"})
-        filters.push_back(typeFilter(QString::fromLatin1(type)));
+            for (const char* typeText : {kAllTypes, "music", "Mus*"}) {
+                const PlainFilter byLetter = PlainFilter::beginsWith(
+                    field == SearchField::Artist ? artist : title, QString(letter));
+                cases.push_back({letterFilter(letter, field, QString::fromLatin1(typeText)),
+                                 typeText == kAllTypes
+                                     ? byLetter
+                                     : PlainFilter::both(PlainFilter::constant(
+                                                             type, QString::fromLatin1(typeText)),
+                                                         byLetter)});
+            }
+    for (const char* typeText : {"Music", "", "New", "Mus*", "*"})
+        cases.push_back({typeFilter(QString::fromLatin1(typeText)),
+                         PlainFilter::constant(type, QString::fromLatin1(typeText))});
     for (const QString& text : {QStringLiteral("band"), QStringLiteral("O'B"),
                                 QStringLiteral("Star*"), QStringLiteral("caf\u00e9")})
-        filters.push_back(textFilter(text));
-    // The library manager's: an item type, a file name.
-    filters.push_back(Filter::equals(QStringLiteral("TYPE"), QStringLiteral("New")));
-    for (const char* name : {"MUSIC\\t4.MP3", "Music\\T9.mp3"})
-        filters.push_back(
-            Filter::group(Filter::equals(QStringLiteral("MPNAME"), QString::fromLatin1(name))));
-    return filters;
+        cases.push_back(
+            {textFilter(text), PlainFilter::either(PlainFilter::beginsWith(artist, text),
+                                                   PlainFilter::beginsWith(title, text))});
+    // Exact values, a star in them itself: the library manager's item type
+    // and file name, the studios' rotation type, the playlist editor's
+    // look-up of an artist and title.
+    for (const char* typeText : {"New", "Mus*"})
+        cases.push_back({Filter::group(Filter::equals(type, QString::fromLatin1(typeText))),
+                         PlainFilter::equal(type, QString::fromLatin1(typeText))});
+    for (const char* name : {"MUSIC\\t4.MP3", "Music\\T9.mp3"}) {
+        const QString mpname = QStringLiteral("MPNAME");
+        cases.push_back({Filter::group(Filter::equals(mpname, QString::fromLatin1(name))),
+                         PlainFilter::equal(mpname, QString::fromLatin1(name))});
+    }
+    const QString star = QStringLiteral("Star*");
+    cases.push_back(
+        {Filter::both(Filter::group(Filter::equals(artist, star)),
+                      Filter::group(Filter::equals(title, star)), QStringLiteral("and")),
+         PlainFilter::both(PlainFilter::equal(artist, star), PlainFilter::equal(title, star))});
+    return cases;
 }
 
 // The table and its file at one moment.
@@ -160,7 +198,7 @@ struct Library
     QString table;
     QString columns;
     std::vector<Moment> moments;
-    std::vector<Filter> filters = formFilters();
+    std::vector<FilterCase> filters = filterCases();
 };
 
 void damage(QByteArray& file, const std::uint8_t* d, std::size_t size)
@@ -185,13 +223,10 @@ void damage(QByteArray& file, const std::uint8_t* d, std::size_t size)
     }
 }
 
-// The live rows of a plain reading of the table that the filter's text
+// The live rows of a plain reading of the table that the expected rule
 // passes, in record order.
-std::vector<std::uint32_t> plainAnswer(const PlainDbf& plain, const Filter& filter, bool folded)
+std::vector<std::uint32_t> plainAnswer(const PlainDbf& plain, const PlainFilter& rule, bool folded)
 {
-    const auto rule = fuzz::oracle::PlainFilter::parse(filter.text());
-    if (!rule)
-        std::abort(); // the programs' filters are all written by the rules
     std::vector<std::uint32_t> rows;
     for (std::uint32_t recno = 1; recno <= plain.recordCount(); ++recno) {
         const auto fieldText = [&](const QString& name) {
@@ -200,7 +235,7 @@ std::vector<std::uint32_t> plainAnswer(const PlainDbf& plain, const Filter& filt
                 std::abort();
             return fuzz::oracle::decodeWindows1252(plain.value(recno, *field));
         };
-        if (!plain.isDeleted(recno) && rule->passes(fieldText, folded))
+        if (!plain.isDeleted(recno) && rule.passes(fieldText, folded))
             rows.push_back(recno);
     }
     return rows;
@@ -215,11 +250,11 @@ void compare(Library& lib, const std::vector<Cursor*>& cursors)
     for (Cursor* c : cursors)
         c->refresh();
     for (const bool folded : {true, false}) {
-        for (const Filter& filter : lib.filters) {
-            const std::vector<std::uint32_t> expected = plainAnswer(plain, filter, folded);
+        for (const FilterCase& filter : lib.filters) {
+            const std::vector<std::uint32_t> expected = plainAnswer(plain, filter.expected, folded);
             for (Cursor* c : cursors) {
                 c->setCaseInsensitive(folded);
-                c->setFilter(filter);
+                c->setFilter(filter.filter);
                 c->setFiltered(true);
                 if (*c->visibleRows() != expected || c->recordCount() != expected.size())
                     std::abort();

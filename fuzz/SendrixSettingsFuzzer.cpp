@@ -4,16 +4,18 @@
 // station, the member, the services and the log. Each either refuses the
 // section with a message, or saves what it loaded. Read apart from the
 // program by Qt's XML reader, every value the object saves under a name the
-// input holds says what the input said: the same text, or the same integer,
-// Boolean or number written in the program's own spelling; only a text that
-// does not read as the value's type (or an integer beyond the 32 bits the
-// objects keep) gives way to the object's own value. A fresh object loading
-// what was saved saves it again the same.
+// input holds says what the input said, by the kind each object's settings
+// give that name: the same text, or the same integer, Boolean or number
+// written in the program's own spelling; only a text that does not read as
+// the kind (or a number the kind cannot hold) gives way to the object's own
+// value, or is kept as stored. A fresh object loading what was saved saves
+// it again the same; the services' addresses are the ones stored, tidied.
 #include "broadcaster/engine/archive/TFileSink.h"
 #include "broadcaster/engine/mp3/TConverter_mp3_plain.h"
 #include "broadcaster/engine/ogg/OggSerialNumbers.h"
 #include "broadcaster/engine/ogg/TConverter_Ogg.h"
 #include "broadcaster/engine/pcm/TfoSoundCapture.h"
+#include "broadcaster/model/ServiceAddresses.h"
 #include "broadcaster/shell/core/TLogger.h"
 #include "broadcaster/shell/settings/ServiceSettings.h"
 #include "broadcaster/shell/settings/TConfigDoc_XML.h"
@@ -31,6 +33,7 @@
 #include "broadcaster/streaming/sources/TStreamer_Icecast.h"
 #include "broadcaster/streaming/sources/TStreamer_Live365.h"
 #include "fuzz/RelayFuzzing.h"
+#include "fuzz/oracle/PlainSetting.h"
 #include "fuzz/oracle/PlainValues.h"
 #include "fuzz/oracle/PlainXml.h"
 #include "platform/core/Clock.h"
@@ -49,7 +52,72 @@
 namespace {
 
 using namespace kelvo;
+using fuzz::oracle::SettingKind;
 using fuzz::oracle::XmlElement;
+
+// The names an object keeps and the kind of each, as its settings give them.
+struct Setting
+{
+    const char* name;
+    SettingKind kind;
+};
+using Settings = std::vector<Setting>;
+
+Settings operator+(Settings first, const Settings& more)
+{
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
+
+constexpr SettingKind kText = SettingKind::Text;
+constexpr SettingKind kInteger = SettingKind::Integer;
+constexpr SettingKind kByte = SettingKind::Byte;
+constexpr SettingKind kBoolean = SettingKind::Boolean;
+
+const Settings kRelay = {{"relayID", kInteger},   {"Host", kText},
+                         {"Port", kText},         {"Alias", kText},
+                         {"Server", kText},       {"Format", kText},
+                         {"URL", kText},          {"Bitrate", kInteger},
+                         {"Color", kInteger},     {"ShowOnGraph", kBoolean},
+                         {"IsPrivate", kBoolean}, {"Details", kText}};
+const Settings kPassword = {{"Password", kText}};
+const Settings kUserAndPassword = {{"Username", kText}, {"Password", kText}};
+const Settings kShoutcastStreamer = {{"captiontemplate", kText},
+                                     {"host", kText},
+                                     {"port", kText},
+                                     {"password", kText},
+                                     {"name", kText},
+                                     {"genre", kText},
+                                     {"url", kText},
+                                     {"aim", kText},
+                                     {"icq", kText},
+                                     {"irc", kText},
+                                     {"public", kBoolean},
+                                     {"metadata", kBoolean}};
+const Settings kIcecastStreamer = {
+    {"captiontemplate", kText}, {"version", kInteger}, {"host", kText},     {"port", kText},
+    {"password", kText},        {"mount", kText},      {"name", kText},     {"description", kText},
+    {"genre", kText},           {"url", kText},        {"dumpfile", kText}, {"public", kBoolean},
+    {"metadata", kBoolean}};
+const Settings kLive365Streamer =
+    Settings{{"username", kText}, {"songdata", kBoolean}} + kShoutcastStreamer;
+const Settings kMp3Converter = {
+    {"SampleRate", kInteger}, {"Channels", kByte}, {"BitRate", kInteger}, {"Quality", kByte}};
+const Settings kOggConverter = {
+    {"Mode", kByte},          {"MinBitrate", kInteger},         {"NomBitrate", kInteger},
+    {"MaxBitrate", kInteger}, {"Quality", SettingKind::Number}, {"Channels", kInteger},
+    {"Samplerate", kInteger}};
+const Settings kFileSink = {{"Filename", kText},
+                            {"SplitType", kByte},
+                            {"SplitInterval", kInteger},
+                            {"SplitSize", kInteger}};
+const Settings kCapture = {{"SampleSize", SettingKind::WholeFrames}, {"DeviceID", kInteger}};
+const Settings kStation = {
+    {"StationID", kInteger}, {"Shortname", kText}, {"Name", kText},   {"Description", kText},
+    {"Genre1", kText},       {"Genre2", kText},    {"Genre3", kText}, {"Website", kText},
+    {"Email", kText},        {"ICQ", kText},       {"AIM", kText},    {"TouchZorvel", kBoolean}};
+const Settings kMember = {{"MemberID", kInteger}, {"Username", kText}, {"Password", kText}};
+const Settings kLog = {{"LogToFile", kBoolean}, {"Filename", kText}, {"MaxSize", kInteger}};
 
 struct Program
 {
@@ -105,18 +173,6 @@ OwnForm rooted(const char* name, const char* empty)
             }};
 }
 
-// An integer kept in an unsigned byte: beyond it, the object's own value.
-OwnForm inAByte(const char* name)
-{
-    return {QString::fromLatin1(name),
-            [](const XmlElement* stored, const XmlElement&) -> std::optional<QString> {
-                const auto value = stored ? fuzz::oracle::plainInteger(stored->text) : std::nullopt;
-                if (!value || *value < 0 || *value > 255)
-                    return std::nullopt;
-                return QString::number(*value);
-            }};
-}
-
 // A Live365 relay's server follows its stream type, its link its member name.
 const OwnForms kLive365 = {
     derived("Server",
@@ -148,7 +204,7 @@ const OwnForms kP2PStreamer = linkOf("http://%1:%2", "Host", "Port");
 // An Icecast relay's alias and an Icecast streamer's mount are rooted; an
 // empty mount is the root itself.
 const OwnForms kIcecastRelay = {rooted("Alias", nullptr)};
-const OwnForms kIcecastStreamer = {rooted("mount", "/")};
+const OwnForms kIcecastStreamerForms = {rooted("mount", "/")};
 // The log keeps its file by name: the same file, whichever way written, a
 // name within folder as relative to it.
 OwnForms logForms(const QString& folder)
@@ -165,48 +221,16 @@ OwnForms logForms(const QString& folder)
              }}};
 }
 
-// The MP3 converter keeps its channels and quality in a byte each.
-const OwnForms kMp3 = {inAByte("Channels"), inAByte("Quality")};
-
-// The settings whose stored text the objects keep in a form of their own.
-bool keptAsTheirOwn(const QString& name, const QString& stored, const QString& saved)
+// Whether a value saved as saved says what the input's stored text said,
+// by the kind the object's settings give its name.
+bool sameValue(const Setting& setting, const QString& stored, const QString& saved)
 {
     // A server's host loses a leading scheme, up to and including "://".
-    if (name.compare(QLatin1String("Host"), Qt::CaseInsensitive) == 0)
-        return stored.endsWith(saved) &&
-               stored.chopped(saved.size()).endsWith(QLatin1String("://"));
-    // A capture's buffer is cut to whole four-byte frames.
-    if (name == QLatin1String("SampleSize")) {
-        const auto bytes = fuzz::oracle::plainInteger(stored);
-        return bytes && *bytes == std::int32_t(*bytes) && saved == QString::number(*bytes / 4 * 4);
-    }
-    return false;
-}
-
-// Whether a value saved as saved says what the input's stored text said.
-bool sameValue(const QString& name, const QString& stored, const QString& saved)
-{
-    using namespace fuzz::oracle;
-    if (stored == saved || keptAsTheirOwn(name, stored, saved))
+    if (QString::fromLatin1(setting.name).compare(QLatin1String("Host"), Qt::CaseInsensitive) ==
+            0 &&
+        stored.endsWith(saved) && stored.chopped(saved.size()).endsWith(QLatin1String("://")))
         return true;
-    const auto storedInteger = plainInteger(stored);
-    if (const auto integer = plainInteger(saved); integer && QString::number(*integer) == saved) {
-        if (!storedInteger || *storedInteger == *integer ||
-            *storedInteger != std::int64_t(std::int32_t(*storedInteger)))
-            return true;
-        // A Boolean, written as -1 or 0.
-        const auto flag = plainBool(stored);
-        if ((*integer == -1 || *integer == 0) && flag && *flag == (*integer == -1))
-            return true;
-    }
-    const auto storedNumber = plainNumber(stored);
-    if (const auto number = plainNumber(saved)) {
-        // Fifteen digits are written.
-        return !storedNumber || (std::isnan(*storedNumber) && std::isnan(*number)) ||
-               std::abs(*storedNumber - *number) <=
-                   1e-14 * std::max(std::abs(*storedNumber), std::abs(*number));
-    }
-    return false;
+    return fuzz::oracle::savedAsStored(setting.kind, stored, saved);
 }
 
 void fail(const XmlElement& value, const QString& expected)
@@ -216,10 +240,18 @@ void fail(const XmlElement& value, const QString& expected)
     std::abort();
 }
 
+void failUnknown(const XmlElement& value)
+{
+    std::fprintf(stderr, "%s: saved, but the object keeps no such setting\n",
+                 qPrintable(value.name));
+    std::abort();
+}
+
 // Every value saved under a name the input holds (the first of each name, as
-// the objects read them), sections within sections too; a value the object
-// keeps in a form of its own as that form makes it.
-void checkSaved(const XmlElement& input, const XmlElement& saved, const OwnForms& forms)
+// the objects read them); a value the object keeps in a form of its own as
+// that form makes it.
+void checkSaved(const XmlElement& input, const XmlElement& saved, const Settings& settings,
+                const OwnForms& forms)
 {
     for (const XmlElement& value : saved.children) {
         if (saved.child(value.name) != &value)
@@ -235,9 +267,13 @@ void checkSaved(const XmlElement& input, const XmlElement& saved, const OwnForms
         }
         if (!stored)
             continue;
-        if (value.children.empty() && !sameValue(value.name, stored->text, value.text))
+        const auto setting = std::find_if(settings.begin(), settings.end(), [&](const Setting& s) {
+            return value.name == QLatin1String(s.name);
+        });
+        if (setting == settings.end())
+            failUnknown(value);
+        if (!value.children.empty() || !sameValue(*setting, stored->text, value.text))
             fail(value, stored->text);
-        checkSaved(*stored, value, {});
     }
 }
 
@@ -245,7 +281,8 @@ void checkSaved(const XmlElement& input, const XmlElement& saved, const OwnForms
 // and saves the same.
 // plain: the input read plainly; null when Qt's reader does not take it.
 template <class Make>
-void roundTrip(IConfigDoc& input, const XmlElement* plain, Make make, const OwnForms& forms = {})
+void roundTrip(IConfigDoc& input, const XmlElement* plain, Make make, const Settings& settings,
+               const OwnForms& forms = {})
 {
     const auto first = make();
     try {
@@ -258,7 +295,7 @@ void roundTrip(IConfigDoc& input, const XmlElement* plain, Make make, const OwnF
         const std::optional<XmlElement> plainSaved = fuzz::oracle::readXmlFragment(saved);
         if (!plainSaved)
             std::abort(); // what was read as XML is saved as XML
-        checkSaved(*plain, *plainSaved, forms);
+        checkSaved(*plain, *plainSaved, settings, forms);
     }
     TConfigDoc_XML document{QString()};
     const ConfigDocPtr section = document.GetSection(QStringLiteral("Section"));
@@ -271,48 +308,102 @@ void roundTrip(IConfigDoc& input, const XmlElement* plain, Make make, const OwnF
 
 template <class Relay>
 void relayRoundTrip(Program& p, IConfigDoc& input, const XmlElement* plain,
-                    const OwnForms& forms = {})
+                    const Settings& extra = {}, const OwnForms& forms = {})
 {
     roundTrip(
-        input, plain, [&] { return std::make_unique<Relay>(p.relays.services); }, forms);
+        input, plain, [&] { return std::make_unique<Relay>(p.relays.services); }, kRelay + extra,
+        forms);
+}
+
+void everyRelay(Program& p, IConfigDoc& input, const XmlElement* plain)
+{
+    relayRoundTrip<TRelay_Shoutcast>(p, input, plain, kPassword);
+    relayRoundTrip<TRelay_Shoutcast_old>(p, input, plain);
+    relayRoundTrip<TRelay_Icecast>(p, input, plain, kPassword, kIcecastRelay);
+    relayRoundTrip<TRelay_Icecast2>(p, input, plain,
+                                    {{"AdminUsername", kText}, {"AdminPassword", kText}});
+    relayRoundTrip<TRelay_Live365>(p, input, plain,
+                                   kUserAndPassword + Settings{{"StreamType", kText}}, kLive365);
+    relayRoundTrip<TRelay_Steamcast>(p, input, plain, kUserAndPassword);
+    relayRoundTrip<TRelay_OSV>(p, input, plain, kUserAndPassword + Settings{{"OstrelID", kInteger}},
+                               kOsv);
+    relayRoundTrip<TRelay_Abacast>(p, input, plain);
+    relayRoundTrip<TRelay_P2PStreamer>(p, input, plain, kPassword, kP2PStreamer);
 }
 
 void everyLoader(Program& p, IConfigDoc& input, const XmlElement* plain)
 {
-    relayRoundTrip<TRelay_Shoutcast>(p, input, plain);
-    relayRoundTrip<TRelay_Shoutcast_old>(p, input, plain);
-    relayRoundTrip<TRelay_Icecast>(p, input, plain, kIcecastRelay);
-    relayRoundTrip<TRelay_Icecast2>(p, input, plain);
-    relayRoundTrip<TRelay_Live365>(p, input, plain, kLive365);
-    relayRoundTrip<TRelay_Steamcast>(p, input, plain);
-    relayRoundTrip<TRelay_OSV>(p, input, plain, kOsv);
-    relayRoundTrip<TRelay_Abacast>(p, input, plain);
-    relayRoundTrip<TRelay_P2PStreamer>(p, input, plain, kP2PStreamer);
+    everyRelay(p, input, plain);
     HttpWorker& http = p.relays.http;
-    roundTrip(input, plain, [&] { return std::make_unique<TStreamer_shoutcast>(p.clock, http); });
+    roundTrip(
+        input, plain, [&] { return std::make_unique<TStreamer_shoutcast>(p.clock, http); },
+        kShoutcastStreamer);
     roundTrip(
         input, plain, [&] { return std::make_unique<TStreamer_Icecast>(p.clock, http); },
-        kIcecastStreamer);
-    roundTrip(input, plain, [&] {
-        return std::make_unique<TStreamer_Live365>(p.clock, http,
-                                                   QStringLiteral("http://l.example"));
-    });
+        kIcecastStreamer, kIcecastStreamerForms);
     roundTrip(
-        input, plain, [&] { return std::make_unique<TConverter_mp3_plain>(p.folder); }, kMp3);
-    roundTrip(input, plain, [&] { return std::make_unique<TConverter_Ogg>(p.serials, p.folder); });
-    roundTrip(input, plain, [&] { return std::make_unique<TFileSink>(p.clock, p.folder); });
-    roundTrip(input, plain, [&] {
-        return std::make_unique<TfoSoundCapture>(p.relays.loop, CaptureSourceMaker{}, CaptureLog{});
-    });
-    roundTrip(input, plain, [] { return std::make_unique<TStation>(); });
-    roundTrip(input, plain, [] { return std::make_unique<TMemberInfo>(); });
+        input, plain,
+        [&] {
+            return std::make_unique<TStreamer_Live365>(p.clock, http,
+                                                       QStringLiteral("http://l.example"));
+        },
+        kLive365Streamer);
+    roundTrip(
+        input, plain, [&] { return std::make_unique<TConverter_mp3_plain>(p.folder); },
+        kMp3Converter);
+    roundTrip(
+        input, plain, [&] { return std::make_unique<TConverter_Ogg>(p.serials, p.folder); },
+        kOggConverter);
+    roundTrip(
+        input, plain, [&] { return std::make_unique<TFileSink>(p.clock, p.folder); }, kFileSink);
+    roundTrip(
+        input, plain,
+        [&] {
+            return std::make_unique<TfoSoundCapture>(p.relays.loop, CaptureSourceMaker{},
+                                                     CaptureLog{});
+        },
+        kCapture);
+    roundTrip(
+        input, plain, [] { return std::make_unique<TStation>(); }, kStation);
+    roundTrip(
+        input, plain, [] { return std::make_unique<TMemberInfo>(); }, kMember);
     roundTrip(
         input, plain,
         [&] {
             return std::make_unique<TLogger>(QStringLiteral("Sendrix"), QStringLiteral("1.0"),
                                              p.clock, p.folder + QStringLiteral("/sendrix.log"));
         },
-        logForms(p.folder));
+        kLog, logForms(p.folder));
+}
+
+// A service's address as stored, blanks around it and slashes after it
+// dropped; none stored, or nothing left, is the service's own.
+QString storedAddress(const XmlElement* input, const char* name, const QString& own)
+{
+    const XmlElement* stored = input ? input->child(QString::fromLatin1(name)) : nullptr;
+    QString address = stored ? stored->text.trimmed() : QString();
+    while (address.endsWith(u'/'))
+        address = address.chopped(1).trimmed();
+    return address.isEmpty() ? own : address;
+}
+
+// The services read their addresses and write back what they use.
+void checkServices(IConfigDoc& input, const XmlElement* plain)
+{
+    const ServiceSettings services = ServiceSettings::Load(input);
+    if (!plain)
+        return;
+    const QString directory = storedAddress(plain, "Directory", kDirectoryAddress);
+    const QString live365Api = storedAddress(plain, "Live365Api", kLive365ApiAddress);
+    if (services.directory != directory || services.live365Api != live365Api)
+        std::abort();
+    const std::optional<XmlElement> written = fuzz::oracle::readXmlFragment(input.GetSectionText());
+    const auto writtenText = [&](const char* name) {
+        const XmlElement* value = written ? written->child(QString::fromLatin1(name)) : nullptr;
+        return value ? value->text : QString();
+    };
+    if (writtenText("Directory") != directory || writtenText("Live365Api") != live365Api)
+        std::abort();
 }
 
 } // namespace
@@ -339,11 +430,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<XmlElement> plain = fuzz::oracle::readXmlFragment(
         QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)));
     everyLoader(program, *input, plain ? &*plain : nullptr);
-    // The services read their addresses and write back what they use: read
-    // again, the same.
-    const ServiceSettings services = ServiceSettings::Load(*input);
-    const ServiceSettings again = ServiceSettings::Load(*input);
-    if (again.directory != services.directory || again.live365Api != services.live365Api)
-        std::abort();
+    checkServices(*input, plain ? &*plain : nullptr);
     return 0;
 }

@@ -7,10 +7,16 @@
 // done as the write's meaning says, must equal a plain reading of the file
 // at the end (every byte of every row, a memo's text read plainly from the
 // .dbt), the table walked by a cursor has its live rows, and after a
-// rebuilt index the independent index checker finds it matching.
+// rebuilt index the independent index checker finds it matching. The
+// writes put text, Windows-1252 letters where the table's language driver
+// names that code page, numbers, dates and logicals into the fields; the
+// bytes each must take come from the dBASE rules, and a value a field
+// cannot hold must be refused.
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ScratchFolder.h"
+#include "fuzz/oracle/PlainCell.h"
 #include "fuzz/oracle/PlainMemo.h"
+#include "fuzz/oracle/Windows1252.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
@@ -24,6 +30,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <vector>
@@ -46,15 +53,63 @@ std::vector<QByteArray> filesNow(const kelvo::fuzz::ScratchFolder& scratch)
     return files;
 }
 
-// Text for every character and memo field: a value each field can hold.
-void fillRow(Cursor& cursor, int seed)
+// The language drivers of the dBASE format that name Windows-1252 (none
+// named is the suite's own, the same); other tables get plain ASCII.
+bool windows1252Driver(const QString& dbfPath)
+{
+    QFile file(dbfPath);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(30) : QByteArray();
+    if (head.size() < 30)
+        return false;
+    const auto driver = static_cast<unsigned char>(head[29]);
+    return driver == 0x00 || driver == 0x03 || (driver >= 0x57 && driver <= 0x59);
+}
+
+// What a write puts into a field of each type, chosen by the write's row
+// byte. One write in eight puts a value that does not fit into one of its
+// fields: a character Windows-1252 lacks, a number too wide or none, a day
+// that does not exist, a word that is no logical.
+QString cellText(char type, int length, int seed, int field, int fields, bool letters)
+{
+    const bool misfit = seed % 8 == 7 && field == (seed / 8) % std::max(1, fields);
+    const int pick = seed + field;
+    if (type == 'C' || type == 'M') {
+        static const char16_t* const kLetters[] = {u"\u00c4rger \u00e9t\u00e9 ",
+                                                   u"\u0152uvre \u20ac ", u"Stra\u00dfe "};
+        QString text = QStringLiteral("W%1").arg(seed);
+        if (misfit)
+            text.prepend(QStringLiteral("\u0141\u00f3d\u017a "));
+        else if (letters && pick % 4 != 0)
+            text.prepend(QString::fromUtf16(kLetters[pick % 3]));
+        return text.left(type == 'C' ? length : 64);
+    }
+    const auto choose = [&](std::initializer_list<const char*> fit,
+                            std::initializer_list<const char*> unfit) {
+        const auto& list = misfit ? unfit : fit;
+        return QString::fromLatin1(list.begin()[std::size_t(pick) % list.size()]);
+    };
+    if (type == 'N' || type == 'F')
+        return choose({"12", "-3.25", " 0.5 ", "", "+7.005", "-0", "99"},
+                      {"1234567890123", "4e3", "1.2.3"});
+    if (type == 'D')
+        return choose({"20240229", "", "19991231"}, {"20230229", "2024-01-01"});
+    return choose({"T", "no", "?", "", "Yes"}, {"maybe"});
+}
+
+bool written(char type, int length)
+{
+    return type == 'C' || type == 'M' || type == 'N' || type == 'F' ||
+           (type == 'D' && length == 8) || (type == 'L' && length == 1);
+}
+
+void fillRow(Cursor& cursor, int seed, bool letters)
 {
     const auto& fields = cursor.fieldDefs();
     for (int f = 0; f < int(fields.size()); ++f) {
-        const char type = fields[std::size_t(f)].type;
-        if (type == 'C' || type == 'M')
-            cursor.setFieldText(f, QStringLiteral("W%1").arg(seed).left(
-                                       type == 'C' ? fields[std::size_t(f)].length : 64));
+        const auto& def = fields[std::size_t(f)];
+        if (written(def.type, def.length))
+            cursor.setFieldText(
+                f, cellText(def.type, def.length, seed, f, int(fields.size()), letters));
     }
 }
 
@@ -77,6 +132,7 @@ struct RowModel
         QString why;
         if (!model.plain.load(path, why))
             return std::nullopt;
+        model.letters = windows1252Driver(path);
         for (std::uint32_t recno = 1; recno <= model.plain.recordCount(); ++recno) {
             Row row{QByteArray(1, model.plain.deletionFlag(recno)), {}};
             for (const auto& field : model.plain.fields())
@@ -99,18 +155,30 @@ struct RowModel
         return true;
     }
 
-    // fillRow()'s values: text in the character fields, blank-padded.
-    void fill(Row& row, int seed) const
+    // fillRow()'s values as the dBASE rules store them; false when a field
+    // cannot hold its value, so the write must have been refused.
+    bool fill(Row& row, int seed) const
     {
-        const QByteArray text = "W" + QByteArray::number(seed);
         for (int f = 0; f < int(plain.fields().size()); ++f) {
             const auto& field = plain.fields()[f];
-            if (field.type == 'C')
-                row.bytes.replace(field.offset, field.length,
-                                  text.left(field.length).leftJustified(field.length, ' '));
-            else if (field.type == 'M')
-                row.memos[f] = text.left(64);
+            if (!written(field.type, field.length))
+                continue;
+            const QString text =
+                cellText(field.type, field.length, seed, f, int(plain.fields().size()), letters);
+            if (field.type == 'M') {
+                const auto bytes = kelvo::fuzz::oracle::encodeWindows1252(text);
+                if (!bytes)
+                    return false;
+                row.memos[f] = *bytes;
+                continue;
+            }
+            const auto bytes =
+                kelvo::fuzz::oracle::plainCell(field.type, field.length, field.decimals, text);
+            if (!bytes)
+                return false;
+            row.bytes.replace(field.offset, field.length, *bytes);
         }
+        return true;
     }
 
     // The write done as write() makes it, on the row it chooses.
@@ -118,7 +186,8 @@ struct RowModel
     {
         if (what % 5 == 0) {
             Row added{QByteArray(recordLength(), ' '), {}};
-            fill(added, which);
+            if (!fill(added, which))
+                std::abort(); // a value no field of it can hold was stored
             rows.push_back(added);
             return;
         }
@@ -131,9 +200,10 @@ struct RowModel
         if (rows.empty())
             std::abort(); // a write to a row of an empty table was not refused
         Row& chosen = rows[which % rows.size()];
-        if (what % 5 == 1)
-            fill(chosen, which);
-        else
+        if (what % 5 == 1) {
+            if (!fill(chosen, which))
+                std::abort();
+        } else
             chosen.bytes[0] = (which & 1) == 0 ? '*' : ' ';
     }
 
@@ -179,10 +249,11 @@ struct RowModel
 
     kelvo::PlainDbf plain;
     std::vector<Row> rows;
+    bool letters = false;
 };
 
 // One write; returns whether a production index was rebuilt.
-bool write(Cursor& cursor, std::uint8_t what, std::uint8_t which)
+bool write(Cursor& cursor, std::uint8_t what, std::uint8_t which, bool letters)
 {
     kelvo::dbase::Table& table = *cursor.table();
     const std::uint32_t rows = table.recordCount();
@@ -190,12 +261,12 @@ bool write(Cursor& cursor, std::uint8_t what, std::uint8_t which)
     switch (what % 5) {
     case 0:
         cursor.append();
-        fillRow(cursor, which);
+        fillRow(cursor, which, letters);
         cursor.post();
         return false;
     case 1:
         cursor.gotoBookmark({recno});
-        fillRow(cursor, which);
+        fillRow(cursor, which, letters);
         cursor.post();
         return false;
     case 2:
@@ -250,6 +321,7 @@ bool writeAll(Cursor& cursor, const QByteArray& writes, std::optional<RowModel>&
               const kelvo::fuzz::ScratchFolder& scratch)
 {
     bool indexed = false;
+    const bool letters = windows1252Driver(scratch.path(kNames[0]));
     for (qsizetype at = 0; at + 1 < writes.size(); at += 2) {
         try {
             cursor.table()->saveIndex();
@@ -261,7 +333,8 @@ bool writeAll(Cursor& cursor, const QByteArray& writes, std::optional<RowModel>&
         const std::vector<QByteArray> before = filesNow(scratch);
         try {
             indexed =
-                write(cursor, std::uint8_t(writes[at]), std::uint8_t(writes[at + 1])) || indexed;
+                write(cursor, std::uint8_t(writes[at]), std::uint8_t(writes[at + 1]), letters) ||
+                indexed;
             if (model)
                 model->apply(std::uint8_t(writes[at]), std::uint8_t(writes[at + 1]));
         } catch (const Error&) {

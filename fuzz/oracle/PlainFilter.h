@@ -3,21 +3,24 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <optional>
 
 namespace kelvo::fuzz::oracle {
 
-// A filter evaluated from its text alone, by the rules the programs rely on:
-// FIELD='constant' (two apostrophes inside stand for one), comparisons
-// joined by AND and OR in any letter case (AND binding closer) and
-// parentheses; a constant ending in * passes every value that begins with
-// the text before it, any other must equal the value (its trailing blanks
-// are padding); under the case option letters compare in upper case.
+// A filter built from what a program was asked for, evaluated by the rules
+// the programs rely on: a comparison of a field with a value, joined by AND
+// and OR; an equal value must equal the field's text (trailing blanks are
+// padding), a prefix must begin it; under the case option letters compare
+// in upper case.
 class PlainFilter
 {
 public:
-    // nullopt for a text these rules do not read.
-    static std::optional<PlainFilter> parse(const QString& text);
+    static PlainFilter equal(const QString& field, const QString& value);
+    static PlainFilter beginsWith(const QString& field, const QString& prefix);
+    // A constant of the filter syntax: one ending in * begins the value with
+    // the text before the star, any other equals it.
+    static PlainFilter constant(const QString& field, const QString& constant);
+    static PlainFilter both(const PlainFilter& left, const PlainFilter& right);
+    static PlainFilter either(const PlainFilter& left, const PlainFilter& right);
 
     // fieldText: a field's stored text, padding included.
     using FieldText = std::function<QString(const QString& field)>;
@@ -26,6 +29,8 @@ public:
     struct Node;
 
 private:
+    explicit PlainFilter(std::shared_ptr<const Node> root) : m_root(std::move(root)) {}
+
     std::shared_ptr<const Node> m_root;
 };
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace kelvo::fuzz::oracle {
+
+// What a setting of each kind must be saved as after it was loaded from a
+// stored text, by the settings' rules, apart from the program.
+enum class SettingKind
+{
+    Text,        // the same text
+    Integer,     // 32 bits, signed
+    Byte,        // 0 to 255
+    Boolean,     // saved as -1 or 0
+    Number,      // a double, fifteen digits written
+    WholeFrames, // a 32-bit byte count cut to whole four-byte frames
+};
+
+// A value that reads as its kind is saved as that value in the program's
+// spelling. A text that does not read as its kind, or a number the kind
+// cannot hold, gives way to the object's own value of that kind, or is
+// kept as stored (the same text, or the same number written plainly).
+bool savedAsStored(SettingKind kind, const QString& stored, const QString& saved);
+
+} // namespace kelvo::fuzz::oracle
