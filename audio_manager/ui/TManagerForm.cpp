@@ -34,6 +34,7 @@
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
+#include <cstdio>
 #include <utility>
 
 namespace kelvo::shelfmark {
@@ -751,6 +752,11 @@ QString TManagerForm::typesFile() const
 
 void TManagerForm::closeDown()
 {
+    // Shelfmark keeps no log of its own: a close that cuts an import short
+    // (a signal, the session's end) says so where the service log sees it.
+    const QString stopped = m_parts.engine.import().stop();
+    if (!stopped.isEmpty())
+        std::fprintf(stderr, "shelfmark: %s\n", qPrintable(stopped));
     m_parts.engine.stop();
 }
 
