@@ -76,18 +76,20 @@ bool becomesActive(const QString& title, int timeoutMs)
 
 // As staff do it: "Insert New Items", the type's OK, and every file of the
 // folder the dialog opens on.
-void startImport(const QString& window)
+void startImport()
 {
-    // Clicked again while the window is still starting up and takes none.
+    // Clicked again while the window is still starting up and takes none;
+    // found again each time, as Qt may replace a window being shown.
     const bool asked = QTest::qWaitFor(
         [&] {
+            const QString window = shelfmarkWindow();
             // "Insert New Items", where the window's fixed layout puts it.
             test::xdotool({"windowactivate", "--sync", window, "mousemove", "--window", window,
                            "86", "622", "click", "1"});
             return becomesActive("Kelvo - Load Files", 3000);
         },
         test::kWindowManagerWaitMs);
-    ASSERT_TRUE(asked) << "no type dialog";
+    ASSERT_TRUE(asked) << "no type dialog, the active window is " << activeTitle().toStdString();
     test::xdotool({"key", "Return"});
     ASSERT_TRUE(becomesActive("Load Kelvo Audio Files", test::kWindowManagerWaitMs))
         << "no file dialog";
@@ -125,7 +127,7 @@ QString importUntilSignal(const QString& root, const QString& table, int rows, i
     });
     EXPECT_TRUE(
         QTest::qWaitFor([] { return !shelfmarkWindow().isEmpty(); }, test::kWindowManagerWaitMs));
-    startImport(shelfmarkWindow());
+    startImport();
     if (testing::Test::HasFatalFailure())
         return {};
     QTest::qWaitFor([&] { return storedRows(table) >= rows; }, 60000);
@@ -149,8 +151,8 @@ TEST(UnderXvfbAndOpenbox, SigtermAtRandomMomentsOfA400FileImport)
     const QString bulk = scratch.filePath("bulk");
     const QString song = test::mp3Fixture("bulk.mp3", 1, {"-b", "32"});
     for (int n = 1; n <= kFiles; ++n)
-        test::copyFixture(song,
-                          QDir(bulk).filePath(QString("Bulk Song %1.mp3").arg(n, 3, 10, '0')));
+        test::copyFixture(
+            song, QDir(bulk).filePath(QString("Bulk Song %1.mp3").arg(n, 3, 10, QLatin1Char('0'))));
     const unsigned seed = std::random_device()();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -177,8 +179,8 @@ TEST(UnderXvfbAndOpenbox, SigtermAtRandomMomentsOfA400FileImport)
         for (const QString& row : added)
             EXPECT_TRUE(whole.match(row).hasMatch()) << row.toStdString();
         const QRegularExpressionMatch match = told.match(err);
-        ASSERT_TRUE(match.hasMatch()) << err.toStdString();
-        EXPECT_EQ(match.captured(1).toInt(), added.size()) << err.toStdString();
+        EXPECT_TRUE(match.hasMatch() && match.captured(1).toInt() == added.size())
+            << added.size() << " rows stored, and the program said: " << err.toStdString();
         stored << QString::number(added.size());
     }
     std::printf("rows stored before each signal: %s\n", qPrintable(stored.join(", ")));

@@ -664,9 +664,13 @@ void TManagerForm::VrDemoButtonNewClick()
     if (engine.playing())
         return;
     engine.import().setNewType(m_chooseType());
+    // A close while the type was asked (a signal cancels the dialog) must
+    // not be held up by the file dialog.
+    if (closing())
+        return;
     engine.stop();
     const QStringList files = m_chooseFiles(engine.import().audioFolders().value(0));
-    if (files.isEmpty())
+    if (files.isEmpty() || closing())
         return;
     engine.import().start(files);
     m_fileProgress->setRange(0, engine.import().progressMaximum());

@@ -8,9 +8,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -59,7 +59,8 @@ void shuffleManager(QWidget& main)
     QObject::connect(now, &QPushButton::clicked, &manager, [&manager] {
         QDialog sure(&manager);
         sure.setWindowTitle("Confirm");
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &sure);
+        auto* buttons =
+            new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &sure);
         QObject::connect(buttons, &QDialogButtonBox::accepted, &sure, &QDialog::accept);
         (new QVBoxLayout(&sure))->addWidget(buttons);
         if (sure.exec() == QDialog::Accepted)
@@ -71,7 +72,9 @@ void shuffleManager(QWidget& main)
                               test::xdotool({"key", "Return"});
                               test::whenModalActive(
                                   [](QWidget* w) { return w->windowTitle() == "Confirm"; },
-                                  [](QWidget*) { test::xdotool({"key", "Return"}); });
+                                  [](QWidget*) {
+                                      test::xdotool({"key", "Return"});
+                                  });
                           });
     manager.exec();
 }
@@ -93,7 +96,9 @@ void saveAsOverAFile(QWidget& main)
                               test::xdotool({"key", "Return"});
                               test::whenModalActive(
                                   [](QWidget* w) { return isA(w, "QMessageBox"); },
-                                  [](QWidget*) { test::xdotool({"key", "y"}); });
+                                  [](QWidget*) {
+                                      test::xdotool({"key", "y"});
+                                  });
                           });
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
 }
@@ -108,8 +113,8 @@ TEST(UnderXvfbAndOpenbox, NestedDialogsGiveTheKeysBackToTheirWindow)
     ASSERT_TRUE(windowManager.ready());
     // Another program's window (Sendrix's beside the studio).
     QProcess other;
-    other.start("xmessage", {"-title", kOtherTitle, "-geometry", "400x300+700+500",
-                             "Another program"});
+    other.start("xmessage",
+                {"-title", kOtherTitle, "-geometry", "400x300+700+500", "Another program"});
     const auto end = qScopeGuard([&] {
         other.kill();
         other.waitForFinished(5000);
@@ -140,8 +145,8 @@ TEST(UnderXvfbAndOpenbox, NestedDialogsGiveTheKeysBackToTheirWindow)
             studio.field->clear();
             nested(studio.window);
             ASSERT_FALSE(QApplication::activeModalWidget());
-            EXPECT_TRUE(QTest::qWaitFor([&] { return test::activeXWindow() == studioWindow; },
-                                        5000))
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return test::activeXWindow() == studioWindow; }, 5000))
                 << "the keys went to window " << test::activeXWindow().toStdString();
             ASSERT_TRUE(test::xdotoolLive({"key", "k"}));
             EXPECT_TRUE(QTest::qWaitFor([&] { return studio.field->text() == "k"; }, 5000))
