@@ -209,20 +209,20 @@ void BatchImport::addRow(const QString& path)
     m_measureTicks = 0;
     m_measureDone = false;
     m_measuring = true;
-    m_library.insert();
+    m_row.clear();
     fillFromTag(mpeg ? &info.tag() : nullptr);
-    m_library.setFieldText(QStringLiteral("MPNAME"), m_importName);
-    m_library.setFieldText(QStringLiteral("FADEINPOS"), kZeroTime);
-    m_library.setFieldText(QStringLiteral("FADEINSP"), QStringLiteral("0"));
-    m_library.setFieldText(QStringLiteral("FADEOUTSP"), QStringLiteral("5"));
-    m_library.setFieldText(QStringLiteral("INTRO1"), kZeroTime);
-    m_library.setFieldText(QStringLiteral("ENDTYPE"), QStringLiteral("F"));
+    m_row << Field{QStringLiteral("MPNAME"), m_importName}
+          << Field{QStringLiteral("FADEINPOS"), kZeroTime}
+          << Field{QStringLiteral("FADEINSP"), QStringLiteral("0")}
+          << Field{QStringLiteral("FADEOUTSP"), QStringLiteral("5")}
+          << Field{QStringLiteral("INTRO1"), kZeroTime}
+          << Field{QStringLiteral("ENDTYPE"), QStringLiteral("F")};
     if (m_newType.isEmpty())
         m_newType = QStringLiteral("New");
-    m_library.setFieldText(QStringLiteral("TYPE"), m_newType);
-    m_library.setFieldText(QStringLiteral("INFORMAT"),
-                           QStringLiteral("Added to Database: ") +
-                               m_clock.wallTime().date().toString(QStringLiteral("MM/dd/yyyy")));
+    m_row << Field{QStringLiteral("TYPE"), m_newType}
+          << Field{QStringLiteral("INFORMAT"),
+                   QStringLiteral("Added to Database: ") +
+                       m_clock.wallTime().date().toString(QStringLiteral("MM/dd/yyyy"))};
     m_player.setUrl(path);
     m_player.play();
 }
@@ -230,17 +230,16 @@ void BatchImport::addRow(const QString& path)
 void BatchImport::fillFromTag(const Id3v1Tag* tag)
 {
     if (tag && tag->present()) {
-        m_library.setFieldText(QStringLiteral("ARTIST"), tag->artist());
-        m_library.setFieldText(QStringLiteral("TITLE"), tag->title());
-        m_library.setFieldText(QStringLiteral("YEAR"), tag->year());
-        m_library.setFieldText(QStringLiteral("ALBUM"), tag->album());
-        m_library.setFieldText(QStringLiteral("COMMENT"), tag->comment());
+        m_row << Field{QStringLiteral("ARTIST"), tag->artist()}
+              << Field{QStringLiteral("TITLE"), tag->title()}
+              << Field{QStringLiteral("YEAR"), tag->year()}
+              << Field{QStringLiteral("ALBUM"), tag->album()}
+              << Field{QStringLiteral("COMMENT"), tag->comment()};
         return;
     }
     for (const char* field : {"TITLE", "ARTIST", "ALBUM", "COMMENT"})
-        m_library.setFieldText(QString::fromLatin1(field), kNewFile);
-    m_library.setFieldText(QStringLiteral("YEAR"),
-                           QString::number(m_clock.wallTime().date().year()));
+        m_row << Field{QString::fromLatin1(field), kNewFile};
+    m_row << Field{QStringLiteral("YEAR"), QString::number(m_clock.wallTime().date().year())};
 }
 
 void BatchImport::measure()
@@ -249,10 +248,10 @@ void BatchImport::measure()
     if (length > 0 && m_player.playState() == PlayState::Playing) {
         const QString time = secondsToTimeText(std::floor(length));
         const int seconds = timeTextToSeconds(time).value_or(0);
-        m_library.setFieldText(QStringLiteral("TIME"), time);
-        m_library.setFieldText(
-            QStringLiteral("FADEOUTPOS"),
-            seconds <= kNoCueOutUpTo ? kZeroTime : secondsToTimeText(length - kCueOutBefore));
+        m_row << Field{QStringLiteral("TIME"), time}
+              << Field{QStringLiteral("FADEOUTPOS"),
+                       seconds <= kNoCueOutUpTo ? kZeroTime
+                                                : secondsToTimeText(length - kCueOutBefore)};
         m_player.stop();
         m_measureDone = true;
         storeOrEnd();
@@ -268,6 +267,18 @@ void BatchImport::measure()
 
 void BatchImport::storeOrEnd()
 {
+    // The row exists only from here to its post, within one tick: a close
+    // in between finds no row half made.
+    try {
+        m_library.insert();
+        for (const Field& field : std::exchange(m_row, {}))
+            m_library.setFieldText(field.name, field.text);
+    } catch (const Error& error) {
+        // A text the field refuses: this file gets no row, the next is taken.
+        m_library.cancel();
+        m_notifier.error(error.text());
+        return;
+    }
     try {
         saveWhenNamed();
     } catch (const Error& error) {
@@ -284,9 +295,30 @@ void BatchImport::storeOrEnd()
 void BatchImport::reject(const QString& text)
 {
     m_measureDone = true;
+    m_row.clear();
     m_player.stop();
-    m_library.cancel();
     m_notifier.error(text);
+}
+
+QString BatchImport::stop()
+{
+    if (!m_running)
+        return {};
+    const int done = m_measureDone ? m_index : m_index - 1;
+    const int total = m_last + 1;
+    m_running = false;
+    m_measuring = false;
+    m_measureDone = true;
+    m_row.clear();
+    m_player.stop();
+    if (done >= total)
+        return {};
+    return QStringLiteral("Insert New Items was stopped by the close after %1 of %2 files; "
+                          "%3 and the %4 files after it were not inserted.")
+        .arg(done)
+        .arg(total)
+        .arg(QDir::toNativeSeparators(m_paths.at(done)))
+        .arg(total - done - 1);
 }
 
 bool BatchImport::itemExists(const QString& mpname)

@@ -2,6 +2,7 @@
 
 #include "audio_manager/engine/LibraryNames.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -17,8 +18,8 @@ class Cursor;
 
 // Brings a selection of audio files into the library, one file per tick of
 // the 10 ms pump: the row takes the file's ID3v1 tag or placeholder texts
-// and default marks, and is saved once the player has reported the file's
-// length. The same player measures "Dynamic" items again.
+// and default marks, and is added and saved at once when the player has
+// reported the file's length. The same player measures "Dynamic" items again.
 class BatchImport
 {
 public:
@@ -53,6 +54,10 @@ public:
     void start(const QStringList& paths);
     // The tick of the 10 ms pump.
     void tick();
+    // The program closes: the file being measured gets no row, nor do the
+    // files after it. Returns what the log says of it, empty when no import
+    // was cut short.
+    QString stop();
 
     // Whether the library holds a row with this MPNAME, ignoring case. The
     // filter is off again afterwards; the case-insensitive option stays.
@@ -118,6 +123,13 @@ private:
     bool m_waitingForSearch = false;
     bool m_dynamicMeasuring = false;
     int m_gotoSeconds = 0;
+    struct Field
+    {
+        QString name;
+        QString text;
+    };
+    // The row of the file being measured, stored whole once its length is known.
+    QList<Field> m_row;
     // Built at a batch's first duplicate check, kept while its rows are added.
     LibraryNames m_names;
 };

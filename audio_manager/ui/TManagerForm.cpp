@@ -34,6 +34,7 @@
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
+#include <cstdio>
 #include <utility>
 
 namespace kelvo::shelfmark {
@@ -663,9 +664,13 @@ void TManagerForm::VrDemoButtonNewClick()
     if (engine.playing())
         return;
     engine.import().setNewType(m_chooseType());
+    // A close while the type was asked (a signal cancels the dialog) must
+    // not be held up by the file dialog.
+    if (closing())
+        return;
     engine.stop();
     const QStringList files = m_chooseFiles(engine.import().audioFolders().value(0));
-    if (files.isEmpty())
+    if (files.isEmpty() || closing())
         return;
     engine.import().start(files);
     m_fileProgress->setRange(0, engine.import().progressMaximum());
@@ -751,6 +756,11 @@ QString TManagerForm::typesFile() const
 
 void TManagerForm::closeDown()
 {
+    // Shelfmark keeps no log of its own: a close that cuts an import short
+    // (a signal, the session's end) says so where the service log sees it.
+    const QString stopped = m_parts.engine.import().stop();
+    if (!stopped.isEmpty())
+        std::fprintf(stderr, "shelfmark: %s\n", qPrintable(stopped));
     m_parts.engine.stop();
 }
 

@@ -26,6 +26,7 @@
 #include "platform/core/MainLoop.h"
 #include "platform/core/SuiteRoot.h"
 #include "platform/core/TerminationSignals.h"
+#include "platform/ui/DialogFocusReturn.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -297,6 +298,7 @@ int main(int argc, char** argv)
     app.setApplicationName(QStringLiteral("sendrix"));
     app.setApplicationDisplayName(QString::fromLatin1(TfoKelvoSendrix::kTitle));
     app.setQuitOnLastWindowClosed(false);
+    const DialogFocusReturn focusReturn;
     if (!noRoot.isEmpty())
         return startupFailed(files, noRoot);
     try {

@@ -7,6 +7,7 @@
 #include "platform/dbase/Session.h"
 #include "platform/dbase/index/IndexSaveTimer.h"
 #include "platform/ui/CloseOnTermination.h"
+#include "platform/ui/DialogFocusReturn.h"
 #include "studio_common/ui/KelvoLogo.h"
 #include "studio_common/ui/StudioMain.h"
 #include "studio_common/ui/TSplashForm.h"
@@ -58,6 +59,7 @@ int runLedgerton(QApplication& app, TSplashForm* splash, RunningCopy& copy)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const DialogFocusReturn focusReturn;
     app.setWindowIcon(suiteIcon());
     auto* splash = new TSplashForm;
     splash->showNow();

@@ -5,6 +5,7 @@
 #include "platform/dbase/Session.h"
 #include "platform/dbase/index/IndexSaveTimer.h"
 #include "platform/ui/CloseOnTermination.h"
+#include "platform/ui/DialogFocusReturn.h"
 #include "studio_common/PositionsFile.h"
 #include "studio_common/SingleInstanceGuard.h"
 #include "studio_common/ui/DeferredDialogs.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
         return 0;
 
     QApplication app(argc, argv);
+    const DialogFocusReturn focusReturn;
     app.setWindowIcon(suiteIcon());
     auto* splash = new TSplashForm;
     splash->showNow();

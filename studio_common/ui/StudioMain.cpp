@@ -3,6 +3,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/MallocArenas.h"
 #include "platform/core/SuiteRoot.h"
+#include "platform/ui/DialogFocusReturn.h"
 #include "studio_common/DBusSendrixApi.h"
 #include "studio_common/Notifier.h"
 #include "studio_common/ui/TSplashForm.h"
@@ -37,6 +38,7 @@ int studioMain(int argc, char** argv, StudioProgram which, const QString& title,
     if (guard.refused())
         return 0;
     QApplication app(argc, argv);
+    const DialogFocusReturn focusReturn;
     constexpr int kReleaseIntervalMs = 5 * 60 * 1000;
     QTimer release;
     QObject::connect(&release, &QTimer::timeout, [] { releaseFreedMemory(); });
