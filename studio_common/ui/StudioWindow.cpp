@@ -66,6 +66,7 @@ void StudioWindow::keepPosition(const QString& savedName, const PositionsFile& f
 void StudioWindow::closeWithoutAsking()
 {
     m_closing = true;
+    m_unattended = true;
     close();
 }
 
@@ -118,6 +119,8 @@ void StudioWindow::closeEvent(QCloseEvent* event)
     }
     m_closing = true;
     m_closed = true;
+    if (m_unattended)
+        keepWithoutAsking();
     savePosition();
     hide();
     for (QTimer* timer : m_timers)

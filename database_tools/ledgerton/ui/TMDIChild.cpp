@@ -6,8 +6,10 @@
 #include "database_tools/ledgerton/ui/FieldEditors.h"
 #include "database_tools/ledgerton/ui/TransferDialogs.h"
 #include "platform/core/Error.h"
+#include "platform/core/StandardError.h"
 #include "platform/dbase/Cursor.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -167,6 +169,10 @@ void TMDIChild::fillIndexList()
 
 void TMDIChild::showError(const QString& text)
 {
+    if (m_unattended) {
+        tellStandardError(QStringLiteral("Database Error: ") + text);
+        return;
+    }
     QMessageBox::critical(this, QStringLiteral("Database Error"), text);
 }
 
@@ -233,6 +239,14 @@ void TMDIChild::showData()
 
 void TMDIChild::closeEvent(QCloseEvent* event)
 {
+    // What is typed in a cell still being edited belongs to the row that is
+    // posted now: committed later, it would land on the rows as they were.
+    const QModelIndex editing = m_grid->currentIndex();
+    if (QWidget* editor = m_grid->indexWidget(editing)) {
+        QAbstractItemDelegate* delegate = m_grid->itemDelegateForIndex(editing);
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor);
+    }
     dbase::Cursor& data = m_browser->table1();
     run([&] {
         if (data.isOpen() && data.state() != dbase::Cursor::State::Browse)
