@@ -95,7 +95,8 @@ void TMDIChild::connectSignals()
             [this](const QModelIndex& current) {
                 if (m_filling || !current.isValid())
                     return;
-                // Leaving a new row posts it: the grid then shows it among the others.
+                // Leaving a new row posts it, or drops it when nobody changed it: the
+                // grid then shows the rows as they are.
                 const bool wasNew = m_browser->table1().state() == dbase::Cursor::State::Insert;
                 run([&] { m_model->moveCursorTo(current.row()); });
                 if (wasNew)
@@ -249,8 +250,8 @@ void TMDIChild::closeEvent(QCloseEvent* event)
     }
     dbase::Cursor& data = m_browser->table1();
     run([&] {
-        if (data.isOpen() && data.state() != dbase::Cursor::State::Browse)
-            data.post();
+        if (data.isOpen())
+            data.postPending();
         m_browser->storeEdits();
     });
     QWidget::closeEvent(event);
