@@ -113,7 +113,10 @@ void StudioWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (!m_closing && !mayClose()) {
+    // A signal while the question is open cancels it and ends the program:
+    // the close asked for goes on, unattended (the window system does not
+    // start a second close while this one runs).
+    if (!m_closing && !mayClose() && !m_unattended) {
         event->ignore();
         return;
     }
