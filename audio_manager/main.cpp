@@ -44,7 +44,10 @@ int runShelfmark(QApplication& app, TSplashForm* splash)
     ManagerEngine engine(*data.MPDATA(), *player, clock, dialogs, dialogs);
 
     TManagerForm form({engine, startup, dialogs, dialogs, PositionsFile(root)});
-    const CloseOnTermination termination([&form] { form.closeWithoutAsking(); });
+    const CloseOnTermination termination([&] {
+        dialogs.endUnattended();
+        form.closeWithoutAsking();
+    });
     auto* formSure = new TFormSure(&form);
     WidgetDialogs widgetDialogs(&form, formSure, nullptr);
     dialogs.attach(&widgetDialogs);

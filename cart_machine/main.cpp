@@ -49,7 +49,10 @@ int runPomwall(QApplication& app, TSplashForm* splash)
 
     TCartForm cartForm({engine, startup, data, session, dialogs, clock, PositionsFile(root)});
     form = &cartForm;
-    const CloseOnTermination termination([&cartForm] { cartForm.closeWithoutAsking(); });
+    const CloseOnTermination termination([&] {
+        dialogs.endUnattended();
+        cartForm.closeWithoutAsking();
+    });
     auto* formSure = new TFormSure(&cartForm);
     WidgetDialogs widgetDialogs(&cartForm, formSure, nullptr);
     dialogs.attach(&widgetDialogs);

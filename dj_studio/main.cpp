@@ -52,7 +52,10 @@ int runQuillon(QApplication& app, TSplashForm* splash)
     TCartForm cartForm(
         {engine, startup, data, filter, dialogs, dialogs, clock, PositionsFile(root)});
     form = &cartForm;
-    const CloseOnTermination termination([&cartForm] { cartForm.closeWithoutAsking(); });
+    const CloseOnTermination termination([&] {
+        dialogs.endUnattended();
+        cartForm.closeWithoutAsking();
+    });
     auto* formSure = new TFormSure(&cartForm);
     WidgetDialogs widgetDialogs(&cartForm, formSure, nullptr);
     dialogs.attach(&widgetDialogs);

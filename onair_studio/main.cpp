@@ -62,7 +62,10 @@ int runTessaly(QApplication& app, TSplashForm* splash)
         {clock, players, broadcaster, dialogs, dialogs, root, session, data, random});
     onAir = &engine;
     TLyoMainform window(engine, clock, PositionsFile(root));
-    const CloseOnTermination termination([&window] { window.closeWithoutAsking(); });
+    const CloseOnTermination termination([&] {
+        dialogs.endUnattended();
+        window.closeWithoutAsking();
+    });
     TFormSure formSure(&window);
     TDJForm djForm(&window);
     WidgetDialogs widgetDialogs(&window, &formSure, &djForm);

@@ -72,7 +72,10 @@ int runRunorder(QApplication& app, TSplashForm* splash)
 
     TPlaylistEdForm window(engine, autofill, editorDialogs, *data.MPDATA(), dialogs, clock,
                            PositionsFile(root));
-    const CloseOnTermination termination([&window] { window.closeWithoutAsking(); });
+    const CloseOnTermination termination([&] {
+        dialogs.endUnattended();
+        window.closeWithoutAsking();
+    });
     TFormSure formSure(&window);
     TDJForm djForm(&window);
     WidgetDialogs widgetDialogs(&window, &formSure, &djForm);

@@ -116,18 +116,35 @@ void SmallFileSystem::free()
     QFile::remove(m_filler);
 }
 
-QStringList dbfreadColumn(const QString& table, const QString& field)
+namespace {
+
+QString runDbfread(const QString& script, const QStringList& arguments)
 {
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys, dbfread\n"
-                                 "for row in dbfread.DBF(sys.argv[1], encoding='cp1252'):\n"
-                                 "    print(row[sys.argv[2]])"),
-                  table, field});
+    python.start(
+        QStringLiteral("/usr/bin/python3"),
+        QStringList{QStringLiteral("-c"), QStringLiteral("import sys, dbfread\n") + script} +
+            arguments);
     EXPECT_TRUE(python.waitForFinished(60000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    return QString::fromUtf8(python.readAllStandardOutput());
+}
+
+} // namespace
+
+QStringList dbfreadColumn(const QString& table, const QString& field)
+{
+    return runDbfread(QStringLiteral("for row in dbfread.DBF(sys.argv[1], encoding='cp1252'):\n"
+                                     "    print(row[sys.argv[2]])"),
+                      {table, field})
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+int dbfreadRowCount(const QString& table)
+{
+    return runDbfread(QStringLiteral("print(len(list(dbfread.DBF(sys.argv[1]))))"), {table})
+        .trimmed()
+        .toInt();
 }
 
 } // namespace kelvo::test

@@ -57,5 +57,7 @@ private:
 // The values of one field of every row python3-dbfread lists in a table
 // (the reader the suite checks its files against); a failure fails the test.
 QStringList dbfreadColumn(const QString& table, const QString& field);
+// How many rows python3-dbfread lists in a table, blank ones among them.
+int dbfreadRowCount(const QString& table);
 
 } // namespace kelvo::test

@@ -124,6 +124,9 @@ public:
     bool exit();
     // Any other close goes the way of Exit; it asks only while a cart plays.
     bool closeRequested();
+    // The program ends with nobody to ask (a signal, the session's end): the
+    // defaults file written and the players stopped, as by Exit.
+    void closeWithoutAsking();
     // The window closes: the broadcaster client goes, the players stop.
     void close();
 

@@ -151,9 +151,7 @@ bool CartEngine::exit()
 {
     if (!m_prompter.confirm())
         return false;
-    saveDefaults();
-    stopPlayers();
-    m_exited = true;
+    closeWithoutAsking();
     return true;
 }
 
@@ -163,10 +161,19 @@ bool CartEngine::closeRequested()
         return true;
     if (anyPlayerBusy() && !m_prompter.confirm())
         return false;
-    saveDefaults();
+    closeWithoutAsking();
+    return true;
+}
+
+void CartEngine::closeWithoutAsking()
+{
+    if (m_exited)
+        return;
+    // Before activation the slots were never read: the file keeps the set.
+    if (m_activated)
+        saveDefaults();
     stopPlayers();
     m_exited = true;
-    return true;
 }
 
 } // namespace kelvo

@@ -329,6 +329,11 @@ bool TCartForm::mayClose()
     return m_parts.engine.closeRequested();
 }
 
+void TCartForm::keepWithoutAsking()
+{
+    m_parts.engine.closeWithoutAsking();
+}
+
 void TCartForm::closeDown()
 {
     m_parts.clock.sleepFor(100);

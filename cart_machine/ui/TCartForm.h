@@ -66,6 +66,7 @@ public:
 protected:
     bool previewKey(QKeyEvent* key) override;
     bool mayClose() override;
+    void keepWithoutAsking() override;
     void closeDown() override;
 
 private:

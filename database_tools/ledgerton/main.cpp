@@ -40,7 +40,7 @@ int runLedgerton(QApplication& app, TSplashForm* splash, RunningCopy& copy)
     QSettings settings(root.file(QStringLiteral("ledgerton.ini")), QSettings::IniFormat);
     const RightsGate gate(rightsStorePath());
     TDBExplorerMainForm window(session, registry, settings, [&gate] { return gate.mayStart(); });
-    const CloseOnTermination termination([&window] { window.close(); });
+    const CloseOnTermination termination([&window] { window.closeWithoutAsking(); });
     QObject::connect(&window, &TDBExplorerMainForm::endProgram, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     QObject::connect(&copy, &RunningCopy::activationRequested, &window, [&window] {

@@ -631,12 +631,18 @@ bool TCartForm::previewKey(QKeyEvent* key)
 
 bool TCartForm::mayClose()
 {
-    if (m_exitConfirmed || !m_parts.engine.activated())
-        return true;
-    if (m_parts.engine.anyPlayerPlays() && !m_parts.prompter.confirm())
+    const bool asks =
+        !m_exitConfirmed && m_parts.engine.activated() && m_parts.engine.anyPlayerPlays();
+    if (asks && !m_parts.prompter.confirm())
         return false;
-    m_parts.engine.saveDefaults();
+    keepWithoutAsking();
     return true;
+}
+
+void TCartForm::keepWithoutAsking()
+{
+    if (!m_exitConfirmed && m_parts.engine.activated())
+        m_parts.engine.saveDefaults();
 }
 
 void TCartForm::closeDown()

@@ -71,6 +71,7 @@ protected:
     bool previewKey(QKeyEvent* key) override;
     // Anything but Exit that closes the window goes its way.
     bool mayClose() override;
+    void keepWithoutAsking() override;
     void closeDown() override;
 
 private:

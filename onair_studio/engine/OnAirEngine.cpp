@@ -166,6 +166,21 @@ bool OnAirEngine::writeExitFiles()
     return true;
 }
 
+void OnAirEngine::closeWithoutAsking()
+{
+    if (!m_startup.started())
+        return;
+    const auto tryWrite = [this](const auto& write) {
+        try {
+            write();
+        } catch (const std::exception& e) {
+            m_s.notifier.error(QString::fromUtf8(e.what()));
+        }
+    };
+    tryWrite([this] { m_startup.saveRotation(); });
+    tryWrite([this] { m_startup.saveSettings(); });
+}
+
 void OnAirEngine::FormClose()
 {
     for (int n = 1; n <= kDecks; ++n)

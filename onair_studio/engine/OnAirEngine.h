@@ -99,6 +99,10 @@ public:
     // out): the way of Exit, asking only while a deck plays. True when the
     // window may close.
     bool closeRequested();
+    // The program ends with nobody to ask (a signal, the session's end):
+    // what Exit writes, but the recovery file stays as it is, so the next
+    // start resumes the item on air. What fails is told and the rest written.
+    void closeWithoutAsking();
     // The window closes: players stopped, the broadcaster released.
     void FormClose();
     // A deck slider moved by hand (0 to 1000).

@@ -538,13 +538,18 @@ bool TLyoMainform::mayClose()
 {
     // Exit has asked and written already; a close from the window system
     // (a close button, Alt+F4) goes the same way here; a logout or a signal
-    // closes without asking (closeWithoutAsking).
+    // writes the same without asking (keepWithoutAsking).
     if (m_asking)
         return false;
     m_asking = true;
     const bool close = m_engine.closeRequested();
     m_asking = false;
     return close;
+}
+
+void TLyoMainform::keepWithoutAsking()
+{
+    m_engine.closeWithoutAsking();
 }
 
 void TLyoMainform::closeDown()

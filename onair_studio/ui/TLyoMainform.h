@@ -60,6 +60,7 @@ protected:
     // The window system asks to close: true when the engine lets it. While
     // its question is open a second request is not asked again.
     bool mayClose() override;
+    void keepWithoutAsking() override;
     void closeDown() override;
 
 private:

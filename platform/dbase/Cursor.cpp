@@ -183,7 +183,8 @@ void Cursor::postPending()
         return;
     // An exception on its way out left the row as far as it got, and a row
     // with a refused value is not the row meant: never store either.
-    if (std::uncaught_exceptions() > m_uncaughtAtStart || !m_refused.empty())
+    const bool unfinished = std::uncaught_exceptions() > m_uncaughtAtStart || !m_refused.empty();
+    if (unfinished || (m_state == State::Insert && !m_changed))
         cancel();
     else
         post();
@@ -205,6 +206,7 @@ template <typename F> void Cursor::changeRow(int field, F&& change)
         throw;
     }
     m_refused.erase(field);
+    m_changed = true;
 }
 
 void Cursor::rebuildPredicate()
@@ -624,6 +626,7 @@ void Cursor::edit()
             QStringLiteral("The current row of %1 no longer exists.").arg(m_table->fileName()));
     m_buffer = QByteArray(record, m_table->recordLength());
     m_state = State::Edit;
+    m_changed = false;
 }
 
 void Cursor::append()
@@ -632,6 +635,7 @@ void Cursor::append()
     postPending();
     m_buffer = m_table->blankRecord();
     m_state = State::Insert;
+    m_changed = false;
 }
 
 void Cursor::insert()

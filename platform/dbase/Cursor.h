@@ -169,6 +169,10 @@ public:
     // deleteRecord() and a move that posts).
     void post();
     void cancel();
+    // Ends a pending row as a move or a close ends it: posts it, but drops a
+    // new row nobody changed (as a data-aware grid leaving it does) and a
+    // row a failure left unfinished (see above).
+    void postPending();
     // Deletes the current row; the next visible row becomes current, or the new last.
     void deleteRecord();
 
@@ -220,7 +224,6 @@ private:
     // refusal goes on to the caller.
     template <typename F> void writeInPlace(F&& write);
     void openReplacement();
-    void postPending();
     void rebuildPredicate();
     void refilter(bool moveToFirst);
     bool visible(std::uint32_t recno) const;
@@ -273,6 +276,8 @@ private:
     QByteArray m_buffer;
     // Fields of the pending row whose last change was refused.
     std::set<int> m_refused;
+    // A field of the pending row was set.
+    bool m_changed = false;
 };
 
 } // namespace kelvo::dbase

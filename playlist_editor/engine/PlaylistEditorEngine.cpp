@@ -448,13 +448,18 @@ bool PlaylistEditorEngine::VrDemoButtonExitClick()
 {
     if (!m_s.prompter.confirm())
         return false;
+    closeWithoutAsking();
+    return true;
+}
+
+void PlaylistEditorEngine::closeWithoutAsking()
+{
     if (m_started) {
         guarded([&] {
             savePlaylistName();
             m_rotation.save(dataFile(kRotationFile));
         });
     }
-    return true;
 }
 
 void PlaylistEditorEngine::FormClose()

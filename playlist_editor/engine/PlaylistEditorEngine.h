@@ -118,6 +118,9 @@ public:
     void VrDemoButtonStopClick();
     // True when confirmed and the files are written: the window closes.
     bool VrDemoButtonExitClick();
+    // The program ends with nobody to ask (a signal, the session's end): the
+    // playlist's name and the rotation memory written as Exit writes them.
+    void closeWithoutAsking();
     void FormClose();
 
     void TimerFadeTimer();

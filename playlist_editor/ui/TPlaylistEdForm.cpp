@@ -378,6 +378,11 @@ bool TPlaylistEdForm::mayClose()
     return m_engine.VrDemoButtonExitClick();
 }
 
+void TPlaylistEdForm::keepWithoutAsking()
+{
+    m_engine.closeWithoutAsking();
+}
+
 void TPlaylistEdForm::closeDown()
 {
     m_engine.FormClose();

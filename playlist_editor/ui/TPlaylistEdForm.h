@@ -65,6 +65,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // A close from the window system goes the way of Exit.
     bool mayClose() override;
+    void keepWithoutAsking() override;
     void closeDown() override;
 
 private:

@@ -1,5 +1,6 @@
 #include "studio_common/ui/DeferredDialogs.h"
 
+#include "platform/core/StandardError.h"
 #include "studio_common/ui/TFormConnErr.h"
 #include "studio_common/ui/WidgetDialogs.h"
 
@@ -10,16 +11,20 @@ namespace kelvo {
 
 bool DeferredDialogs::confirm()
 {
-    return m_dialogs && m_dialogs->confirm();
+    return !m_unattended && m_dialogs && m_dialogs->confirm();
 }
 
 std::optional<QString> DeferredDialogs::liveBreakComment()
 {
-    return m_dialogs ? m_dialogs->liveBreakComment() : std::nullopt;
+    return !m_unattended && m_dialogs ? m_dialogs->liveBreakComment() : std::nullopt;
 }
 
 void DeferredDialogs::connectionError()
 {
+    if (m_unattended) {
+        tellStandardError(QStringLiteral("The connection to the Kelvo Database is not valid."));
+        return;
+    }
     if (m_dialogs) {
         m_dialogs->connectionError();
         return;
@@ -30,7 +35,9 @@ void DeferredDialogs::connectionError()
 
 void DeferredDialogs::error(const QString& text)
 {
-    if (m_dialogs)
+    if (m_unattended)
+        tellStandardError(text);
+    else if (m_dialogs)
         m_dialogs->error(text);
     else
         QMessageBox::critical(nullptr, QCoreApplication::applicationName(), text);
@@ -38,7 +45,9 @@ void DeferredDialogs::error(const QString& text)
 
 void DeferredDialogs::notice(const QString& text)
 {
-    if (m_dialogs)
+    if (m_unattended)
+        tellStandardError(text);
+    else if (m_dialogs)
         m_dialogs->notice(text);
     else
         QMessageBox::warning(nullptr, QCoreApplication::applicationName(), text);
@@ -46,7 +55,9 @@ void DeferredDialogs::notice(const QString& text)
 
 void DeferredDialogs::passingNotice(const QString& text)
 {
-    if (m_dialogs)
+    if (m_unattended)
+        tellStandardError(text);
+    else if (m_dialogs)
         m_dialogs->passingNotice(text);
     else
         notice(text);

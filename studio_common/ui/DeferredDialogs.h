@@ -16,6 +16,10 @@ class DeferredDialogs final : public Prompter, public Notifier
 {
 public:
     void attach(WidgetDialogs* dialogs) { m_dialogs = dialogs; }
+    // The program ends with nobody at it (a signal, the session's end): from
+    // now on a question is answered as Cancel answers it and a notice goes
+    // to standard error, so the close never waits.
+    void endUnattended() { m_unattended = true; }
 
     bool confirm() override;
     std::optional<QString> liveBreakComment() override;
@@ -26,6 +30,7 @@ public:
 
 private:
     WidgetDialogs* m_dialogs = nullptr;
+    bool m_unattended = false;
 };
 
 } // namespace kelvo

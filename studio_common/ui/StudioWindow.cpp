@@ -66,6 +66,7 @@ void StudioWindow::keepPosition(const QString& savedName, const PositionsFile& f
 void StudioWindow::closeWithoutAsking()
 {
     m_closing = true;
+    m_unattended = true;
     close();
 }
 
@@ -112,12 +113,17 @@ void StudioWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (!m_closing && !mayClose()) {
+    // A signal while the question is open cancels it and ends the program:
+    // the close asked for goes on, unattended (the window system does not
+    // start a second close while this one runs).
+    if (!m_closing && !mayClose() && !m_unattended) {
         event->ignore();
         return;
     }
     m_closing = true;
     m_closed = true;
+    if (m_unattended)
+        keepWithoutAsking();
     savePosition();
     hide();
     for (QTimer* timer : m_timers)

@@ -28,8 +28,8 @@ public:
     // The splash goes once the start-up has passed (ready()).
     void setSplash(QWidget* splash) { m_splash = splash; }
     // The program is told to end (a signal, the session's end): the window
-    // closes as it always does, without the question and what a confirmed
-    // Exit writes.
+    // closes as a confirmed close does, keeping the same (keepWithoutAsking())
+    // but asking nothing.
     void closeWithoutAsking();
 
 signals:
@@ -64,8 +64,12 @@ protected:
     // it (previewKeys()); true: the key goes no further.
     virtual bool previewKey(QKeyEvent*) { return false; }
     // The window system asks to close (not asked again once closing()):
-    // true when the program lets it.
+    // true when the program lets it, once it asked and kept what a close keeps.
     virtual bool mayClose() { return true; }
+    // The close nobody confirms (closeWithoutAsking()): writes what a
+    // confirmed close writes. Nobody is there to answer: it never asks, and
+    // what it cannot store is told where nothing waits for an answer.
+    virtual void keepWithoutAsking() {}
     // The window has saved its place, hidden and stopped its timers: the
     // program ends its work.
     virtual void closeDown() {}
@@ -104,6 +108,7 @@ private:
     std::vector<QTimer*> m_timers;
     std::vector<QTimer*> m_readyTimers;
     bool m_closing = false;
+    bool m_unattended = false;
     bool m_closed = false;
 };
 

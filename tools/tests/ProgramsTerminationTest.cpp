@@ -5,10 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPoint>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -51,6 +53,17 @@ bool endsWithin(QProcess& program, int timeoutMs, const char* after)
     return false;
 }
 
+// The demo's suite in a folder of its own; empty when it could not be made.
+QString demoSuite(const char* name)
+{
+    const QString root = QDir(test::suiteRoot()).filePath(name);
+    QProcess demoData;
+    demoData.start(KELVO_DEMO_DATA, {root});
+    const bool made = demoData.waitForFinished(120000) && demoData.exitCode() == 0;
+    EXPECT_TRUE(made) << demoData.readAll().toStdString();
+    return made ? root : QString();
+}
+
 QByteArray readAll(const QString& path)
 {
     QFile file(path);
@@ -73,11 +86,8 @@ TEST(UnderXvfbAndOpenbox, SigtermRunsTheWindowsClose)
         GTEST_SKIP() << "runs under Xvfb, started by ProgramsTermination";
     const test::WindowManager windowManager;
     ASSERT_TRUE(windowManager.ready());
-    const QString root = QDir(test::suiteRoot()).filePath("demo");
-    QProcess demoData;
-    demoData.start(KELVO_DEMO_DATA, {root});
-    ASSERT_TRUE(demoData.waitForFinished(120000));
-    ASSERT_EQ(demoData.exitCode(), 0) << demoData.readAll().toStdString();
+    const QString root = demoSuite("demo");
+    ASSERT_FALSE(root.isEmpty());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("KELVO_ROOT", root);
     environment.insert("KELVO_AUDIO_SINK", "fakesink sync=true");
@@ -109,6 +119,69 @@ TEST(UnderXvfbAndOpenbox, SigtermRunsTheWindowsClose)
     }
 }
 
+// Where Ledgerton's main window shows a cell of the grid's first row and
+// the navigator's "+".
+constexpr QPoint kGridCell(273, 132);
+constexpr QPoint kInsertButton(145, 33);
+
+// A row typed in Ledgerton into a table another program then replaced: the
+// close a signal runs cannot store it. Nobody is there to answer a box: the
+// program says on standard error what it did not store, and ends.
+TEST(UnderXvfbAndOpenbox, LedgertonEndsOnASignalWhenItsCloseCannotStoreARow)
+{
+    if (!test::underXvfb())
+        GTEST_SKIP() << "runs under Xvfb, started by ProgramsTermination";
+    const test::WindowManager windowManager;
+    ASSERT_TRUE(windowManager.ready());
+    const QString root = demoSuite("ledgerton");
+    ASSERT_FALSE(root.isEmpty());
+    // The database window opens on the first table: the working playlist.
+    const QDir data(root + "/data");
+    for (const QString& table : data.entryList({"*.dbf", "*.db"}, QDir::Files)) {
+        if (table != "CurrentPlaylist.dbf") {
+            ASSERT_TRUE(QFile::remove(data.filePath(table)));
+        }
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KELVO_ROOT", root);
+    QProcess ledgerton;
+    ledgerton.setProcessEnvironment(environment);
+    ledgerton.start(KELVO_LEDGERTON, {});
+    ASSERT_TRUE(ledgerton.waitForStarted(10000));
+    QString window;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            test::xdotool({"search", "--onlyvisible", "--name", "^Kelvo Database Utility"},
+                          &window);
+            return !(window = window.section('\n', 0, 0)).isEmpty();
+        },
+        test::kWindowManagerWaitMs));
+    // A cell of the grid, "+", then the artist typed into the new row.
+    const auto click = [&](int x, int y) {
+        return test::xdotool({"windowactivate", "--sync", window, "mousemove", "--window", window,
+                              QString::number(x), QString::number(y), "click", "1"});
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return click(kGridCell.x(), kGridCell.y()); },
+                                test::kWindowManagerWaitMs));
+    ASSERT_TRUE(click(kInsertButton.x(), kInsertButton.y()));
+    ASSERT_TRUE(test::xdotool({"type", "--delay", "20", "Typed Artist"}));
+    ASSERT_TRUE(test::xdotool({"key", "Tab"}));
+
+    const QString playlist = data.filePath("CurrentPlaylist.dbf");
+    const QString replacement = playlist + ".new";
+    ASSERT_TRUE(QFile::copy(root + "/playlists/Morning Show.dbf", replacement));
+    ASSERT_EQ(::rename(QFile::encodeName(replacement), QFile::encodeName(playlist)), 0);
+    const QByteArray replaced = readAll(playlist);
+
+    ::kill(pid_t(ledgerton.processId()), SIGTERM);
+    ASSERT_TRUE(endsWithin(ledgerton, 5000, "SIGTERM"));
+    EXPECT_EQ(ledgerton.exitCode(), 0);
+    const QString told = QString::fromLocal8Bit(ledgerton.readAllStandardError());
+    EXPECT_TRUE(told.contains("CurrentPlaylist.dbf") && told.contains("not stored"))
+        << told.toStdString();
+    EXPECT_EQ(readAll(playlist), replaced) << "written behind the other program";
+}
+
 // A logout with a session manager: it asks the programs to save, then tells
 // them to die. Tessaly on air, whose close from the window system would ask
 // "Are you sure?", closes without asking, saves its place and leaves the
@@ -122,10 +195,8 @@ TEST(UnderXvfbAndOpenbox, TheSessionsEndClosesTessalyAndACheckpointLeavesItOnAir
     ASSERT_TRUE(windowManager.ready());
     test::SessionManagerPeer session;
     ASSERT_FALSE(session.address().isEmpty());
-    const QString root = QDir(test::suiteRoot()).filePath("session");
-    QProcess demoData;
-    demoData.start(KELVO_DEMO_DATA, {root});
-    ASSERT_TRUE(demoData.waitForFinished(120000));
+    const QString root = demoSuite("session");
+    ASSERT_FALSE(root.isEmpty());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("KELVO_ROOT", root);
     environment.insert("KELVO_AUDIO_SINK", "fakesink sync=true");

@@ -11,6 +11,7 @@
 #include "platform/paradox/PxLib.h"
 #include "platform/paradox/tests/PxlibTables.h"
 #include "testsupport/ModalClick.h"
+#include "testsupport/SmallFileSystem.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QAction>
@@ -31,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -420,6 +422,48 @@ TEST(LedgertonWindowTest, ANewRowIsStoredOnlyWhenPosted)
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows.back().front(), QStringLiteral("Blues"));
     EXPECT_EQ(model->rowCount(), 3);
+}
+
+// "+" and then anything that leaves the new row: a row nobody typed in is
+// dropped, one typed in is stored.
+TEST(LedgertonWindowTest, ANewRowNobodyTypedInIsDroppedWhenLeft)
+{
+    const auto clickRow = [](QAbstractItemView* view, int row) {
+        const QRect cell = view->visualRect(view->model()->index(row, 1));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    const std::vector<std::pair<const char*, std::function<void(MainWindow&, TMDIChild&)>>> leaves =
+        {
+            {"a click on another row", [&](MainWindow&, TMDIChild& c) { clickRow(c.grid(), 0); }},
+            {"a click on another table",
+             [&](MainWindow&, TMDIChild& c) { clickRow(c.tablesGrid(), 1); }},
+            {"first record",
+             [](MainWindow& w, TMDIChild&) {
+                 w.window.findChild<QToolButton*>(QStringLiteral("nbFirst"))->click();
+             }},
+            {"the window closed",
+             [](MainWindow& w, TMDIChild&) { w.window.mdiArea()->closeAllSubWindows(); }},
+        };
+    for (const auto& [name, leave] : leaves) {
+        for (const bool typed : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (typed ? ", typed in" : ", untouched"));
+            MainWindow w;
+            w.fixture.makeTable(QStringLiteral("tracks.dbf"), kFields, {});
+            w.show();
+            TMDIChild* child = w.window.activeChild();
+            ASSERT_NE(child, nullptr);
+            w.window.findChild<QToolButton*>(QStringLiteral("nbInsert"))->click();
+            QAbstractItemModel* model = child->grid()->model();
+            ASSERT_EQ(model->rowCount(), 3);
+            if (typed) {
+                EXPECT_TRUE(model->setData(model->index(2, 0), QStringLiteral("Blues")));
+            }
+            leave(w, *child);
+            QCoreApplication::processEvents();
+            const QString songs = w.fixture.path(QStringLiteral("songs.dbf"));
+            EXPECT_EQ(test::dbfreadRowCount(songs), typed ? 3 : 2);
+        }
+    }
 }
 
 TEST(LedgertonWindowTest, RowsAreDeletedFromTheGridOnlyAfterAsking)

@@ -375,6 +375,14 @@ bool TDBExplorerMainForm::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
+void TDBExplorerMainForm::closeWithoutAsking()
+{
+    for (QMdiSubWindow* window : m_mdi->subWindowList())
+        if (auto* child = qobject_cast<TMDIChild*>(window->widget()))
+            child->setUnattended();
+    close();
+}
+
 void TDBExplorerMainForm::closeEvent(QCloseEvent* event)
 {
     m_settings.setValue(QStringLiteral("MainForm/Geometry"), saveGeometry());

@@ -47,6 +47,10 @@ public:
     void UpdateMenuItems();
     // The main window's Tools on the active database window.
     void searchAndReplace();
+    // The program ends with nobody at it (a signal, the session's end): the
+    // windows close as Save and Exit closes them; what they cannot store is
+    // told on standard error, never in a box.
+    void closeWithoutAsking();
 
 signals:
     // The gate refused: the program ends.

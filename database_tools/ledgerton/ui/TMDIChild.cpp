@@ -6,8 +6,10 @@
 #include "database_tools/ledgerton/ui/FieldEditors.h"
 #include "database_tools/ledgerton/ui/TransferDialogs.h"
 #include "platform/core/Error.h"
+#include "platform/core/StandardError.h"
 #include "platform/dbase/Cursor.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -93,7 +95,8 @@ void TMDIChild::connectSignals()
             [this](const QModelIndex& current) {
                 if (m_filling || !current.isValid())
                     return;
-                // Leaving a new row posts it: the grid then shows it among the others.
+                // Leaving a new row posts it, or drops it when nobody changed it: the
+                // grid then shows the rows as they are.
                 const bool wasNew = m_browser->table1().state() == dbase::Cursor::State::Insert;
                 run([&] { m_model->moveCursorTo(current.row()); });
                 if (wasNew)
@@ -167,6 +170,10 @@ void TMDIChild::fillIndexList()
 
 void TMDIChild::showError(const QString& text)
 {
+    if (m_unattended) {
+        tellStandardError(QStringLiteral("Database Error: ") + text);
+        return;
+    }
     QMessageBox::critical(this, QStringLiteral("Database Error"), text);
 }
 
@@ -233,10 +240,18 @@ void TMDIChild::showData()
 
 void TMDIChild::closeEvent(QCloseEvent* event)
 {
+    // What is typed in a cell still being edited belongs to the row that is
+    // posted now: committed later, it would land on the rows as they were.
+    const QModelIndex editing = m_grid->currentIndex();
+    if (QWidget* editor = m_grid->indexWidget(editing)) {
+        QAbstractItemDelegate* delegate = m_grid->itemDelegateForIndex(editing);
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor);
+    }
     dbase::Cursor& data = m_browser->table1();
     run([&] {
-        if (data.isOpen() && data.state() != dbase::Cursor::State::Browse)
-            data.post();
+        if (data.isOpen())
+            data.postPending();
         m_browser->storeEdits();
     });
     QWidget::closeEvent(event);

@@ -54,6 +54,9 @@ public:
     void editCell(const QModelIndex& index);
     // Deletes the current row once the operator confirmed it.
     void deleteCurrentRow();
+    // Nobody is at the program (it ends by a signal or the session's end):
+    // an error goes to standard error, as a box would wait for ever.
+    void setUnattended() { m_unattended = true; }
 
 signals:
     // The current data changed state, row or count.
@@ -83,6 +86,7 @@ private:
     CursorTableModel* m_model;
     int m_editTriggers;
     bool m_filling = false;
+    bool m_unattended = false;
 };
 
 } // namespace ledgerton

@@ -2,6 +2,7 @@
 #include "platform/dbase/Errors.h"
 
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kelvo::dbase {
@@ -306,6 +307,58 @@ TEST_F(CursorTest, MovingPostsAPendingEdit)
     EXPECT_EQ(c.state(), Cursor::State::Browse);
     c.first();
     EXPECT_EQ(c.fieldText("ARTIST"), "Changed");
+}
+
+// The rows the file holds, from its header as any dBASE reader takes it.
+std::uint32_t storedRecords(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = file.read(8);
+    std::uint32_t count = 0;
+    for (int i = 7; i >= 4; --i)
+        count = (count << 8) | std::uint8_t(header[i]);
+    return count;
+}
+
+// A new row is left as a grid leaves it: it is stored only when a field of
+// it was set; one nobody changed goes as if cancelled.
+TEST_F(CursorTest, LeavingANewRowStoresItOnlyWhenAFieldWasSet)
+{
+    const std::vector<std::pair<const char*, std::function<void(Cursor&)>>> leaves = {
+        {"next", [](Cursor& c) { c.next(); }},
+        {"first", [](Cursor& c) { c.first(); }},
+        {"bookmark", [](Cursor& c) { c.gotoBookmark({3}); }},
+        {"index", [](Cursor& c) { c.setIndexName("ARTIST"); }},
+        {"another new row", [](Cursor& c) { c.append(); }},
+        {"close", [](Cursor& c) { c.close(); }},
+        {"pending ended", [](Cursor& c) { c.postPending(); }},
+    };
+    std::uint32_t expected = 7;
+    for (const auto& [name, leave] : leaves) {
+        for (const bool changed : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (changed ? ", changed" : ", unchanged"));
+            {
+                Cursor c(data.session, "KELVODATA", "LyoDat.dbf");
+                c.open();
+                c.append();
+                if (changed)
+                    c.setFieldText("ARTIST", "Typed");
+                leave(c);
+                if (c.isOpen())
+                    c.cancel();
+            }
+            expected += changed ? 1 : 0;
+            EXPECT_EQ(storedRecords(data.path("LyoDat.dbf")), expected);
+        }
+    }
+    // An explicit post stores the row as it is.
+    Cursor c(data.session, "KELVODATA", "LyoDat.dbf");
+    c.open();
+    c.append();
+    c.post();
+    EXPECT_EQ(storedRecords(data.path("LyoDat.dbf")), expected + 1);
 }
 
 TEST_F(CursorTest, TwoCursorsOfOneProcessSeeEachOthersPostsAtOnce)
