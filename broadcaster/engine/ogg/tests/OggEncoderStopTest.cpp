@@ -72,8 +72,8 @@ TEST(OggEncoderStopTest, AStopSendsTheLastPageAndTheEndOfTheStream)
     StreamerFactory streamers{clock, http};
     OggSerialNumbers serials{Random(5)};
     test::ManualEncoderTimers timers;
-    EncoderServices services{clock,     streamers, serials, timers,
-                             QString(), test::suiteRoot() + QStringLiteral("/archive")};
+    EncoderServices services{clock,  streamers, serials,
+                             timers, QString(), test::suiteRoot() + QStringLiteral("/archive")};
     TConfigDoc_XML settings{QString()};
     const ConfigDocPtr section = settings.GetSection(QStringLiteral("Encoder0"));
     section->GetSection(QStringLiteral("Converter"))->WriteFloat(QStringLiteral("Quality"), 4);
