@@ -20,8 +20,7 @@ public:
     // A text that is no number is the document's to report, as before.
     std::int64_t read(const IConfigDoc& section, const QString& key, std::int64_t value,
                       std::int64_t low, std::int64_t high);
-    template <typename T>
-    T read(const IConfigDoc& section, const QString& key, T value)
+    template <typename T> T read(const IConfigDoc& section, const QString& key, T value)
     {
         return static_cast<T>(read(section, key, value, std::numeric_limits<T>::min(),
                                    std::numeric_limits<T>::max()));

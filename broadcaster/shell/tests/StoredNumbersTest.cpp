@@ -144,9 +144,9 @@ TEST_F(StoredNumbersTest, AStoredNumberNoSettingHoldsIsKeptAndToldOnce)
     for (const StoredCase& c : kCases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
         EXPECT_EQ(savedText(c), QLatin1String(c.stored));
-        const QString told = QStringLiteral("\"%1\" in /CONFIG/%2/%3 is outside")
-                                 .arg(QLatin1String(c.stored), QLatin1String(c.section),
-                                      QLatin1String(c.key));
+        const QString told =
+            QStringLiteral("\"%1\" in /CONFIG/%2/%3 is outside")
+                .arg(QLatin1String(c.stored), QLatin1String(c.section), QLatin1String(c.key));
         // Once for each start of the program, each a load and a save.
         EXPECT_EQ(m_log.filter(told).size(), c.fits ? 0 : 2) << m_log.join('\n').toStdString();
     }

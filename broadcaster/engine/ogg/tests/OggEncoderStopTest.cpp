@@ -6,14 +6,13 @@
 #include "broadcaster/streaming/http/HttpWorker.h"
 #include "broadcaster/streaming/sources/StreamerFactory.h"
 #include "testsupport/Eventually.h"
-#include "testsupport/LoopbackPeer.h"
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/peers/SourceRecorder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace kelvo {
 namespace {
@@ -22,50 +21,10 @@ constexpr int kBlockFrames = 4410; // 100 ms
 constexpr int kBlocks = 37;        // 3.7 s: the last page is only partly filled
 constexpr int kPatienceMs = 30000;
 
-// A source server on a socket: takes the Icecast 2 login, then keeps every
-// byte until the source ends its side, and ends its own as a server does.
-class SourcePeer
-{
-public:
-    SourcePeer()
-    {
-        m_thread = std::thread([this] {
-            const int peer = m_listener.accept(kPatienceMs);
-            if (peer < 0)
-                return;
-            QByteArray received;
-            while (!received.contains("\r\n\r\n")) {
-                const QByteArray more = test::readExactly(peer, 1, kPatienceMs);
-                if (more.isEmpty())
-                    break;
-                received += more;
-            }
-            test::writeAll(peer, "HTTP/1.0 200 OK\r\n\r\n");
-            m_stream = test::readExactly(peer, 1 << 26, kPatienceMs);
-            test::closeFd(peer);
-        });
-    }
-    ~SourcePeer() { ended(); }
-
-    int port() const { return m_listener.port(); }
-    // Everything after the login, once the source has ended the stream.
-    QByteArray ended()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_stream;
-    }
-
-private:
-    test::LoopbackListener m_listener;
-    QByteArray m_stream;
-    std::thread m_thread;
-};
-
 TEST(OggEncoderStopTest, AStopSendsTheLastPageAndTheEndOfTheStream)
 {
     QDir().mkpath(test::suiteRoot());
-    SourcePeer server;
+    test::SourceRecorder server(kPatienceMs);
     ManualClock clock;
     ManualMainLoop loop;
     HttpWorker http{loop};
