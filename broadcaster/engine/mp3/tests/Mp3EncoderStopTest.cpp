@@ -1,4 +1,5 @@
 #include "broadcaster/engine/encoder/tests/ManualEncoderTimers.h"
+#include "broadcaster/engine/encoder/tests/StreamUntilStop.h"
 #include "broadcaster/engine/mp3/TEncoder_mp3_plain.h"
 #include "broadcaster/engine/mp3/tests/Mp3TestTools.h"
 #include "broadcaster/engine/ogg/OggSerialNumbers.h"
@@ -6,7 +7,6 @@
 #include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
 #include "broadcaster/streaming/sources/StreamerFactory.h"
-#include "testsupport/Eventually.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/peers/SourceRecorder.h"
 
@@ -42,25 +42,15 @@ TEST(Mp3EncoderStopTest, AStopSendsWhatTheEncoderStillHeld)
     section->WriteInteger(QStringLiteral("ServerType"), TEncoder_mp3_base::kIcecast);
     section->GetSection(QStringLiteral("Converter"))
         ->WriteInteger(QStringLiteral("BitRate"), 128000);
-    const ConfigDocPtr streamer = section->GetSection(QStringLiteral("Streamer2"));
-    streamer->WriteInteger(QStringLiteral("version"), 1);
-    streamer->WriteString(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
-    streamer->WriteString(QStringLiteral("port"), QString::number(server.port()));
-    streamer->WriteString(QStringLiteral("password"), QStringLiteral("hackme"));
-    streamer->WriteString(QStringLiteral("mount"), QStringLiteral("/live"));
+    test::streamToLoopback(*section->GetSection(QStringLiteral("Streamer2")), server.port(),
+                           QStringLiteral("/live"));
 
     TEncoder_mp3_plain encoder(services);
     encoder.Load(*section);
-    encoder.Start(DefaultPCMFormat);
-    ASSERT_TRUE(test::eventually([&] { return encoder.GetStatus() == QLatin1String("Encoding"); },
-                                 std::chrono::milliseconds(kPatienceMs)))
-        << encoder.GetStatusText().toStdString();
-    for (int block = 0; block < kBlocks; ++block) {
-        const QByteArray pcm = test::twoToneBlock(kBlockFrames, block * kBlockFrames);
-        encoder.Encode(reinterpret_cast<const std::uint8_t*>(pcm.constData()),
-                       static_cast<std::int32_t>(pcm.size()));
-    }
-    encoder.Stop();
+    ASSERT_TRUE(test::streamUntilStop(
+        encoder, kBlocks,
+        [](int block) { return test::twoToneBlock(kBlockFrames, block * kBlockFrames); },
+        kPatienceMs));
 
     const QString file = test::suiteRoot() + QStringLiteral("/heard.mp3");
     QFile out(file);

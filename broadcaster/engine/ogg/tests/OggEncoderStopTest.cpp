@@ -1,11 +1,11 @@
 #include "broadcaster/engine/encoder/tests/ManualEncoderTimers.h"
+#include "broadcaster/engine/encoder/tests/StreamUntilStop.h"
 #include "broadcaster/engine/ogg/OggSerialNumbers.h"
 #include "broadcaster/engine/ogg/TEncoder_ogg.h"
 #include "broadcaster/engine/ogg/tests/OggTestTools.h"
 #include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
 #include "broadcaster/streaming/sources/StreamerFactory.h"
-#include "testsupport/Eventually.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/peers/SourceRecorder.h"
 
@@ -36,25 +36,15 @@ TEST(OggEncoderStopTest, AStopSendsTheLastPageAndTheEndOfTheStream)
     TConfigDoc_XML settings{QString()};
     const ConfigDocPtr section = settings.GetSection(QStringLiteral("Encoder0"));
     section->GetSection(QStringLiteral("Converter"))->WriteFloat(QStringLiteral("Quality"), 4);
-    const ConfigDocPtr streamer = section->GetSection(QStringLiteral("Streamer"));
-    streamer->WriteInteger(QStringLiteral("version"), 1);
-    streamer->WriteString(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
-    streamer->WriteString(QStringLiteral("port"), QString::number(server.port()));
-    streamer->WriteString(QStringLiteral("password"), QStringLiteral("hackme"));
-    streamer->WriteString(QStringLiteral("mount"), QStringLiteral("/live.ogg"));
+    test::streamToLoopback(*section->GetSection(QStringLiteral("Streamer")), server.port(),
+                           QStringLiteral("/live.ogg"));
 
     TEncoder_ogg encoder(services);
     encoder.Load(*section);
-    encoder.Start(DefaultPCMFormat);
-    ASSERT_TRUE(test::eventually([&] { return encoder.GetStatus() == QLatin1String("Encoding"); },
-                                 std::chrono::milliseconds(kPatienceMs)))
-        << encoder.GetStatusText().toStdString();
-    for (int block = 0; block < kBlocks; ++block) {
-        const QByteArray pcm = test::toneBlock(440, kBlockFrames, block * kBlockFrames);
-        encoder.Encode(reinterpret_cast<const std::uint8_t*>(pcm.constData()),
-                       static_cast<std::int32_t>(pcm.size()));
-    }
-    encoder.Stop();
+    ASSERT_TRUE(test::streamUntilStop(
+        encoder, kBlocks,
+        [](int block) { return test::toneBlock(440, kBlockFrames, block * kBlockFrames); },
+        kPatienceMs));
 
     const QByteArray stream = server.ended();
     const QList<QByteArray> pages = test::oggPages(stream);
