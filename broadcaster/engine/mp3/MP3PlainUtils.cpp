@@ -90,20 +90,29 @@ const QList<TMP3Format>& GetMP3Formats()
     return formats;
 }
 
+void SaveMP3Format(IConfigDoc& section, const TMP3Format& format, const KeptNumbers& kept)
+{
+    kept.write(section, QStringLiteral("SampleRate"), format.SampleRate);
+    kept.write(section, QStringLiteral("Channels"), format.Channels);
+    kept.write(section, QStringLiteral("BitRate"), format.BitRate);
+}
+
+void LoadMP3Format(IConfigDoc& section, TMP3Format& format, KeptNumbers& kept)
+{
+    format.SampleRate = kept.read(section, QStringLiteral("SampleRate"), format.SampleRate);
+    format.Channels = kept.read(section, QStringLiteral("Channels"), format.Channels);
+    format.BitRate = kept.read(section, QStringLiteral("BitRate"), format.BitRate);
+}
+
 void SaveMP3Format(IConfigDoc& section, const TMP3Format& format)
 {
-    section.WriteInteger(QStringLiteral("SampleRate"), format.SampleRate);
-    section.WriteInteger(QStringLiteral("Channels"), format.Channels);
-    section.WriteInteger(QStringLiteral("BitRate"), format.BitRate);
+    SaveMP3Format(section, format, KeptNumbers());
 }
 
 void LoadMP3Format(IConfigDoc& section, TMP3Format& format)
 {
-    format.SampleRate =
-        std::int32_t(section.ReadInteger(QStringLiteral("SampleRate"), format.SampleRate));
-    format.Channels =
-        std::uint8_t(section.ReadInteger(QStringLiteral("Channels"), format.Channels));
-    format.BitRate = std::int32_t(section.ReadInteger(QStringLiteral("BitRate"), format.BitRate));
+    KeptNumbers unused;
+    LoadMP3Format(section, format, unused);
 }
 
 } // namespace kelvo

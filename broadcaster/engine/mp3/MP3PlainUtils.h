@@ -1,5 +1,7 @@
 #pragma once
 
+#include "broadcaster/model/KeptNumbers.h"
+
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -30,5 +32,8 @@ QString MP3FormatToText(const TMP3Format& format);
 const QList<TMP3Format>& GetMP3Formats();
 void SaveMP3Format(IConfigDoc& section, const TMP3Format& format);
 void LoadMP3Format(IConfigDoc& section, TMP3Format& format);
+// The same for the converter, which keeps a stored value no field can hold.
+void SaveMP3Format(IConfigDoc& section, const TMP3Format& format, const KeptNumbers& kept);
+void LoadMP3Format(IConfigDoc& section, TMP3Format& format, KeptNumbers& kept);
 
 } // namespace kelvo

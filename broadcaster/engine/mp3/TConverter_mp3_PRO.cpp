@@ -64,7 +64,7 @@ void TConverter_mp3_PRO::Load(IConfigDoc& section)
     const bool wasOpen = m_open;
     Close();
     LoadMP3ProConfig(section, m_configured);
-    m_quality = std::uint8_t(section.ReadInteger(QStringLiteral("Quality"), m_quality));
+    m_quality = m_kept.read(section, QStringLiteral("Quality"), m_quality);
     // The name says what the driver will make of it, before it runs too.
     m_actual = m_configured;
     if (const void* table = m_driver.load()) {
@@ -79,7 +79,7 @@ void TConverter_mp3_PRO::Load(IConfigDoc& section)
 void TConverter_mp3_PRO::Save(IConfigDoc& section)
 {
     SaveMP3ProConfig(section, m_configured);
-    section.WriteInteger(QStringLiteral("Quality"), m_quality);
+    m_kept.write(section, QStringLiteral("Quality"), m_quality);
 }
 
 void TConverter_mp3_PRO::DoOpen()

@@ -4,6 +4,7 @@
 #include "broadcaster/engine/mp3/Mp3DriverLibrary.h"
 #include "broadcaster/engine/pcm/IBuffer.h"
 #include "broadcaster/engine/pcm/IPCMStream.h"
+#include "broadcaster/model/KeptNumbers.h"
 #include "platform/mp3driver/Mp3DriverApi.h"
 
 #include <vector>
@@ -44,6 +45,7 @@ private:
     TMP3ProDriverAPI m_api{};
     TMP3ProConfig m_configured{44100, 3, 1, 64000, 0};
     std::uint8_t m_quality = 1;
+    KeptNumbers m_kept;
     TMP3ProConfig m_actual{};
     Mp3ProHandle m_handle = nullptr;
     TPCMFormat m_target;

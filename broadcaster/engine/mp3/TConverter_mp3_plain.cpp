@@ -40,8 +40,8 @@ void TConverter_mp3_plain::Load(IConfigDoc& section)
 {
     const bool wasOpen = m_open;
     Close();
-    LoadMP3Format(section, m_configured);
-    m_quality = std::uint8_t(section.ReadInteger(QStringLiteral("Quality"), m_quality));
+    LoadMP3Format(section, m_configured, m_kept);
+    m_quality = m_kept.read(section, QStringLiteral("Quality"), m_quality);
     m_actual = m_configured;
     updateName();
     if (wasOpen)
@@ -50,8 +50,8 @@ void TConverter_mp3_plain::Load(IConfigDoc& section)
 
 void TConverter_mp3_plain::Save(IConfigDoc& section)
 {
-    SaveMP3Format(section, m_configured);
-    section.WriteInteger(QStringLiteral("Quality"), m_quality);
+    SaveMP3Format(section, m_configured, m_kept);
+    m_kept.write(section, QStringLiteral("Quality"), m_quality);
 }
 
 void TConverter_mp3_plain::DoOpen()

@@ -45,6 +45,7 @@ private:
     TMP3DriverAPI m_api{};
     TMP3Format m_configured{64000, 44100, 2};
     std::uint8_t m_quality = 1;
+    KeptNumbers m_kept;
     TMP3Format m_actual;
     Mp3DrvHandle m_handle = nullptr;
     std::int32_t m_samplesPerCall = 0;

@@ -73,17 +73,13 @@ void TConverter_Ogg::Load(IConfigDoc& section)
 {
     const bool wasOpen = m_open;
     Close();
-    m_mode = static_cast<int>(section.ReadInteger(QStringLiteral("Mode"), m_mode));
-    m_minBitrate =
-        static_cast<int>(section.ReadInteger(QStringLiteral("MinBitrate"), m_minBitrate));
-    m_nomBitrate =
-        static_cast<int>(section.ReadInteger(QStringLiteral("NomBitrate"), m_nomBitrate));
-    m_maxBitrate =
-        static_cast<int>(section.ReadInteger(QStringLiteral("MaxBitrate"), m_maxBitrate));
+    m_mode = m_kept.read(section, QStringLiteral("Mode"), m_mode);
+    m_minBitrate = m_kept.read(section, QStringLiteral("MinBitrate"), m_minBitrate);
+    m_nomBitrate = m_kept.read(section, QStringLiteral("NomBitrate"), m_nomBitrate);
+    m_maxBitrate = m_kept.read(section, QStringLiteral("MaxBitrate"), m_maxBitrate);
     m_quality = section.ReadFloat(QStringLiteral("Quality"), m_quality);
-    setTargetFormat(
-        static_cast<int>(section.ReadInteger(QStringLiteral("Samplerate"), m_target.SampleRate)),
-        static_cast<int>(section.ReadInteger(QStringLiteral("Channels"), m_target.Channels)));
+    setTargetFormat(m_kept.read(section, QStringLiteral("Samplerate"), m_target.SampleRate),
+                    m_kept.read(section, QStringLiteral("Channels"), m_target.Channels));
     m_bitrate = nominalBitrate() / 1000;
     updateName();
     if (wasOpen)
@@ -92,13 +88,13 @@ void TConverter_Ogg::Load(IConfigDoc& section)
 
 void TConverter_Ogg::Save(IConfigDoc& section)
 {
-    section.WriteInteger(QStringLiteral("Mode"), m_mode);
-    section.WriteInteger(QStringLiteral("MinBitrate"), m_minBitrate);
-    section.WriteInteger(QStringLiteral("NomBitrate"), m_nomBitrate);
-    section.WriteInteger(QStringLiteral("MaxBitrate"), m_maxBitrate);
+    m_kept.write(section, QStringLiteral("Mode"), m_mode);
+    m_kept.write(section, QStringLiteral("MinBitrate"), m_minBitrate);
+    m_kept.write(section, QStringLiteral("NomBitrate"), m_nomBitrate);
+    m_kept.write(section, QStringLiteral("MaxBitrate"), m_maxBitrate);
     section.WriteFloat(QStringLiteral("Quality"), m_quality);
-    section.WriteInteger(QStringLiteral("Channels"), m_target.Channels);
-    section.WriteInteger(QStringLiteral("Samplerate"), m_target.SampleRate);
+    m_kept.write(section, QStringLiteral("Channels"), m_target.Channels);
+    m_kept.write(section, QStringLiteral("Samplerate"), m_target.SampleRate);
 }
 
 int TConverter_Ogg::setUpEncoder(vorbis_info& info) const

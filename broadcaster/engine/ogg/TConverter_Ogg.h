@@ -5,6 +5,7 @@
 #include "broadcaster/engine/pcm/IBuffer.h"
 #include "broadcaster/engine/pcm/IPCMStream.h"
 #include "broadcaster/model/ISongInfo.h"
+#include "broadcaster/model/KeptNumbers.h"
 #include "broadcaster/model/TPCMFormat.h"
 
 #include <QList>
@@ -85,6 +86,7 @@ private:
     int m_maxBitrate = 96;
     double m_quality = 0.0;
     TPCMFormat m_target = DefaultPCMFormat;
+    KeptNumbers m_kept;
 
     bool m_hasAudio = false;
     bool m_started = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "broadcaster/model/IConfigDoc.h"
+#include "broadcaster/model/KeptNumbers.h"
 
 #include <QString>
 
@@ -24,6 +25,7 @@ private:
     int m_memberID = 0;
     QString m_username;
     QString m_password;
+    KeptNumbers m_kept;
 };
 
 } // namespace kelvo

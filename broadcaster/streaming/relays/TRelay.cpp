@@ -34,15 +34,15 @@ void TRelay::SetShowOnGraph(bool show)
 
 void TRelay::Load(IConfigDoc& section)
 {
-    m_relayID = static_cast<int>(section.ReadInteger(QStringLiteral("relayID"), m_relayID));
+    m_relayID = m_kept.read(section, QStringLiteral("relayID"), m_relayID);
     m_host = section.ReadString(QStringLiteral("Host"), m_host);
     m_port = section.ReadString(QStringLiteral("Port"), m_port);
     m_alias = section.ReadString(QStringLiteral("Alias"), m_alias);
     m_server = section.ReadString(QStringLiteral("Server"), m_server);
     m_format = section.ReadString(QStringLiteral("Format"), m_format);
     m_url = section.ReadString(QStringLiteral("URL"), m_url);
-    m_bitrate = static_cast<int>(section.ReadInteger(QStringLiteral("Bitrate"), m_bitrate));
-    SetColor(static_cast<std::uint32_t>(section.ReadInteger(QStringLiteral("Color"), m_color)));
+    m_bitrate = m_kept.read(section, QStringLiteral("Bitrate"), m_bitrate);
+    SetColor(m_kept.read(section, QStringLiteral("Color"), m_color));
     SetShowOnGraph(section.ReadBool(QStringLiteral("ShowOnGraph"), m_showOnGraph));
     m_isPrivate = section.ReadBool(QStringLiteral("IsPrivate"), m_isPrivate);
     m_host = StripScheme(m_host);
@@ -53,15 +53,15 @@ void TRelay::Load(IConfigDoc& section)
 
 void TRelay::Save(IConfigDoc& section)
 {
-    section.WriteInteger(QStringLiteral("relayID"), m_relayID);
+    m_kept.write(section, QStringLiteral("relayID"), m_relayID);
     section.WriteString(QStringLiteral("Host"), m_host);
     section.WriteString(QStringLiteral("Port"), m_port);
     section.WriteString(QStringLiteral("Alias"), m_alias);
     section.WriteString(QStringLiteral("Server"), m_server);
     section.WriteString(QStringLiteral("Format"), m_format);
     section.WriteString(QStringLiteral("URL"), m_url);
-    section.WriteInteger(QStringLiteral("Bitrate"), m_bitrate);
-    section.WriteInteger(QStringLiteral("Color"), m_color);
+    m_kept.write(section, QStringLiteral("Bitrate"), m_bitrate);
+    m_kept.write(section, QStringLiteral("Color"), m_color);
     section.WriteBool(QStringLiteral("ShowOnGraph"), m_showOnGraph);
     section.WriteBool(QStringLiteral("IsPrivate"), m_isPrivate);
     section.WriteString(QStringLiteral("Details"), m_details);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "broadcaster/model/KeptNumbers.h"
 #include "broadcaster/streaming/relays/GraphLine.h"
 #include "broadcaster/streaming/relays/IRelay.h"
 #include "broadcaster/streaming/relays/RelayServices.h"
@@ -86,6 +87,7 @@ protected:
     std::uint32_t m_color = 0x800000;
     bool m_showOnGraph = true;
     bool m_isPrivate = false;
+    KeptNumbers m_kept;
 
 private:
     GraphLine m_graphLine{GraphLine::Marker::Ellipse};

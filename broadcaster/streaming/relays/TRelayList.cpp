@@ -138,7 +138,7 @@ void TRelayList::AddGraphSample(const QDateTime& now)
 void TRelayList::Load(IConfigDoc& section)
 {
     m_showOnGraph = section.ReadBool(QStringLiteral("ShowOnGraph"), m_showOnGraph);
-    m_color = static_cast<std::uint32_t>(section.ReadInteger(QStringLiteral("Color"), m_color));
+    m_color = m_kept.read(section, QStringLiteral("Color"), m_color);
     const std::int64_t count = section.ReadInteger(QStringLiteral("Count"), 0);
     for (std::int64_t i = 0; i < count; ++i) {
         const QString name = QStringLiteral("Relay%1").arg(i);
@@ -168,7 +168,7 @@ void TRelayList::Save(IConfigDoc& section)
     if (!editMode)
         section.Clear();
     section.WriteBool(QStringLiteral("ShowOnGraph"), m_showOnGraph);
-    section.WriteInteger(QStringLiteral("Color"), m_color);
+    m_kept.write(section, QStringLiteral("Color"), m_color);
     section.WriteInteger(QStringLiteral("Count"), Count());
     // In edit mode nothing is cleared: the sections of relays no longer in
     // the list go, or the next relay added there would take one over,

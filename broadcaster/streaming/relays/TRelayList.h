@@ -1,5 +1,6 @@
 #pragma once
 
+#include "broadcaster/model/KeptNumbers.h"
 #include "broadcaster/streaming/relays/GraphLine.h"
 #include "broadcaster/streaming/relays/IRelay.h"
 
@@ -68,6 +69,7 @@ private:
     GraphLine m_totalLine{GraphLine::Marker::Rectangle};
     bool m_showOnGraph = true;
     std::uint32_t m_color = 0x800000;
+    KeptNumbers m_kept;
 };
 
 } // namespace kelvo

@@ -31,7 +31,7 @@ void TRelay_OSV::Load(IConfigDoc& section)
     TRelay::Load(section);
     m_username = section.ReadString(QStringLiteral("Username"), m_username);
     m_password = section.ReadString(QStringLiteral("Password"), m_password);
-    m_ostrelID = static_cast<int>(section.ReadInteger(QStringLiteral("OstrelID"), m_ostrelID));
+    m_ostrelID = m_kept.read(section, QStringLiteral("OstrelID"), m_ostrelID);
     BuildDetails();
 }
 
@@ -40,7 +40,7 @@ void TRelay_OSV::Save(IConfigDoc& section)
     TRelay::Save(section);
     section.WriteString(QStringLiteral("Username"), m_username);
     section.WriteString(QStringLiteral("Password"), m_password);
-    section.WriteInteger(QStringLiteral("OstrelID"), m_ostrelID);
+    m_kept.write(section, QStringLiteral("OstrelID"), m_ostrelID);
 }
 
 void TRelay_OSV::BuildDetails()

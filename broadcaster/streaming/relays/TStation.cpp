@@ -1,18 +1,6 @@
 #include "broadcaster/streaming/relays/TStation.h"
 
-#include <algorithm>
-#include <cstdint>
-
 namespace kelvo {
-namespace {
-
-int readInt32(IConfigDoc& section, const QString& key, int fallback)
-{
-    return static_cast<int>(
-        std::clamp<std::int64_t>(section.ReadInteger(key, fallback), INT32_MIN, INT32_MAX));
-}
-
-} // namespace
 
 bool TStation::TakeChanged()
 {
@@ -30,7 +18,7 @@ void TStation::SetStationID(int id)
 
 void TStation::Load(IConfigDoc& section)
 {
-    m_stationID = readInt32(section, QStringLiteral("StationID"), m_stationID);
+    m_stationID = m_kept.read(section, QStringLiteral("StationID"), m_stationID);
     m_shortname = section.ReadString(QStringLiteral("Shortname"), m_shortname);
     m_name = section.ReadString(QStringLiteral("Name"), m_name);
     m_description = section.ReadString(QStringLiteral("Description"), m_description);
@@ -47,7 +35,7 @@ void TStation::Load(IConfigDoc& section)
 
 void TStation::Save(IConfigDoc& section)
 {
-    section.WriteInteger(QStringLiteral("StationID"), m_stationID);
+    m_kept.write(section, QStringLiteral("StationID"), m_stationID);
     section.WriteString(QStringLiteral("Shortname"), m_shortname);
     section.WriteString(QStringLiteral("Name"), m_name);
     section.WriteString(QStringLiteral("Description"), m_description);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "broadcaster/model/IConfigDoc.h"
+#include "broadcaster/model/KeptNumbers.h"
 
 #include <QString>
 
@@ -66,6 +67,7 @@ private:
     QString m_aim;
     bool m_touchZorvel = true;
     bool m_changed = false;
+    KeptNumbers m_kept;
 };
 
 } // namespace kelvo

@@ -1,19 +1,18 @@
 #include "broadcaster/engine/encoder/tests/ManualEncoderTimers.h"
+#include "broadcaster/engine/encoder/tests/StreamUntilStop.h"
 #include "broadcaster/engine/ogg/OggSerialNumbers.h"
 #include "broadcaster/engine/ogg/TEncoder_ogg.h"
 #include "broadcaster/engine/ogg/tests/OggTestTools.h"
 #include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
 #include "broadcaster/streaming/sources/StreamerFactory.h"
-#include "testsupport/Eventually.h"
-#include "testsupport/LoopbackPeer.h"
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/peers/SourceRecorder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace kelvo {
 namespace {
@@ -22,80 +21,30 @@ constexpr int kBlockFrames = 4410; // 100 ms
 constexpr int kBlocks = 37;        // 3.7 s: the last page is only partly filled
 constexpr int kPatienceMs = 30000;
 
-// A source server on a socket: takes the Icecast 2 login, then keeps every
-// byte until the source ends its side, and ends its own as a server does.
-class SourcePeer
-{
-public:
-    SourcePeer()
-    {
-        m_thread = std::thread([this] {
-            const int peer = m_listener.accept(kPatienceMs);
-            if (peer < 0)
-                return;
-            QByteArray received;
-            while (!received.contains("\r\n\r\n")) {
-                const QByteArray more = test::readExactly(peer, 1, kPatienceMs);
-                if (more.isEmpty())
-                    break;
-                received += more;
-            }
-            test::writeAll(peer, "HTTP/1.0 200 OK\r\n\r\n");
-            m_stream = test::readExactly(peer, 1 << 26, kPatienceMs);
-            test::closeFd(peer);
-        });
-    }
-    ~SourcePeer() { ended(); }
-
-    int port() const { return m_listener.port(); }
-    // Everything after the login, once the source has ended the stream.
-    QByteArray ended()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_stream;
-    }
-
-private:
-    test::LoopbackListener m_listener;
-    QByteArray m_stream;
-    std::thread m_thread;
-};
-
 TEST(OggEncoderStopTest, AStopSendsTheLastPageAndTheEndOfTheStream)
 {
     QDir().mkpath(test::suiteRoot());
-    SourcePeer server;
+    test::SourceRecorder server(kPatienceMs);
     ManualClock clock;
     ManualMainLoop loop;
     HttpWorker http{loop};
     StreamerFactory streamers{clock, http};
     OggSerialNumbers serials{Random(5)};
     test::ManualEncoderTimers timers;
-    EncoderServices services{clock,     streamers, serials, timers,
-                             QString(), test::suiteRoot() + QStringLiteral("/archive")};
+    EncoderServices services{clock,  streamers, serials,
+                             timers, QString(), test::suiteRoot() + QStringLiteral("/archive")};
     TConfigDoc_XML settings{QString()};
     const ConfigDocPtr section = settings.GetSection(QStringLiteral("Encoder0"));
     section->GetSection(QStringLiteral("Converter"))->WriteFloat(QStringLiteral("Quality"), 4);
-    const ConfigDocPtr streamer = section->GetSection(QStringLiteral("Streamer"));
-    streamer->WriteInteger(QStringLiteral("version"), 1);
-    streamer->WriteString(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
-    streamer->WriteString(QStringLiteral("port"), QString::number(server.port()));
-    streamer->WriteString(QStringLiteral("password"), QStringLiteral("hackme"));
-    streamer->WriteString(QStringLiteral("mount"), QStringLiteral("/live.ogg"));
+    test::streamToLoopback(*section->GetSection(QStringLiteral("Streamer")), server.port(),
+                           QStringLiteral("/live.ogg"));
 
     TEncoder_ogg encoder(services);
     encoder.Load(*section);
-    encoder.Start(DefaultPCMFormat);
-    ASSERT_TRUE(test::eventually([&] { return encoder.GetStatus() == QLatin1String("Encoding"); },
-                                 std::chrono::milliseconds(kPatienceMs)))
-        << encoder.GetStatusText().toStdString();
-    for (int block = 0; block < kBlocks; ++block) {
-        const QByteArray pcm = test::toneBlock(440, kBlockFrames, block * kBlockFrames);
-        encoder.Encode(reinterpret_cast<const std::uint8_t*>(pcm.constData()),
-                       static_cast<std::int32_t>(pcm.size()));
-    }
-    encoder.Stop();
+    ASSERT_TRUE(test::streamUntilStop(
+        encoder, kBlocks,
+        [](int block) { return test::toneBlock(440, kBlockFrames, block * kBlockFrames); },
+        kPatienceMs));
 
     const QByteArray stream = server.ended();
     const QList<QByteArray> pages = test::oggPages(stream);

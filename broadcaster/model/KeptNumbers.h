@@ -1,0 +1,41 @@
+#pragma once
+
+#include "broadcaster/model/IConfigDoc.h"
+
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <limits>
+
+namespace kelvo {
+
+// Whole-number settings of one object whose stored value the setting cannot
+// hold. Such a value is never cut to fit: the setting goes on with the value
+// it had, the document tells the log, and the stored text is written back
+// unchanged for as long as the setting keeps that value.
+class KeptNumbers
+{
+public:
+    // The stored number when it lies within [low, high]; otherwise value.
+    // A text that is no number is the document's to report, as before.
+    std::int64_t read(const IConfigDoc& section, const QString& key, std::int64_t value,
+                      std::int64_t low, std::int64_t high);
+    template <typename T> T read(const IConfigDoc& section, const QString& key, T value)
+    {
+        return static_cast<T>(read(section, key, value, std::numeric_limits<T>::min(),
+                                   std::numeric_limits<T>::max()));
+    }
+    // Writes the value, or the stored text while the value is the one used
+    // in its place.
+    void write(IConfigDoc& section, const QString& key, std::int64_t value) const;
+
+private:
+    struct Kept
+    {
+        QString text;
+        std::int64_t usedInstead = 0;
+    };
+    QHash<QString, Kept> m_kept;
+};
+
+} // namespace kelvo
