@@ -252,11 +252,7 @@ void Table::putFieldText(QByteArray& record, int field, const QString& text)
 
 void Table::checkFieldText(int field, const QString& text) const
 {
-    const FieldDef& f = m_header.fields[std::size_t(field)];
-    if (f.type == 'M')
-        requireStorable(f, text, *m_codePage, fileName());
-    else if (f.type != 'B' && f.type != 'G')
-        fieldCell(f, text, *m_codePage, fileName());
+    checkFieldValue(m_header.fields[std::size_t(field)], text, *m_codePage, fileName());
 }
 
 QByteArray Table::blankRecord() const
