@@ -288,6 +288,9 @@ private:
     void rememberSignature();
     QDate today() const;
     MemoFile& memo() const;
+    // Stores bytes in new .dbt blocks; returns the field's text naming the
+    // first. Throws, with nothing written, when that number does not fit the field.
+    QByteArray appendMemo(int field, const QByteArray& bytes);
 
     QString m_path;
     OpenMode m_mode;
