@@ -52,8 +52,9 @@ QString memoPathFor(const QString& tablePath)
 
 } // namespace
 
-Table::Table(const QString& path, OpenMode mode, const Clock& clock)
-    : m_path(path), m_mode(mode), m_clock(clock)
+Table::Table(const QString& path, OpenMode mode, const Clock& clock,
+             std::shared_ptr<ExclusiveHolds> holds)
+    : m_path(path), m_mode(mode), m_clock(clock), m_holds(std::move(holds))
 {
     if (!QFileInfo::exists(path))
         throw NotFound(QStringLiteral("The table %1 does not exist.").arg(path));
@@ -81,6 +82,9 @@ Table::Table(const QString& path, OpenMode mode, const Clock& clock)
     ::fstat(m_file.fd(), &st);
     m_device = st.st_dev;
     m_inode = st.st_ino;
+    if (mode == OpenMode::Exclusive)
+        m_exclusiveHold = std::make_unique<ExclusiveHolds::Hold>(
+            m_holds, m_device, m_inode, QStringLiteral("an exclusive open of it"));
     // One lock for both, so the index is judged against the header it goes with.
     ScopedRangeLock lock = appendLock(LockKind::Shared);
     reloadUnlocked();
