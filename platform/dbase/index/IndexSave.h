@@ -38,7 +38,7 @@ struct IndexSaveJob
     bool ownerExclusive = false;
     // This program's exclusive holds (null: none told): a held table is
     // named as held here or by another program.
-    std::shared_ptr<const ExclusiveHolds> holds;
+    std::shared_ptr<const ExclusiveHolds> holds = nullptr;
     // What the lock waits and the hold are timed by.
     const Clock* clock = nullptr;
 };
