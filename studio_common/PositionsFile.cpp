@@ -35,16 +35,20 @@ QString PositionsFile::keyPrefix(const QString& savedName, QSize screen)
            QString::number(screen.height());
 }
 
-QPoint PositionsFile::load(const QString& savedName, const QRect& screen, QSize windowSize) const
+SavedPosition PositionsFile::load(const QString& savedName, const QRect& screen,
+                                  QSize windowSize) const
 {
     requireFolderOf(m_path);
     const IniFile ini(m_path);
     const QString prefix = keyPrefix(savedName, screen.size());
-    const int centredLeft = screen.left() + (screen.width() - windowSize.width()) / 2;
-    const int centredTop = screen.top() + (screen.height() - windowSize.height()) / 2;
-    const int top = ini.readInteger(sectionName(), prefix + QStringLiteral("Top"), centredTop);
-    const int left = ini.readInteger(sectionName(), prefix + QStringLiteral("Left"), centredLeft);
-    return QPoint(left, top);
+    const auto read = [&](const QString& key, qint64 centred) {
+        bool ok = false;
+        const qint64 value = ini.readString(sectionName(), prefix + key).toLongLong(&ok);
+        return ok ? value : centred;
+    };
+    const qint64 centredLeft = screen.left() + (qint64(screen.width()) - windowSize.width()) / 2;
+    const qint64 centredTop = screen.top() + (qint64(screen.height()) - windowSize.height()) / 2;
+    return {read(QStringLiteral("Left"), centredLeft), read(QStringLiteral("Top"), centredTop)};
 }
 
 void PositionsFile::save(const QString& savedName, QSize screen, QPoint normalPosition) const

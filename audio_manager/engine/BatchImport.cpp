@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -26,6 +28,8 @@ constexpr char kTooLong[] = "This file name is longer than the library keeps (80
 constexpr char kNotStorable[] =
     "This file name holds characters the library cannot keep (it keeps Windows-1252 only); "
     "rename the file and insert it again: ";
+constexpr char kTagNotStorable[] =
+    "This file's tag holds characters the library cannot keep, and the file was skipped: ";
 constexpr char kNotAFile[] = "This is a folder, a pipe or a broken link, not an audio file, and "
                              "was skipped: ";
 const QString kNewFile = QStringLiteral("New File");
@@ -44,11 +48,22 @@ bool entryExists(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
-// Stored texts are Windows-1252: a name that does not come back the same
-// would name another file, or none.
+// Stored texts are Windows-1252: a name with a character it lacks would name
+// another file, or none, and one standing for a byte it leaves undefined
+// would leave the library unreadable to other programs.
 bool storable(const QString& name)
 {
-    return cp1252::decode(cp1252::encode(name)) == name;
+    return std::all_of(name.begin(), name.end(), [](QChar c) { return cp1252::defines(c); });
+}
+
+// The library fields a file's tag fills, with the tag's texts.
+std::array<std::pair<const char*, QString>, 5> tagTexts(const Id3v1Tag& tag)
+{
+    return {{{"ARTIST", tag.artist()},
+             {"TITLE", tag.title()},
+             {"YEAR", tag.year()},
+             {"ALBUM", tag.album()},
+             {"COMMENT", tag.comment()}}};
 }
 
 QString withReason(const QString& text, const QString& reason)
@@ -206,6 +221,18 @@ void BatchImport::addRow(const QString& path)
             return;
         }
     }
+    // Checked before the row exists: a tag the library refuses leaves none.
+    if (mpeg && info.tag().present()) {
+        try {
+            for (const auto& [field, text] : tagTexts(info.tag()))
+                m_library.checkFieldText(
+                    m_library.table()->requireField(QString::fromLatin1(field)), text);
+        } catch (const Error& error) {
+            m_notifier.error(
+                withReason(QString::fromLatin1(kTagNotStorable) + m_importName, error.text()));
+            return;
+        }
+    }
     m_measureTicks = 0;
     m_measureDone = false;
     m_measuring = true;
@@ -230,11 +257,8 @@ void BatchImport::addRow(const QString& path)
 void BatchImport::fillFromTag(const Id3v1Tag* tag)
 {
     if (tag && tag->present()) {
-        m_row << Field{QStringLiteral("ARTIST"), tag->artist()}
-              << Field{QStringLiteral("TITLE"), tag->title()}
-              << Field{QStringLiteral("YEAR"), tag->year()}
-              << Field{QStringLiteral("ALBUM"), tag->album()}
-              << Field{QStringLiteral("COMMENT"), tag->comment()};
+        for (const auto& [field, text] : tagTexts(*tag))
+            m_row << Field{QString::fromLatin1(field), text};
         return;
     }
     for (const char* field : {"TITLE", "ARTIST", "ALBUM", "COMMENT"})

@@ -333,6 +333,43 @@ TEST_F(ImportTest, EntriesThatAreNoFilesAndNamesTheLibraryCannotKeepAreSkipped)
               QStringLiteral("z.wav|00:00:01\ncafé_ünïcødé.mp3|00:00:02\nw.wav|00:00:04"));
 }
 
+// A name or a tag holding what Windows-1252 leaves undefined (U+0081, a tag
+// byte 0x9D) is refused and named like a character the library lacks: other
+// readers of the library would stop at it.
+TEST_F(ImportTest, NamesAndTagsWindows1252CannotHoldGetNoRowAndAreNamed)
+{
+    const QString mp3 = test::mp3Fixture(QStringLiteral("tagged2.mp3"), 2,
+                                         {QStringLiteral("-b"), QStringLiteral("128"),
+                                          QStringLiteral("--id3v1-only"), QStringLiteral("--ta"),
+                                          QStringLiteral("Artist")});
+    const QString name = test::copyFixture(mp3, audio(QString::fromUtf8("odd\u0081.mp3")));
+    const QString tagged = test::copyFixture(mp3, audio(QStringLiteral("tagged.mp3")));
+    {
+        // The artist of the ID3v1 tag in the file's last 128 bytes.
+        QFile file(tagged);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(file.size() - 128 + 33));
+        file.write("Ar\x9dtist");
+    }
+    const QString fine = test::copyFixture(mp3, audio(QStringLiteral("fine.mp3")));
+    runImport({name, tagged, fine});
+
+    ASSERT_EQ(m_boxes.shown.size(), 2) << m_boxes.shown.join('|').toStdString();
+    EXPECT_EQ(m_boxes.shown[0],
+              QStringLiteral("This file name holds characters the library cannot keep (it keeps "
+                             "Windows-1252 only); rename the file and insert it again: ") +
+                  QString::fromUtf8("odd\u0081.mp3"));
+    EXPECT_EQ(m_boxes.shown[1],
+              QStringLiteral("This file's tag holds characters the library cannot keep, and the "
+                             "file was skipped: tagged.mp3\nThe value \"Ar") +
+                  QChar(0x9D) +
+                  QStringLiteral("tist\" does not fit the field ARTIST of LyoDat.dbf: its code "
+                                 "page, Windows-1252, has no character \"") +
+                  QChar(0x9D) + QStringLiteral("\" (U+009D)."));
+    EXPECT_EQ(rowsByDbfread(QStringLiteral("MPNAME,ARTIST")),
+              QStringLiteral("z.wav|AAA Dynamic\nfine.mp3|Artist"));
+}
+
 // dBASE tools reading the library's index while Shelfmark runs find the
 // imported rows in it once the batch is over and the program idle.
 TEST_F(ImportTest, TheIndexOnDiskHoldsTheBatchOnceShelfmarkIsIdle)

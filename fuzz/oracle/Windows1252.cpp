@@ -30,7 +30,7 @@ std::optional<QByteArray> encodeWindows1252(const QString& text)
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         std::optional<char> byte;
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF) || (u >= 0x80 && u < 0xA0 && kHigh[u - 0x80] == 0))
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
             byte = char(u);
         for (int i = 0; i < 32 && u >= 0x100; ++i)
             if (kHigh[i] == u)

@@ -13,7 +13,8 @@ namespace kelvo::fuzz::oracle {
 // Each byte to its character; the five bytes the chart leaves empty stand
 // for the control character of the same number.
 QString decodeWindows1252(const QByteArray& bytes);
-// Each character to its byte; nullopt when the code page lacks one.
+// Each character to its byte; nullopt when the code page lacks one (the
+// control characters the empty places stand for among them).
 std::optional<QByteArray> encodeWindows1252(const QString& text);
 // The upper-case letter of a character the code page holds both cases of;
 // any other character as it is.

@@ -37,6 +37,12 @@ bool fromUnicode(QChar ch, unsigned char& byte)
     return false;
 }
 
+bool defines(QChar ch)
+{
+    unsigned char byte = 0;
+    return fromUnicode(ch, byte) && (byte < 0x80 || byte > 0x9F || kHigh[byte - 0x80] != byte);
+}
+
 QString decode(const QByteArray& bytes)
 {
     QString out;

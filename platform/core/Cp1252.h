@@ -15,5 +15,9 @@ QByteArray encode(const QString& text);
 QChar toUnicode(unsigned char byte);
 // Returns false when the character has no byte in the code page.
 bool fromUnicode(QChar ch, unsigned char& byte);
+// Whether the code page has the character: false for those it lacks and for
+// the stand-ins of its five undefined bytes (U+0081, U+008D, U+008F, U+0090,
+// U+009D), which readers of the code page refuse.
+bool defines(QChar ch);
 
 } // namespace kelvo::cp1252

@@ -172,8 +172,10 @@ QChar CodePage::toUnicode(unsigned char byte) const
 
 bool CodePage::fromUnicode(QChar ch, unsigned char& byte) const
 {
+    // The stand-ins of Windows-1252's undefined bytes are no characters of it:
+    // stored, they would make the table unreadable to other programs.
     if (!m_upperHalf)
-        return cp1252::fromUnicode(ch, byte);
+        return cp1252::defines(ch) && cp1252::fromUnicode(ch, byte);
     if (ch.unicode() < 0x80) {
         byte = static_cast<unsigned char>(ch.unicode());
         return true;

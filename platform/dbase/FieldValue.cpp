@@ -155,4 +155,13 @@ void requireStorable(const FieldDef& field, const QString& text, const CodePage&
                     .arg(text, field.name, tableName, page, character, code));
 }
 
+void checkFieldValue(const FieldDef& field, const QString& text, const CodePage& codePage,
+                     const QString& tableName)
+{
+    if (field.type == 'M')
+        requireStorable(field, text, codePage, tableName);
+    else if (field.type != 'B' && field.type != 'G')
+        fieldCell(field, text, codePage, tableName);
+}
+
 } // namespace kelvo::dbase

@@ -29,4 +29,9 @@ QByteArray fieldCell(const FieldDef& field, const QString& text, const CodePage&
 void requireStorable(const FieldDef& field, const QString& text, const CodePage& codePage,
                      const QString& tableName);
 
+// Throws as storing text in the field would (fieldCell(), requireStorable()
+// for a memo); stores nothing. Binary and OLE fields take any bytes.
+void checkFieldValue(const FieldDef& field, const QString& text, const CodePage& codePage,
+                     const QString& tableName);
+
 } // namespace kelvo::dbase

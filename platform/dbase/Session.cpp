@@ -44,17 +44,18 @@ std::shared_ptr<Table> Session::openTable(const QString& path, OpenMode mode)
     // The last cursor to close it closes it on a window's thread: a save of
     // its index runs on, here, instead of holding that thread.
     const std::weak_ptr<ClosedSaves> closedSaves = m_closedSaves;
-    auto table = std::shared_ptr<Table>(new Table(key, mode, m_clock), [closedSaves](Table* t) {
-        if (const std::shared_ptr<ClosedSaves> saves = closedSaves.lock()) {
-            try {
-                if (std::unique_ptr<BackgroundIndexSave> save = t->handOffIndexSave())
-                    saves->push_back(std::move(save));
-            } catch (const std::exception&) {
-                // No thread to be had: the destructor saves.
+    auto table =
+        std::shared_ptr<Table>(new Table(key, mode, m_clock, m_holds), [closedSaves](Table* t) {
+            if (const std::shared_ptr<ClosedSaves> saves = closedSaves.lock()) {
+                try {
+                    if (std::unique_ptr<BackgroundIndexSave> save = t->handOffIndexSave())
+                        saves->push_back(std::move(save));
+                } catch (const std::exception&) {
+                    // No thread to be had: the destructor saves.
+                }
             }
-        }
-        delete t;
-    });
+            delete t;
+        });
     m_open[key] = table;
     return table;
 }

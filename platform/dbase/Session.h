@@ -65,6 +65,8 @@ private:
     const Clock& m_clock;
     std::map<QString, std::weak_ptr<Table>> m_open;
     std::shared_ptr<ClosedSaves> m_closedSaves = std::make_shared<ClosedSaves>();
+    // What of this process holds a table exclusively, for its tables' index saves.
+    std::shared_ptr<ExclusiveHolds> m_holds = std::make_shared<ExclusiveHolds>();
 };
 
 } // namespace kelvo::dbase

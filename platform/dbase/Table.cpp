@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <sys/stat.h>
 
 namespace kelvo::dbase {
@@ -51,8 +52,9 @@ QString memoPathFor(const QString& tablePath)
 
 } // namespace
 
-Table::Table(const QString& path, OpenMode mode, const Clock& clock)
-    : m_path(path), m_mode(mode), m_clock(clock)
+Table::Table(const QString& path, OpenMode mode, const Clock& clock,
+             std::shared_ptr<ExclusiveHolds> holds)
+    : m_path(path), m_mode(mode), m_clock(clock), m_holds(std::move(holds))
 {
     if (!QFileInfo::exists(path))
         throw NotFound(QStringLiteral("The table %1 does not exist.").arg(path));
@@ -80,6 +82,9 @@ Table::Table(const QString& path, OpenMode mode, const Clock& clock)
     ::fstat(m_file.fd(), &st);
     m_device = st.st_dev;
     m_inode = st.st_ino;
+    if (mode == OpenMode::Exclusive)
+        m_exclusiveHold = std::make_unique<ExclusiveHolds::Hold>(
+            m_holds, m_device, m_inode, QStringLiteral("an exclusive open of it"));
     // One lock for both, so the index is judged against the header it goes with.
     ScopedRangeLock lock = appendLock(LockKind::Shared);
     reloadUnlocked();
@@ -197,15 +202,34 @@ QByteArray Table::blobBytes(const char* record, int field) const
 
 void Table::putBlobBytes(QByteArray& record, int field, const QByteArray& bytes)
 {
-    const FieldDef& f = m_header.fields[std::size_t(field)];
     if (bytes.isEmpty()) {
         putFieldBytes(record, field, {});
         return;
     }
+    putFieldBytes(record, field, appendMemo(field, bytes));
+}
+
+QByteArray Table::appendMemo(int field, const QByteArray& bytes)
+{
     requireWritable();
     requireInPlace();
-    const QByteArray block = QByteArray::number(memo().append(bytes));
-    putFieldBytes(record, field, QByteArray(f.length - block.size(), ' ') + block);
+    const FieldDef& f = m_header.fields[std::size_t(field)];
+    // A number cut to the field would point at another row's memo.
+    std::uint32_t lastBlock = std::numeric_limits<std::uint32_t>::max();
+    if (f.length < 10) {
+        lastBlock = 0;
+        for (int digit = 0; digit < f.length; ++digit)
+            lastBlock = lastBlock * 10 + 9;
+    }
+    const std::uint32_t block = memo().append(bytes, lastBlock);
+    if (block == 0)
+        throw Error(QStringLiteral("The memo of the field %1 of %2 was not stored: its memo file "
+                                   "has grown past block %3, the last its %4-character field can "
+                                   "name.")
+                        .arg(f.name, fileName())
+                        .arg(lastBlock)
+                        .arg(f.length));
+    return QByteArray::number(block).rightJustified(f.length, ' ');
 }
 
 QString Table::rowFieldText(std::uint32_t recno, int field) const
@@ -235,10 +259,7 @@ void Table::putFieldText(QByteArray& record, int field, const QString& text)
             return;
         }
         requireStorable(f, text, *m_codePage, fileName());
-        requireWritable();
-        requireInPlace();
-        const QByteArray block = QByteArray::number(memo().append(m_codePage->encode(text)));
-        putFieldBytes(record, field, QByteArray(f.length - block.size(), ' ') + block);
+        putFieldBytes(record, field, appendMemo(field, m_codePage->encode(text)));
         return;
     }
     case 'B':
@@ -252,11 +273,7 @@ void Table::putFieldText(QByteArray& record, int field, const QString& text)
 
 void Table::checkFieldText(int field, const QString& text) const
 {
-    const FieldDef& f = m_header.fields[std::size_t(field)];
-    if (f.type == 'M')
-        requireStorable(f, text, *m_codePage, fileName());
-    else if (f.type != 'B' && f.type != 'G')
-        fieldCell(f, text, *m_codePage, fileName());
+    checkFieldValue(m_header.fields[std::size_t(field)], text, *m_codePage, fileName());
 }
 
 QByteArray Table::blankRecord() const

@@ -3,6 +3,7 @@
 #include "platform/core/Clock.h"
 #include "platform/dbase/CodePage.h"
 #include "platform/dbase/DbfHeader.h"
+#include "platform/dbase/ExclusiveHolds.h"
 #include "platform/dbase/files/FileLock.h"
 #include "platform/dbase/files/MemoFile.h"
 #include "platform/dbase/files/PosixFile.h"
@@ -48,8 +49,11 @@ class Table
 {
 public:
     // Throws kelvo::Error for a file that is missing or not a table, and
-    // TableInUse when the requested mode conflicts with another user.
-    Table(const QString& path, OpenMode mode, const Clock& clock);
+    // TableInUse when the requested mode conflicts with another user. holds:
+    // where this program's exclusive holds are told, so that its index saves
+    // name the holder they meet (a Session's tables share one).
+    Table(const QString& path, OpenMode mode, const Clock& clock,
+          std::shared_ptr<ExclusiveHolds> holds = {});
     ~Table();
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
@@ -288,10 +292,14 @@ private:
     void rememberSignature();
     QDate today() const;
     MemoFile& memo() const;
+    // Stores bytes in new .dbt blocks; returns the field's text naming the
+    // first. Throws, with nothing written, when that number does not fit the field.
+    QByteArray appendMemo(int field, const QByteArray& bytes);
 
     QString m_path;
     OpenMode m_mode;
     const Clock& m_clock;
+    std::shared_ptr<ExclusiveHolds> m_holds;
     PosixFile m_file;
     bool m_writable = false;
     dev_t m_device = 0;
@@ -331,6 +339,8 @@ private:
     // Counts this process's key changes, so a save knows whether it covers them all.
     std::uint64_t m_keyChanges = 0;
     std::unique_ptr<BackgroundIndexSave> m_indexSave;
+    // Told to the holds while the table is opened exclusively.
+    std::unique_ptr<ExclusiveHolds::Hold> m_exclusiveHold;
     IndexSaveResult m_lastIndexSave;
 
     std::unique_ptr<SearchColumns> m_searchColumns;

@@ -20,6 +20,7 @@ IndexSaveJob Table::indexSaveJob() const
     IndexSaveJob job{m_path,  fileName(), m_indexPath, m_device,
                      m_inode, m_header,   m_indexTags, today()};
     job.ownerExclusive = m_mode == OpenMode::Exclusive;
+    job.holds = m_holds;
     return job;
 }
 

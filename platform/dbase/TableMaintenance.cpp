@@ -151,7 +151,8 @@ void removeFile(const QString& path)
 class Table::ExclusiveUse
 {
 public:
-    explicit ExclusiveUse(Table& table) : m_table(table)
+    // what: the operation, as index saves that meet it name it ("a pack of it").
+    ExclusiveUse(Table& table, const QString& what) : m_table(table)
     {
         // Rows of a file another program replaced must not be written back over its successor.
         table.requireInPlace();
@@ -159,6 +160,7 @@ public:
             throw TableInUse(QStringLiteral("Table in use: %1 is open in another program. Close "
                                             "it there and try again.")
                                  .arg(table.fileName()));
+        m_hold.emplace(table.m_holds, table.m_device, table.m_inode, what);
     }
     ~ExclusiveUse()
     {
@@ -170,6 +172,7 @@ public:
 
 private:
     Table& m_table;
+    std::optional<ExclusiveHolds::Hold> m_hold;
 };
 
 void Table::recoverInterruptedPack()
@@ -394,7 +397,7 @@ QString Table::reindex()
     requireWritable();
     // It writes the index itself; a save under way would hold the table.
     m_indexSave.reset();
-    ExclusiveUse use(*this);
+    ExclusiveUse use(*this, QStringLiteral("a reindex of it"));
     takeIndexLoad();
     reload();
     recoverIndexTags();
@@ -473,7 +476,7 @@ QString Table::pack()
 {
     requireWritable();
     m_indexSave.reset();
-    ExclusiveUse use(*this);
+    ExclusiveUse use(*this, QStringLiteral("a pack of it"));
     takeIndexLoad();
     reload();
     recoverIndexTags();
@@ -509,6 +512,9 @@ QString Table::pack()
     ::fstat(m_file.fd(), &st);
     m_device = st.st_dev;
     m_inode = st.st_ino;
+    if (m_exclusiveHold)
+        m_exclusiveHold = std::make_unique<ExclusiveHolds::Hold>(
+            m_holds, m_device, m_inode, QStringLiteral("an exclusive open of it"));
     // Another file: read from scratch.
     m_loaded = false;
     reload();

@@ -25,12 +25,11 @@ constexpr int kMaxNameLength = 25;
 QByteArray encodeText(const QString& text, const Field& field)
 {
     const dbase::CodePage& page = dbase::CodePage::windows1252();
-    const QByteArray bytes = page.encode(text);
-    if (page.decode(bytes) != text)
+    if (page.unstorableAt(text) >= 0)
         throw Error(QStringLiteral("The value \"%1\" of the field %2 holds characters a "
                                    "Paradox table here cannot store.")
                         .arg(text, field.name));
-    return bytes;
+    return page.encode(text);
 }
 
 [[noreturn]] void doesNotFit(const QVariant& value, const Field& field)

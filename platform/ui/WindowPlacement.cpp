@@ -19,31 +19,47 @@ QRect placeOnScreen(const QRect& frame, const QRect& available)
 
 namespace {
 
-qint64 overlap(const QRect& a, const QRect& b)
+// A frame in wide numbers, edges included as QRect's: a place saved at a far
+// end of the int range has its far edge, and its gap to a screen, beyond it.
+struct WideRect
 {
-    const QRect common = a.intersected(b);
-    return common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+    qint64 left;
+    qint64 top;
+    qint64 right;
+    qint64 bottom;
+};
+
+WideRect wide(const QRect& r)
+{
+    return {r.left(), r.top(), r.right(), r.bottom()};
 }
 
-// Squared gap between two rectangles; 0 when they touch or overlap.
-qint64 gap(const QRect& a, const QRect& b)
+qint64 overlap(const WideRect& a, const WideRect& b)
 {
-    const qint64 dx = std::max({0, b.left() - a.right(), a.left() - b.right()});
-    const qint64 dy = std::max({0, b.top() - a.bottom(), a.top() - b.bottom()});
-    return dx * dx + dy * dy;
+    const qint64 width = std::min(a.right, b.right) - std::max(a.left, b.left) + 1;
+    const qint64 height = std::min(a.bottom, b.bottom) - std::max(a.top, b.top) + 1;
+    return width <= 0 || height <= 0 ? 0 : width * height;
 }
 
-} // namespace
+// Squared gap between two rectangles; 0 when they touch or overlap. Sides
+// beyond 2^31 square beyond 64 bits.
+__int128 gap(const WideRect& a, const WideRect& b)
+{
+    const qint64 dx = std::max({qint64(0), b.left - a.right, a.left - b.right});
+    const qint64 dy = std::max({qint64(0), b.top - a.bottom, a.top - b.bottom});
+    return __int128(dx) * dx + __int128(dy) * dy;
+}
 
-QRect nearestScreenArea(const QRect& frame, const QList<QRect>& areas)
+QRect nearestScreenArea(const WideRect& frame, const QList<QRect>& areas)
 {
     QRect best;
     qint64 bestOverlap = 0;
-    qint64 bestGap = std::numeric_limits<qint64>::max();
+    __int128 bestGap = -1;
     for (const QRect& area : areas) {
-        const qint64 covered = overlap(frame, area);
-        const qint64 distance = gap(frame, area);
-        if (covered > bestOverlap || (bestOverlap == 0 && covered == 0 && distance < bestGap)) {
+        const qint64 covered = overlap(frame, wide(area));
+        const __int128 distance = gap(frame, wide(area));
+        if (covered > bestOverlap ||
+            (bestOverlap == 0 && covered == 0 && (bestGap < 0 || distance < bestGap))) {
             best = area;
             bestOverlap = covered;
             bestGap = distance;
@@ -52,9 +68,31 @@ QRect nearestScreenArea(const QRect& frame, const QList<QRect>& areas)
     return best;
 }
 
-QPoint placeOnNearestScreen(const QRect& frame, const QList<QRect>& areas)
+// From first to first + room, where room may be below 0 (a window larger
+// than the screen keeps its corner on it).
+qint64 clampInto(qint64 value, qint64 first, qint64 room)
 {
-    return placeOnScreen(frame, nearestScreenArea(frame, areas)).topLeft();
+    return std::clamp(value, first, first + std::max<qint64>(room, 0));
+}
+
+} // namespace
+
+QPoint placeOnNearestScreen(qint64 left, qint64 top, QSize size, const QList<QRect>& areas)
+{
+    // So far out only the side counts, and edges and squared gaps stay in range.
+    constexpr qint64 kFarthest = qint64(1) << 62;
+    left = std::clamp(left, -kFarthest, kFarthest);
+    top = std::clamp(top, -kFarthest, kFarthest);
+    const qint64 width = std::max(size.width(), 1);
+    const qint64 height = std::max(size.height(), 1);
+    const QRect area = nearestScreenArea({left, top, left + width - 1, top + height - 1}, areas);
+    if (area.isEmpty()) {
+        constexpr qint64 kMin = std::numeric_limits<int>::min();
+        constexpr qint64 kMax = std::numeric_limits<int>::max();
+        return QPoint(int(std::clamp(left, kMin, kMax)), int(std::clamp(top, kMin, kMax)));
+    }
+    return QPoint(int(clampInto(left, area.left(), qint64(area.width()) - width)),
+                  int(clampInto(top, area.top(), qint64(area.height()) - height)));
 }
 
 QPoint placeClearOf(QSize frame, const QRect& owner, const QRect& area)

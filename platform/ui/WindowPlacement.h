@@ -12,15 +12,14 @@ namespace kelvo {
 // never leaves the window partly out of reach.
 QRect placeOnScreen(const QRect& frame, const QRect& available);
 
-// Of the screens' available areas, the one a window's frame should lie on:
-// the one holding most of it, else (off every screen) the nearest. An empty
-// rectangle when there is none.
-QRect nearestScreenArea(const QRect& frame, const QList<QRect>& areas);
-
 // Where a window of fixed size goes so that its frame lies on the nearest
-// screen: a saved place off every screen, or partly off one, comes back
-// onto it; a place on a screen stays.
-QPoint placeOnNearestScreen(const QRect& frame, const QList<QRect>& areas);
+// of the screens' available areas (the one holding most of it, else the one
+// closest to it): a saved place off every screen, or partly off one, comes
+// back onto it; a place on a screen stays. The place is taken in wide
+// numbers, as a file may hold it: one far beyond every screen lands on the
+// outermost screen on that side. Without screens, the place itself, cut to
+// the int range.
+QPoint placeOnNearestScreen(qint64 left, qint64 top, QSize size, const QList<QRect>& areas);
 
 // Where a small window goes so that it covers none of its owner's frame:
 // below it, else above, else to its right, else to its left, each aligned

@@ -222,6 +222,8 @@ private:
     QString m_importFile;
     std::unique_ptr<ImportFile> m_importing;
     int m_importNext = 0;
+    // "Record <n>: <why>" for each record the playlist could not hold.
+    QStringList m_importRefused;
     bool m_jobEvent = false;
     AudioItem m_event;
     int m_eventAt = 0;

@@ -12,6 +12,7 @@
 #include "studio_common/PlaylistTable.h"
 #include "studio_common/TMP3Data.h"
 
+#include <utility>
 namespace kelvo {
 namespace {
 
@@ -36,6 +37,22 @@ AudioItem unresolvedImportRow(const ImportRecord& record)
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i].truncate(kAudioItemWidths[i]);
     return AudioItem::fromValues(values);
+}
+
+// Why the playlist cannot hold the row (a byte its code page leaves
+// undefined, say), or empty.
+QString refusal(const dbase::Cursor& playlist, const AudioItem& row)
+{
+    const auto values = row.values();
+    try {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            playlist.checkFieldText(
+                playlist.table()->requireField(QString::fromLatin1(kAudioItemFields[i])),
+                values[i]);
+    } catch (const Error& error) {
+        return error.text();
+    }
+    return {};
 }
 
 } // namespace
@@ -132,8 +149,13 @@ bool PlaylistEditorEngine::jobStep()
         QStringLiteral("and")));
     lib.setFiltered(true);
     const AudioItem found = lib.isEmpty() ? AudioItem{} : readAudioItem(lib);
-    appendRow(!found.artist.isEmpty() && !found.title.isEmpty() ? found
-                                                                : unresolvedImportRow(record));
+    const AudioItem row =
+        !found.artist.isEmpty() && !found.title.isEmpty() ? found : unresolvedImportRow(record);
+    // Named once the import is over; the records after it go on.
+    if (const QString why = refusal(table(), row); !why.isEmpty())
+        m_importRefused << QStringLiteral("Record %1: %2").arg(m_importNext).arg(why);
+    else
+        appendRow(row);
     return m_importNext >= m_importing->recordCount();
 }
 
@@ -212,6 +234,7 @@ void PlaylistEditorEngine::runImport()
 {
     m_importing = std::make_unique<ImportFile>(m_importFile, m_importStructure);
     m_importNext = 0;
+    m_importRefused.clear();
     m_busy = true;
     runJobSlice();
 }
@@ -222,6 +245,8 @@ void PlaylistEditorEngine::finishImport()
     m_busy = false;
     m_timeCaption = QStringLiteral("Full Time");
     m_time = fullTimeWalk(table());
+    if (!m_importRefused.isEmpty())
+        m_s.notifier.error(std::exchange(m_importRefused, {}).join(QLatin1Char('\n')));
     resolveImport();
     syncSlidersWithRow();
 }

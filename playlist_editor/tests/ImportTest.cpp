@@ -119,6 +119,31 @@ TEST_F(Import, UnknownItemsAreMarkedLeftAndSavedWithTheTrailer)
               (QStringList{"End of Playlist||", "Created|New Playlist|00:00:00"}));
 }
 
+// A record holding a byte Windows-1252 leaves undefined ("\u0141" of a UTF-8
+// file is C5 81) gets no row and is named once the import is over; the
+// records after it are imported, and outside readers read the playlist.
+TEST_F(Import, ARecordThePlaylistCannotHoldIsNamedAndTheOthersImported)
+{
+    // Padded to its field of the record, as the record holds it.
+    const QString artist = (QString::fromLatin1("\xC5") + QChar(0x81) +
+                            QString::fromLatin1("\xC3\xB3"
+                                                "d"
+                                                "\xC5\xBA"))
+                               .leftJustified(30);
+    fixture.dialogs.expectError(
+        "Record 2: The value \"" + artist +
+        "\" does not fit the field ARTIST of NewPlaylist.dbf: its code page, Windows-1252, has "
+        "no character \"\u0081\" (U+0081).");
+    fixture.engine->requestImport(
+        kShow, importFile(record("Band", "Song") +
+                          record(QString::fromUtf8("\u0141\u00f3d\u017a").toUtf8(), "Song") +
+                          record("Toto", "Africa")));
+    fixture.pump();
+    EXPECT_EQ(fixture.artists(), (QStringList{"Band", "Toto"}));
+    EXPECT_EQ(dbfreadRows(QDir(fixture.dataFolder()).filePath("NewPlaylist.dbf")),
+              (QStringList{"Band|Song|00:02:00", "Toto|Africa|00:04:00"}));
+}
+
 TEST_F(Import, AnswersDeleteRowsReplaceThemOrEndTheCheck)
 {
     const QByteArray file = record("Gone", "One") + record("Gone", "One") + record("Alt", "Two") +

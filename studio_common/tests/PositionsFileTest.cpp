@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace kelvo {
 namespace {
@@ -36,9 +37,9 @@ TEST(PositionsFile, EachResolutionKeepsItsOwnPlacementAndOtherKeysStay)
     file.save("OnAirS211", kXga.size(), QPoint(100, 50));
     file.save("OnAirS211", kSxga.size(), QPoint(300, 200));
 
-    EXPECT_EQ(file.load("OnAirS211", kXga, kWindow), QPoint(100, 50));
-    EXPECT_EQ(file.load("OnAirS211", kSxga, kWindow), QPoint(300, 200));
-    EXPECT_EQ(file.load("Pomwall211", kXga, kWindow), QPoint(5, 6));
+    EXPECT_EQ(file.load("OnAirS211", kXga, kWindow), (SavedPosition{100, 50}));
+    EXPECT_EQ(file.load("OnAirS211", kSxga, kWindow), (SavedPosition{300, 200}));
+    EXPECT_EQ(file.load("Pomwall211", kXga, kWindow), (SavedPosition{5, 6}));
 
     const IniFile ini(path);
     EXPECT_EQ(ini.readString("Dialog_Positions", "OnAirS211640x480Left"), "1");
@@ -58,19 +59,46 @@ TEST(PositionsFile, MissingOrBadKeyCentresTheWindowOnThatAxis)
     QTemporaryDir dir;
     const QString path = dir.filePath("PosSettings.ini");
     PositionsFile file(path);
-    EXPECT_EQ(file.load("Playlist211", kXga, kWindow), QPoint(112, 84)) << "no file at all";
+    EXPECT_EQ(file.load("Playlist211", kXga, kWindow), (SavedPosition{112, 84}))
+        << "no file at all";
 
     file.save("Playlist211", kSxga.size(), QPoint(10, 20));
-    EXPECT_EQ(file.load("Playlist211", kXga, kWindow), QPoint(112, 84))
+    EXPECT_EQ(file.load("Playlist211", kXga, kWindow), (SavedPosition{112, 84}))
         << "a resolution never seen before centres, whatever other resolutions hold";
 
     IniFile ini(path);
     ini.writeString("Dialog_Positions", "Playlist2111280x1024Top", "high");
     ini.save();
-    EXPECT_EQ(file.load("Playlist211", kSxga, kWindow), QPoint(10, 212));
+    EXPECT_EQ(file.load("Playlist211", kSxga, kWindow), (SavedPosition{10, 212}));
 
     const QRect secondScreen(1024, 0, 1024, 768);
-    EXPECT_EQ(file.load("Other211", secondScreen, kWindow), QPoint(1136, 84));
+    EXPECT_EQ(file.load("Other211", secondScreen, kWindow), (SavedPosition{1136, 84}));
+}
+
+// Numbers at the ends of the int range and beyond it are read as they stand,
+// for the placement to take wide; only what is no 64-bit number centres.
+TEST(PositionsFile, PlacesBeyondTheIntRangeAreReadAsTheyStand)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("PosSettings.ini");
+    const struct
+    {
+        const char* left;
+        const char* top;
+        SavedPosition expected;
+    } cases[] = {
+        {"2147483000", "-2147483600", {2147483000, -2147483600}},
+        {"5000000000", "-9223372036854775808", {5000000000, std::numeric_limits<qint64>::min()}},
+        {"9223372036854775808", "12", {112, 12}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        IniFile ini(path);
+        ini.writeString("Dialog_Positions", "OnAirS2111024x768Left", c.left);
+        ini.writeString("Dialog_Positions", "OnAirS2111024x768Top", c.top);
+        ini.save();
+        EXPECT_EQ(PositionsFile(path).load("OnAirS211", kXga, kWindow), c.expected);
+    }
 }
 
 TEST(PositionsFile, FirstStartCreatesThePrivateSuiteRootAndSaves)
@@ -85,7 +113,7 @@ TEST(PositionsFile, FirstStartCreatesThePrivateSuiteRootAndSaves)
         << "nobody else reads the root";
     PositionsFile file(root);
     file.save("DatabaseConnector211", kXga.size(), QPoint(7, 8));
-    EXPECT_EQ(file.load("DatabaseConnector211", kXga, kWindow), QPoint(7, 8));
+    EXPECT_EQ(file.load("DatabaseConnector211", kXga, kWindow), (SavedPosition{7, 8}));
 }
 
 TEST(PositionsFile, FolderRemovedWhileRunningRaisesTheNotice)

@@ -26,13 +26,13 @@ TSavedForm::TSavedForm(QWidget* owner, QString savedName, PositionsFile file)
 void TSavedForm::Load()
 {
     const QSize size = m_owner->frameGeometry().size();
-    const QPoint saved = m_file.load(m_savedName, primaryScreen(), size);
+    const SavedPosition saved = m_file.load(m_savedName, primaryScreen(), size);
     // A place saved while the window hung off the screen (a drag that went
     // wrong, a screen since removed) would hide part of it for good.
     QList<QRect> areas;
     for (const QScreen* screen : QGuiApplication::screens())
         areas.append(screen->availableGeometry());
-    m_owner->move(placeOnNearestScreen(QRect(saved, size), areas));
+    m_owner->move(placeOnNearestScreen(saved.left, saved.top, size, areas));
 }
 
 void TSavedForm::Save()

@@ -2,6 +2,7 @@
 
 #include "database_tools/ledgerton/engine/ParadoxRows.h"
 #include "platform/core/Error.h"
+#include "platform/dbase/CodePage.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Session.h"
 #include "platform/paradox/ParadoxTable.h"
@@ -92,14 +93,21 @@ void ParadoxWorkingCopy::copyRows(const paradox::ParadoxTable& table, const dbas
     m_placed.clear();
     dbase::Cursor copy(m_session, QString(), m_workingPath);
     copy.open();
+    const dbase::CodePage& page = copy.table()->codePage();
     for (int r = 0; r < table.rowCount(); ++r) {
         paradox::Row row = table.row(r);
         QStringList placed;
         copy.append();
         for (std::size_t f = 0; f < m_fields.size(); ++f) {
             const QVariant value = paradoxrows::dbaseValue(row[f], m_fields[f]);
+            // Text keeps the table's own bytes, also those its code page
+            // leaves undefined: shown here, refused only when stored back.
             if (value.typeId() == QMetaType::QByteArray)
                 copy.setBlobBytes(defs[f].name, value.toByteArray());
+            else if (defs[f].type == 'C')
+                copy.setFieldBytes(defs[f].name, page.encode(value.toString()));
+            else if (defs[f].type == 'M')
+                copy.setBlobBytes(defs[f].name, page.encode(value.toString()));
             else
                 copy.setFieldText(int(f), value.toString());
             placed << copy.fieldText(int(f));

@@ -4,6 +4,7 @@
 #include "database_tools/ledgerton/engine/TextTable.h"
 #include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/FieldValue.h"
 #include "platform/dbase/Session.h"
 
 #include <QFileInfo>
@@ -110,6 +111,18 @@ QString exportRows(dbase::Session& session, const RowSet& rows, const QString& p
         const QString textPath = texttable::textPathFor(path);
         texttable::write(textPath, text);
         return textPath;
+    }
+    // Every value is checked before the file is made, as a Paradox export
+    // checks its rows: a row refused half way would leave part of a table.
+    const QString tableName = QFileInfo(path).fileName();
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        try {
+            for (std::size_t f = 0; f < rows.fields.size(); ++f)
+                dbase::checkFieldValue(rows.fields[f], rows.rows[r][f].toString(), *rows.codePage,
+                                       tableName);
+        } catch (const Error& e) {
+            throw Error(QStringLiteral("Row %1: %2 Nothing was written.").arg(r + 1).arg(e.text()));
+        }
     }
     session.createTable(path, rows.fields, {}, *rows.codePage);
     dbase::Cursor out(session, QString(), path);

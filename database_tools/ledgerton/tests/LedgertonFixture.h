@@ -27,6 +27,12 @@ public:
                    const std::vector<QStringList>& rows, const dbase::IndexTags& tags = {});
     // The rows that are not deleted, as texts in field order, in physical order.
     std::vector<QStringList> rowsOf(const QString& name);
+    // Fails the test unless python's dbfread, in the code page the table's
+    // header names, reads the rows rowsOf() gives: what outside tools see.
+    // Its character and memo fields are compared; it reads the others its own way.
+    void expectReadByDbfread(const QString& name);
+    // The same for every dBASE table of the data folder.
+    void expectEveryTableReadByDbfread();
     // A window on KELVODATA with the table open.
     std::unique_ptr<TableBrowser> browse(const QString& table);
 

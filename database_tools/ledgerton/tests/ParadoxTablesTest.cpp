@@ -1,4 +1,5 @@
 #include "database_tools/ledgerton/engine/ParadoxRows.h"
+#include "database_tools/ledgerton/engine/TableImport.h"
 #include "database_tools/ledgerton/tests/LedgertonFixture.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Error.h"
@@ -304,6 +305,37 @@ TEST(ParadoxTablesTest, SearchReplaceImportAndPackWorkOnAParadoxTable)
                   .appended,
               3);
     EXPECT_EQ(f.rowsOf("plain.dbf").front(), (QStringList{"Fireloo", "Abba"}));
+}
+
+// A Paradox table another program wrote with a byte Windows-1252 leaves
+// undefined is shown, but the byte reaches no table written here: the import
+// rejects its row and names it, exports to dBASE and Paradox write nothing.
+TEST(ParadoxTablesTest, ABytesWindows1252LeavesUndefinedIsShownButWrittenToNoTable)
+{
+    test::LedgertonFixture f;
+    paradox::test::makeTable(f.path("ODD.DB"), {{"ARTIST", pxfAlpha, 20}},
+                             {{PxValue::text("Plain")}, {PxValue::text("Odd \x81")}});
+    f.makeTable("dst.dbf", {{"ARTIST", 'C', 20, 0}}, {});
+    const ImportResult result =
+        f.browse("dst.dbf")->importFrom(f.path("ODD.DB"), ImportMode::Append, 0, {});
+    EXPECT_EQ(result.appended, 1);
+    ASSERT_EQ(result.problems.size(), 1);
+    EXPECT_TRUE(result.problems[0].startsWith("Row 2: ")) << result.problems[0].toStdString();
+    EXPECT_EQ(dbfreadRows(f.path("dst.dbf")), QStringList{"Plain"});
+
+    auto odd = f.browse("ODD.DB");
+    EXPECT_EQ(odd->table1().recordCount(), 2u);
+    for (const auto& [type, name] :
+         {std::pair{ExportType::DBase, "odd.dbf"}, std::pair{ExportType::Paradox, "COPY.DB"}}) {
+        SCOPED_TRACE(name);
+        try {
+            odd->exportTo(f.path(name), type, std::nullopt);
+            ADD_FAILURE() << "exported";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.text().startsWith("Row 2: ")) << e.text().toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(f.path(name)));
+    }
 }
 
 TEST(ParadoxTablesTest, StoredTextIsReadByTheParadoxTypeOrRefusedByName)

@@ -12,12 +12,22 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kelvo {
 namespace {
 
 using Rows = std::vector<QStringList>;
+
+class TableTransferTest : public ::testing::Test
+{
+protected:
+    // Whatever an import or export wrote, outside tools read as it is.
+    void TearDown() override { f.expectEveryTableReadByDbfread(); }
+
+    test::LedgertonFixture f;
+};
 
 const dbase::FieldDefs kTransferFields = {{QStringLiteral("ARTIST"), 'C', 20, 0},
                                           {QStringLiteral("PLAYS"), 'N', 5, 0},
@@ -34,9 +44,8 @@ Rows numberedRows(int count)
     return rows;
 }
 
-TEST(TableTransferTest, TextExportWithItsSchemaImportsBackToTheSameRows)
+TEST_F(TableTransferTest, TextExportWithItsSchemaImportsBackToTheSameRows)
 {
-    test::LedgertonFixture f;
     Rows rows = numberedRows(3);
     rows[1][0] = QStringLiteral("Say \"hi\", Café");
     f.makeTable(QStringLiteral("songs.dbf"), kTransferFields, rows);
@@ -63,7 +72,7 @@ TEST(TableTransferTest, TextExportWithItsSchemaImportsBackToTheSameRows)
     EXPECT_EQ(f.rowsOf(QStringLiteral("copy.dbf")), rows);
 }
 
-TEST(TableTransferTest, TextTablesReadInTheCodePageTheirSchemaNames)
+TEST_F(TableTransferTest, TextTablesReadInTheCodePageTheirSchemaNames)
 {
     const dbase::FieldDefs fields = {{QStringLiteral("ARTIST"), 'C', 20, 0}};
     for (const auto& [charSet, expected] :
@@ -81,12 +90,12 @@ TEST(TableTransferTest, TextTablesReadInTheCodePageTheirSchemaNames)
         auto browser = f.browse(QStringLiteral("dst.dbf"));
         browser->importFrom(f.path(QStringLiteral("in.TXT")), ImportMode::Append, 0, {});
         EXPECT_EQ(f.rowsOf(QStringLiteral("dst.dbf")), Rows{{QString::fromUtf8(expected)}});
+        f.expectEveryTableReadByDbfread();
     }
 }
 
-TEST(TableTransferTest, ExportOfTheFirstCountStartsAtTheCurrentRow)
+TEST_F(TableTransferTest, ExportOfTheFirstCountStartsAtTheCurrentRow)
 {
-    test::LedgertonFixture f;
     f.makeTable(QStringLiteral("songs.dbf"), kTransferFields, numberedRows(20));
     auto browser = f.browse(QStringLiteral("songs.dbf"));
     browser->table1().moveBy(4); // record 5
@@ -96,9 +105,8 @@ TEST(TableTransferTest, ExportOfTheFirstCountStartsAtTheCurrentRow)
     EXPECT_EQ(browser->table1().recNo(), 5u);
 }
 
-TEST(TableTransferTest, MemoAndBinaryFieldsTravelToDbaseButNotToText)
+TEST_F(TableTransferTest, MemoAndBinaryFieldsTravelToDbaseButNotToText)
 {
-    test::LedgertonFixture f;
     const dbase::FieldDefs fields = {{QStringLiteral("NAME"), 'C', 10, 0},
                                      {QStringLiteral("NOTES"), 'M', 10, 0},
                                      {QStringLiteral("DATA"), 'B', 10, 0}};
@@ -124,9 +132,8 @@ TEST(TableTransferTest, MemoAndBinaryFieldsTravelToDbaseButNotToText)
               QStringList{QStringLiteral("\"one\"")});
 }
 
-TEST(TableTransferTest, ImportMatchesByPositionWithoutMappingAndByNameWithIt)
+TEST_F(TableTransferTest, ImportMatchesByPositionWithoutMappingAndByNameWithIt)
 {
-    test::LedgertonFixture f;
     const dbase::FieldDefs source = {{QStringLiteral("TITLE"), 'C', 20, 0},
                                      {QStringLiteral("ARTIST"), 'C', 20, 0},
                                      {QStringLiteral("EXTRA"), 'C', 5, 0}};
@@ -151,7 +158,7 @@ TEST(TableTransferTest, ImportMatchesByPositionWithoutMappingAndByNameWithIt)
                     {QStringLiteral("Singer"), QStringLiteral("Song")}}));
 }
 
-TEST(TableTransferTest, UpdateModesMatchOnTheDestinationsIndex)
+TEST_F(TableTransferTest, UpdateModesMatchOnTheDestinationsIndex)
 {
     const dbase::FieldDefs fields = {{QStringLiteral("ARTIST"), 'C', 20, 0},
                                      {QStringLiteral("TITLE"), 'C', 20, 0}};
@@ -185,9 +192,9 @@ TEST(TableTransferTest, UpdateModesMatchOnTheDestinationsIndex)
         EXPECT_EQ(f.rowsOf(QStringLiteral("dst.dbf")), c.expected);
         EXPECT_EQ(result.updated, 1);
         EXPECT_EQ(result.appended + result.unmatched, 1);
+        f.expectEveryTableReadByDbfread();
     }
 
-    test::LedgertonFixture f;
     f.makeTable(QStringLiteral("src.dbf"), fields, source);
     f.makeTable(QStringLiteral("plain.dbf"), fields, {});
     auto browser = f.browse(QStringLiteral("plain.dbf"));
@@ -195,7 +202,7 @@ TEST(TableTransferTest, UpdateModesMatchOnTheDestinationsIndex)
                  Error);
 }
 
-TEST(TableTransferTest, AKeyThatIsNotUniqueChangesNoRowItCannotTellApart)
+TEST_F(TableTransferTest, AKeyThatIsNotUniqueChangesNoRowItCannotTellApart)
 {
     const dbase::FieldDefs fields = {{QStringLiteral("ARTIST"), 'C', 20, 0},
                                      {QStringLiteral("TITLE"), 'C', 20, 0}};
@@ -231,12 +238,12 @@ TEST(TableTransferTest, AKeyThatIsNotUniqueChangesNoRowItCannotTellApart)
                   QStringList{QStringLiteral("Row 2: the key ARTIST \"Abba\" matches 2 rows of "
                                              "dst.dbf, so the row to update is not known; "
                                              "nothing was changed.")});
+        f.expectEveryTableReadByDbfread();
     }
 }
 
-TEST(TableTransferTest, ValuesThatDoNotFitAreRejectedRowByRowAndNamed)
+TEST_F(TableTransferTest, ValuesThatDoNotFitAreRejectedRowByRowAndNamed)
 {
-    test::LedgertonFixture f;
     const dbase::FieldDefs destination = {{QStringLiteral("ARTIST"), 'C', 30, 0},
                                           {QStringLiteral("QTY"), 'N', 5, 0},
                                           {QStringLiteral("PRICE"), 'N', 8, 2},
@@ -285,12 +292,19 @@ TEST(TableTransferTest, ValuesThatDoNotFitAreRejectedRowByRowAndNamed)
                                                "updated, 0 unchanged, 5 rejected.\n\nRow 2: ")));
 }
 
-// Text the destination's code page lacks is refused by row, naming field and
-// character, and nothing of it is stored; a text table named ANSIINTL is still
-// read byte by byte as Windows-1252, which holds every byte.
-TEST(TableTransferTest, TextTheDestinationsCodePageLacksIsRejectedAndNamed)
+void writeTextSchema(test::LedgertonFixture& f, const QString& charSet)
 {
-    test::LedgertonFixture f;
+    linefile::write(f.path(QStringLiteral("in.SCH")),
+                    {QStringLiteral("[IN]"), QStringLiteral("CharSet=") + charSet,
+                     QStringLiteral("Filetype=VARYING"), QStringLiteral("Delimiter=\""),
+                     QStringLiteral("Separator=,"), QStringLiteral("Field1=ARTIST,CHAR,30,0,0")});
+}
+
+// Text the destination's code page lacks is refused by row, naming field and
+// character, and nothing of it is stored: a character of another code page,
+// and a byte Windows-1252 leaves undefined (a UTF-8 text read as ANSIINTL).
+TEST_F(TableTransferTest, TextTheDestinationsCodePageLacksIsRejectedAndNamed)
+{
     const dbase::FieldDefs fields = {{QStringLiteral("ARTIST"), 'C', 30, 0}};
     f.makeTable(QStringLiteral("dst.dbf"), fields, {{QStringLiteral("Kept")}});
     // A Central European table (language driver 0x64, code page 852).
@@ -307,38 +321,35 @@ TEST(TableTransferTest, TextTheDestinationsCodePageLacksIsRejectedAndNamed)
     east.setFieldText(0, QString::fromUtf8("\u0141\u00f3d\u017a"));
     east.post();
     east.close();
-    for (const auto& [charSet, bytes] :
-         {std::pair{"ascii", QByteArray("\"Caf\xce\"\r\n")},
-          std::pair{"ANSIINTL", QByteArray("\"") +
-                                    QString::fromUtf8("\u0141\u00f3d\u017a \u6771\u4eac").toUtf8() +
-                                    "\"\r\n"}}) {
-        linefile::write(f.path(QStringLiteral("in.SCH")),
-                        {QStringLiteral("[IN]"), QStringLiteral("CharSet=") + charSet,
-                         QStringLiteral("Filetype=VARYING"), QStringLiteral("Delimiter=\""),
-                         QStringLiteral("Separator=,"),
-                         QStringLiteral("Field1=ARTIST,CHAR,30,0,0")});
-        test::writeFile(f.path(QStringLiteral("in.TXT")), bytes);
+    const struct
+    {
+        const char* charSet;
+        QByteArray bytes;
+        const char* named;
+    } cases[] = {
+        // 0xCE is a box-drawing character in code page 437.
+        {"ascii", "\"Caf\xce\"\r\n", "\"\u256c\" (U+256C)."},
+        // "\u0141" is C5 81 in UTF-8.
+        {"ANSIINTL",
+         QByteArray("\"") + QString::fromUtf8("\u0141\u00f3d\u017a \u6771\u4eac").toUtf8() +
+             "\"\r\n",
+         "\"\u0081\" (U+0081)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.charSet);
+        writeTextSchema(f, QString::fromLatin1(c.charSet));
+        test::writeFile(f.path(QStringLiteral("in.TXT")), c.bytes);
         const QByteArray before = readWholeFile(f.path(QStringLiteral("dst.dbf")));
         auto browser = f.browse(QStringLiteral("dst.dbf"));
         const ImportResult result =
             browser->importFrom(f.path(QStringLiteral("in.TXT")), ImportMode::Append, 0, {});
-        if (QByteArray(charSet) == "ascii") {
-            // 0xCE is a box-drawing character in code page 437.
-            ASSERT_EQ(result.rejected, 1);
-            EXPECT_TRUE(result.problems[0].contains(QString::fromUtf8(
-                "the field ARTIST of dst.dbf: its code page, Windows-1252, has no character "
-                "\"\u256c\"")))
-                << result.problems[0].toStdString();
-            EXPECT_EQ(readWholeFile(f.path(QStringLiteral("dst.dbf"))), before);
-        } else {
-            EXPECT_EQ(result.appended, 1);
-            const QByteArray stored = readWholeFile(f.path(QStringLiteral("dst.dbf")));
-            EXPECT_EQ(stored.mid(32 + 32 + 1 + 31 + 1, bytes.size() - 4),
-                      bytes.mid(1, bytes.size() - 4))
-                << "the bytes as they were";
-            browser->table1().last();
-            browser->table1().deleteRecord();
-        }
+        ASSERT_EQ(result.rejected, 1);
+        EXPECT_TRUE(result.problems[0].contains(
+            QStringLiteral("the field ARTIST of dst.dbf: its code page, Windows-1252, has no "
+                           "character ") +
+            QString::fromUtf8(c.named)))
+            << result.problems[0].toStdString();
+        EXPECT_EQ(readWholeFile(f.path(QStringLiteral("dst.dbf"))), before);
     }
     const QByteArray before = readWholeFile(f.path(QStringLiteral("dst.dbf")));
     auto browser = f.browse(QStringLiteral("dst.dbf"));
@@ -352,10 +363,80 @@ TEST(TableTransferTest, TextTheDestinationsCodePageLacksIsRejectedAndNamed)
     EXPECT_EQ(readWholeFile(f.path(QStringLiteral("dst.dbf"))), before);
 }
 
-// An export to dBASE keeps the source's code page, so its letters stay.
-TEST(TableTransferTest, ADbaseExportKeepsTheSourcesCodePage)
+// A UTF-8 file under an ANSIINTL schema, and a row for each byte 0x80-0x9F:
+// exactly the rows holding one of the five bytes Windows-1252 leaves
+// undefined are rejected, each named; the others are imported, and python's
+// codec (the fixture's dbfread check) reads them as stored here.
+TEST_F(TableTransferTest, ExactlyTheRowsHoldingBytesWindows1252LeavesUndefinedAreRejected)
 {
-    test::LedgertonFixture f;
+    f.makeTable(QStringLiteral("dst.dbf"), {{QStringLiteral("ARTIST"), 'C', 30, 0}}, {});
+    writeTextSchema(f, QStringLiteral("ANSIINTL"));
+    // The code chart's empty places.
+    const QByteArray undefined("\x81\x8d\x8f\x90\x9d");
+    QList<QByteArray> lines = {QString::fromUtf8("\u0141\u00f3d\u017a \u6771\u4eac").toUtf8(),
+                               QString::fromUtf8("\u6771\u4eac").toUtf8(), "Plain",
+                               QString::fromUtf8("Caf\u00e9").toUtf8()};
+    for (int b = 0x80; b <= 0x9F; ++b)
+        lines << QByteArray("Byte ") + char(b);
+    QByteArray text;
+    QStringList rejectedRows;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        text += '"' + lines[i] + "\"\r\n";
+        if (std::any_of(lines[i].begin(), lines[i].end(),
+                        [&](char c) { return undefined.contains(c); }))
+            rejectedRows << QStringLiteral("Row %1: ").arg(i + 1);
+    }
+    test::writeFile(f.path(QStringLiteral("in.TXT")), text);
+    auto browser = f.browse(QStringLiteral("dst.dbf"));
+    const ImportResult result =
+        browser->importFrom(f.path(QStringLiteral("in.TXT")), ImportMode::Append, 0, {});
+    EXPECT_EQ(result.read, lines.size());
+    EXPECT_EQ(rejectedRows.size(), 2 + 5);
+    EXPECT_EQ(result.rejected, rejectedRows.size());
+    EXPECT_EQ(result.appended, lines.size() - rejectedRows.size());
+    QStringList named;
+    for (const QString& problem : result.problems)
+        named << problem.left(problem.indexOf(QLatin1Char(':')) + 2);
+    EXPECT_EQ(named, rejectedRows);
+    EXPECT_EQ(f.rowsOf(QStringLiteral("dst.dbf")).size(), std::size_t(result.appended));
+}
+
+// A table that holds a byte Windows-1252 leaves undefined (another program
+// wrote it) passes it to no table: an export names the row and writes nothing.
+TEST_F(TableTransferTest, AnExportRefusesARowHoldingAByteWindows1252LeavesUndefined)
+{
+    f.makeTable(QStringLiteral("odd.dbf"), {{QStringLiteral("ARTIST"), 'C', 10, 0}},
+                {{QStringLiteral("Plain")}, {QStringLiteral("x")}});
+    {
+        dbase::Cursor c(f.session(), QString(), f.path(QStringLiteral("odd.dbf")));
+        c.open();
+        c.last();
+        c.edit();
+        c.setFieldBytes(QStringLiteral("ARTIST"), "Odd \x9d");
+        c.post();
+    }
+    auto browser = f.browse(QStringLiteral("odd.dbf"));
+    for (const auto& [type, name] :
+         {std::pair{ExportType::DBase, "out.dbf"}, std::pair{ExportType::Paradox, "OUT.DB"}}) {
+        SCOPED_TRACE(name);
+        try {
+            browser->exportTo(f.path(QString::fromLatin1(name)), type, std::nullopt);
+            ADD_FAILURE() << "exported";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Row 2: "))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().endsWith(QStringLiteral(" Nothing was written.")))
+                << e.text().toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(f.path(QString::fromLatin1(name))));
+    }
+    // Made unreadable to outside tools on purpose: not one of the tables checked.
+    browser.reset();
+    QFile::remove(f.path(QStringLiteral("odd.dbf")));
+}
+
+// An export to dBASE keeps the source's code page, so its letters stay.
+TEST_F(TableTransferTest, ADbaseExportKeepsTheSourcesCodePage)
+{
     f.makeTable(QStringLiteral("east.dbf"), {{QStringLiteral("ARTIST"), 'C', 10, 0}}, {});
     {
         QFile file(f.path(QStringLiteral("east.dbf")));
@@ -401,9 +482,8 @@ private:
     int m_given = 0;
 };
 
-TEST(TableTransferTest, TheSourceIsReadAsTheRowsAreWrittenAndNoFurtherThanTheCount)
+TEST_F(TableTransferTest, TheSourceIsReadAsTheRowsAreWrittenAndNoFurtherThanTheCount)
 {
-    test::LedgertonFixture f;
     f.makeTable(QStringLiteral("dst.dbf"), {{QStringLiteral("ARTIST"), 'C', 20, 0}}, {});
     using Steps = std::vector<std::pair<qint64, qint64>>;
     Steps steps;
@@ -427,9 +507,8 @@ TEST(TableTransferTest, TheSourceIsReadAsTheRowsAreWrittenAndNoFurtherThanTheCou
     EXPECT_EQ(steps, (Steps{{1, 2}, {2, 2}}));
 }
 
-TEST(TableTransferTest, AMissingSourceIsRefusedClearly)
+TEST_F(TableTransferTest, AMissingSourceIsRefusedClearly)
 {
-    test::LedgertonFixture f;
     f.makeTable(QStringLiteral("songs.dbf"), kTransferFields, numberedRows(2));
     auto browser = f.browse(QStringLiteral("songs.dbf"));
     try {
@@ -441,7 +520,7 @@ TEST(TableTransferTest, AMissingSourceIsRefusedClearly)
     }
 }
 
-TEST(TableTransferTest, FileNamesFollowTheChosenType)
+TEST_F(TableTransferTest, FileNamesFollowTheChosenType)
 {
     EXPECT_EQ(transfer::withExtension(QStringLiteral("/x/LyoDat.DB"), ExportType::Ascii),
               QStringLiteral("/x/LyoDat.TXT"));

@@ -55,7 +55,7 @@ QByteArray MemoFile::read(std::uint32_t block) const
     }
 }
 
-std::uint32_t MemoFile::append(const QByteArray& bytes)
+std::uint32_t MemoFile::append(const QByteArray& bytes, std::uint32_t lastBlock)
 {
     ScopedRangeLock lock(m_file.fd(), LockKind::Exclusive, kAppendLockOffset, 1,
                          {m_clock, kLockWaitMs, QFileInfo(m_file.path()).fileName()});
@@ -64,6 +64,8 @@ std::uint32_t MemoFile::append(const QByteArray& bytes)
     // grow the file by as much.
     const std::uint32_t next =
         std::max(std::uint32_t((m_file.size() + m_blockSize - 1) / m_blockSize), std::uint32_t(1));
+    if (next > lastBlock)
+        return 0;
 
     QByteArray block;
     if (m_dbase4) {

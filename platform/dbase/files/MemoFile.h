@@ -22,8 +22,10 @@ public:
 
     // The stored bytes of the memo starting at block; empty for block 0.
     QByteArray read(std::uint32_t block) const;
-    // Stores bytes in new blocks at the end and returns the first block.
-    std::uint32_t append(const QByteArray& bytes);
+    // Stores bytes in new blocks at the end and returns the first block; 0,
+    // with nothing written, when that block's number would be above
+    // lastBlock (the largest a row's pointer to it can hold).
+    std::uint32_t append(const QByteArray& bytes, std::uint32_t lastBlock);
 
     static void create(const QString& path, bool dbase4);
 

@@ -76,6 +76,7 @@ public:
 private:
     IndexSaveOutcome takeSnapshot();
     IndexSaveOutcome swapIn(OwnedTempFile& file, IndexSaveResult& result);
+    QString busyText() const;
 
     const IndexSaveJob& m_job;
     const std::atomic<bool>& m_cancel;
@@ -105,6 +106,19 @@ IndexSaveOutcome IndexFileSave::takeSnapshot()
     m_snapshot.rows = std::uint32_t(std::min<off_t>(readRecordCount(prefix), whole));
     m_snapshot.changeCount = readChangeCount(prefix);
     return IndexSaveOutcome::Saved;
+}
+
+// The lock does not say who holds it: this program's holds do.
+QString IndexFileSave::busyText() const
+{
+    const QString here = m_job.holds ? m_job.holds->heldBy(m_job.device, m_job.inode) : QString();
+    if (here.isEmpty())
+        return QStringLiteral("The index of %1 was not written: the table is in use exclusively "
+                              "by another program.")
+            .arg(m_job.tableName);
+    return QStringLiteral("The index of %1 was not written: the table is in use exclusively by "
+                          "this program itself (%2).")
+        .arg(m_job.tableName, here);
 }
 
 IndexSaveOutcome IndexFileSave::swapIn(OwnedTempFile& file, IndexSaveResult& result)
@@ -137,9 +151,7 @@ IndexSaveOutcome IndexFileSave::swapIn(OwnedTempFile& file, IndexSaveResult& res
     result.lockHeldMs = m_job.clock->nowMs() - locked;
     lock.release();
     if (outcome == IndexSaveOutcome::Busy)
-        result.failure = QStringLiteral("The index of %1 was not written: the table is in use "
-                                        "exclusively by another program.")
-                             .arg(m_job.tableName);
+        result.failure = busyText();
     return outcome;
 }
 

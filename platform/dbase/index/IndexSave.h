@@ -2,12 +2,14 @@
 
 #include "platform/core/Clock.h"
 #include "platform/dbase/DbfHeader.h"
+#include "platform/dbase/ExclusiveHolds.h"
 #include "platform/dbase/index/ProductionIndex.h"
 
 #include <QDate>
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <sys/types.h>
 #include <thread>
 
@@ -34,6 +36,9 @@ struct IndexSaveJob
     // of the table, not a pack or reindex of another program, is what the
     // save finds on it.
     bool ownerExclusive = false;
+    // This program's exclusive holds (null: none told): a held table is
+    // named as held here or by another program.
+    std::shared_ptr<const ExclusiveHolds> holds = nullptr;
     // What the lock waits and the hold are timed by.
     const Clock* clock = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "platform/dbase/CodePage.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 namespace kelvo::dbase {
 namespace {
@@ -35,6 +36,18 @@ TEST(CodePageTest, TextRoundTripsAndFoldsPerCodePage)
     EXPECT_EQ(dos.encode("M\u00fcller \u20ac"), QByteArray("M\x81ller ?"));
     EXPECT_EQ(dos.decode(QByteArray("M\x81ller")), "M\u00fcller");
     EXPECT_EQ(dos.foldTable()[0x81], 0x9A) << "\u00fc to \u00dc in code page 850";
+}
+
+// The five bytes Windows-1252 leaves undefined are refused like characters it
+// lacks: readers of the code page (dbfread among them) stop at them.
+TEST(CodePageTest, Windows1252StoresNoByteItLeavesUndefined)
+{
+    const CodePage& ansi = CodePage::windows1252();
+    const std::set<int> undefined = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
+    for (int b = 0; b < 256; ++b) {
+        const QString text = QStringLiteral("ok") + ansi.decode(QByteArray(1, char(b)));
+        EXPECT_EQ(ansi.unstorableAt(text), undefined.count(b) ? 2 : -1) << b;
+    }
 }
 
 } // namespace

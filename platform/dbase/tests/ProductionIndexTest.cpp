@@ -437,6 +437,47 @@ TEST(ProductionIndexTest, CursorsFindTheirTagsInTheProductionIndex)
 namespace kelvo::dbase {
 namespace {
 
+// A save that finds the table held exclusively says who holds it: this
+// program itself (here an exclusive open of the table after the one the save
+// was handed over from closed, as after a pack), or another program (a lock
+// no table of this program took). The save is let go only once the holder
+// has the table: it waits for the shared lock of the append byte taken here.
+TEST(ProductionIndexTest, ASaveThatFindsTheTableHeldExclusivelyNamesTheHolder)
+{
+    const struct
+    {
+        const char* holder;
+        QString failure;
+    } cases[] = {
+        {"this program", QStringLiteral("The index of LyoDat.dbf was not written: the table is in "
+                                        "use exclusively by this program itself (an exclusive "
+                                        "open of it).")},
+        {"another program", QStringLiteral("The index of LyoDat.dbf was not written: the table "
+                                           "is in use exclusively by another program.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holder);
+        IndexedTable t;
+        t.create(20);
+        std::shared_ptr<Table> table = t.session.openTable(t.table, OpenMode::Shared);
+        QByteArray row = table->record(3);
+        table->putFieldBytes(row, 0, "Moved");
+        table->writeRecord(3, row);
+        const PosixFile gate(t.table, false);
+        const PosixFile other(t.table, true);
+        ASSERT_TRUE(tryLockRange(gate.fd(), LockKind::Shared, kAppendLockOffset, 1));
+        // The close hands its save over, which waits at the gate before its swap.
+        table.reset();
+        std::shared_ptr<Table> held;
+        if (QByteArray(c.holder) == "this program")
+            held = t.session.openTable(t.table, OpenMode::Exclusive);
+        else
+            ASSERT_TRUE(tryLockRange(other.fd(), LockKind::Exclusive, kUsageLockOffset, 1));
+        unlockRange(gate.fd(), kAppendLockOffset, 1);
+        EXPECT_EQ(t.session.finishIndexSaves(), QStringList{c.failure});
+    }
+}
+
 // dBASE tools reading the index while the program runs miss no row for
 // long: each batch of changes reaches the index on disk once the program
 // has been idle for a while, not at every row and not only at the end.

@@ -281,6 +281,53 @@ TEST(TableFileTest, WholeFileCopyReplacesTheTargetForTheNextOpenOnly)
     EXPECT_THROW(copyTableFile(data.path("Missing.dbf"), data.path("X.dbf")), NotFound);
 }
 
+// A block number longer than its field (a header giving the pointer one
+// character) is refused, and neither the row's field nor a block is written:
+// cut to its leading digit it would name another row's memo.
+TEST(TableFileTest, AMemoBlockNumberWiderThanItsFieldIsRefusedWithNothingWritten)
+{
+    for (const char type : {'M', 'B'}) {
+        SCOPED_TRACE(type);
+        DataFolder d;
+        const QString path = d.path("narrow.dbf");
+        d.session.createTable(path, {{"NAME", 'C', 10, 0}, {"NOTES", type, 1, 0}});
+        Cursor c(d.session, QString(), path);
+        c.open();
+        const auto note = [](std::uint32_t row) {
+            return QStringLiteral("note of row %1").arg(row);
+        };
+        const auto put = [&](std::uint32_t row) {
+            if (type == 'M')
+                c.setFieldText("NOTES", note(row));
+            else
+                c.setBlobBytes("NOTES", note(row).toLatin1());
+        };
+        for (std::uint32_t row = 1; row <= 9; ++row) {
+            c.append();
+            put(row);
+            c.post();
+        }
+        const QByteArray memoBefore = readFile(d.path("narrow.dbt"));
+        c.append();
+        c.setFieldText("NAME", "tenth");
+        try {
+            put(10);
+            ADD_FAILURE() << "stored";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.text(), "The memo of the field NOTES of narrow.dbf was not stored: its "
+                                "memo file has grown past block 9, the last its 1-character "
+                                "field can name.");
+        }
+        EXPECT_TRUE(c.blobBytes("NOTES").isEmpty());
+        c.cancel();
+        EXPECT_EQ(readFile(d.path("narrow.dbt")), memoBefore);
+        c.reopen();
+        EXPECT_EQ(c.recordCount(), 9u);
+        for (c.first(); !c.eof(); c.next())
+            EXPECT_EQ(c.blobBytes("NOTES"), note(c.recNo()).toLatin1());
+    }
+}
+
 TEST(TableFileTest, CreationRefusesInvalidDefinitions)
 {
     DataFolder data;

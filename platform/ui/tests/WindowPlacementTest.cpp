@@ -1,6 +1,7 @@
 #include "platform/ui/WindowPlacement.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <utility>
 
 namespace kelvo {
@@ -34,8 +35,37 @@ TEST(WindowLayoutTest, AFixedWindowComesBackOntoTheNearestScreen)
         {QRect(10, 10, 1500, 1100), QPoint(0, 0)},       // larger than any: its corner shows
     };
     for (const auto& [frame, expected] : cases)
-        EXPECT_EQ(placeOnNearestScreen(frame, screens), expected) << frame.x() << "," << frame.y();
-    EXPECT_EQ(placeOnNearestScreen(QRect(-150, -150, 300, 200), {}), QPoint(-150, -150));
+        EXPECT_EQ(placeOnNearestScreen(frame.x(), frame.y(), frame.size(), screens), expected)
+            << frame.x() << "," << frame.y();
+    EXPECT_EQ(placeOnNearestScreen(-150, -150, QSize(300, 200), {}), QPoint(-150, -150));
+}
+
+// Places a file may hold at the ends of the number range: far right lands on
+// the rightmost screen, far left on the leftmost, with nothing overflowing on
+// the way (the window's far edge and its gaps lie beyond the int range).
+TEST(WindowLayoutTest, APlaceAtAnEndOfTheNumberRangeLandsOnTheOutermostScreenOnItsSide)
+{
+    const QList<QRect> screens{QRect(0, 0, 1280, 1024), QRect(1280, 0, 1280, 1024)};
+    const QSize window(800, 572);
+    constexpr qint64 kIntMax = std::numeric_limits<int>::max();
+    constexpr qint64 kIntMin = std::numeric_limits<int>::min();
+    constexpr qint64 kWideMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kWideMin = std::numeric_limits<qint64>::min();
+    const struct
+    {
+        qint64 left;
+        qint64 top;
+        QPoint expected;
+    } cases[] = {
+        {2147483000, 100, QPoint(1760, 100)},  {-2147483600, 100, QPoint(0, 100)},
+        {kIntMax, kIntMax, QPoint(1760, 452)}, {kIntMin, kIntMin, QPoint(0, 0)},
+        {kWideMax, 100, QPoint(1760, 100)},    {kWideMin, 100, QPoint(0, 100)},
+        {100, kWideMin, QPoint(100, 0)},       {1500, kWideMax, QPoint(1500, 452)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(placeOnNearestScreen(c.left, c.top, window, screens), c.expected)
+            << c.left << "," << c.top;
+    EXPECT_EQ(placeOnNearestScreen(kWideMax, kWideMin, window, {}), QPoint(kIntMax, kIntMin));
 }
 
 TEST(WindowLayoutTest, ANoticeGoesWhereItCoversNoneOfItsOwner)

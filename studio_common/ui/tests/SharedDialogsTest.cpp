@@ -350,7 +350,7 @@ TEST(SavedForm, MaximizedWindowSavesThePlaceItReturnsTo)
     ASSERT_TRUE(window.windowState() & Qt::WindowMaximized);
     saved.Save();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(file.load("OnAirS211", screen, window.size()), QPoint(41, 52));
+    EXPECT_EQ(file.load("OnAirS211", screen, window.size()), (SavedPosition{41, 52}));
 }
 
 } // namespace
