@@ -1,5 +1,6 @@
 // What a station runs: the sendrix program itself, capturing a minute of
-// music-like WAV in real time (KELVO_CAPTURE_PCM) and streaming it to a
+// varying audio (tones with tremolo over pink noise, named in the output)
+// from a WAV in real time (KELVO_CAPTURE_PCM) and streaming it to a
 // private icecast2 on 127.0.0.1, each encoder on a mount of its own. Every
 // figure is CPU seconds per minute of audio (/proc/<pid>/stat, all
 // threads) and context switches a second (/proc/<pid>/task/*/status,
@@ -75,7 +76,7 @@ void reportSpread(benchmark::State& state, const std::string& name,
 struct Run
 {
     QTemporaryDir folder;
-    QString wav = bench::musicLikeWav(folder);
+    QString wav = bench::varyingAudioWav(folder);
     std::unique_ptr<test::IcecastServer> icecast;
     std::vector<double> loads;
 };
@@ -129,7 +130,10 @@ void BM_SendrixStreamsToIcecast(benchmark::State& state)
         }
         state.SetIterationTime(median(perMinute));
     }
-    state.SetLabel(QStringLiteral("core %1; %2").arg(core).arg(settings.describe()).toStdString());
+    state.SetLabel(QStringLiteral("core %1; %2; %3")
+                       .arg(core)
+                       .arg(settings.describe(), QLatin1String(bench::kVaryingAudioName))
+                       .toStdString());
     state.counters["runs"] = double(perMinute.size());
     reportSpread(state, "cpu_s_per_min", perMinute);
     std::vector<double> shares;
@@ -223,10 +227,10 @@ void BM_SendrixAgainstLiquidsoap(benchmark::State& state)
         }
         state.SetIterationTime(median(ours));
     }
-    state.SetLabel(QStringLiteral("cores %1,%2; %3")
+    state.SetLabel(QStringLiteral("cores %1,%2; %3; %4")
                        .arg(cores[0])
                        .arg(cores[1])
-                       .arg(settings.describe())
+                       .arg(settings.describe(), QLatin1String(bench::kVaryingAudioName))
                        .toStdString());
     state.counters["pairs"] = double(ratios.size());
     state.counters["ours_cpu_s_per_min"] = median(ours);

@@ -70,12 +70,12 @@ QString StreamSettings::describe() const
         .arg(channels);
 }
 
-QString musicLikeWav(const QTemporaryDir& folder)
+QString varyingAudioWav(const QTemporaryDir& folder)
 {
     const QString path = folder.filePath(QStringLiteral("input.wav"));
     if (QFile::exists(path))
         return path;
-    const QByteArray pcm = musicLikePcm(1);
+    const QByteArray pcm = varyingAudioPcm(1);
     const QByteArray format =
         le16(1) + le16(2) + le32(44100) + le32(44100 * 4) + le16(4) + le16(16);
     const QByteArray body =

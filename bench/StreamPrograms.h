@@ -28,9 +28,10 @@ struct StreamSettings
     QString describe() const;
 };
 
-// The capture file: a minute of music-like 44.1 kHz 16-bit stereo PCM as a
-// WAV file in `folder`; empty when it cannot be written.
-QString musicLikeWav(const QTemporaryDir& folder);
+// The capture file: a minute of varying audio (kVaryingAudioName) as a
+// 44.1 kHz 16-bit stereo WAV file in `folder`; empty when it cannot be
+// written.
+QString varyingAudioWav(const QTemporaryDir& folder);
 
 // Sendrix's settings file in `root`; false when the LAME quality is none of
 // those Sendrix's MP3 converter offers.

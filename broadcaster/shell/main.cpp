@@ -260,6 +260,9 @@ int startupFailed(const SendrixFiles& files, const QString& reason, bool canShow
     return 1;
 }
 
+// Qt's X platform then sends window images through the socket.
+constexpr char kNoSharedImages[] = "QT_XCB_NO_MITSHM";
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -294,7 +297,17 @@ int main(int argc, char** argv)
     if (!noScreen.isEmpty())
         return startupFailed(files, noScreen, false);
 
+    // The level meters repaint ten times a second for as long as Sendrix
+    // runs. Through X shared memory every paint waits for the server first,
+    // a round trip that wakes two threads; images this small go as quickly
+    // through the socket. Set only while the connection is made, so that a
+    // program Sendrix starts (a browser for a link) keeps its own choice.
+    const bool ownImageChoice = !qEnvironmentVariableIsSet(kNoSharedImages);
+    if (ownImageChoice)
+        qputenv(kNoSharedImages, "1");
     QApplication app(argc, argv);
+    if (ownImageChoice)
+        qunsetenv(kNoSharedImages);
     app.setApplicationName(QStringLiteral("sendrix"));
     app.setApplicationDisplayName(QString::fromLatin1(TfoKelvoSendrix::kTitle));
     app.setQuitOnLastWindowClosed(false);

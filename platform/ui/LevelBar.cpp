@@ -1,5 +1,6 @@
 #include "platform/ui/LevelBar.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -8,6 +9,8 @@ namespace kelvo {
 LevelBar::LevelBar(Qt::Orientation orientation, int maximum, QWidget* parent)
     : QWidget(parent), m_orientation(orientation), m_maximum(std::max(1, maximum))
 {
+    // It paints every pixel itself: nothing behind it is painted again with it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void LevelBar::setValue(int value)
@@ -15,8 +18,31 @@ void LevelBar::setValue(int value)
     value = std::clamp(value, 0, m_maximum);
     if (value == m_value)
         return;
+    const int litBefore = litSegments();
     m_value = value;
-    update();
+    // A meter moves many times a second for as long as a program runs: only
+    // the segments that went on or off are painted again.
+    const int lit = litSegments();
+    if (lit != litBefore)
+        update(segmentsRect(std::min(lit, litBefore), std::max(lit, litBefore)));
+}
+
+QRect LevelBar::segmentRect(int segment) const
+{
+    const bool horizontal = m_orientation == Qt::Horizontal;
+    const int length = horizontal ? width() : height();
+    const int from = segment * length / kSegments + 1;
+    const int to = (segment + 1) * length / kSegments - 1;
+    return horizontal ? QRect(from, 1, to - from, height() - 2)
+                      : QRect(1, height() - to, width() - 2, to - from);
+}
+
+QRect LevelBar::segmentsRect(int first, int end) const
+{
+    QRect united;
+    for (int segment = first; segment < end; ++segment)
+        united |= segmentRect(segment);
+    return united;
 }
 
 void LevelBar::setZones(int yellowFrom, int redFrom)
@@ -42,21 +68,19 @@ int LevelBar::litSegments() const
     return (m_value * kSegments + m_maximum / 2) / m_maximum;
 }
 
-void LevelBar::paintEvent(QPaintEvent*)
+void LevelBar::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    const bool horizontal = m_orientation == Qt::Horizontal;
-    const int length = horizontal ? width() : height();
+    const QRect dirty = event->rect();
+    painter.fillRect(dirty, Qt::black);
     const int lit = litSegments();
     for (int i = 0; i < kSegments; ++i) {
-        const int from = i * length / kSegments + 1;
-        const int to = (i + 1) * length / kSegments - 1;
+        const QRect segment = segmentRect(i);
+        if (!segment.intersects(dirty))
+            continue;
         QColor colour = segmentColour(i);
         if (i >= lit)
             colour = colour.darker(500);
-        const QRect segment = horizontal ? QRect(from, 1, to - from, height() - 2)
-                                         : QRect(1, height() - to, width() - 2, to - from);
         painter.fillRect(segment, colour);
     }
 }

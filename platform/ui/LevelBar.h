@@ -29,6 +29,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QRect segmentRect(int segment) const;
+    // The segments from first up to before end, as one rectangle.
+    QRect segmentsRect(int first, int end) const;
+
     Qt::Orientation m_orientation;
     int m_maximum;
     int m_value = 0;

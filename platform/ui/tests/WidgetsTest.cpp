@@ -10,6 +10,7 @@
 #include "testsupport/MouseDrag.h"
 
 #include <QLabel>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -40,6 +41,54 @@ TEST(LevelBar, LightsSegmentsInProportionAndClamps)
         bar.setValue(value);
         EXPECT_EQ(bar.litSegments(), lit) << value;
     }
+}
+
+// The paint events a widget gets and the area they cover.
+class PaintSpy final : public QObject
+{
+public:
+    explicit PaintSpy(QWidget& widget) { widget.installEventFilter(this); }
+    int count = 0;
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+            painted |= static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+// A meter moves many times a second: a move within a segment paints
+// nothing, a move across segments paints those segments and no others.
+TEST(LevelBar, PaintsAgainOnlyTheSegmentsThatWentOnOrOff)
+{
+    LevelBar bar(Qt::Vertical, 100);
+    bar.resize(7, 100); // segments of 5 pixels, segment 0 at the bottom
+    bar.setValue(50);
+    bar.show();
+    QCoreApplication::processEvents();
+    PaintSpy spy(bar);
+    bar.setValue(52); // still 10 lit
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count, 0);
+    bar.setValue(64); // 13 lit: segments 10 to 12 went on
+    bar.setValue(66);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count, 1) << "one paint for the moves between two looks";
+    const QRect segments1012(0, 100 - 13 * 5, 7, 3 * 5);
+    EXPECT_TRUE(segments1012.contains(spy.painted.boundingRect()))
+        << "painted " << spy.painted.boundingRect().y() << "+"
+        << spy.painted.boundingRect().height();
+    EXPECT_FALSE(spy.painted.isEmpty());
+    spy.painted = {};
+    bar.setValue(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QRect(0, 100 - 13 * 5, 7, 13 * 5).contains(spy.painted.boundingRect()));
+    EXPECT_TRUE(bar.testAttribute(Qt::WA_OpaquePaintEvent)) << "nothing behind it painted again";
 }
 
 TEST(LedClock, ShowsTheInjectedWallTime)
