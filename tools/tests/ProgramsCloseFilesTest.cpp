@@ -12,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <ostream>
 
 namespace kelvo {
@@ -145,7 +146,8 @@ protected:
     {
         if (!test::underXvfb())
             GTEST_SKIP() << "runs under Xvfb, started by ProgramsCloseFiles";
-        ASSERT_TRUE(m_windowManager.ready());
+        m_windowManager.emplace();
+        ASSERT_TRUE(m_windowManager->ready());
     }
 
     // The demo's suite made anew, always in the same folder (its files name
@@ -194,7 +196,7 @@ protected:
         return false;
     }
 
-    const test::WindowManager m_windowManager;
+    std::optional<test::WindowManager> m_windowManager;
 };
 
 // Alt+F4 as staff close the window, "Are you sure ?" answered OK where it
