@@ -531,6 +531,22 @@ void OnAirPlayout::followRelocatedRow(std::uint32_t before)
         m_dynamicRecNo = m_s.rows.table().recNo();
 }
 
+bool OnAirPlayout::rowOnDeck() const
+{
+    const int n = m_play.CurrentDeck;
+    return m_play.PlayoutRunning && n >= 1 && !m_s.decks.idle(n) && m_s.decks.deck(n).OwnsRow;
+}
+
+void OnAirPlayout::followReplacedList(bool found)
+{
+    // The old file's record numbers name other rows, or none, in the new one.
+    m_dynamicRecNo = found && m_dynamicDeck == m_play.CurrentDeck ? m_s.rows.table().recNo() : 0;
+    if (found)
+        m_recovery.rememberOnAirRow(false);
+    else
+        m_recovery.forgetOnAirRow();
+}
+
 void OnAirPlayout::followReclaimedRows(const std::function<std::uint32_t(std::uint32_t)>& newNumber)
 {
     m_dynamicRecNo = newNumber(m_dynamicRecNo);
