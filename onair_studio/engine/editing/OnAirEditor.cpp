@@ -238,7 +238,12 @@ void OnAirEditor::LocateOnAirRow()
     QString title1 = title0;
     int fallback = 0;
     if (m_s.onAir.isOpen() && !m_s.onAir.isEmpty()) {
-        m_s.cursor.gotoBookmark(m_s.onAir.bookmark());
+        try {
+            m_s.cursor.gotoBookmark(m_s.onAir.bookmark());
+        } catch (const NotFound&) {
+            // Another program deleted the row on air: no row follows it.
+            m_s.cursor.first();
+        }
         fallback = selectedPosition();
         m_s.cursor.next();
         if (!m_s.cursor.eof()) {

@@ -136,8 +136,26 @@ void OnAirCursor::reloadWorking()
 
 int OnAirCursor::positionOf(std::uint32_t recNo) const
 {
-    m_gridCursor->gotoBookmark(dbase::Bookmark{recNo});
+    gridGoto(recNo);
     return -m_gridCursor->moveBy(-1000000);
+}
+
+void OnAirCursor::gridGoto(std::uint32_t recNo) const
+{
+    try {
+        m_gridCursor->gotoBookmark(dbase::Bookmark{recNo});
+        return;
+    } catch (const NotFound&) {
+        // Another program deleted the row: it stood where the row after it stands now.
+    }
+    for (m_gridCursor->first(); !m_gridCursor->eof() && m_gridCursor->recNo() < recNo;)
+        m_gridCursor->next();
+}
+
+void OnAirCursor::showAtTop()
+{
+    if (tableReady() && m_gridCursor)
+        m_gridTop = positionOf(table().recNo());
 }
 
 void OnAirCursor::gridVisit(int position)
@@ -196,7 +214,7 @@ AirRow OnAirCursor::airRowAtGridCursor() const
 std::vector<AirRow> OnAirCursor::rowsFromCursor(int count) const
 {
     std::vector<AirRow> rows;
-    m_gridCursor->gotoBookmark(table().bookmark());
+    gridGoto(table().recNo());
     for (int i = 0; i < count; ++i) {
         rows.push_back(airRowAtGridCursor());
         m_gridCursor->next();

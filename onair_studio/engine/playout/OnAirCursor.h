@@ -84,6 +84,8 @@ public:
     // The record's row and the rows after it come into view.
     void showAhead(std::uint32_t recNo, int rows);
     void resetGrid() { m_gridTop = 0; }
+    // The cursor row on the grid's first line.
+    void showAtTop();
     std::vector<AirRow> rowsFromCursor(int count) const;
 
     // Each grid row's ARTIST, TITLE, FADEOUTPOS, ENDTYPE, INTRO1 (empty past
@@ -97,6 +99,8 @@ public:
 
 private:
     AirRow airRowAtGridCursor() const;
+    // The grid's cursor on the record, or where it stood when it is gone.
+    void gridGoto(std::uint32_t recNo) const;
     QString tableField(const char* name) const;
 
     dbase::Session& m_session;

@@ -137,6 +137,8 @@ private:
     void startOnDeck(int chosen);
     void AdvancePlaylist();
     void startAirTimes();
+    // The air times of a resume that goes on past the row kept for it.
+    void startResumedAirTimes();
     void afterPriorNext();
     // Playout that starts turns crash recovery on.
     void armCrashRecovery();

@@ -1,6 +1,6 @@
 #include "onair_studio/engine/editing/OnAirEditor.h"
-
 #include "onair_studio/tests/support/StudioFixture.h"
+#include "platform/dbase/Cursor.h"
 #include "platform/dbase/TableCopy.h"
 #include "platform/media/MediaPlayer.h"
 #include "studio_common/PlaylistTable.h"
@@ -122,9 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     SaveAs, ReplacedList,
     ::testing::Values(
         // B is not in the new list: it plays out, then the new list from its first row.
-        ReplaceCase{"another list",
-                    morningShow(),
-                    2,
+        ReplaceCase{"another list", morningShow(), 2,
                     songs({"M1", "M3", "M2", "M4", "M5", "M6", "M7", "M8"}),
                     "\"B Artist - B\" is not in the new list; it plays to its end and the new "
                     "list follows from its first row."},
@@ -135,6 +133,43 @@ INSTANTIATE_TEST_SUITE_P(
                     songs({"Z", "Y"}),
                     "\"B Artist - B\" plays on as row 2 of the new list."}),
     [](const auto& info) { return info.index == 0 ? "AnotherList" : "TheListWithB"; });
+
+} // namespace
+} // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// Another program (Ledgerton) deletes the row on air in place: the item
+// plays on to its end, the next row follows, and the window can show the
+// studio all along.
+TEST(RemovedOnAirRow, TheItemPlaysToItsEndAndTheNextRowFollows)
+{
+    Studio studio;
+    studio.writePlaylist({item("A", 10), item("B", 30), item("C", 10)});
+    studio.activate();
+    studio.engine().VrDemoButtonStartClick();
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().field("TITLE") == "B"; }, 200));
+    {
+        dbase::Session ledgerton(dbase::AliasStore::inSuiteRoot(studio.root.folder()),
+                                 studio.clock);
+        dbase::Cursor rows(ledgerton, QString(),
+                           QDir(studio.dataFolder).filePath(playlist::kCurrentPlaylist));
+        rows.open();
+        rows.gotoBookmark({2});
+        rows.deleteRecord();
+    }
+    // The editor opening reads the table again.
+    studio.engine().makeEditor({})->FormActivate();
+    for (int i = 0; i < 400 && studio.engine().field("TITLE") != "C"; ++i) {
+        studio.tick();
+        EXPECT_NO_THROW(studio.engine().gridLines());
+        EXPECT_NO_THROW(studio.engine().cursorLine());
+    }
+    EXPECT_TRUE(studio.tickUntil([&] { return studio.link.songs.size() == 3; }, 20))
+        << studio.engine().messages().join('\n').toStdString();
+    EXPECT_EQ(studio.link.songs.last(), song("C", "00:00:10"));
+}
 
 } // namespace
 } // namespace kelvo
