@@ -206,6 +206,7 @@ private:
     // as that row; not found, it is held and the new list follows from its
     // first row. With nothing on air the new list is as if loaded.
     void followReplacedPlaylist();
+    void followNewList();
     void followReplacedWhileOnAir(const AudioItem& item, int position);
     PlayFlags& play() { return m_playout.flags(); }
     DeckState& D(int n) { return m_decks.D(n); }

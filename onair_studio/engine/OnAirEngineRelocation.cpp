@@ -52,6 +52,17 @@ void OnAirEngine::followReplacedPlaylist()
     newList.open();
     const bool busy = play().PlaylistBusy;
     play().PlaylistBusy = true;
+    try {
+        followNewList();
+    } catch (...) {
+        play().PlaylistBusy = busy;
+        throw;
+    }
+    play().PlaylistBusy = busy;
+}
+
+void OnAirEngine::followNewList()
+{
     const bool onAir = m_playout.rowOnDeck();
     const AudioItem item = m_rows.onAirItem();
     const int position = m_rows.holding() ? 0 : m_rows.positionOf(table().recNo());
@@ -75,7 +86,6 @@ void OnAirEngine::followReplacedPlaylist()
                             "it from its first row.")
                  .arg(file));
     }
-    play().PlaylistBusy = busy;
 }
 
 void OnAirEngine::followReplacedWhileOnAir(const AudioItem& item, int position)
