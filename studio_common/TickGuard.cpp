@@ -6,6 +6,11 @@
 
 namespace kelvo {
 
+TickGuard::TickGuard(Notifier& notifier)
+    : m_report([&notifier](const QString& text) { notifier.notice(text); })
+{
+}
+
 bool TickGuard::run(const std::function<void()>& work)
 {
     try {
@@ -30,7 +35,7 @@ void TickGuard::tellOnce(const QString& text)
     if (m_told.size() >= kRemembered)
         m_told.clear();
     m_told.insert(text);
-    m_notifier.notice(text);
+    m_report(text);
 }
 
 } // namespace kelvo

@@ -64,6 +64,13 @@ StudioStartup::Outcome OnAirEngine::FormActivate()
          [this](const Recovery& recovery) { m_playout.resumeAfterCrash(recovery); }});
 }
 
+void OnAirEngine::guarded(const std::function<void()>& work)
+{
+    // Apart from the work: a new file that cannot be read holds up nothing.
+    m_guard.run([this] { followReplacedPlaylist(); });
+    m_guard.run(work);
+}
+
 void OnAirEngine::TimerDisplaysTimer()
 {
     guarded([&] {

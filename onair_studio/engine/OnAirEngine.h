@@ -192,11 +192,26 @@ public:
     // stands); only when that row no longer holds it (the table was
     // rewritten) is it looked for by its ARTIST and TITLE.
     void RelocateOnAirRow(std::uint32_t onAirRecord = 0);
+    // The item on air left the list with a file another program put in its
+    // place: no row of the list is on air, the first row comes next.
+    bool onAirItemOffList() const { return m_rows.holding(); }
+
+    // What the windows do with the studio beyond its clicks and ticks (above
+    // all, reading it to show it): a failure is told once on the message
+    // line and never leaves the window's handler. False when the work failed.
+    bool runForWindow(const std::function<void()>& work) { return m_windowGuard.run(work); }
 
 private:
     // Ticks and clicks run their work through this: a failure is told once
-    // per text and never leaves the engine.
-    void guarded(const std::function<void()>& work) { m_guard.run(work); }
+    // per text and never leaves the engine. A list another program put in
+    // the current playlist's place is followed first.
+    void guarded(const std::function<void()>& work);
+    // The item on air plays on to its end: found in the new list, it goes on
+    // as that row; not found, it is held and the new list follows from its
+    // first row. With nothing on air the new list is as if loaded.
+    void followReplacedPlaylist();
+    void followNewList();
+    void followReplacedWhileOnAir(const AudioItem& item, int position);
     PlayFlags& play() { return m_playout.flags(); }
     DeckState& D(int n) { return m_decks.D(n); }
     dbase::Cursor& table() const { return m_rows.table(); }
@@ -229,6 +244,7 @@ private:
 
     Services m_s;
     TickGuard m_guard;
+    TickGuard m_windowGuard{[this](const QString& text) { tell(text); }};
     OnAirStartup m_startup;
     AirTimes m_air;
     ShufflePlay m_shuffle;

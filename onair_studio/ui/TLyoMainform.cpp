@@ -669,14 +669,28 @@ void TLyoMainform::refreshSoon()
 
 void TLyoMainform::refresh()
 {
-    showClock();
-    showText(m_tracker, m_engine.tracker());
-    showText(m_toCue, m_engine.toCue());
-    showText(m_intro, m_engine.intro());
+    // The row and the grid are read from the playlist, which another program
+    // may change at any time: a failure there is told on the message line,
+    // shown below, and the rest of the window is shown all the same.
+    m_engine.runForWindow([this] { showRow(); });
+    m_engine.runForWindow([this] { showGrid(); });
+    showState();
+}
+
+void TLyoMainform::showRow()
+{
     showText(m_fullTime, m_engine.field("TIME"));
     showText(m_artist, m_engine.field("ARTIST"));
     showText(m_title, m_engine.field("TITLE"));
     showText(m_memo, m_engine.field("INFORMAT"));
+}
+
+void TLyoMainform::showState()
+{
+    showClock();
+    showText(m_tracker, m_engine.tracker());
+    showText(m_toCue, m_engine.toCue());
+    showText(m_intro, m_engine.intro());
     m_indicator->setValue(m_engine.indicator());
     m_dynamicLed->setLit(m_engine.dynamicLed());
     m_dropNowLed->setLit(m_engine.dropNowLed());
@@ -691,7 +705,6 @@ void TLyoMainform::refresh()
     showEnabled(m_next, m_engine.priorNextEnabled());
     showStyleSheet(m_start, buttonStyle(m_engine.startRed() ? kRed : kGreen));
     showStyleSheet(m_stop, buttonStyle(m_engine.stopRed() ? kRed : kGreen));
-    showGrid();
     for (int n = 1; n <= 3; ++n) {
         auto* slider = m_sliders[std::size_t(n - 1)];
         if (slider->value() != m_engine.slider(n)) {

@@ -87,6 +87,8 @@ private:
     void VrDemoButtonShuffleClick();
     void buildShuffle();
     void refreshSoon();
+    void showRow();
+    void showState();
     void showClock();
     void showGrid();
 

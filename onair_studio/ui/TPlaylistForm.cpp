@@ -104,10 +104,12 @@ void TPlaylistForm::buildGrid()
         "QTableCornerButton::section { background: #202020; }"));
     // A click or a key moves the editor's cursor; the marker guard may move it on.
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row) {
-        if (row >= 0 && row != m_editor.selectedPosition()) {
-            m_editor.selectRow(row);
-            QTimer::singleShot(0, this, &TPlaylistForm::refresh);
-        }
+        m_editor.runForWindow([&] {
+            if (row >= 0 && row != m_editor.selectedPosition()) {
+                m_editor.selectRow(row);
+                QTimer::singleShot(0, this, &TPlaylistForm::refresh);
+            }
+        });
     });
 }
 
@@ -268,6 +270,12 @@ void TPlaylistForm::VrDemoButtonBackClick()
 }
 
 void TPlaylistForm::refresh()
+{
+    // Showing reads the playlist, which another program may change at any time.
+    m_editor.runForWindow([this] { showState(); });
+}
+
+void TPlaylistForm::showState()
 {
     showText(m_onAirArtist, m_editor.onAirArtist());
     showText(m_onAirTitle, m_editor.onAirTitle());

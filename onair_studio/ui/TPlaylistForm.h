@@ -43,6 +43,7 @@ private:
     void act(void (OnAirEditor::*action)());
     void VrDemoButtonBackClick();
     void refresh();
+    void showState();
     void showGrid();
 
     OnAirEditor& m_editor;

@@ -41,6 +41,11 @@ void OnAirEditor::guarded(const std::function<void()>& work)
     }
 }
 
+bool OnAirEditor::runForWindow(const std::function<void()>& work)
+{
+    return m_s.engine.runForWindow(work);
+}
+
 bool OnAirEditor::open() const
 {
     return m_s.cursor.isOpen();
@@ -149,15 +154,13 @@ std::vector<OnAirEditor::Line> OnAirEditor::lines() const
 
 QString OnAirEditor::onAirArtist() const
 {
-    return m_s.onAir.isOpen() && !m_s.onAir.isEmpty()
-               ? m_s.onAir.fieldText(QStringLiteral("ARTIST"))
-               : QString();
+    // The studio's item on air, also when it is in no row of the list.
+    return m_s.engine.field("ARTIST");
 }
 
 QString OnAirEditor::onAirTitle() const
 {
-    return m_s.onAir.isOpen() && !m_s.onAir.isEmpty() ? m_s.onAir.fieldText(QStringLiteral("TITLE"))
-                                                      : QString();
+    return m_s.engine.field("TITLE");
 }
 
 bool OnAirEditor::isMarker(const AudioItem& row) const
@@ -169,7 +172,7 @@ bool OnAirEditor::isMarker(const AudioItem& row) const
 std::uint32_t OnAirEditor::onAirRecord() const
 {
     if (!open() || !m_s.onAir.isOpen() || m_s.onAir.isEmpty() ||
-        m_s.cursor.table() != m_s.onAir.table())
+        m_s.cursor.table() != m_s.onAir.table() || m_s.engine.onAirItemOffList())
         return 0;
     return m_s.onAir.recNo();
 }
@@ -235,7 +238,12 @@ void OnAirEditor::LocateOnAirRow()
     QString title1 = title0;
     int fallback = 0;
     if (m_s.onAir.isOpen() && !m_s.onAir.isEmpty()) {
-        m_s.cursor.gotoBookmark(m_s.onAir.bookmark());
+        try {
+            m_s.cursor.gotoBookmark(m_s.onAir.bookmark());
+        } catch (const NotFound&) {
+            // Another program deleted the row on air: no row follows it.
+            m_s.cursor.first();
+        }
         fallback = selectedPosition();
         m_s.cursor.next();
         if (!m_s.cursor.eof()) {

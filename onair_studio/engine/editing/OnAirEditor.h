@@ -98,6 +98,9 @@ public:
     bool open() const;
     // Open and on a row; a cursor left on a row another cursor removed goes to the first.
     bool onRow() const;
+    // What the form does beyond the actions (reading the rows to show them),
+    // under the studio's window guard.
+    bool runForWindow(const std::function<void()>& work);
 
 private:
     // ARTIST, TITLE and TIME: how the rows around an insert are recognised.
@@ -110,7 +113,7 @@ private:
 
     void LocateOnAirRow();
     // The record of the main window's row on air when the editor's cursor
-    // shares its table; 0 otherwise.
+    // shares its table and a row holds the item on air; 0 otherwise.
     std::uint32_t onAirRecord() const;
     // The record at a position of the editor's view.
     std::uint32_t recordAt(int position) const;

@@ -6,7 +6,9 @@
 #include "studio_common/TMP3Data.h"
 #include "studio_common/TimeText.h"
 
+#include <QFileInfo>
 #include <algorithm>
+#include <cstdlib>
 
 namespace kelvo {
 
@@ -26,6 +28,15 @@ void OnAirCursor::open()
 void OnAirCursor::reopenGrid()
 {
     m_gridCursor->reopen();
+}
+
+bool OnAirCursor::listReplaced() const
+{
+    if (!tableOpen())
+        return false;
+    const dbase::Table& list = *table().table();
+    // A file removed without a successor keeps its rows in view.
+    return list.replacedOnDisk() && QFileInfo::exists(list.path());
 }
 
 void OnAirCursor::rememberItem()
@@ -58,6 +69,17 @@ bool OnAirCursor::tableReady() const
 
 QString OnAirCursor::field(const char* name) const
 {
+    if (m_held) {
+        const auto values = m_held->values();
+        for (std::size_t i = 0; i < kAudioItemFields.size(); ++i)
+            if (qstrcmp(kAudioItemFields.at(i), name) == 0)
+                return values.at(i);
+    }
+    return tableField(name);
+}
+
+QString OnAirCursor::tableField(const char* name) const
+{
     if (!m_data.CPlaylistTable() || !table().isOpen() || table().isEmpty())
         return {};
     return table().fieldText(QString::fromLatin1(name));
@@ -70,24 +92,29 @@ PlaylistRowKind OnAirCursor::rowKind() const
 
 void OnAirCursor::moveNext()
 {
-    table().next();
+    if (!m_held)
+        table().next();
+    m_held.reset();
     afterMove();
 }
 
 void OnAirCursor::movePrior()
 {
+    m_held.reset();
     table().prior();
     afterMove();
 }
 
 void OnAirCursor::moveFirst()
 {
+    m_held.reset();
     table().first();
     afterMove();
 }
 
 void OnAirCursor::moveLast()
 {
+    m_held.reset();
     table().last();
     afterMove();
 }
@@ -109,8 +136,26 @@ void OnAirCursor::reloadWorking()
 
 int OnAirCursor::positionOf(std::uint32_t recNo) const
 {
-    m_gridCursor->gotoBookmark(dbase::Bookmark{recNo});
+    gridGoto(recNo);
     return -m_gridCursor->moveBy(-1000000);
+}
+
+void OnAirCursor::gridGoto(std::uint32_t recNo) const
+{
+    try {
+        m_gridCursor->gotoBookmark(dbase::Bookmark{recNo});
+        return;
+    } catch (const NotFound&) {
+        // Another program deleted the row: it stood where the row after it stands now.
+    }
+    for (m_gridCursor->first(); !m_gridCursor->eof() && m_gridCursor->recNo() < recNo;)
+        m_gridCursor->next();
+}
+
+void OnAirCursor::showAtTop()
+{
+    if (tableReady() && m_gridCursor)
+        m_gridTop = positionOf(table().recNo());
 }
 
 void OnAirCursor::gridVisit(int position)
@@ -143,7 +188,8 @@ std::array<OnAirCursor::GridLine, AirTimes::kLines> OnAirCursor::gridLines() con
 
 int OnAirCursor::cursorLine() const
 {
-    if (!tableReady() || !m_gridCursor)
+    // A held item stands on no line of the list.
+    if (!tableReady() || !m_gridCursor || m_held)
         return 0;
     return positionOf(table().recNo()) - m_gridTop + 1;
 }
@@ -168,7 +214,7 @@ AirRow OnAirCursor::airRowAtGridCursor() const
 std::vector<AirRow> OnAirCursor::rowsFromCursor(int count) const
 {
     std::vector<AirRow> rows;
-    m_gridCursor->gotoBookmark(table().bookmark());
+    gridGoto(table().recNo());
     for (int i = 0; i < count; ++i) {
         rows.push_back(airRowAtGridCursor());
         m_gridCursor->next();
@@ -178,8 +224,44 @@ std::vector<AirRow> OnAirCursor::rowsFromCursor(int count) const
     return rows;
 }
 
+AudioItem OnAirCursor::onAirItem() const
+{
+    if (m_held)
+        return *m_held;
+    return tableReady() ? readAudioItem(table()) : AudioItem{};
+}
+
+bool OnAirCursor::findNear(const QString& artist, const QString& title, int position)
+{
+    std::uint32_t best = 0;
+    int bestDistance = 0;
+    int p = 0;
+    for (table().first(); !table().isEmpty() && !table().eof(); table().next(), ++p) {
+        if (tableField("ARTIST") != artist || tableField("TITLE") != title)
+            continue;
+        if (best == 0 || std::abs(p - position) < bestDistance) {
+            best = table().recNo();
+            bestDistance = std::abs(p - position);
+        }
+    }
+    if (best == 0) {
+        table().first();
+        return false;
+    }
+    table().gotoBookmark({best});
+    return true;
+}
+
 bool OnAirCursor::relocate(std::uint32_t onAirRecord)
 {
+    if (m_held) {
+        // What follows the held item is the list's first row, whatever the
+        // editor did to the rows.
+        table().reopen();
+        table().refresh();
+        table().first();
+        return true;
+    }
     const QString artist = m_onAirArtist;
     const QString title = m_onAirTitle;
     const dbase::Bookmark mark = table().bookmark();

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "onair_studio/engine/playout/AirTimes.h"
+#include "studio_common/AudioItem.h"
 #include "studio_common/PlaylistTable.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kelvo {
@@ -33,6 +35,10 @@ public:
     void open();
     // A new file in the current playlist's place.
     void reopenGrid();
+    // Another program put a new file in the current playlist's place (a
+    // copy renamed over it); false while it is the file the studio reads,
+    // and when the file is gone without a successor.
+    bool listReplaced() const;
 
     dbase::Cursor& table() const;
     bool tableOpen() const;
@@ -43,6 +49,8 @@ public:
     PlaylistRowKind rowKind() const;
 
     // Every cursor move goes through these: the working values follow the row.
+    // While an item is held, moveNext() leaves it for the row the cursor
+    // stands on, which comes next.
     void moveNext();
     void movePrior();
     void moveFirst();
@@ -60,11 +68,24 @@ public:
     // False when the row was not found and the cursor went back where it stood.
     bool relocate(std::uint32_t onAirRecord);
 
+    // The item on air went out of the list with the file another program
+    // replaced: its fields stay what field() reads until the next advance,
+    // and the cursor stands on the row that follows it.
+    void hold(const std::optional<AudioItem>& item) { m_held = item; }
+    bool holding() const { return m_held.has_value(); }
+    // The fields of the item on air: the held one, or the cursor row's.
+    AudioItem onAirItem() const;
+    // The cursor on the row nearest to position (from 0) that holds the
+    // item; on the first row when none does.
+    bool findNear(const QString& artist, const QString& title, int position);
+
     int positionOf(std::uint32_t recNo) const;
     void gridVisit(int position);
     // The record's row and the rows after it come into view.
     void showAhead(std::uint32_t recNo, int rows);
     void resetGrid() { m_gridTop = 0; }
+    // The cursor row on the grid's first line.
+    void showAtTop();
     std::vector<AirRow> rowsFromCursor(int count) const;
 
     // Each grid row's ARTIST, TITLE, FADEOUTPOS, ENDTYPE, INTRO1 (empty past
@@ -78,6 +99,9 @@ public:
 
 private:
     AirRow airRowAtGridCursor() const;
+    // The grid's cursor on the record, or where it stood when it is gone.
+    void gridGoto(std::uint32_t recNo) const;
+    QString tableField(const char* name) const;
 
     dbase::Session& m_session;
     TMP3Data& m_data;
@@ -87,6 +111,7 @@ private:
     QString m_onAirTitle;
     QString m_workCueOut;
     QString m_workFadeInSp;
+    std::optional<AudioItem> m_held;
     int m_gridTop = 0;
     mutable std::unique_ptr<dbase::Cursor> m_gridCursor;
 };

@@ -531,6 +531,22 @@ void OnAirPlayout::followRelocatedRow(std::uint32_t before)
         m_dynamicRecNo = m_s.rows.table().recNo();
 }
 
+bool OnAirPlayout::rowOnDeck() const
+{
+    const int n = m_play.CurrentDeck;
+    return m_play.PlayoutRunning && n >= 1 && !m_s.decks.idle(n) && m_s.decks.deck(n).OwnsRow;
+}
+
+void OnAirPlayout::followReplacedList(bool found)
+{
+    // The old file's record numbers name other rows, or none, in the new one.
+    m_dynamicRecNo = found && m_dynamicDeck == m_play.CurrentDeck ? m_s.rows.table().recNo() : 0;
+    if (found)
+        m_recovery.rememberOnAirRow(false);
+    else
+        m_recovery.forgetOnAirRow();
+}
+
 void OnAirPlayout::followReclaimedRows(const std::function<std::uint32_t(std::uint32_t)>& newNumber)
 {
     m_dynamicRecNo = newNumber(m_dynamicRecNo);
@@ -564,14 +580,29 @@ void OnAirPlayout::resumeAfterCrash(const Recovery& recovery)
     if (row && row->pastCueOut) {
         // It had reached its cue-out: playout goes on as that advance went on
         // (the next item, or the wait at a live break or the list's end).
-        startAirTimes();
         m_play.PlayoutRunning = true;
         AdvancePlaylist();
+        startResumedAirTimes();
         Mediplay();
         armCrashRecovery();
         return;
     }
+    m_s.rows.showAtTop();
     StartPlayout();
+}
+
+void OnAirPlayout::startResumedAirTimes()
+{
+    // The row resumed heads the grid, as a list's first row does at START:
+    // the times worked out from it stand beside the rows they belong to, and
+    // every advance moves them on from there.
+    m_s.rows.showAtTop();
+    m_s.air.AirTimesAdvanced = false;
+    // After the list's end nothing starts: no row has a time to come.
+    if (m_play.EndReached)
+        m_s.air.reset();
+    else
+        startAirTimes();
 }
 
 } // namespace kelvo

@@ -102,6 +102,11 @@ public:
     void measureDynamic();
     // The editor moved the on-air row away from the record it stood in.
     void followRelocatedRow(std::uint32_t before);
+    // A main deck plays the cursor row (it started it and has not let go).
+    bool rowOnDeck() const;
+    // Another program's file took the list's place while the item played:
+    // found, the item is the cursor row of the new list; else no row holds it.
+    void followReplacedList(bool found);
     // The rows got new record numbers (newNumber(old), 0 for a row gone).
     void followReclaimedRows(const std::function<std::uint32_t(std::uint32_t)>& newNumber);
 
@@ -132,6 +137,8 @@ private:
     void startOnDeck(int chosen);
     void AdvancePlaylist();
     void startAirTimes();
+    // The air times of a resume that goes on past the row kept for it.
+    void startResumedAirTimes();
     void afterPriorNext();
     // Playout that starts turns crash recovery on.
     void armCrashRecovery();

@@ -3,6 +3,7 @@
 #include "platform/core/LineFile.h"
 #include "platform/dbase/Cursor.h"
 #include "studio_common/PlaylistTable.h"
+#include "studio_common/TimeText.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QDir>
@@ -123,6 +124,89 @@ TEST(CrashRecovery, AResumeAtALiveBreakGoesOnWithStartAsTheBreakWould)
     studio.tick();
     EXPECT_EQ(studio.engine().field("TITLE"), "B");
     EXPECT_EQ(studio.playingCount(), 1);
+}
+
+// After a resume, as in any playout, each row the grid shows has its air
+// time beside it: the row resumed the time it started again, the rows after
+// it the times they will start; after the next advance the row resumed keeps
+// its time and the new row has the advance's.
+TEST(CrashRecovery, EachRowShowsItsAirTimeAfterAResume)
+{
+    // A grid line: its row's title and the air time, in seconds after the
+    // resume or the advance; kNone for "00:00:00", kResumed for the resume's time.
+    using Line = std::pair<QString, int>;
+    constexpr int kNone = -1;
+    constexpr int kResumed = -2;
+    struct Case
+    {
+        const char* what;
+        std::vector<test::Row> rows;
+        std::function<bool(Studio&)> crashWhen;
+        std::vector<Line> resumed;
+        std::vector<Line> advanced;
+    };
+    const auto minute = [](const char* name) { return item(name, 60); };
+    const QString liveBreakTitle = playlist::kDefaultLiveBreakComment;
+    const Case cases[] = {
+        // The grid shows the list's last rows.
+        {"the second of five items plays",
+         {minute("A"), minute("B"), minute("C"), minute("D"), minute("E")},
+         [](Studio& s) {
+             return s.engine().field("TITLE") == "B" &&
+                    s.engine().player(s.engine().flags().CurrentDeck).position() >= 5;
+         },
+         {{"B", 0}, {"C", 60}, {"D", 120}, {"E", 180}, {"", kNone}},
+         {{"B", kResumed}, {"C", 0}}},
+        // The item before the break had ended: the break is where playout resumes.
+        {"a live break waits after the second item",
+         {minute("A"), minute("B"), liveBreak("00:01:00"), minute("C"), minute("D"), minute("E"),
+          minute("F"), minute("G")},
+         [](Studio& s) { return s.engine().flags().LiveBreakPending; },
+         {{liveBreakTitle, 0}, {"C", 60}, {"D", 120}, {"E", 180}, {"F", 240}, {"G", 300}},
+         {{liveBreakTitle, kResumed},
+          {"C", 0},
+          {"D", 60},
+          {"E", 120},
+          {"F", 180},
+          {"G", 240},
+          {"", kNone}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Studio studio;
+        studio.writePlaylist(c.rows);
+        studio.activate();
+        studio.engine().VrDemoButtonStartClick();
+        ASSERT_TRUE(studio.tickUntil([&] { return c.crashWhen(studio); }, 2000));
+        studio.restart();
+        studio.activate();
+        const auto now = [&] {
+            return studio.clock.wallTime().time().msecsSinceStartOfDay() / 1000;
+        };
+        const int resumedAt = now();
+        const auto expectLines = [&](const std::vector<Line>& lines, int from) {
+            const auto grid = studio.engine().gridLines();
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const auto& [title, seconds] = lines[i];
+                const int line = int(i) + 1;
+                if (!title.isEmpty())
+                    EXPECT_EQ(grid.at(i).title.toStdString(), title.toStdString())
+                        << "line " << line;
+                const QString time = seconds == kNone      ? QString("00:00:00")
+                                     : seconds == kResumed ? secondsToTimeText(resumedAt)
+                                                           : secondsToTimeText(from + seconds);
+                EXPECT_EQ(studio.engine().airTimes().text(line).toStdString(), time.toStdString())
+                    << "line " << line;
+            }
+        };
+        expectLines(c.resumed, resumedAt);
+        // A break goes on with START, an item by itself.
+        if (studio.engine().flags().LiveBreakPending)
+            studio.engine().VrDemoButtonStartClick();
+        ASSERT_TRUE(studio.tickUntil(
+            [&] { return studio.engine().field("TITLE") == c.advanced.at(1).first; }, 2000));
+        expectLines(c.advanced, now());
+    }
 }
 
 TEST(CrashRecovery, TheItemIsFoundAgainWhenTheEditorMovedItAndTheFirstRowServesWhenItIsGone)
