@@ -19,7 +19,8 @@
 # INCLUDE_PREFIX, they apply to one program's own folders: a floor is then
 # its one library <prefix>_<name> ("/" in the name as "_") and the files of
 # its folder alone, and it must also list what its floors reach; without a
-# PREFIX only its includes are checked (families of one library).
+# PREFIX only its includes are checked (families of one library; "." names
+# the folder itself, as ".:family,family").
 #
 # What is checked is what the build did: cmake/floors/floor-check reads the
 # compiler's includes and CMake's file API after the build (the test

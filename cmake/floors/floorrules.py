@@ -57,7 +57,7 @@ class Rules:
         folder it lies in, or (for a program) the floor of its own folder."""
         names = self.floors if names is None else names
         if self.program:
-            folder = os.path.dirname(name)
+            folder = os.path.dirname(name) or "."
             return folder if folder in names else None
         best = None
         for floor in names:
