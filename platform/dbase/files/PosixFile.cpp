@@ -162,21 +162,4 @@ void PosixFile::fail(const QString& what) const
     throw Error(QStringLiteral("Cannot %1 %2: %3").arg(what, QFileInfo(m_path).fileName(), reason));
 }
 
-qsizetype preadFully(int fd, off_t offset, char* dest, qsizetype length)
-{
-    qsizetype done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(fd, dest + done, size_t(length - done), offset + done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
-}
-
 } // namespace kelvo::dbase

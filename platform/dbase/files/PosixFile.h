@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/ReadFully.h"
+
 #include <QByteArray>
 #include <QString>
 #include <sys/types.h>
@@ -64,11 +66,6 @@ private:
     int m_fd = -1;
     bool m_network = false;
 };
-
-// Reads up to length bytes at offset into dest, going on after a short read
-// or an interrupted call; fewer only at the end of the file. Returns the
-// bytes read, or -1 with errno set when the system reports an error.
-qsizetype preadFully(int fd, off_t offset, char* dest, qsizetype length);
 
 // Whether a file system type (statfs's f_type) is one reached over the network.
 bool isNetworkFileSystemType(unsigned long type);

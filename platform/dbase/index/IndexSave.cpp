@@ -1,7 +1,6 @@
 #include "platform/dbase/index/IndexSave.h"
 
 #include "platform/core/Clock.h"
-#include "platform/core/ThreadName.h"
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/files/FileLock.h"
 #include "platform/dbase/files/OwnedTempFile.h"
@@ -222,28 +221,15 @@ IndexSaveResult saveIndexFile(const IndexSaveJob& job, const std::atomic<bool>& 
 }
 
 BackgroundIndexSave::BackgroundIndexSave(IndexSaveJob job, std::uint64_t generation)
-    : m_job(std::move(job)), m_generation(generation)
+    : m_job(std::move(job)), m_generation(generation),
+      m_task(
+          QStringLiteral("kelvo-idx-save"),
+          [this] {
+              m_job.clock = &m_clock;
+              return saveIndexFile(m_job, m_cancel);
+          },
+          [this] { m_cancel = true; })
 {
-    m_job.clock = &m_clock;
-    m_thread = std::thread([this] {
-        nameCurrentThread(QStringLiteral("kelvo-idx-save"));
-        m_result = saveIndexFile(m_job, m_cancel);
-        m_finished.store(true, std::memory_order_release);
-    });
-}
-
-BackgroundIndexSave::~BackgroundIndexSave()
-{
-    m_cancel = true;
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-IndexSaveResult BackgroundIndexSave::wait()
-{
-    if (m_thread.joinable())
-        m_thread.join();
-    return m_result;
 }
 
 } // namespace kelvo::dbase

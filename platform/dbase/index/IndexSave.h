@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/BackgroundTask.h"
 #include "platform/core/Clock.h"
 #include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/ExclusiveHolds.h"
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <sys/types.h>
-#include <thread>
 
 namespace kelvo::dbase {
 
@@ -90,23 +90,18 @@ class BackgroundIndexSave
 public:
     // generation: the owner's count of key changes when the save started.
     BackgroundIndexSave(IndexSaveJob job, std::uint64_t generation);
-    ~BackgroundIndexSave();
-    BackgroundIndexSave(const BackgroundIndexSave&) = delete;
-    BackgroundIndexSave& operator=(const BackgroundIndexSave&) = delete;
 
     std::uint64_t generation() const { return m_generation; }
-    bool finished() const { return m_finished.load(std::memory_order_acquire); }
+    bool finished() const { return m_task.finished(); }
     // Waits for the thread; the result.
-    IndexSaveResult wait();
+    IndexSaveResult wait() { return m_task.wait(); }
 
 private:
     SystemClock m_clock;
     IndexSaveJob m_job;
     std::uint64_t m_generation;
     std::atomic<bool> m_cancel{false};
-    std::atomic<bool> m_finished{false};
-    IndexSaveResult m_result;
-    std::thread m_thread;
+    BackgroundTask<IndexSaveResult> m_task;
 };
 
 } // namespace kelvo::dbase

@@ -2,6 +2,7 @@
 
 #include "platform/core/ByteOrder.h"
 #include "platform/core/Error.h"
+#include "platform/core/ReadFully.h"
 
 #include <QFile>
 #include <cerrno>
@@ -36,7 +37,7 @@ public:
     QByteArray read(qsizetype length)
     {
         QByteArray bytes(length, '\0');
-        const ssize_t n = ::pread(m_fd, bytes.data(), size_t(length), 0);
+        const qsizetype n = preadFully(m_fd, 0, bytes.data(), length);
         if (n < 0)
             fail();
         bytes.truncate(n);

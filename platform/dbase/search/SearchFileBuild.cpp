@@ -1,7 +1,6 @@
 #include "platform/dbase/search/SearchFileBuild.h"
 
 #include "platform/core/Error.h"
-#include "platform/core/ThreadName.h"
 #include "platform/dbase/files/FileLock.h"
 #include "platform/dbase/files/PosixFile.h"
 #include "platform/dbase/files/RowStore.h"
@@ -295,27 +294,12 @@ SearchBuildOutcome buildSearchFile(const SearchBuildJob& job, SearchBuildProgres
     return outcome;
 }
 
-BackgroundSearchBuild::BackgroundSearchBuild(SearchBuildJob job) : m_job(std::move(job))
+BackgroundSearchBuild::BackgroundSearchBuild(SearchBuildJob job)
+    : m_job(std::move(job)),
+      m_task(
+          QStringLiteral("kelvo-search"), [this] { return buildSearchFile(m_job, m_progress); },
+          [this] { m_progress.cancel = true; })
 {
-    m_thread = std::thread([this] {
-        nameCurrentThread(QStringLiteral("kelvo-search"));
-        m_outcome = buildSearchFile(m_job, m_progress);
-        m_finished.store(true, std::memory_order_release);
-    });
-}
-
-BackgroundSearchBuild::~BackgroundSearchBuild()
-{
-    m_progress.cancel = true;
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-SearchBuildOutcome BackgroundSearchBuild::wait()
-{
-    if (m_thread.joinable())
-        m_thread.join();
-    return m_outcome;
 }
 
 double BackgroundSearchBuild::fraction() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/BackgroundTask.h"
 #include "platform/dbase/search/SearchColumnFile.h"
 
 #include <QString>
@@ -7,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <sys/types.h>
-#include <thread>
 
 namespace kelvo {
 class Clock;
@@ -94,22 +94,17 @@ class BackgroundSearchBuild
 {
 public:
     explicit BackgroundSearchBuild(SearchBuildJob job);
-    ~BackgroundSearchBuild();
-    BackgroundSearchBuild(const BackgroundSearchBuild&) = delete;
-    BackgroundSearchBuild& operator=(const BackgroundSearchBuild&) = delete;
 
-    bool finished() const { return m_finished.load(std::memory_order_acquire); }
+    bool finished() const { return m_task.finished(); }
     // Waits for the thread; the outcome.
-    SearchBuildOutcome wait();
+    SearchBuildOutcome wait() { return m_task.wait(); }
     // Share of the rows read, 0..1.
     double fraction() const;
 
 private:
     SearchBuildJob m_job;
     SearchBuildProgress m_progress;
-    std::atomic<bool> m_finished{false};
-    SearchBuildOutcome m_outcome = SearchBuildOutcome::Failed;
-    std::thread m_thread;
+    BackgroundTask<SearchBuildOutcome> m_task;
 };
 
 } // namespace kelvo::dbase

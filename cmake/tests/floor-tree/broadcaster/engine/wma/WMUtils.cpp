@@ -1,0 +1,8 @@
+#include "broadcaster/engine/wma/WMUtils.inl"
+
+namespace fx {
+int wmUtils()
+{
+    return wmChunk();
+}
+} // namespace fx

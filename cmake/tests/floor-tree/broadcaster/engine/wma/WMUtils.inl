@@ -1,0 +1,5 @@
+#pragma once
+
+namespace fx {
+inline int wmChunk() { return 2; }
+}

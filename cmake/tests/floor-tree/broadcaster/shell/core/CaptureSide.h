@@ -1,0 +1,7 @@
+#pragma once
+
+#include "broadcaster/model/IConfigDoc.h"
+
+namespace fx {
+int captureSide();
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "studio_common/AudioItem.h"
+
+namespace fx {
+int reportLines();
+}

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "onair_studio/engine/playout/DeckState.h"

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "onair_studio/engine/OnAirEngine.h"
+
+namespace fx {
+int showMainform();
+}

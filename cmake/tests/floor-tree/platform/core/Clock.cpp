@@ -1,0 +1,8 @@
+#include "platform/core/Clock.h"
+
+namespace fx {
+int clockNow()
+{
+    return 1;
+}
+} // namespace fx

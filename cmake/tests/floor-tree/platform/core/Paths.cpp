@@ -1,0 +1,8 @@
+#include "platform/core/Clock.h"
+
+namespace fx {
+int pathsRoot()
+{
+    return clockNow();
+}
+} // namespace fx

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace fx {
+struct TableError
+{
+};
+} // namespace fx

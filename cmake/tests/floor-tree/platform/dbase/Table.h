@@ -1,0 +1,7 @@
+#pragma once
+
+#include "platform/dbase/DbfHeader.h"
+
+namespace fx {
+int tableRecords();
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace fx {
+inline int testRows()
+{
+    return 3;
+}
+} // namespace fx

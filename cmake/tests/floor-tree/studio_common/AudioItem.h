@@ -1,0 +1,7 @@
+#pragma once
+
+#include "platform/dbase/Table.h"
+
+namespace fx {
+int audioItems();
+}
