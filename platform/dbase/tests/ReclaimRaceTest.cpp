@@ -124,9 +124,9 @@ TEST_F(ReclaimRace, AReclaimWaitingForACopysLockLeavesTheCopyInPlace)
         std::this_thread::yield();
     EXPECT_EQ(descriptorsOn(list), before + 2) << "the reclaim opened the list";
     ASSERT_TRUE(QFile::copy(saved, list + ".new"));
-    ASSERT_EQ(::rename(QFile::encodeName(list + ".new").constData(),
-                       QFile::encodeName(list).constData()),
-              0);
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(list + ".new").constData(), QFile::encodeName(list).constData()),
+        0);
     copying.reset();
     reclaim.join();
     EXPECT_TRUE(numbers.empty());
@@ -158,7 +158,8 @@ TEST_F(ReclaimRace, AnEditorHoldingTheListOpenIsNeverRefused)
     ASSERT_TRUE(editor.waitForFinished(60000));
     EXPECT_EQ(refused, 0);
     EXPECT_EQ(reclaimed, 0);
-    EXPECT_EQ(liveArtists(data, "CurrentPlaylist.dbf").first(), QStringLiteral("E%1").arg(kRounds - 1));
+    EXPECT_EQ(liveArtists(data, "CurrentPlaylist.dbf").first(),
+              QStringLiteral("E%1").arg(kRounds - 1));
     std::printf("editor holding the list: %d rounds, %d reclaims, %d writes refused\n", kRounds,
                 reclaimed, refused);
 }
