@@ -136,6 +136,19 @@ public:
     {
         m_shuffleProgress = std::move(observer);
     }
+    // The moments between the file changes of a reclaim (reclaimDeletedRows()),
+    // each one a kill could come at.
+    enum class ReclaimStep
+    {
+        ListWritten,  // the new list beside the old one
+        RowStaged,    // the recovery row names the on-air row in either list
+        ListReplaced, // the new list in the old one's place
+        RowFollowed,  // the recovery row names the new list's row only
+    };
+    void setReclaimObserver(std::function<void(ReclaimStep)> observer)
+    {
+        m_reclaimObserver = std::move(observer);
+    }
 
     // What the window shows.
     const OnAirSettings& settings() const { return m_startup.settings(); }
@@ -226,9 +239,10 @@ private:
     void StartShuffle();
     void TopUpShuffle();
     // Rows the top-ups marked deleted, once they outnumber the live ones,
-    // leave the working playlist; every record number the studio keeps
-    // follows its row.
+    // leave the working playlist while no other program has it open; every
+    // record number the studio keeps follows its row.
     void reclaimDeletedRows();
+    void reclaimStep(ReclaimStep step);
     bool ResetCurrentPlaylist();
     // A new file in the current playlist's place: every cursor on it reads
     // the new one, none goes on reading or writing the one replaced.
@@ -250,6 +264,7 @@ private:
     ShufflePlay m_shuffle;
     ShuffleRotation m_shuffleRotation;
     std::function<void(int)> m_shuffleProgress;
+    std::function<void(ReclaimStep)> m_reclaimObserver;
     MainDecks m_decks;
     OnAirCursor m_rows;
     OnAirPlayout m_playout;

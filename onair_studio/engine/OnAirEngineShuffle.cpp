@@ -3,6 +3,7 @@
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/FileNames.h"
 #include "platform/dbase/TableCopy.h"
+#include "platform/dbase/files/FileLock.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/Notifier.h"
 #include "studio_common/PlaylistTable.h"
@@ -134,29 +135,47 @@ void OnAirEngine::TopUpShuffle()
     play().PlaylistBusy = false;
 }
 
+void OnAirEngine::reclaimStep(ReclaimStep step)
+{
+    if (m_reclaimObserver)
+        m_reclaimObserver(step);
+}
+
 void OnAirEngine::reclaimDeletedRows()
 {
     dbase::Table& list = *table().table();
     const std::uint32_t live = list.liveRowCount();
     if (m_editorMark.use_count() > 1 || list.recordCount() - live <= live)
         return;
+    const auto following = [](const std::vector<std::uint32_t>& numbers) {
+        return [&numbers](std::uint32_t recno) {
+            return recno >= 1 && recno <= numbers.size() ? numbers[recno - 1] : 0;
+        };
+    };
+    // The recovery row names the on-air row in both lists before the new
+    // one takes the old one's place: a kill at any moment resumes that row.
+    const auto staged = [&](const std::vector<std::uint32_t>& numbers, ino_t newList) {
+        reclaimStep(ReclaimStep::ListWritten);
+        m_playout.recovery().stageReclaimedRows(following(numbers), newList);
+        reclaimStep(ReclaimStep::RowStaged);
+    };
     std::vector<std::uint32_t> newNumbers;
     try {
-        newNumbers = dbase::reclaimDeletedRows(list);
-    } catch (const TableInUse&) {
-        // A program that has the list to itself: a later top-up tries again.
+        newNumbers = dbase::reclaimDeletedRows(list, staged);
+    } catch (const dbase::TableLocked&) {
+        // Another program kept writing to the list: a later top-up tries again.
         return;
     }
     if (newNumbers.empty())
         return;
-    const auto follow = [&](std::uint32_t recno) {
-        return recno >= 1 && recno <= newNumbers.size() ? newNumbers[recno - 1] : 0;
-    };
+    reclaimStep(ReclaimStep::ListReplaced);
+    const auto follow = following(newNumbers);
     const std::uint32_t onAir = follow(table().recNo());
     reopenCurrentPlaylist();
     if (onAir != 0)
         table().gotoBookmark({onAir});
     m_playout.followReclaimedRows(follow);
+    reclaimStep(ReclaimStep::RowFollowed);
 }
 
 } // namespace kelvo

@@ -43,6 +43,10 @@ QByteArray headerCountBytes(const QByteArray& header)
 // table would otherwise stall for the whole wait.
 constexpr std::int64_t kStalledLockWaitMs = 200;
 
+// Files renamed over a table one after another while it is opened: the
+// open keeps the last it found after this many.
+constexpr int kOpenAttempts = 3;
+
 QString memoPathFor(const QString& tablePath)
 {
     const QFileInfo info(tablePath);
@@ -59,29 +63,37 @@ Table::Table(const QString& path, OpenMode mode, const Clock& clock,
     if (!QFileInfo::exists(path))
         throw NotFound(QStringLiteral("The table %1 does not exist.").arg(path));
     m_writable = QFileInfo(path).isWritable();
-    m_file = PosixFile(path, m_writable);
-
     const LockKind usage = mode == OpenMode::Exclusive ? LockKind::Exclusive : LockKind::Shared;
-    if (!tryLockRange(m_file.fd(), usage, kUsageLockOffset, 1))
-        throw TableInUse(mode == OpenMode::Exclusive
-                             ? QStringLiteral("The table %1 is in use by another program and "
-                                              "cannot be opened exclusively.")
-                                   .arg(fileName())
-                             : QStringLiteral("The table %1 is opened exclusively by another "
-                                              "program.")
-                                   .arg(fileName()));
+    // A copy or a reclaim renames a new file over the table under the append
+    // lock: an open that took the old file's usage byte just before sees the
+    // new one here and opens that, so it never holds a file gone from its path.
+    for (int attempt = 1;; ++attempt) {
+        m_file = PosixFile(path, m_writable);
+        if (!tryLockRange(m_file.fd(), usage, kUsageLockOffset, 1))
+            throw TableInUse(mode == OpenMode::Exclusive
+                                 ? QStringLiteral("The table %1 is in use by another program and "
+                                                  "cannot be opened exclusively.")
+                                       .arg(fileName())
+                                 : QStringLiteral("The table %1 is opened exclusively by another "
+                                                  "program.")
+                                       .arg(fileName()));
+        struct stat st
+        {
+        };
+        ::fstat(m_file.fd(), &st);
+        m_device = st.st_dev;
+        m_inode = st.st_ino;
+        const ScopedRangeLock settled = appendLock(LockKind::Shared);
+        if (attempt == kOpenAttempts || !replacedOnDisk())
+            break;
+    }
     m_indexPath = productionIndexPath(path);
     if (m_writable) {
         recoverInterruptedPack();
-        // Index saves cut short by a kill leave their files behind.
+        // Index saves, copies and reclaims cut short by a kill leave their files behind.
         removeOrphanedTemps(m_indexPath);
+        removeOrphanedTemps(m_path);
     }
-    struct stat st
-    {
-    };
-    ::fstat(m_file.fd(), &st);
-    m_device = st.st_dev;
-    m_inode = st.st_ino;
     if (mode == OpenMode::Exclusive)
         m_exclusiveHold = std::make_unique<ExclusiveHolds::Hold>(
             m_holds, m_device, m_inode, QStringLiteral("an exclusive open of it"));

@@ -7,8 +7,10 @@
 #include "platform/dbase/FileNames.h"
 #include "platform/dbase/Table.h"
 #include "platform/dbase/files/FileLock.h"
+#include "platform/dbase/files/OwnedTempFile.h"
 #include "platform/dbase/files/PosixFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <memory>
@@ -57,6 +59,30 @@ void forEachRow(const PosixFile& file, const DbfHeader& header, std::uint32_t ro
     }
 }
 
+bool pathNames(const QString& path, dev_t device, ino_t inode)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_dev == device &&
+           st.st_ino == inode;
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Every program that has a table open holds its usage byte: rows renumbered
+// under it would make its next write find the table replaced and refuse it.
+bool othersHaveOpen(const Table& table)
+{
+    return othersHoldRange(table.fileDescriptor(), LockKind::Exclusive, kUsageLockOffset, 1);
+}
+
 QString companion(const QString& tablePath, const QString& extension)
 {
     const QFileInfo info(tablePath);
@@ -80,8 +106,9 @@ void copyTableFile(const QString& sourcePath, const QString& targetPath,
     if (source.absoluteFilePath() == target.absoluteFilePath())
         return;
     // Every file is written whole before any takes its place: a full disk
-    // leaves the target's table, memo and index all as they were.
-    std::vector<std::unique_ptr<AtomicFile>> companions;
+    // leaves the target's table, memo and index all as they were. A copy
+    // killed half way leaves files that the table's next open removes.
+    std::vector<std::unique_ptr<OwnedTempFile>> companions;
     for (const QString& extension : {QStringLiteral(".dbt"), QStringLiteral(".mdx")}) {
         const QString from = companion(sourcePath, extension);
         if (from.isEmpty())
@@ -90,18 +117,21 @@ void copyTableFile(const QString& sourcePath, const QString& targetPath,
         const QString to = existing.isEmpty() ? target.absolutePath() + QLatin1Char('/') +
                                                     target.completeBaseName() + extension
                                               : existing;
-        companions.push_back(std::make_unique<AtomicFile>(to));
+        companions.push_back(std::make_unique<OwnedTempFile>(to, 0644));
         companions.back()->write(readWholeFile(from));
+        companions.back()->finish();
     }
-    AtomicFile table(targetPath);
+    OwnedTempFile table(targetPath, 0644);
     table.write(readLocked(sourcePath));
+    table.finish();
     if (finish) {
         try {
-            finish(table.tempPath());
+            finish(table.path());
         } catch (const Error& error) {
             QString text = error.text();
-            throw Error(text.replace(QFileInfo(table.tempPath()).fileName(), target.fileName()));
+            throw Error(text.replace(QFileInfo(table.path()).fileName(), target.fileName()));
         }
+        table.finish();
     }
     // Writes into the file being replaced wait until the new one is in its
     // place and then find it replaced, so none lands in the old file after it.
@@ -119,24 +149,28 @@ void copyTableFile(const QString& sourcePath, const QString& targetPath,
     table.commit();
     if (writes)
         writes->release();
+    table.syncFolder();
 }
 
-std::vector<std::uint32_t> reclaimDeletedRows(const Table& table)
+std::vector<std::uint32_t> reclaimDeletedRows(const Table& table, const ReclaimStaged& staged)
 {
     const QString& path = table.path();
+    const QString name = QFileInfo(path).fileName();
+    // Copies a killed reclaim left behind go; a live writer's stays.
+    removeOrphanedTemps(path);
+    if (othersHaveOpen(table) || !pathNames(path, table.device(), table.inode()))
+        return {};
     // Writable: only a writable descriptor may take the exclusive lock.
     PosixFile file(path, true);
-    const QString name = QFileInfo(path).fileName();
+    // Held until the new file is in place: no append or edit lands in the
+    // old file meanwhile, and no copy renames another file over it.
+    ScopedRangeLock lock = appendLockOf(file, LockKind::Exclusive, path);
     struct stat st
     {
     };
-    if (::fstat(file.fd(), &st) != 0 || st.st_dev != table.device() || st.st_ino != table.inode())
+    if (::fstat(file.fd(), &st) != 0 || st.st_dev != table.device() || st.st_ino != table.inode() ||
+        !pathNames(path, st.st_dev, st.st_ino))
         return {};
-    if (!tryLockRange(file.fd(), LockKind::Shared, kUsageLockOffset, 1))
-        throw TableInUse(QStringLiteral("Table in use: %1 is open in another program.").arg(name));
-    // Held until the new file is in place: no append or edit of another
-    // program lands in the old file meanwhile and is lost with it.
-    ScopedRangeLock lock = appendLockOf(file, LockKind::Exclusive, path);
     QByteArray out = file.read(0, headerLengthFromPrefix(file.read(0, kFilePrefixSize), name));
     const DbfHeader header = parseHeader(out, name);
     if (header.productionIndexFlag() != 0)
@@ -151,11 +185,10 @@ std::vector<std::uint32_t> reclaimDeletedRows(const Table& table)
             newNumbers[recno - 1] = ++live;
     });
     stampRecordCount(out, live);
-    AtomicFile replacement(path, st.st_mode & 07777);
+    OwnedTempFile replacement(path, st.st_mode & 07777);
     forEachRow(file, header, rows, [&](std::uint32_t recno, const char* row) {
-        if (newNumbers[recno - 1] == 0)
-            return;
-        out.append(row, header.recordLength);
+        if (newNumbers[recno - 1] != 0)
+            out.append(row, header.recordLength);
         if (out.size() >= kSliceBytes) {
             replacement.write(out);
             out.clear();
@@ -163,8 +196,17 @@ std::vector<std::uint32_t> reclaimDeletedRows(const Table& table)
     });
     out.append(kEndOfFile);
     replacement.write(out);
+    replacement.finish();
+    if (staged)
+        staged(newNumbers, inodeOf(replacement.path()));
+    // Once more right before the rename: a program that opened the table
+    // meanwhile keeps it as it is, and a file renamed over it is never
+    // replaced by rows read from another.
+    if (othersHaveOpen(table) || !pathNames(path, st.st_dev, st.st_ino))
+        return {};
     replacement.commit();
     lock.release();
+    replacement.syncFolder();
     return newNumbers;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <sys/types.h>
 #include <vector>
 
 namespace kelvo::dbase {
@@ -22,16 +23,23 @@ void copyTableFile(const QString& sourcePath, const QString& targetPath);
 void copyTableFile(const QString& sourcePath, const QString& targetPath,
                    const std::function<void(const QString& staged)>& finish);
 
-// Drops the rows marked deleted from a table that programs have open: the
-// live rows, in their order, are written beside it and renamed over it as
-// above, so a program reading the old file keeps reading it whole and sees
-// the same live rows once it reopens. Appends and edits of other programs
-// wait meanwhile; memo blocks stay where they are. Returns each old record
-// number's new one (index recno - 1; 0 for a deleted row). Throws TableInUse
-// while a program has the table to itself, and kelvo::Error for a table with
-// a production index, which this does not rebuild. Nothing is done (an
-// empty answer) when the file at the table's path is no longer the one the
-// table has open.
-std::vector<std::uint32_t> reclaimDeletedRows(const Table& table);
+// Told, before a reclaimed table takes the old one's place, each old record
+// number's new one (index recno - 1; 0 for a deleted row) and the inode of
+// the new file, so a record kept elsewhere can name the row in either file
+// whatever moment a kill comes. Its errors leave the table as it was.
+using ReclaimStaged =
+    std::function<void(const std::vector<std::uint32_t>& newNumbers, ino_t newFile)>;
+
+// Drops the rows marked deleted from a table this program has open: the
+// live rows, in their order, are written beside it and renamed over it.
+// Housekeeping nobody asked for, so it is done only while no other program
+// (nor another open of this one) has the table open: nobody's next write
+// finds the table replaced. Appends and edits wait meanwhile; memo blocks
+// stay where they are. Returns what staged was told; empty when nothing was
+// done: the table is open elsewhere, or the file at its path is not (or no
+// longer) the one the table has open, such as a playlist just copied over
+// it. Throws kelvo::Error for a table with a production index, which this
+// does not rebuild. Copies a killed reclaim left behind are removed.
+std::vector<std::uint32_t> reclaimDeletedRows(const Table& table, const ReclaimStaged& staged = {});
 
 } // namespace kelvo::dbase

@@ -50,19 +50,36 @@ void CrashRecovery::rememberOnAirRow(bool pastCueOut)
     }
 }
 
+std::optional<OnAirRow> CrashRecovery::keptRow() const
+{
+    try {
+        return readOnAirRow(onAirRowFile());
+    } catch (const std::exception&) {
+        // Unreadable, it is resumed from as it is (the list's first row).
+        return std::nullopt;
+    }
+}
+
+void CrashRecovery::stageReclaimedRows(const std::function<std::uint32_t(std::uint32_t)>& newNumber,
+                                       std::uint64_t newList)
+{
+    std::optional<OnAirRow> row = keptRow();
+    if (!row || newNumber(row->recNo) == 0)
+        return;
+    row->reclaimedList = newList;
+    row->reclaimedRecNo = newNumber(row->recNo);
+    writeOnAirRow(onAirRowFile(), *row);
+}
+
 void CrashRecovery::followReclaimedRows(
     const std::function<std::uint32_t(std::uint32_t)>& newNumber)
 {
-    std::optional<OnAirRow> row;
-    try {
-        row = readOnAirRow(onAirRowFile());
-    } catch (const std::exception&) {
-        // Unreadable, it is resumed from as it is (the list's first row).
-        return;
-    }
+    std::optional<OnAirRow> row = keptRow();
     if (!row || newNumber(row->recNo) == 0)
         return;
     row->recNo = newNumber(row->recNo);
+    row->reclaimedList = 0;
+    row->reclaimedRecNo = 0;
     writeOnAirRow(onAirRowFile(), *row);
 }
 
@@ -105,13 +122,13 @@ bool CrashRecovery::findOnAirRow(const OnAirRow& row)
 
 std::optional<OnAirRow> CrashRecovery::returnToOnAirRow()
 {
-    std::optional<OnAirRow> row;
-    try {
-        row = readOnAirRow(onAirRowFile());
-    } catch (const std::exception&) {
-        // An unreadable row resumes at the list's first row, as one never written.
-    }
+    // What a studio killed while writing the row left behind.
+    removeOnAirRowTemps(onAirRowFile());
+    std::optional<OnAirRow> row = keptRow();
     if (row && m_rows.tableReady()) {
+        // Killed while rows were reclaimed, after the new list took its place.
+        if (row->reclaimedList != 0 && row->reclaimedList == m_rows.table().table()->inode())
+            row->recNo = row->reclaimedRecNo;
         if (!findOnAirRow(*row)) {
             m_tell(QStringLiteral("\"%1 - %2\", on air before the restart, is no longer in the "
                                   "playlist: playout resumes at its first row.")

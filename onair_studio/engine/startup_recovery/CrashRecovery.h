@@ -25,6 +25,11 @@ public:
     // The studio closed as it should: a restart begins afresh.
     void writeClosed();
     void rememberOnAirRow(bool pastCueOut);
+    // Rows are about to get new record numbers in the file newList, which
+    // then takes the list's place: the kept row names its number in either.
+    // Throws when the file cannot be written (the rows must then stay).
+    void stageReclaimedRows(const std::function<std::uint32_t(std::uint32_t)>& newNumber,
+                            std::uint64_t newList);
     // The rows got new record numbers: the kept row names its new one.
     void followReclaimedRows(const std::function<std::uint32_t(std::uint32_t)>& newNumber);
     // A new list: nothing of the old one is on air.
@@ -36,6 +41,8 @@ public:
 
 private:
     QString onAirRowFile() const;
+    // Nothing when there is none or it cannot be read.
+    std::optional<OnAirRow> keptRow() const;
     // False when no row holds the item; the cursor is then on the first row.
     bool findOnAirRow(const OnAirRow& row);
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/LineFile.h"
 #include "platform/dbase/FileNames.h"
+#include "platform/dbase/files/OwnedTempFile.h"
 #include "studio_common/FadeDefaults.h"
 
 #include <QFileInfo>
@@ -84,13 +85,39 @@ std::optional<OnAirRow> readOnAirRow(const QString& path)
     const QString state = lines.at(3);
     if (!ok || recNo == 0 || (state != kOnAir && state != kPastCueOut))
         return std::nullopt;
-    return OnAirRow{recNo, lines.at(1), lines.at(2), state == kPastCueOut};
+    OnAirRow row{recNo, lines.at(1), lines.at(2), state == kPastCueOut};
+    if (lines.size() >= 6) {
+        bool listOk = false;
+        bool rowOk = false;
+        const std::uint64_t list = lines.at(4).toULongLong(&listOk);
+        const uint reclaimed = lines.at(5).toUInt(&rowOk);
+        if (listOk && rowOk && list != 0 && reclaimed != 0) {
+            row.reclaimedList = list;
+            row.reclaimedRecNo = reclaimed;
+        }
+    }
+    return row;
 }
 
 void writeOnAirRow(const QString& path, const OnAirRow& row)
 {
-    linefile::write(path, {QString::number(row.recNo), row.artist, row.title,
-                           row.pastCueOut ? kPastCueOut : kOnAir});
+    QStringList lines{QString::number(row.recNo), row.artist, row.title,
+                      row.pastCueOut ? kPastCueOut : kOnAir};
+    if (row.reclaimedList != 0)
+        lines << QString::number(row.reclaimedList) << QString::number(row.reclaimedRecNo);
+    // Written each time an item starts: a kill in the middle must not leave
+    // a file for good, and the temporary file of a live studio stays.
+    removeOnAirRowTemps(path);
+    dbase::OwnedTempFile file(path, 0644);
+    file.write(linefile::render(lines));
+    file.finish();
+    file.commit();
+    file.syncFolder();
+}
+
+void removeOnAirRowTemps(const QString& path)
+{
+    dbase::removeOrphanedTemps(path);
 }
 
 } // namespace kelvo

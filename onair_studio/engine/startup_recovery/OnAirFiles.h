@@ -47,20 +47,27 @@ void writeRecoveryFileNo(const QString& path);
 // started, so a resumed studio goes on where it stood and never replays what
 // has aired. The record number finds the row; ARTIST and TITLE tell whether
 // it still holds that item. pastCueOut: the item had reached its cue-out
-// and the row after it was next.
+// and the row after it was next. While rows are reclaimed, the file that
+// is about to take the list's place (its inode) and the row's number there:
+// a kill before the rename leaves the old list, which recNo names, one
+// after it the new list, which reclaimedRecNo names.
 struct OnAirRow
 {
     std::uint32_t recNo = 0;
     QString artist;
     QString title;
     bool pastCueOut = false;
+    std::uint64_t reclaimedList = 0;
+    std::uint32_t reclaimedRecNo = 0;
 
     bool operator==(const OnAirRow&) const = default;
 };
 
 // Nothing for a missing file or one that does not read as written.
 std::optional<OnAirRow> readOnAirRow(const QString& path);
-// Atomically: a crash leaves the old row or the new one.
+// Atomically: a crash leaves the old row or the new one, and a temporary
+// file that the next write, or a restart, removes (removeOnAirRowTemps()).
 void writeOnAirRow(const QString& path, const OnAirRow& row);
+void removeOnAirRowTemps(const QString& path);
 
 } // namespace kelvo

@@ -4,13 +4,18 @@
 // rows are as they would have been.
 #include "onair_studio/engine/startup_recovery/OnAirFiles.h"
 #include "onair_studio/tests/support/StudioFixture.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Session.h"
 #include "studio_common/PlaylistTable.h"
+#include "testsupport/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
+#include <unistd.h>
 
 namespace kelvo {
 namespace {
@@ -18,11 +23,11 @@ namespace {
 class Reclaim : public ::testing::Test
 {
 protected:
-    Reclaim()
+    explicit Reclaim(int titles = 12)
     {
         forgetShuffleFiles();
         std::vector<test::Row> rows;
-        for (int n = 1; n <= 12; ++n) {
+        for (int n = 1; n <= titles; ++n) {
             test::Row row = test::item(QStringLiteral("Music %1").arg(n), 4);
             row.item.artist = QStringLiteral("Artist %1").arg(n);
             rows.push_back(row);
@@ -156,6 +161,106 @@ TEST_F(Reclaim, ARestartAfterACrashResumesTheItemOnAir)
     const QStringList next = played().mid(announced);
     EXPECT_EQ(next.first(), item);
     EXPECT_EQ(next.mid(1, 2), before.items.mid(at + 1, 2));
+}
+
+// The list's and the recovery files as a kill -9 at one moment leaves them,
+// temporary files included, unlocked as a killed writer's are. The tables
+// are kept by a second name: a kill leaves each file what it was, the same
+// file, and the recovery row tells the lists apart by that.
+class KilledFiles
+{
+public:
+    KilledFiles(const QStringList& folders, const QString& stash) : m_folders(folders)
+    {
+        QDir().mkpath(stash);
+        for (const QString& folder : m_folders) {
+            for (const QString& name : names(folder)) {
+                const QString path = QDir(folder).filePath(name);
+                if (name.startsWith("CurrentPlaylist")) {
+                    m_links[path] = QDir(stash).filePath(name);
+                    EXPECT_EQ(::link(QFile::encodeName(path), QFile::encodeName(m_links[path])), 0);
+                } else {
+                    m_bytes[path] = readWholeFile(path);
+                }
+            }
+        }
+    }
+    std::size_t size() const { return m_links.size() + m_bytes.size(); }
+    void restore() const
+    {
+        for (const QString& folder : m_folders)
+            for (const QString& name : names(folder))
+                QFile::remove(QDir(folder).filePath(name));
+        for (const auto& [path, kept] : m_links)
+            EXPECT_EQ(::link(QFile::encodeName(kept), QFile::encodeName(path)), 0);
+        for (const auto& [path, bytes] : m_bytes)
+            test::writeFile(path, bytes);
+    }
+
+private:
+    static QStringList names(const QString& folder)
+    {
+        return QDir(folder).entryList({"CurrentPlaylist.dbf*", "SafeRecovery*"},
+                                      QDir::Files | QDir::Hidden);
+    }
+
+    QStringList m_folders;
+    std::map<QString, QString> m_links;
+    std::map<QString, QByteArray> m_bytes;
+};
+
+// Two titles take turns: the item on air is in the list again two rows on.
+class ReclaimOfTwoTitles : public Reclaim
+{
+protected:
+    ReclaimOfTwoTitles() : Reclaim(2) {}
+};
+
+// kill -9 at each step of a reclaim, and the studio started again: it
+// resumes the row that was on air, in whichever list the kill left, never
+// the later copy of its item, and leaves no temporary file behind.
+TEST_F(ReclaimOfTwoTitles, AKillAtEveryStepResumesTheRowOnAirAndLeavesNoTemporaryFile)
+{
+    using Step = OnAirEngine::ReclaimStep;
+    const QStringList folders{studio.dataFolder, studio.root.folder()};
+    std::vector<std::pair<Step, KilledFiles>> kills;
+    playUntil(45);
+    engine().setReclaimObserver([&](Step step) {
+        if (kills.size() < 4)
+            kills.emplace_back(
+                step, KilledFiles(folders,
+                                  studio.root.file(QStringLiteral("kill-%1").arg(kills.size()))));
+    });
+    playUntilReclaimed(45);
+    ASSERT_EQ(kills.size(), 4u);
+    EXPECT_EQ(kills.front().second.size(), 4u) << "the new list beside the old one";
+    // The row on air: the live row after the items played before it.
+    kills.front().second.restore();
+    const std::optional<OnAirRow> onAirRow =
+        readOnAirRow(studio.root.file(QString::fromLatin1(kOnAirRowFileName)));
+    ASSERT_TRUE(onAirRow);
+    const auto before = stored().recnos;
+    const auto at = std::find(before.begin(), before.end(), onAirRow->recNo) - before.begin();
+    for (const auto& [step, files] : kills) {
+        SCOPED_TRACE(int(step));
+        files.restore();
+        studio.restart();
+        studio.activate();
+        studio.tick();
+        const Stored s = stored();
+        ASSERT_GT(s.recnos.size(), std::size_t(at));
+        ASSERT_EQ(s.items.size(), qsizetype(before.size()));
+        EXPECT_EQ(onAir(), s.items.at(at));
+        // The row the resumed item started from, as the studio keeps it.
+        const std::optional<OnAirRow> row =
+            readOnAirRow(studio.root.file(QString::fromLatin1(kOnAirRowFileName)));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->recNo, s.recnos.at(std::size_t(at)));
+        EXPECT_EQ(row->reclaimedList, 0u);
+        for (const QString& folder : folders)
+            EXPECT_EQ(QDir(folder).entryList({"*.tmp-*"}, QDir::Files | QDir::Hidden),
+                      QStringList());
+    }
 }
 
 // While the editor is open its rows keep their records; closed, the next

@@ -5,6 +5,7 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Error.h"
 #include "platform/core/LineFile.h"
+#include "platform/dbase/files/OwnedTempFile.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/RotationMemory.h"
 #include "testsupport/TestEnvironment.h"
@@ -79,6 +80,34 @@ TEST(RecoveryFile, OnlyTheExactYesRowsResume)
     EXPECT_EQ(readWholeFile(rootFile("SafeRecovery.ini")), QByteArray("YES\r\nFALSE\r\nTRUE\r\n"));
     writeRecoveryFileNo(rootFile("SafeRecovery.ini"));
     EXPECT_EQ(readWholeFile(rootFile("SafeRecovery.ini")), QByteArray("NO\r\n"));
+}
+
+// The row on air, and while rows are reclaimed the new list's inode and
+// the row's number there; a file of the four lines reads as before.
+TEST(OnAirRowFile, TheReclaimedListsRowIsKeptBesideTheRowAndFourLinesStillRead)
+{
+    const QString path = rootFile("SafeRecoveryRow.ini");
+    writeOnAirRow(path, {12, "Artist", "Title", false, 4242, 7});
+    EXPECT_EQ(readWholeFile(path), QByteArray("12\r\nArtist\r\nTitle\r\nON AIR\r\n4242\r\n7\r\n"));
+    EXPECT_EQ(readOnAirRow(path), (OnAirRow{12, "Artist", "Title", false, 4242, 7}));
+    test::writeFile(path, "12\r\nArtist\r\nTitle\r\nPAST CUE-OUT\r\n");
+    EXPECT_EQ(readOnAirRow(path), (OnAirRow{12, "Artist", "Title", true}));
+    test::writeFile(path, "12\r\nArtist\r\nTitle\r\nON AIR\r\nx\r\n7\r\n");
+    EXPECT_EQ(readOnAirRow(path), (OnAirRow{12, "Artist", "Title", false}));
+}
+
+// A studio killed while writing the row leaves its temporary file: the next
+// write removes it, but never one that a live studio is writing.
+TEST(OnAirRowFile, ATemporaryFileOfAKilledWriterGoesOneBeingWrittenStays)
+{
+    const QString path = rootFile("SafeRecoveryRow.ini");
+    const QString killed = path + ".tmp-999999-Ab12Cd";
+    test::writeFile(killed, "12\r\nArt");
+    const dbase::OwnedTempFile live(path, 0644);
+    writeOnAirRow(path, {3, "Artist", "Title", false});
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_TRUE(QFileInfo::exists(live.path()));
+    EXPECT_EQ(readOnAirRow(path), (OnAirRow{3, "Artist", "Title", false}));
 }
 
 TEST(RotationMemoryFile, MissingFileIsCreatedShortFileFillsItsOwnLength)

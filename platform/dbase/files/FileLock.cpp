@@ -87,6 +87,16 @@ bool tryLockRange(int fd, LockKind kind, off_t start, off_t length)
     return true;
 }
 
+bool othersHoldRange(int fd, LockKind kind, off_t start, off_t length)
+{
+    struct flock fl = describe(typeOf(kind), start, length);
+    while (::fcntl(fd, F_OFD_GETLK, &fl) != 0) {
+        if (errno != EINTR)
+            throw Error(QStringLiteral("Cannot test a table's lock: %1").arg(systemError()));
+    }
+    return fl.l_type != F_UNLCK;
+}
+
 void lockRange(int fd, LockKind kind, off_t start, off_t length, const LockWait& wait)
 {
     // Polled rather than F_OFD_SETLKW: a blocking wait has no deadline, and

@@ -51,6 +51,9 @@ struct LockWait
 
 // Returns false when another open file description holds a conflicting lock.
 bool tryLockRange(int fd, LockKind kind, off_t start, off_t length);
+// Whether another open file description holds a lock on the range that one
+// of this kind would conflict with; fd's own locks do not count. Nothing is locked.
+bool othersHoldRange(int fd, LockKind kind, off_t start, off_t length);
 // Waits for the lock, polling, until the wait's time has passed on its clock;
 // throws TableLocked then, and kelvo::Error on a system failure. The refusal
 // tells a table that is busy (its holders wrote to it or changed during the

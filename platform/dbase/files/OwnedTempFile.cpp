@@ -17,7 +17,10 @@ namespace kelvo::dbase {
 namespace {
 
 constexpr qsizetype kBufferSize = qsizetype(1) << 20;
-// The whole file is locked: whatever byte a cleaner tries is in the range.
+// A cleaner tries the whole file, so any byte held marks it as owned. This
+// one lies apart from the bytes a table's users lock: a table written this
+// way can be opened (and finished) before it takes its target's place.
+constexpr off_t kOwnerByte = 0x7FFFFFE0;
 constexpr off_t kWholeFile = 0;
 
 QString tempPrefix(const QString& target)
@@ -54,7 +57,7 @@ OwnedTempFile::OwnedTempFile(QString target, mode_t mode) : m_target(std::move(t
         struct stat st
         {
         };
-        if (!tryLockRange(fd, LockKind::Exclusive, 0, kWholeFile) || ::fstat(fd, &st) != 0 ||
+        if (!tryLockRange(fd, LockKind::Exclusive, kOwnerByte, 1) || ::fstat(fd, &st) != 0 ||
             st.st_nlink == 0) {
             ::close(fd);
             continue;
@@ -106,6 +109,9 @@ void OwnedTempFile::commit()
         0)
         fail();
     m_committed = true;
+    // The file is the target now: a lock on the whole of it would keep other
+    // programs from locking its bytes as they lock the target's.
+    ::close(std::exchange(m_fd, -1));
 }
 
 void OwnedTempFile::syncFolder() const

@@ -23,7 +23,7 @@ public:
     void write(const QByteArray& bytes);
     // Writes the rest and puts the file on disk; commit() then only renames.
     void finish();
-    // Renames the finished file over the target.
+    // Renames the finished file over the target and lets go of it.
     void commit();
     // Puts the rename on disk too (kept apart, so a lock held for the rename
     // need not wait for the disk).

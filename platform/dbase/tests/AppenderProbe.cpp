@@ -23,6 +23,8 @@
 // With "stop" it takes the table's append lock as an append does, says
 // "locked" and stops itself (SIGSTOP) holding it, as an appender stopped or
 // cut off from the file server in the middle of an append.
+// With "reclaim" it opens the table and drops its deleted rows, as the studio
+// does while shuffle play runs.
 // With "orphan" it starts writing a new index beside the table, says the
 // temporary file's path and stops itself, to be killed in the middle.
 int main(int argc, char** argv)
@@ -34,7 +36,8 @@ int main(int argc, char** argv)
     const bool edit = args.size() == 5 && args[4] == QLatin1String("edit");
     const bool replace = args.size() == 5 && args[4] == QLatin1String("replace");
     const bool orphan = args.size() == 5 && args[4] == QLatin1String("orphan");
-    if (args.size() != 4 && !hold && !stop && !edit && !replace && !orphan)
+    const bool reclaim = args.size() == 5 && args[4] == QLatin1String("reclaim");
+    if (args.size() != 4 && !hold && !stop && !edit && !replace && !orphan && !reclaim)
         return 2;
     if (orphan) {
         kelvo::dbase::OwnedTempFile index(kelvo::dbase::productionIndexPath(args[1]), 0644);
@@ -69,6 +72,10 @@ int main(int argc, char** argv)
     try {
         kelvo::dbase::Cursor cursor(session, QString(), args[1]);
         cursor.open();
+        if (reclaim) {
+            std::printf("%zu\n", kelvo::dbase::reclaimDeletedRows(*cursor.table()).size());
+            return 0;
+        }
         const int count = args[3].toInt();
         for (int i = 0; edit && i < count; ++i) {
             cursor.gotoBookmark({std::uint32_t(i + 1)});

@@ -85,9 +85,8 @@ print(json.dumps(out))
     EXPECT_EQ(rows[1].toArray(), QJsonArray({"it's", -7, "2026-12-31", false, "third\r\nmemo"}));
 }
 
-// The rows marked deleted go while programs hold the table: dbfread reads the
-// same live rows, memos included, before and after; a program that had the
-// old file open reads it whole until it reopens, then the same rows again.
+// The rows marked deleted go only while no other program has the table
+// open: dbfread reads the same live rows, memos included, before and after.
 TEST_F(OurTable, ReclaimedRowsLeaveTheSameLiveRowsForEveryReader)
 {
     const QString script = R"(
@@ -101,25 +100,26 @@ print(json.dumps({"records": t.header.numrecords,
     };
     const QJsonObject before = read();
     ASSERT_EQ(before["records"].toInt(), 3);
-    Session other(DataFolder::makeAliases(data.folder), data.clock);
-    Cursor reader(other, "KELVODATA", "Ours.dbf");
-    reader.open();
     Cursor own(data.session, "KELVODATA", "Ours.dbf");
     own.open();
+    {
+        Session other(DataFolder::makeAliases(data.folder), data.clock);
+        Cursor reader(other, "KELVODATA", "Ours.dbf");
+        reader.open();
+        EXPECT_TRUE(reclaimDeletedRows(*own.table()).empty()) << "open in another program";
+        EXPECT_EQ(read(), before);
+    }
 
     EXPECT_EQ(reclaimDeletedRows(*own.table()), std::vector<std::uint32_t>({1, 0, 2}));
 
     const QJsonObject after = read();
     EXPECT_EQ(after["records"].toInt(), 2);
     EXPECT_EQ(after["rows"], before["rows"]);
-    EXPECT_EQ(test::visitForward(reader), QStringList({"Caf\u00e9 \u20ac Ren\u00e9e", "it's"}));
-    EXPECT_EQ(reader.table()->recordCount(), 3u) << "the old file, whole";
-    reader.reopen();
-    EXPECT_EQ(reader.table()->recordCount(), 2u);
-    EXPECT_EQ(test::visitForward(reader, "NOTES"),
-              QStringList({"first memo \u00e9", "third\r\nmemo"}));
     // The answer was for the file the table had: a replaced one is left alone.
     EXPECT_TRUE(reclaimDeletedRows(*own.table()).empty());
+    own.reopen();
+    EXPECT_EQ(test::visitForward(own, "NOTES"),
+              QStringList({"first memo \u00e9", "third\r\nmemo"}));
 }
 
 // A table with an index is not rewritten without it.
