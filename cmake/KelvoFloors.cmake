@@ -108,7 +108,10 @@ function(kelvo_start_floor_check)
   add_test(NAME kelvo_floors_built
            COMMAND ${CMAKE_SOURCE_DIR}/cmake/floors/floor-check ${CMAKE_BINARY_DIR})
   # It preprocesses every unit again: started first, it does not hold up the end.
-  set_tests_properties(kelvo_floors_built PROPERTIES LABELS unit COST 1000 PROCESSORS 2)
+  # About 3.5 minutes on two idle cores; shared with other tests it may take
+  # twice that, so the suite's default limit is too tight for it.
+  set_tests_properties(kelvo_floors_built PROPERTIES LABELS unit COST 1000 PROCESSORS 2
+                       TIMEOUT 1800)
 endfunction()
 
 # The links each target wrote, and what each imported target it links wraps,
