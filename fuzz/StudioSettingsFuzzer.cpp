@@ -13,6 +13,7 @@
 #include "studio_common/FadeDefaults.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -90,6 +91,20 @@ void checkDj(const fuzz::ScratchFolder& scratch, const QStringList& lines)
                           back.slotRotation != read.slotRotation))
         std::abort();
 
+    // A playlist is text: a file with a control character other than a tab
+    // on any line is refused, and only such a file.
+    const bool text = std::all_of(lines.begin(), lines.end(), [](const QString& line) {
+        return std::none_of(line.begin(), line.end(),
+                            [](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t'); });
+    });
+    if (!text) {
+        try {
+            readDjPlaylist(path);
+        } catch (const Error&) {
+            return;
+        }
+        std::abort();
+    }
     const DjSlots playlist = readDjPlaylist(path);
     checkEmptyPastTheEnd(playlist, lines, 1);
     writeDjPlaylist(again, playlist);
