@@ -61,7 +61,7 @@ bool underXvfb()
     return qgetenv(kUnderXvfb) == "1";
 }
 
-void runUnderXvfb(const QString& filter, const QString& screen)
+void runUnderXvfb(const QString& filter, const QString& screen, int limitMs)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -78,7 +78,7 @@ void runUnderXvfb(const QString& filter, const QString& screen)
                     {QStringLiteral("-a"), QStringLiteral("-s"),
                      QStringLiteral("-screen 0 ") + screen, QCoreApplication::applicationFilePath(),
                      QStringLiteral("--gtest_filter=") + filter});
-        if (!child.waitForFinished(300000)) {
+        if (!child.waitForFinished(limitMs)) {
             // xvfb-run's own children end with it.
             child.terminate();
             child.waitForFinished(5000);

@@ -22,8 +22,9 @@ std::optional<QString> missingDesktopTools();
 bool underXvfb();
 // Runs the tests matching filter in a run of this binary under Xvfb, on a
 // screen of the given size, and checks that it passed; failures are those of
-// the calling test.
-void runUnderXvfb(const QString& filter, const QString& screen = QStringLiteral("1280x1024x24"));
+// the calling test. A run that takes longer than limitMs fails.
+void runUnderXvfb(const QString& filter, const QString& screen = QStringLiteral("1280x1024x24"),
+                  int limitMs = 300000);
 
 // openbox on the display, managing windows from the constructor on; ended
 // with the object.

@@ -26,7 +26,10 @@ TEST(ImportSignal, ASignalDuringAnImportStoresOnlyWholeRows)
 {
     if (const auto missing = test::missingDesktopTools())
         GTEST_SKIP() << missing->toStdString();
-    test::runUnderXvfb("UnderXvfbAndOpenbox.*");
+    // Twenty real imports, each on a suite of its own: about four minutes on
+    // a busy machine, so it gets more than the usual five of a run under
+    // Xvfb and still ends within ctest's ten.
+    test::runUnderXvfb("UnderXvfbAndOpenbox.*", QStringLiteral("1280x1024x24"), 540000);
 }
 
 // The rows of the library as python3-dbfread reads them: MPNAME, TIME and
