@@ -268,8 +268,8 @@ void BatchImport::fillFromTag(const Id3v1Tag* tag)
 
 void BatchImport::measure()
 {
-    const double length = m_player.duration();
-    if (length > 0 && m_player.playState() == PlayState::Playing) {
+    const double length = playedLength();
+    if (length > 0) {
         const QString time = secondsToTimeText(std::floor(length));
         const int seconds = timeTextToSeconds(time).value_or(0);
         m_row << Field{QStringLiteral("TIME"), time}
@@ -287,6 +287,15 @@ void BatchImport::measure()
         reject(withReason(QString::fromLatin1(kDamaged) + m_importName, error));
     else if (++m_measureTicks > kMaxMeasureTicks)
         reject(QString::fromLatin1(kDamaged) + m_importName);
+}
+
+double BatchImport::playedLength()
+{
+    const double length = m_player.duration();
+    const PlayState state = m_player.playState();
+    // A short file may have played to its end between two ticks of a busy
+    // machine: stopped, it keeps its length.
+    return state == PlayState::Playing || state == PlayState::Stopped ? length : 0.0;
 }
 
 void BatchImport::storeOrEnd()

@@ -93,6 +93,8 @@ private:
     // The tag's texts, or placeholders without a tag.
     void fillFromTag(const Id3v1Tag* tag);
     void measure();
+    // The imported file's length once the player has played it, 0 until then.
+    double playedLength();
     void storeOrEnd();
     void reject(const QString& text);
     // MPNAME of a path: the part after the first audio folder that is a
