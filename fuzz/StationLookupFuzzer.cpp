@@ -2,8 +2,8 @@
 // over (Windows-1252 text): it becomes the station list or the service's
 // error, or is refused with a message; the station page then takes any
 // entry the operator picks apart into number and short name.
-#include "broadcaster/shell/core/StationLookup.h"
-#include "broadcaster/shell/core/StationShortName.h"
+#include "broadcaster/shell/directory/StationLookup.h"
+#include "broadcaster/shell/directory/StationShortName.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/Error.h"
 

@@ -8,6 +8,7 @@
 #include "studio_common/IBroadcasterLink.h"
 #include "studio_common/Notifier.h"
 #include "studio_common/Prompter.h"
+#include "studio_common/TMP3Data.h"
 
 #include <functional>
 
@@ -37,11 +38,17 @@ OnAirEngine::OnAirEngine(Services services)
       m_shuffleRotation(m_startup.shuffleTypes(),
                         [this](const QString& type) { return m_shuffle.titlesOfType(type); }),
       m_decks(m_s.players), m_rows(m_s.session, m_s.data),
-      m_playout({m_decks, m_rows, m_air, m_shuffle, m_startup.settings(), m_s.broadcaster,
-                 m_s.clock, m_s.root, m_guard, [this] { return m_startup.audioFolders(); },
+      m_playout({m_decks, m_rows, m_air, m_startup.settings(), m_s.broadcaster, m_s.clock, m_s.root,
+                 m_guard, [this] { return m_startup.audioFolders(); },
                  [this](const QString& text) { tell(text); },
                  [this](const StartedItem& item, const QString& why) { tellSkipped(item, why); },
-                 [this] { endDrops(); }})
+                 [this] { m_fades.endDrops(); }, [this] { m_shuffle.requestTopUp(); }}),
+      m_fades({m_decks, m_rows, m_startup.settings(), m_playout}),
+      m_shuffleRun({m_shuffle, m_shuffleRotation, m_rows, m_playout, m_startup, m_s.data,
+                    m_s.notifier, [this](const QString& text) { tell(text); }}),
+      m_following({m_rows, m_playout, m_air, m_shuffle, m_startup, m_s.session,
+                   [this](const QString& text) { tell(text); },
+                   [this](const std::function<void()>& work) { guarded(work); }})
 {
     m_carts = std::make_unique<CartBank>(
         m_s.players, [this] { return m_startup.audioFolders(); },
@@ -67,7 +74,7 @@ StudioStartup::Outcome OnAirEngine::FormActivate()
 void OnAirEngine::guarded(const std::function<void()>& work)
 {
     // Apart from the work: a new file that cannot be read holds up nothing.
-    m_guard.run([this] { followReplacedPlaylist(); });
+    m_guard.run([this] { m_following.followReplacedPlaylist(); });
     m_guard.run(work);
 }
 
@@ -121,7 +128,7 @@ void OnAirEngine::loadPlaylist(const QString& path)
     const FlagGuard busy(play().PlaylistBusy);
     try {
         dbase::copyTableFile(path, table().table()->path());
-        reopenCurrentPlaylist();
+        m_shuffleRun.reopenCurrentPlaylist();
     } catch (const std::exception& e) {
         // The tables still hold the playlist that was shown; nothing else changed.
         m_s.notifier.error(QStringLiteral("The playlist could not be loaded: %1")
@@ -141,6 +148,91 @@ void OnAirEngine::loadPlaylist(const QString& path)
         m_rows.moveFirst();
     });
     m_playout.resetPlayState();
+}
+
+void OnAirEngine::TimerOperationsTimer()
+{
+    guarded([&] {
+        m_playout.measureDynamic();
+        m_playout.followExclusiveDeck();
+        m_shuffleRun.topUpWhenDue();
+        m_playout.releaseExclusive();
+        m_shuffleRun.startWhenRequested();
+    });
+}
+
+void OnAirEngine::TimerFadeTimer()
+{
+    m_fades.tick([this](const std::function<void()>& work) { guarded(work); });
+    for (int n = 1; n <= CartBank::kCarts; ++n)
+        guarded([&] { m_carts->step(n, DeckFades::step(m_startup.settings().manFadeSecs)); });
+}
+
+void OnAirEngine::setDeckSlider(int deck, int value)
+{
+    guarded([&] { m_fades.setDeckSlider(deck, value); });
+}
+
+void OnAirEngine::PanelDropNowClick()
+{
+    guarded([&] { m_fades.dropNow(); });
+}
+
+void OnAirEngine::PanelDropNextClick()
+{
+    guarded([&] { m_fades.dropNext(); });
+}
+
+bool OnAirEngine::PanelCartMouseDown(int cart, Qt::MouseButton button)
+{
+    bool choose = false;
+    guarded([&] { choose = m_carts->press(cart, button); });
+    return choose;
+}
+
+void OnAirEngine::VrScrollBarCartChange(int cart, int value)
+{
+    guarded([&] { m_carts->setSlider(cart, value); });
+}
+
+OnAirEngine::KeyOutcome OnAirEngine::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    return runKey(KeyMap::keyDown(key, modifiers), keyTargets());
+}
+
+OnAirEngine::KeyOutcome OnAirEngine::FormKeyPress(const QString& text,
+                                                  Qt::KeyboardModifiers modifiers)
+{
+    return runKey(KeyMap::keyPress(text, modifiers), keyTargets());
+}
+
+KeyTargets OnAirEngine::keyTargets()
+{
+    return {[this] { VrDemoButtonStartClick(); },
+            [this] { guarded([&] { m_playout.ToggleHold(true); }); },
+            [this] { VrDemoButtonStopClick(); },
+            [this](int cart) { return PanelCartMouseDown(cart, Qt::LeftButton); },
+            [this] { VrDemoButtonPriorClick(); },
+            [this] { PanelDropNextClick(); },
+            [this] { VrDemoButtonNextClick(); },
+            [this] { PanelDropNowClick(); }};
+}
+
+void OnAirEngine::VrDemoButtonShuffleNowClick()
+{
+    guarded([&] { m_shuffleRun.toggleMode(); });
+}
+
+void OnAirEngine::shuffleManagerClosed(bool start)
+{
+    m_shuffleRun.managerClosed(start);
+}
+
+std::unique_ptr<OnAirEditor> OnAirEngine::makeEditor(OnAirEditor::ItemChooser chooseItem)
+{
+    return std::make_unique<OnAirEditor>(OnAirEditor::Services{
+        *this, *m_s.data.CPlaylistTableEd(), *m_s.data.CPlaylistTable(), m_s.prompter, m_s.notifier,
+        std::move(chooseItem), m_shuffleRun.editorMark()});
 }
 
 bool OnAirEngine::VrDemoButtonExitClick()

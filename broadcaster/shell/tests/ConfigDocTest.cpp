@@ -1,4 +1,4 @@
-#include "broadcaster/shell/core/VariantUtils.h"
+#include "broadcaster/shell/directory/XmlReplyReaders.h"
 #include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "platform/core/AtomicFile.h"
 #include "testsupport/TestEnvironment.h"

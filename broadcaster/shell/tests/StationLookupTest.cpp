@@ -1,6 +1,6 @@
-#include "broadcaster/shell/core/StationLookup.h"
+#include "broadcaster/shell/directory/StationLookup.h"
 
-#include "broadcaster/shell/core/StationShortName.h"
+#include "broadcaster/shell/directory/StationShortName.h"
 #include "platform/core/Error.h"
 #include "platform/core/MainLoop.h"
 #include "testsupport/peers/HttpTestServer.h"

@@ -1,6 +1,5 @@
 #include "onair_studio/engine/editing/OnAirEditor.h"
 
-#include "onair_studio/engine/OnAirEngine.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Errors.h"
 #include "studio_common/PlaylistTable.h"
@@ -37,13 +36,13 @@ void OnAirEditor::guarded(const std::function<void()>& work)
         return;
     if (m_positioning) {
         m_positioning = false;
-        m_s.engine.setEditorPlacing(false);
+        m_s.studio.setEditorPlacing(false);
     }
 }
 
 bool OnAirEditor::runForWindow(const std::function<void()>& work)
 {
-    return m_s.engine.runForWindow(work);
+    return m_s.studio.runForWindow(work);
 }
 
 bool OnAirEditor::open() const
@@ -75,8 +74,8 @@ void OnAirEditor::FormActivate()
 void OnAirEditor::TimerTrackerTimer()
 {
     guarded([&] {
-        m_tracker = m_s.engine.tracker();
-        m_toCue = m_s.engine.toCue();
+        m_tracker = m_s.studio.tracker();
+        m_toCue = m_s.studio.toCue();
         if (m_positioning)
             placeNewRow();
     });
@@ -155,12 +154,12 @@ std::vector<OnAirEditor::Line> OnAirEditor::lines() const
 QString OnAirEditor::onAirArtist() const
 {
     // The studio's item on air, also when it is in no row of the list.
-    return m_s.engine.field("ARTIST");
+    return m_s.studio.field("ARTIST");
 }
 
 QString OnAirEditor::onAirTitle() const
 {
-    return m_s.engine.field("TITLE");
+    return m_s.studio.field("TITLE");
 }
 
 bool OnAirEditor::isMarker(const AudioItem& row) const
@@ -172,7 +171,7 @@ bool OnAirEditor::isMarker(const AudioItem& row) const
 std::uint32_t OnAirEditor::onAirRecord() const
 {
     if (!open() || !m_s.onAir.isOpen() || m_s.onAir.isEmpty() ||
-        m_s.cursor.table() != m_s.onAir.table() || m_s.engine.onAirItemOffList())
+        m_s.cursor.table() != m_s.onAir.table() || m_s.studio.onAirItemOffList())
         return 0;
     return m_s.onAir.recNo();
 }
@@ -328,7 +327,7 @@ void OnAirEditor::appendRow(const AudioItem& item)
 {
     // From the post until the row stands in its place the playlist is busy:
     // no deck logic and no shuffle top-up work on it in between.
-    m_s.engine.setEditorPlacing(true);
+    m_s.studio.setEditorPlacing(true);
     m_positioning = true;
     m_s.cursor.append();
     writeAudioItem(m_s.cursor, item);
@@ -402,7 +401,7 @@ void OnAirEditor::placeBeforeTrailer()
 void OnAirEditor::finishChange()
 {
     m_positioning = false;
-    m_s.engine.RelocateOnAirRow(std::exchange(m_onAirRecord, 0));
+    m_s.studio.RelocateOnAirRow(std::exchange(m_onAirRecord, 0));
 }
 
 void OnAirEditor::exchangeWithAbove(int position)
@@ -480,7 +479,7 @@ void OnAirEditor::VrDemoRemoveClick()
         m_s.cursor.deleteRecord();
         m_s.cursor.refresh();
         DBEditArtistChange();
-        m_s.engine.RelocateOnAirRow(onAir);
+        m_s.studio.RelocateOnAirRow(onAir);
     });
 }
 
@@ -494,7 +493,7 @@ void OnAirEditor::VrDemoButtonMUpClick()
             return;
         const std::uint32_t onAir = onAirRecord();
         MoveRowUp();
-        m_s.engine.RelocateOnAirRow(onAir);
+        m_s.studio.RelocateOnAirRow(onAir);
     });
 }
 
@@ -509,7 +508,7 @@ void OnAirEditor::VrDemoMDownClick()
             return;
         const std::uint32_t onAir = onAirRecord();
         MoveRowDown();
-        m_s.engine.RelocateOnAirRow(onAir);
+        m_s.studio.RelocateOnAirRow(onAir);
     });
 }
 

@@ -13,7 +13,6 @@
 namespace kelvo {
 
 class Notifier;
-class OnAirEngine;
 class Prompter;
 namespace dbase {
 class Cursor;
@@ -38,9 +37,29 @@ public:
     static constexpr int kLiveBreakMaximum = 90;
     static constexpr int kLiveBreakDefault = 15;
 
+    // The studio whose playlist the editor changes: what it shows of the
+    // studio and what it asks of it. The studio hands itself over as this.
+    class Studio
+    {
+    public:
+        virtual QString tracker() const = 0;
+        virtual QString toCue() const = 0;
+        // The on-air row's field.
+        virtual QString field(const char* name) const = 0;
+        virtual bool onAirItemOffList() const = 0;
+        // Held from an insert until the new row is placed.
+        virtual void setEditorPlacing(bool on) = 0;
+        // After a change: the on-air row found again (0: where the cursor stands).
+        virtual void RelocateOnAirRow(std::uint32_t onAirRecord) = 0;
+        virtual bool runForWindow(const std::function<void()>& work) = 0;
+
+    protected:
+        ~Studio() = default;
+    };
+
     struct Services
     {
-        OnAirEngine& engine;
+        Studio& studio;
         // CPlaylistTableEd.
         dbase::Cursor& cursor;
         // The studio's CPlaylistTable: its current row is on air.

@@ -1,9 +1,8 @@
 #include "onair_studio/engine/playout/OnAirPlayout.h"
 
-#include "onair_studio/engine/playout/AirTimes.h"
+#include "onair_studio/engine/onair_rows/AirTimes.h"
+#include "onair_studio/engine/onair_rows/OnAirCursor.h"
 #include "onair_studio/engine/playout/MainDecks.h"
-#include "onair_studio/engine/playout/OnAirCursor.h"
-#include "onair_studio/engine/shuffle/ShufflePlay.h"
 #include "platform/core/Clock.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/media/MediaPlayer.h"
@@ -305,7 +304,7 @@ void OnAirPlayout::AdvancePlaylist()
     // an item with a fade-out of 0 s plays on to its end meanwhile, and short
     // items after it would run the endless list out. Each advance asks too.
     if (m_play.ShuffleMode && m_play.PlayoutRunning && !m_play.EndReached)
-        m_s.shuffle.requestTopUp();
+        m_s.requestTopUp();
     m_s.air.advance(m_s.rows.rowsFromCursor(6), nowSeconds());
     m_s.rows.showAhead(m_s.rows.table().recNo(), 5);
     if (kind == PlaylistRowKind::EndMarker)
@@ -603,6 +602,40 @@ void OnAirPlayout::startResumedAirTimes()
         m_s.air.reset();
     else
         startAirTimes();
+}
+
+void OnAirPlayout::followExclusiveDeck()
+{
+    auto D = [this](int n) -> DeckState& { return m_s.decks.D(n); };
+    const bool anyFadeOut = D(1).FadeOut || D(2).FadeOut || D(3).FadeOut;
+    for (int n = 1; n <= MainDecks::kDecks; ++n) {
+        const bool othersSilent = [&] {
+            for (int m = 1; m <= MainDecks::kDecks; ++m)
+                if (m != n && m_s.decks.playing(m))
+                    return false;
+            return true;
+        }();
+        if (m_s.decks.player(n).position() > 1.0 && m_s.decks.playing(n) && othersSilent &&
+            !D(n).Exclusive && !anyFadeOut) {
+            if (m_play.ShuffleMode && m_play.PlayoutRunning)
+                m_s.requestTopUp();
+            for (int m = 1; m <= MainDecks::kDecks; ++m) {
+                D(m).Exclusive = m == n;
+                if (m != n) {
+                    m_s.decks.SetPlayerVolume(m, 0);
+                    m_s.decks.setSlider(m, 0);
+                }
+            }
+            m_play.ManualFade = false;
+        }
+    }
+}
+
+void OnAirPlayout::releaseExclusive()
+{
+    if (!m_s.decks.anyPlaying())
+        for (auto& deck : m_s.decks.all())
+            deck.Exclusive = false;
 }
 
 } // namespace kelvo

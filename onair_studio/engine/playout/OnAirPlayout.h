@@ -16,7 +16,6 @@ class Clock;
 class IBroadcasterLink;
 class MainDecks;
 class OnAirCursor;
-class ShufflePlay;
 class SuiteRoot;
 class TickGuard;
 struct OnAirSettings;
@@ -52,7 +51,6 @@ public:
         MainDecks& decks;
         OnAirCursor& rows;
         AirTimes& air;
-        ShufflePlay& shuffle;
         const OnAirSettings& settings;
         IBroadcasterLink& broadcaster;
         Clock& clock;
@@ -65,6 +63,8 @@ public:
         std::function<void(const StartedItem&, const QString&)> tellSkipped;
         // A new item ends any drop (the fades' lights go out with it).
         std::function<void()> endDrops;
+        // Shuffle play tops the list up once the playlist is free.
+        std::function<void()> requestTopUp;
     };
 
     explicit OnAirPlayout(Services services);
@@ -100,6 +100,10 @@ public:
 
     // The length a dynamic item's player measured, written to its row.
     void measureDynamic();
+    // The operations tick: a deck past its first second with the others
+    // silent takes the air alone; once none plays, none keeps it.
+    void followExclusiveDeck();
+    void releaseExclusive();
     // The editor moved the on-air row away from the record it stood in.
     void followRelocatedRow(std::uint32_t before);
     // A main deck plays the cursor row (it started it and has not let go).

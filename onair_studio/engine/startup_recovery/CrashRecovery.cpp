@@ -1,6 +1,6 @@
 #include "onair_studio/engine/startup_recovery/CrashRecovery.h"
 
-#include "onair_studio/engine/playout/OnAirCursor.h"
+#include "onair_studio/engine/onair_rows/OnAirCursor.h"
 #include "platform/core/SuiteRoot.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Errors.h"

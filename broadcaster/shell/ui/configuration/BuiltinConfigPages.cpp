@@ -1,6 +1,6 @@
 #include "broadcaster/shell/ui/configuration/BuiltinConfigPages.h"
 
-#include "broadcaster/shell/core/StationLookup.h"
+#include "broadcaster/shell/directory/StationLookup.h"
 #include "broadcaster/shell/settings/ConfigPageRecords.h"
 #include "broadcaster/shell/settings/TBaseConfigNode.h"
 #include "broadcaster/shell/ui/configuration/TCfgFrmGeneral.h"

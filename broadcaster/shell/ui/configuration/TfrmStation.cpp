@@ -1,6 +1,6 @@
 #include "broadcaster/shell/ui/configuration/TfrmStation.h"
 
-#include "broadcaster/shell/core/StationShortName.h"
+#include "broadcaster/shell/directory/StationShortName.h"
 #include "broadcaster/shell/ui/common/StationDirectory.h"
 #include "platform/core/Error.h"
 

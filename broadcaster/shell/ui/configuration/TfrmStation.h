@@ -1,7 +1,7 @@
 #pragma once
 
 #include "broadcaster/model/IConfigDoc.h"
-#include "broadcaster/shell/core/StationLookup.h"
+#include "broadcaster/shell/directory/StationLookup.h"
 
 #include <QFrame>
 

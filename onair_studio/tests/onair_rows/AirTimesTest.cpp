@@ -1,4 +1,4 @@
-#include "onair_studio/engine/playout/AirTimes.h"
+#include "onair_studio/engine/onair_rows/AirTimes.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

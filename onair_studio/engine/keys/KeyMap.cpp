@@ -1,4 +1,4 @@
-#include "onair_studio/engine/carts_keys/KeyMap.h"
+#include "onair_studio/engine/keys/KeyMap.h"
 
 namespace kelvo {
 

@@ -1,4 +1,10 @@
-#include "onair_studio/engine/OnAirEngine.h"
+#include "onair_studio/engine/shuffle/ShuffleRun.h"
+
+#include "onair_studio/engine/onair_rows/OnAirCursor.h"
+#include "onair_studio/engine/playout/OnAirPlayout.h"
+#include "onair_studio/engine/shuffle/ShufflePlay.h"
+#include "onair_studio/engine/shuffle/ShuffleRotation.h"
+#include "onair_studio/engine/startup_recovery/OnAirStartup.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/FileNames.h"
@@ -11,41 +17,62 @@
 
 namespace kelvo {
 
-void OnAirEngine::VrDemoButtonShuffleNowClick()
+ShuffleRun::ShuffleRun(Services services) : m_s(std::move(services)) {}
+
+PlayFlags& ShuffleRun::play()
 {
-    guarded([&] {
-        if (!m_startup.started())
-            return;
-        play().ShuffleMode = !play().ShuffleMode;
-        m_playout.writeRecoveryFile();
-    });
+    return m_s.playout.flags();
 }
 
-void OnAirEngine::shuffleManagerClosed(bool start)
+void ShuffleRun::toggleMode()
+{
+    if (!m_s.startup.started())
+        return;
+    play().ShuffleMode = !play().ShuffleMode;
+    m_s.playout.writeRecoveryFile();
+}
+
+void ShuffleRun::topUpWhenDue()
+{
+    // While the editor holds the playlist the top-up waits for a later tick.
+    if (m_s.shuffle.takeTopUp(play().PlaylistBusy) && play().ShuffleMode)
+        TopUpShuffle();
+}
+
+void ShuffleRun::startWhenRequested()
+{
+    if (play().ShuffleStartRequest && !play().PlaylistBusy) {
+        play().ShuffleStartRequest = false;
+        StartShuffle();
+    }
+}
+
+void ShuffleRun::managerClosed(bool start)
 {
     if (start)
         play().ShuffleStartRequest = true;
     try {
-        const QString folder = dataFolder();
-        m_shuffleRotation.save(
+        const QString folder = m_s.startup.dataFolder();
+        m_s.rotation.save(
             dbase::entryPathIgnoringCase(folder, QString::fromLatin1(kShuffleTypesFileName)));
     } catch (const std::exception& e) {
         m_s.notifier.error(QString::fromUtf8(e.what()));
     }
 }
 
-void OnAirEngine::showShuffleProgress(int value)
+void ShuffleRun::showShuffleProgress(int value)
 {
     if (m_shuffleProgress)
         m_shuffleProgress(value);
 }
 
-bool OnAirEngine::ResetCurrentPlaylist()
+bool ShuffleRun::ResetCurrentPlaylist()
 {
     try {
-        dbase::copyTableFile(dbase::entryPathIgnoringCase(
-                                 dataFolder(), QString::fromLatin1(playlist::kEmptyPlaylist)),
-                             table().table()->path());
+        dbase::copyTableFile(
+            dbase::entryPathIgnoringCase(m_s.startup.dataFolder(),
+                                         QString::fromLatin1(playlist::kEmptyPlaylist)),
+            m_s.rows.table().table()->path());
     } catch (const std::exception& e) {
         // Picks behind the old list's own end marker would never play.
         tell(QStringLiteral("Shuffle play did not start: the playlist could not be emptied (%1).")
@@ -53,31 +80,31 @@ bool OnAirEngine::ResetCurrentPlaylist()
         return false;
     }
     reopenCurrentPlaylist();
-    m_playout.recovery().forgetOnAirRow();
+    m_s.playout.recovery().forgetOnAirRow();
     return true;
 }
 
-void OnAirEngine::reopenCurrentPlaylist()
+void ShuffleRun::reopenCurrentPlaylist()
 {
-    table().reopen();
+    m_s.rows.table().reopen();
     m_s.data.CPlaylistTableEd()->reopen();
-    m_rows.reopenGrid();
-    m_shuffle.list().reopen();
+    m_s.rows.reopenGrid();
+    m_s.shuffle.list().reopen();
 }
 
-bool OnAirEngine::shufflePick()
+bool ShuffleRun::shufflePick()
 {
     try {
-        return m_shuffle.pick();
+        return m_s.shuffle.pick();
     } catch (const std::exception& e) {
         tell(QStringLiteral("Shuffle play skipped a title: %1").arg(QString::fromUtf8(e.what())));
     }
     return false;
 }
 
-void OnAirEngine::StartShuffle()
+void ShuffleRun::StartShuffle()
 {
-    if (!m_startup.started() || !m_rows.tableOpen())
+    if (!m_s.startup.started() || !m_s.rows.tableOpen())
         return;
     play().PlaylistBusy = true;
     try {
@@ -86,8 +113,8 @@ void OnAirEngine::StartShuffle()
             return;
         }
         play().ShuffleMode = true;
-        m_shuffle.restart();
-        m_shuffle.cancelTopUp();
+        m_s.shuffle.restart();
+        m_s.shuffle.cancelTopUp();
         showShuffleProgress(0);
         int added = 0;
         for (int i = 1; i <= ShufflePlay::kAhead; ++i) {
@@ -97,12 +124,12 @@ void OnAirEngine::StartShuffle()
         if (added == 0)
             tell(QStringLiteral("Shuffle play found nothing to pick: compose a rotation in the "
                                 "Shuffle Manager of types that have titles in the library."));
-        m_shuffle.appendTrailer();
+        m_s.shuffle.appendTrailer();
         showShuffleProgress(-1);
-        m_playout.beginNewList();
-        m_rows.moveFirst();
-        m_playout.resetPlayState();
-        m_playout.writeRecoveryFile();
+        m_s.playout.beginNewList();
+        m_s.rows.moveFirst();
+        m_s.playout.resetPlayState();
+        m_s.playout.writeRecoveryFile();
     } catch (...) {
         showShuffleProgress(-1);
         play().PlaylistBusy = false;
@@ -111,23 +138,23 @@ void OnAirEngine::StartShuffle()
     play().PlaylistBusy = false;
 }
 
-void OnAirEngine::TopUpShuffle()
+void ShuffleRun::TopUpShuffle()
 {
-    if (!m_rows.tableReady())
+    if (!m_s.rows.tableReady())
         return;
     play().PlaylistBusy = true;
     try {
-        const dbase::Bookmark onAir = table().bookmark();
-        const int owed = m_shuffle.picksOwed(onAir);
+        const dbase::Bookmark onAir = m_s.rows.table().bookmark();
+        const int owed = m_s.shuffle.picksOwed(onAir);
         if (owed > 0) {
-            m_shuffle.removeMarkersAfter(onAir);
+            m_s.shuffle.removeMarkersAfter(onAir);
             for (int i = 0; i < owed; ++i)
                 shufflePick();
-            m_shuffle.appendTrailer();
+            m_s.shuffle.appendTrailer();
             reclaimDeletedRows();
         }
         // Up to five rows after the one on air come into view.
-        m_rows.showAhead(table().recNo(), 5);
+        m_s.rows.showAhead(m_s.rows.table().recNo(), 5);
     } catch (...) {
         play().PlaylistBusy = false;
         throw;
@@ -135,15 +162,15 @@ void OnAirEngine::TopUpShuffle()
     play().PlaylistBusy = false;
 }
 
-void OnAirEngine::reclaimStep(ReclaimStep step)
+void ShuffleRun::reclaimStep(ReclaimStep step)
 {
     if (m_reclaimObserver)
         m_reclaimObserver(step);
 }
 
-void OnAirEngine::reclaimDeletedRows()
+void ShuffleRun::reclaimDeletedRows()
 {
-    dbase::Table& list = *table().table();
+    dbase::Table& list = *m_s.rows.table().table();
     const std::uint32_t live = list.liveRowCount();
     if (m_editorMark.use_count() > 1 || list.recordCount() - live <= live)
         return;
@@ -156,7 +183,7 @@ void OnAirEngine::reclaimDeletedRows()
     // one takes the old one's place: a kill at any moment resumes that row.
     const auto staged = [&](const std::vector<std::uint32_t>& numbers, ino_t newList) {
         reclaimStep(ReclaimStep::ListWritten);
-        m_playout.recovery().stageReclaimedRows(following(numbers), newList);
+        m_s.playout.recovery().stageReclaimedRows(following(numbers), newList);
         reclaimStep(ReclaimStep::RowStaged);
     };
     std::vector<std::uint32_t> newNumbers;
@@ -170,11 +197,11 @@ void OnAirEngine::reclaimDeletedRows()
         return;
     reclaimStep(ReclaimStep::ListReplaced);
     const auto follow = following(newNumbers);
-    const std::uint32_t onAir = follow(table().recNo());
+    const std::uint32_t onAir = follow(m_s.rows.table().recNo());
     reopenCurrentPlaylist();
     if (onAir != 0)
-        table().gotoBookmark({onAir});
-    m_playout.followReclaimedRows(follow);
+        m_s.rows.table().gotoBookmark({onAir});
+    m_s.playout.followReclaimedRows(follow);
     reclaimStep(ReclaimStep::RowFollowed);
 }
 

@@ -1,6 +1,6 @@
-#include "broadcaster/shell/core/StationLookup.h"
+#include "broadcaster/shell/directory/StationLookup.h"
 
-#include "broadcaster/shell/core/VariantUtils.h"
+#include "broadcaster/shell/directory/XmlReplyReaders.h"
 #include "broadcaster/streaming/http/GetWeb.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
 #include "platform/core/Cp1252.h"

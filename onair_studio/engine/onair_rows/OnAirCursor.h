@@ -1,6 +1,6 @@
 #pragma once
 
-#include "onair_studio/engine/playout/AirTimes.h"
+#include "onair_studio/engine/onair_rows/AirTimes.h"
 #include "studio_common/AudioItem.h"
 #include "studio_common/PlaylistTable.h"
 

@@ -1,4 +1,4 @@
-#include "onair_studio/engine/carts_keys/CartBank.h"
+#include "onair_studio/engine/carts/CartBank.h"
 
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/MediaPlayerFactory.h"
@@ -123,6 +123,15 @@ void CartBank::settleStart(int n)
     C(n).slider = slider;
     before.reset();
     m_tellSkipped(itemOf(C(n)), why);
+}
+
+bool CartBank::press(int n, Qt::MouseButton button)
+{
+    if (button == Qt::LeftButton)
+        return leftPress(n) == Press::ChooseItem;
+    if (button == Qt::RightButton)
+        rightPress(n);
+    return false;
 }
 
 void CartBank::rightPress(int n)

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <Qt>
 #include <QtGlobal>
 #include <array>
 #include <functional>
@@ -62,6 +63,9 @@ public:
     };
     Press leftPress(int n);
     void rightPress(int n);
+    // A cart's face pressed with that button: true when the search form is
+    // to fill the cart.
+    bool press(int n, Qt::MouseButton button);
     void setSlider(int n, int value);
     // The cart step of the fade tick; fadeStep is the manual fade's step.
     void step(int n, int fadeStep);

@@ -1,4 +1,4 @@
-#include "broadcaster/shell/core/VariantUtils.h"
+#include "broadcaster/shell/directory/XmlReplyReaders.h"
 
 #include "platform/core/Error.h"
 

@@ -1,4 +1,4 @@
-#include "onair_studio/engine/playout/OnAirCursor.h"
+#include "onair_studio/engine/onair_rows/OnAirCursor.h"
 
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Errors.h"

@@ -1,4 +1,4 @@
-#include "broadcaster/shell/core/StationShortName.h"
+#include "broadcaster/shell/directory/StationShortName.h"
 
 namespace kelvo {
 

@@ -1,0 +1,120 @@
+#include "onair_studio/engine/editing/ListFollower.h"
+
+#include "onair_studio/engine/onair_rows/AirTimes.h"
+#include "onair_studio/engine/onair_rows/OnAirCursor.h"
+#include "onair_studio/engine/playout/OnAirPlayout.h"
+#include "onair_studio/engine/shuffle/ShufflePlay.h"
+#include "onair_studio/engine/startup_recovery/OnAirStartup.h"
+#include "platform/dbase/Cursor.h"
+#include "studio_common/LibraryTable.h"
+#include "studio_common/PlaylistTable.h"
+
+namespace kelvo {
+
+ListFollower::ListFollower(Services services) : m_s(std::move(services)) {}
+
+PlayFlags& ListFollower::play()
+{
+    return m_s.playout.flags();
+}
+
+void ListFollower::RelocateOnAirRow(std::uint32_t onAirRecord)
+{
+    play().PlaylistBusy = true;
+    m_s.guarded([&] {
+        if (!m_s.rows.tableReady())
+            return;
+        // The row keeps what hold or a drop made of its cue-out: it is the
+        // same item, only found again.
+        const QString workCueOut = m_s.rows.workCueOut();
+        const QString workFadeInSp = m_s.rows.workFadeInSp();
+        const std::uint32_t before = m_s.rows.table().recNo();
+        const bool found = m_s.rows.relocate(onAirRecord != 0 ? onAirRecord : before);
+        if (m_s.rows.table().isEmpty())
+            return;
+        m_s.rows.rememberItem();
+        if (found) {
+            m_s.rows.setWorkCueOut(workCueOut);
+            m_s.rows.setWorkFadeInSp(workFadeInSp);
+        } else {
+            m_s.rows.reloadWorking();
+        }
+        m_s.playout.followRelocatedRow(before);
+        m_s.rows.gridVisit(m_s.rows.positionOf(m_s.rows.table().recNo()));
+        m_s.air.reset();
+    });
+    play().PlaylistBusy = false;
+}
+
+void ListFollower::followReplacedPlaylist()
+{
+    if (!m_s.startup.started() || !m_s.rows.listReplaced())
+        return;
+    // The new file is read before the studio lets go of the one it plays
+    // from: a file that cannot be read leaves it on the list it has.
+    dbase::Cursor newList(m_s.session, QString::fromLatin1(library::kAlias),
+                          QString::fromLatin1(playlist::kCurrentPlaylist));
+    newList.open();
+    const bool busy = play().PlaylistBusy;
+    play().PlaylistBusy = true;
+    try {
+        followNewList();
+    } catch (...) {
+        play().PlaylistBusy = busy;
+        throw;
+    }
+    play().PlaylistBusy = busy;
+}
+
+void ListFollower::followNewList()
+{
+    const bool onAir = m_s.playout.rowOnDeck();
+    const AudioItem item = m_s.rows.onAirItem();
+    const int position = m_s.rows.holding() ? 0 : m_s.rows.positionOf(m_s.rows.table().recNo());
+    // The editor's cursor stays on the file it shows until its next change
+    // is refused there: its selection never moves under the operator's hand.
+    m_s.rows.table().reopen();
+    m_s.rows.reopenGrid();
+    m_s.shuffle.list().reopen();
+    m_s.rows.hold(std::nullopt);
+    m_s.rows.resetGrid();
+    m_s.air.reset();
+    const QString file = m_s.rows.table().table()->fileName();
+    if (onAir) {
+        followReplacedWhileOnAir(item, position);
+    } else {
+        m_s.playout.beginNewList();
+        m_s.rows.moveFirst();
+        m_s.playout.resetPlayState();
+        m_s.playout.recovery().forgetOnAirRow();
+        tell(QStringLiteral("Another program replaced %1: its new list is loaded, START plays "
+                            "it from its first row.")
+                 .arg(file));
+    }
+}
+
+void ListFollower::followReplacedWhileOnAir(const AudioItem& item, int position)
+{
+    const QString workCueOut = m_s.rows.workCueOut();
+    const QString workFadeInSp = m_s.rows.workFadeInSp();
+    const QString file = m_s.rows.table().table()->fileName();
+    const bool found = m_s.rows.findNear(item.artist, item.title, position);
+    if (!found)
+        m_s.rows.hold(item);
+    m_s.rows.rememberItem();
+    m_s.rows.setWorkCueOut(workCueOut);
+    m_s.rows.setWorkFadeInSp(workFadeInSp);
+    m_s.rows.gridVisit(m_s.rows.positionOf(m_s.rows.table().recNo()));
+    m_s.playout.followReplacedList(found);
+    if (found)
+        tell(QStringLiteral("Another program replaced %1: \"%2 - %3\" plays on as row %4 of the "
+                            "new list.")
+                 .arg(file, item.artist, item.title)
+                 .arg(m_s.rows.positionOf(m_s.rows.table().recNo()) + 1));
+    else
+        tell(QStringLiteral("Another program replaced %1: \"%2 - %3\" is not in the new list; it "
+                            "plays to its end and the new list follows from its first row.")
+                 .arg(file, item.artist, item.title));
+}
+
+} // namespace kelvo

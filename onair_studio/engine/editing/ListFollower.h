@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace kelvo {
+
+class AirTimes;
+class OnAirCursor;
+class OnAirPlayout;
+class OnAirStartup;
+class ShufflePlay;
+struct AudioItem;
+struct PlayFlags;
+namespace dbase {
+class Session;
+}
+
+// The on-air row found again when the list changed under it: after an
+// editor change, and when another program put a new file in the current
+// playlist's place.
+class ListFollower
+{
+public:
+    // Runs work under the studio's guard.
+    using Guarded = std::function<void(const std::function<void()>&)>;
+
+    struct Services
+    {
+        OnAirCursor& rows;
+        OnAirPlayout& playout;
+        AirTimes& air;
+        ShufflePlay& shuffle;
+        const OnAirStartup& startup;
+        dbase::Session& session;
+        std::function<void(const QString&)> tell;
+        Guarded guarded;
+    };
+
+    explicit ListFollower(Services services);
+
+    // After an editor change: the on-air row found again. onAirRecord is
+    // where the editor's exchanges left the item on air (0: where the cursor
+    // stands); only when that row no longer holds it (the table was
+    // rewritten) is it looked for by its ARTIST and TITLE.
+    void RelocateOnAirRow(std::uint32_t onAirRecord);
+    // The item on air plays on to its end: found in the new list, it goes on
+    // as that row; not found, it is held and the new list follows from its
+    // first row. With nothing on air the new list is as if loaded.
+    void followReplacedPlaylist();
+
+private:
+    void followNewList();
+    void followReplacedWhileOnAir(const AudioItem& item, int position);
+    PlayFlags& play();
+    void tell(const QString& text) { m_s.tell(text); }
+
+    Services m_s;
+};
+
+} // namespace kelvo
