@@ -1,15 +1,8 @@
-#include "audio_manager/engine/BatchImport.h"
-#include "platform/core/Clock.h"
-#include "platform/dbase/Cursor.h"
+#include "audio_manager/tests/SimulatedImportFixture.h"
 #include "studio_common/LibraryTable.h"
-#include "testsupport/ScriptedDialogs.h"
-#include "testsupport/TestEnvironment.h"
-#include "testsupport/media/SimulatedMediaPlayer.h"
 #include "tools/demodata/TableFixtures.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 namespace kelvo {
 namespace {
@@ -19,15 +12,11 @@ constexpr int kFillerRows = 2000;
 // The import's duplicate check on a real library table with the simulated
 // player: its answers against the case-insensitive MPNAME filter it stands
 // for, after changes of every kind, and what it reads.
-class DuplicateCheckTest : public testing::Test, public BatchImport::Listener
+class DuplicateCheckTest : public testing::Test, public test::SimulatedImportFixture
 {
 protected:
     DuplicateCheckTest()
-        : m_root(test::suiteRoot()), m_clock(QDateTime(QDate(2031, 3, 9), QTime(10, 0))),
-          m_session(dbase::AliasStore::inSuiteRoot(m_root.path()), m_clock),
-          m_player(m_clock, m_catalogue, m_log)
     {
-        m_root.mkpath(QStringLiteral("data"));
         std::vector<AudioItem> items;
         for (const char* name :
              {"Music\\Song.wav", "Caf\u00e9\\\u00c9t\u00e9.wav", "gone.wav", "", "nul.wav"}) {
@@ -44,9 +33,7 @@ protected:
             items.push_back(item);
         }
         demo::writeItemTable(table(), items, m_clock, libraryIndexTags());
-        m_library = std::make_unique<dbase::Cursor>(m_session, QString(), table());
-        m_library->setIndexName(QStringLiteral("ARTIST"));
-        m_library->open();
+        openLibrary();
         {
             dbase::Cursor edit(m_session, QString(), table());
             edit.open();
@@ -57,15 +44,7 @@ protected:
             edit.setFieldBytes(QStringLiteral("MPNAME"), QByteArray("nul.wav\0\0\0\0", 11));
             edit.post();
         }
-        m_import = std::make_unique<BatchImport>(*m_library, m_player, m_clock, m_dialogs, *this);
-        m_import->setAudioFolders({audio()});
-    }
-
-    QString table() const { return m_root.filePath(QStringLiteral("data/LyoDat.dbf")); }
-    QString audio(const QString& name = {}) const
-    {
-        return m_root.filePath(QStringLiteral("audio") +
-                               (name.isEmpty() ? QString() : QLatin1Char('/') + name));
+        openImport();
     }
 
     // What today's filter says: a row passes MPNAME='name' with case ignored.
@@ -82,21 +61,7 @@ protected:
     // A file the simulated player measures at 30 s.
     QString audioFile(const QString& name)
     {
-        const QString path = audio(name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        test::writeFile(path, QByteArray("RIFF"));
-        m_catalogue.add(path, SimulatedMedia{30.0, {}, 0, 0, {}});
-        return path;
-    }
-
-    void runImport(const QStringList& paths)
-    {
-        m_import->start(paths);
-        for (int i = 0; i < 10000 && (m_import->running() || !m_finished); ++i) {
-            m_clock.advance(10);
-            m_import->tick();
-        }
-        ASSERT_TRUE(m_finished);
+        return SimulatedImportFixture::audioFile(name, SimulatedMedia{30.0, {}, 0, 0, {}});
     }
 
     QStringList namesFrom(std::uint32_t recno)
@@ -107,21 +72,6 @@ protected:
             names << rows.rowFieldText(recno, rows.requireField(QStringLiteral("MPNAME")));
         return names;
     }
-
-    void pathFailure(const QString& path) override { ADD_FAILURE() << path.toStdString(); }
-    void rowsChanged() override {}
-    void importFinished(int) override { m_finished = true; }
-
-    QDir m_root;
-    ManualClock m_clock;
-    dbase::Session m_session;
-    SimulatedMediaCatalogue m_catalogue;
-    SimulatedMediaLog m_log;
-    SimulatedMediaPlayer m_player;
-    test::ScriptedDialogs m_dialogs;
-    std::unique_ptr<dbase::Cursor> m_library;
-    std::unique_ptr<BatchImport> m_import;
-    bool m_finished = false;
 };
 
 TEST_F(DuplicateCheckTest, AnswersAsTheCaseInsensitiveFilter)
