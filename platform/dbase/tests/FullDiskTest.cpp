@@ -107,6 +107,9 @@ TEST_F(FullDiskTest, ACopyThatDoesNotFitLeavesTheTargetTableAndIndexAsTheyWere)
     for (int i = 0; i < 5; ++i)
         append(QStringLiteral("Target %1").arg(i));
     cursor.close();
+    // The last cursor's close saves the index in the background: it is on
+    // the disk before the disk fills, however busy the machine.
+    ASSERT_TRUE(data.session.finishIndexSaves().isEmpty());
     const QString source = QDir(kelvo::test::suiteRoot()).filePath(QStringLiteral("Source.dbf"));
     data.session.createTable(source, kLibraryFields, kArtistIndex);
     {
