@@ -1,12 +1,8 @@
-#include "broadcaster/engine/encoder/tests/ManualEncoderTimers.h"
 #include "broadcaster/engine/encoder/tests/StreamUntilStop.h"
 #include "broadcaster/engine/mp3/TEncoder_mp3_plain.h"
 #include "broadcaster/engine/mp3/tests/Mp3TestTools.h"
-#include "broadcaster/engine/ogg/OggSerialNumbers.h"
 #include "broadcaster/engine/ogg/tests/OggTestTools.h"
 #include "broadcaster/shell/settings/TConfigDoc_XML.h"
-#include "broadcaster/streaming/http/HttpWorker.h"
-#include "broadcaster/streaming/sources/StreamerFactory.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/peers/SourceRecorder.h"
 
@@ -25,18 +21,7 @@ TEST(Mp3EncoderStopTest, AStopSendsWhatTheEncoderStillHeld)
 {
     QDir().mkpath(test::suiteRoot());
     test::SourceRecorder server(kPatienceMs);
-    ManualClock clock;
-    ManualMainLoop loop;
-    HttpWorker http{loop};
-    StreamerFactory streamers{clock, http};
-    OggSerialNumbers serials{Random(5)};
-    test::ManualEncoderTimers timers;
-    EncoderServices services{clock,
-                             streamers,
-                             serials,
-                             timers,
-                             QStringLiteral(KELVO_DRIVER_FOLDER),
-                             test::suiteRoot() + QStringLiteral("/archive")};
+    test::ManualEncoderRig rig(QStringLiteral(KELVO_DRIVER_FOLDER));
     TConfigDoc_XML settings{QString()};
     const ConfigDocPtr section = settings.GetSection(QStringLiteral("Encoder0"));
     section->WriteInteger(QStringLiteral("ServerType"), TEncoder_mp3_base::kIcecast);
@@ -45,7 +30,7 @@ TEST(Mp3EncoderStopTest, AStopSendsWhatTheEncoderStillHeld)
     test::streamToLoopback(*section->GetSection(QStringLiteral("Streamer2")), server.port(),
                            QStringLiteral("/live"));
 
-    TEncoder_mp3_plain encoder(services);
+    TEncoder_mp3_plain encoder(rig.services);
     encoder.Load(*section);
     ASSERT_TRUE(test::streamUntilStop(
         encoder, kBlocks,

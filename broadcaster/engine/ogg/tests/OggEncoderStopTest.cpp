@@ -1,11 +1,7 @@
-#include "broadcaster/engine/encoder/tests/ManualEncoderTimers.h"
 #include "broadcaster/engine/encoder/tests/StreamUntilStop.h"
-#include "broadcaster/engine/ogg/OggSerialNumbers.h"
 #include "broadcaster/engine/ogg/TEncoder_ogg.h"
 #include "broadcaster/engine/ogg/tests/OggTestTools.h"
 #include "broadcaster/shell/settings/TConfigDoc_XML.h"
-#include "broadcaster/streaming/http/HttpWorker.h"
-#include "broadcaster/streaming/sources/StreamerFactory.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/peers/SourceRecorder.h"
 
@@ -25,21 +21,14 @@ TEST(OggEncoderStopTest, AStopSendsTheLastPageAndTheEndOfTheStream)
 {
     QDir().mkpath(test::suiteRoot());
     test::SourceRecorder server(kPatienceMs);
-    ManualClock clock;
-    ManualMainLoop loop;
-    HttpWorker http{loop};
-    StreamerFactory streamers{clock, http};
-    OggSerialNumbers serials{Random(5)};
-    test::ManualEncoderTimers timers;
-    EncoderServices services{clock,  streamers, serials,
-                             timers, QString(), test::suiteRoot() + QStringLiteral("/archive")};
+    test::ManualEncoderRig rig;
     TConfigDoc_XML settings{QString()};
     const ConfigDocPtr section = settings.GetSection(QStringLiteral("Encoder0"));
     section->GetSection(QStringLiteral("Converter"))->WriteFloat(QStringLiteral("Quality"), 4);
     test::streamToLoopback(*section->GetSection(QStringLiteral("Streamer")), server.port(),
                            QStringLiteral("/live.ogg"));
 
-    TEncoder_ogg encoder(services);
+    TEncoder_ogg encoder(rig.services);
     encoder.Load(*section);
     ASSERT_TRUE(test::streamUntilStop(
         encoder, kBlocks,
