@@ -179,6 +179,43 @@ std::vector<bench::WindowFigures> measurePair(Run& run, const bench::StreamSetti
     return figures;
 }
 
+// The figures of each pair, ours against liquidsoap's, and what the bench
+// reports of them.
+struct PairSeries
+{
+    std::vector<double> ours, theirs, ratios, ourSwitches, theirSwitches, switchRatios;
+    std::vector<double> ourWakeUps, theirWakeUps, otherBusy;
+
+    void add(const bench::WindowFigures& our, const bench::WindowFigures& their)
+    {
+        ours.push_back(our.cpuSecondsPerMinute);
+        theirs.push_back(their.cpuSecondsPerMinute);
+        ratios.push_back(our.cpuSecondsPerMinute / their.cpuSecondsPerMinute);
+        ourSwitches.push_back(our.switchesPerSecond);
+        ourWakeUps.push_back(our.wakeUpsPerSecond);
+        theirWakeUps.push_back(their.wakeUpsPerSecond);
+        theirSwitches.push_back(their.switchesPerSecond);
+        switchRatios.push_back(our.switchesPerSecond / std::max(1.0, their.switchesPerSecond));
+        otherBusy.push_back(std::max(our.otherBusyShare, their.otherBusyShare));
+    }
+
+    void report(benchmark::State& state) const
+    {
+        state.counters["pairs"] = double(ratios.size());
+        state.counters["ours_cpu_s_per_min"] = median(ours);
+        state.counters["liquidsoap_cpu_s_per_min"] = median(theirs);
+        reportSpread(state, "ratio", ratios);
+        state.counters["ratio_goal_max"] = kRatioGoal;
+        state.counters["ours_switches_per_s"] = median(ourSwitches);
+        state.counters["liquidsoap_switches_per_s"] = median(theirSwitches);
+        state.counters["ours_wakeups_per_s"] = median(ourWakeUps);
+        state.counters["liquidsoap_wakeups_per_s"] = median(theirWakeUps);
+        reportSpread(state, "switch_ratio", switchRatios);
+        state.counters["switch_ratio_goal_max"] = kSwitchRatioGoal;
+        reportSpread(state, "others_on_cores", otherBusy);
+    }
+};
+
 void BM_SendrixAgainstLiquidsoap(benchmark::State& state)
 {
     bench::StreamSettings settings;
@@ -200,8 +237,7 @@ void BM_SendrixAgainstLiquidsoap(benchmark::State& state)
         return;
     }
     const std::vector<int> cores = benchCores();
-    std::vector<double> ours, theirs, ratios, ourSwitches, theirSwitches, switchRatios, otherBusy;
-    std::vector<double> ourWakeUps, theirWakeUps;
+    PairSeries series;
     for (auto _ : state) {
         for (int pair = 0; pair < bench::benchPairs(); ++pair) {
             QString failure;
@@ -213,37 +249,16 @@ void BM_SendrixAgainstLiquidsoap(benchmark::State& state)
                 state.SkipWithError(failure.toStdString().c_str());
                 return;
             }
-            const bench::WindowFigures& our = figures[0];
-            const bench::WindowFigures& their = figures[1];
-            ours.push_back(our.cpuSecondsPerMinute);
-            theirs.push_back(their.cpuSecondsPerMinute);
-            ratios.push_back(our.cpuSecondsPerMinute / their.cpuSecondsPerMinute);
-            ourSwitches.push_back(our.switchesPerSecond);
-            ourWakeUps.push_back(our.wakeUpsPerSecond);
-            theirWakeUps.push_back(their.wakeUpsPerSecond);
-            theirSwitches.push_back(their.switchesPerSecond);
-            switchRatios.push_back(our.switchesPerSecond / std::max(1.0, their.switchesPerSecond));
-            otherBusy.push_back(std::max(our.otherBusyShare, their.otherBusyShare));
+            series.add(figures[0], figures[1]);
         }
-        state.SetIterationTime(median(ours));
+        state.SetIterationTime(median(series.ours));
     }
     state.SetLabel(QStringLiteral("cores %1,%2; %3; %4")
                        .arg(cores[0])
                        .arg(cores[1])
                        .arg(settings.describe(), QLatin1String(bench::kVaryingAudioName))
                        .toStdString());
-    state.counters["pairs"] = double(ratios.size());
-    state.counters["ours_cpu_s_per_min"] = median(ours);
-    state.counters["liquidsoap_cpu_s_per_min"] = median(theirs);
-    reportSpread(state, "ratio", ratios);
-    state.counters["ratio_goal_max"] = kRatioGoal;
-    state.counters["ours_switches_per_s"] = median(ourSwitches);
-    state.counters["liquidsoap_switches_per_s"] = median(theirSwitches);
-    state.counters["ours_wakeups_per_s"] = median(ourWakeUps);
-    state.counters["liquidsoap_wakeups_per_s"] = median(theirWakeUps);
-    reportSpread(state, "switch_ratio", switchRatios);
-    state.counters["switch_ratio_goal_max"] = kSwitchRatioGoal;
-    reportSpread(state, "others_on_cores", otherBusy);
+    series.report(state);
     reportSpread(state, "load", run.loads);
 }
 BENCHMARK(BM_SendrixAgainstLiquidsoap)

@@ -130,13 +130,32 @@ TEST(CrashRecovery, AResumeAtALiveBreakGoesOnWithStartAsTheBreakWould)
 // time beside it: the row resumed the time it started again, the rows after
 // it the times they will start; after the next advance the row resumed keeps
 // its time and the new row has the advance's.
+// A grid line: its row's title and the air time, in seconds after the
+// resume or the advance; kNone for "00:00:00", kResumed for the resume's time.
+using AirLine = std::pair<QString, int>;
+constexpr int kNone = -1;
+constexpr int kResumed = -2;
+
+// The grid's first lines and their air times, counted from `from`.
+void expectAirLines(Studio& studio, const std::vector<AirLine>& lines, int from, int resumedAt)
+{
+    const auto grid = studio.engine().gridLines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& [title, seconds] = lines[i];
+        const int line = int(i) + 1;
+        if (!title.isEmpty())
+            EXPECT_EQ(grid.at(i).title.toStdString(), title.toStdString()) << "line " << line;
+        const QString time = seconds == kNone      ? QString("00:00:00")
+                             : seconds == kResumed ? secondsToTimeText(resumedAt)
+                                                   : secondsToTimeText(from + seconds);
+        EXPECT_EQ(studio.engine().airTimes().text(line).toStdString(), time.toStdString())
+            << "line " << line;
+    }
+}
+
 TEST(CrashRecovery, EachRowShowsItsAirTimeAfterAResume)
 {
-    // A grid line: its row's title and the air time, in seconds after the
-    // resume or the advance; kNone for "00:00:00", kResumed for the resume's time.
-    using Line = std::pair<QString, int>;
-    constexpr int kNone = -1;
-    constexpr int kResumed = -2;
+    using Line = AirLine;
     struct Case
     {
         const char* what;
@@ -184,28 +203,13 @@ TEST(CrashRecovery, EachRowShowsItsAirTimeAfterAResume)
             return studio.clock.wallTime().time().msecsSinceStartOfDay() / 1000;
         };
         const int resumedAt = now();
-        const auto expectLines = [&](const std::vector<Line>& lines, int from) {
-            const auto grid = studio.engine().gridLines();
-            for (std::size_t i = 0; i < lines.size(); ++i) {
-                const auto& [title, seconds] = lines[i];
-                const int line = int(i) + 1;
-                if (!title.isEmpty())
-                    EXPECT_EQ(grid.at(i).title.toStdString(), title.toStdString())
-                        << "line " << line;
-                const QString time = seconds == kNone      ? QString("00:00:00")
-                                     : seconds == kResumed ? secondsToTimeText(resumedAt)
-                                                           : secondsToTimeText(from + seconds);
-                EXPECT_EQ(studio.engine().airTimes().text(line).toStdString(), time.toStdString())
-                    << "line " << line;
-            }
-        };
-        expectLines(c.resumed, resumedAt);
+        expectAirLines(studio, c.resumed, resumedAt, resumedAt);
         // A break goes on with START, an item by itself.
         if (studio.engine().flags().LiveBreakPending)
             studio.engine().VrDemoButtonStartClick();
         ASSERT_TRUE(studio.tickUntil(
             [&] { return studio.engine().field("TITLE") == c.advanced.at(1).first; }, 2000));
-        expectLines(c.advanced, now());
+        expectAirLines(studio, c.advanced, now(), resumedAt);
     }
 }
 
