@@ -180,7 +180,25 @@ protected:
             << "no window";
         EXPECT_TRUE(test::xdotool({"windowactivate", "--sync", window}));
         EXPECT_TRUE(GetParam().prepare(window)) << "the state was not reached";
+        // Staff never close a window in the moment the window manager
+        // places it: the place it saves is the one it settled at.
+        EXPECT_TRUE(placeSettled(window)) << "the window kept moving";
         return root;
+    }
+
+    static bool placeSettled(const QString& window)
+    {
+        QString last;
+        return QTest::qWaitFor(
+            [&] {
+                QString place;
+                test::xdotool({"getwindowgeometry", window}, &place);
+                const bool same = !place.isEmpty() && place == last;
+                last = place;
+                QTest::qWait(200);
+                return same;
+            },
+            test::kWindowManagerWaitMs);
     }
 
     bool endsWithin(QProcess& program, const char* after)
