@@ -125,17 +125,21 @@ QStringList closedNames(const Files& files)
     return names;
 }
 
-// The names of the files one close wrote and the other did not, or wrote
-// otherwise.
+// The files one close wrote and the other did not, or wrote otherwise:
+// each name with what both wrote, so a failure shows the difference.
 QStringList differences(const Files& expected, const Files& actual)
 {
     QStringList names;
+    const auto text = [](const Files& files, const QString& name) {
+        return files.count(name) ? QString::fromUtf8(files.at(name).left(400)) : QString("(none)");
+    };
     for (const auto& [name, bytes] : expected)
         if (!actual.count(name) || actual.at(name) != bytes)
-            names << name;
+            names << name + "\n  window's close: " + text(expected, name) +
+                         "\n  this close: " + text(actual, name);
     for (const auto& [name, bytes] : actual)
         if (!expected.count(name))
-            names << name;
+            names << name + "\n  this close: " + text(actual, name);
     return names;
 }
 
