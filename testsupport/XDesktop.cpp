@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -98,21 +99,17 @@ void runUnderXvfb(const QString& filter, const QString& screen, int limitMs)
 
 WindowManager::WindowManager() : m_process(new QProcess)
 {
+    // openbox marks the root window before it listens for the windows to
+    // map: a window shown in between is now and then never mapped. The
+    // command it runs once started comes after that.
+    const QString started = m_folder.filePath(QStringLiteral("started"));
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->start(QStandardPaths::findExecutable(QStringLiteral("openbox")),
-                     {QStringLiteral("--sm-disable")});
-    if (!m_process->waitForStarted(kWaitMs))
+                     {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                      QStringLiteral("touch '%1'").arg(started)});
+    if (!m_folder.isValid() || !m_process->waitForStarted(kWaitMs))
         return;
-    // openbox marks the root window once it manages the screen.
-    m_ready = waitUntil(
-        [] {
-            QProcess xprop;
-            xprop.start(QStandardPaths::findExecutable(QStringLiteral("xprop")),
-                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-            return xprop.waitForFinished(kWaitMs) &&
-                   xprop.readAllStandardOutput().contains("window id");
-        },
-        kWaitMs);
+    m_ready = waitUntil([&] { return QFile::exists(started); }, kWindowManagerWaitMs);
 }
 
 WindowManager::~WindowManager()

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 #include <optional>
 
@@ -38,6 +39,7 @@ public:
     bool ready() const { return m_ready; }
 
 private:
+    QTemporaryDir m_folder;
     QProcess* m_process;
     bool m_ready = false;
 };

@@ -133,7 +133,8 @@ QString importUntilSignal(const QString& root, const QString& table, int rows, i
     startImport();
     if (testing::Test::HasFatalFailure())
         return {};
-    QTest::qWaitFor([&] { return storedRows(table) >= rows; }, 60000);
+    // At most a minute; the signal follows either way.
+    static_cast<void>(QTest::qWaitFor([&] { return storedRows(table) >= rows; }, 60000));
     QTest::qWait(moreMs);
     ::kill(pid_t(shelfmark.processId()), SIGTERM);
     EXPECT_TRUE(shelfmark.waitForFinished(15000)) << "still running after SIGTERM";

@@ -51,12 +51,17 @@ TEST(UnderXvfbAndOpenbox, RelinkNoticeTakesNeitherTheKeysNorTheMouse)
     ASSERT_NE(notice, nullptr);
     expectBesideWithoutFocus(form, *notice);
 
+    // On a loaded machine the key may reach the window after xdotool's pause.
+    const auto playing = [&](int slot) {
+        return QTest::qWaitFor(
+            [&] { return fx.engine->slot(slot).colour == cartcolour::kPlaying; }, 5000);
+    };
     ASSERT_TRUE(xdotoolLive({"key", "F5"}));
-    EXPECT_EQ(fx.engine->slot(5).colour, cartcolour::kPlaying) << "F5 fired nothing";
+    EXPECT_TRUE(playing(5)) << "F5 fired nothing";
     QLabel* cart = form.findChild<QLabel*>("PanelCart12");
     ASSERT_NE(cart, nullptr);
     ASSERT_TRUE(clickLive(cart));
-    EXPECT_EQ(fx.engine->slot(12).colour, cartcolour::kPlaying) << "the click fired nothing";
+    EXPECT_TRUE(playing(12)) << "the click fired nothing";
     EXPECT_TRUE(notice->isVisible());
 
     // It goes by itself.

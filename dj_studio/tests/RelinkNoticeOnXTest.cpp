@@ -55,19 +55,25 @@ TEST(UnderXvfbAndOpenbox, RelinkNoticeTakesNeitherTheKeysNorTheMouse)
     ASSERT_NE(notice, nullptr);
     expectBesideWithoutFocus(form, *notice);
 
+    // On a loaded machine the key may reach the window after xdotool's pause.
+    const auto started = [&](int slot) {
+        return QTest::qWaitFor([&] { return fx.engine->slot(slot).deck != 0; }, 5000);
+    };
     ASSERT_TRUE(xdotoolLive({"key", "F5"}));
-    EXPECT_NE(fx.engine->slot(5).deck, 0) << "F5 started nothing";
+    EXPECT_TRUE(started(5)) << "F5 started nothing";
     QLabel* slot = form.findChild<QLabel*>("PanelCart8");
     ASSERT_NE(slot, nullptr);
     ASSERT_TRUE(clickLive(slot));
-    EXPECT_NE(fx.engine->slot(8).deck, 0) << "the click started nothing";
+    EXPECT_TRUE(started(8)) << "the click started nothing";
 
     // OK closes it, and the keys stay with the studio.
     const QPointer<QMessageBox> shown(notice);
     ASSERT_TRUE(notice->isVisible());
     ASSERT_TRUE(clickLive(notice->button(QMessageBox::Ok)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull() || !shown->isVisible(); }, 5000));
-    EXPECT_EQ(activeXWindow().toStdString(), QString::number(form.winId()).toStdString());
+    const QString studio = QString::number(form.winId());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeXWindow() == studio; }, 5000))
+        << "the keys went to window " << activeXWindow().toStdString();
 }
 
 } // namespace

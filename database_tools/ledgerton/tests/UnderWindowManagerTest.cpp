@@ -49,9 +49,9 @@ TEST(LedgertonWindowManager, StaffUseOfTheWindowUnderARealWindowManager)
     environment.insert(kUnderWindowManager, "1");
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfbRun, {"-a", "-s", "-screen 0 800x600x24", "sh", "-c",
-                          "openbox --sm-disable & exec \"$0\" --gtest_filter=UnderWindowManager.*",
-                          QCoreApplication::applicationFilePath()});
+    child.start(xvfbRun, {"-a", "-s", "-screen 0 800x600x24",
+                          QCoreApplication::applicationFilePath(),
+                          "--gtest_filter=UnderWindowManager.*"});
     if (!child.waitForFinished(120000)) {
         child.terminate();
         child.waitForFinished(5000);
@@ -67,12 +67,8 @@ TEST(UnderWindowManager, AParadoxTableOpensExportsAndTheFrameHintsAndIconAreRigh
     if (qgetenv(kUnderWindowManager) != "1")
         GTEST_SKIP() << "runs under Xvfb and openbox, started by LedgertonWindowManager";
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] {
-            return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
-        },
-        15000))
-        << "no window manager came up";
+    const test::WindowManager windowManager;
+    ASSERT_TRUE(windowManager.ready()) << "no window manager came up";
 
     test::LedgertonFixture fixture;
     using paradox::test::PxValue;

@@ -151,8 +151,9 @@ TEST(UnderXvfbAndOpenbox, NestedDialogsGiveTheKeysBackToTheirWindow)
             ASSERT_TRUE(test::xdotoolLive({"key", "k"}));
             EXPECT_TRUE(QTest::qWaitFor([&] { return studio.field->text() == "k"; }, 5000))
                 << "the key typed next did not reach the studio";
-            if (test::activeXWindow() != studioWindow)
+            if (test::activeXWindow() != studioWindow) {
                 ASSERT_TRUE(test::activateByWindowManager(&studio.window));
+            }
         }
     }
 }

@@ -49,9 +49,6 @@ TEST(UnderXvfbAndOpenbox, QuickClickDoesNotGlueTheWindowButADragMovesIt)
     window.resize(300, 200);
     WindowDrag::enable(&window);
     window.move(100, 100);
-    // openbox marks the root window a moment before it maps every window
-    // asked for: one shown at once was now and then never mapped.
-    QTest::qWait(1000);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::kWindowManagerWaitMs));
     ASSERT_TRUE(test::activateByWindowManager(&window));

@@ -41,9 +41,6 @@ TEST(UnderXvfbAndOpenbox, ANoticeRaisedInAModalWindowComesUpOnItWithTheKeys)
     ASSERT_TRUE(windowManager.ready());
     QWidget main;
     main.resize(700, 500);
-    // Shown at once after openbox took the screen, a window was now and then
-    // never mapped.
-    QTest::qWait(1000);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, kWindowManagerWaitMs));
     ASSERT_TRUE(activateByWindowManager(&main));
@@ -69,7 +66,9 @@ TEST(UnderXvfbAndOpenbox, ANoticeRaisedInAModalWindowComesUpOnItWithTheKeys)
         QWidget* notice = shownNotice();
         ASSERT_NE(notice, nullptr);
         noticeWindow = QString::number(notice->winId());
-        QTest::qWaitFor([&] { return activeXWindow() == noticeWindow; }, kWindowManagerWaitMs);
+        // Checked below, after the dialog's loop has ended.
+        static_cast<void>(QTest::qWaitFor([&] { return activeXWindow() == noticeWindow; },
+                                          kWindowManagerWaitMs));
         activeWhileShown = activeXWindow();
         ASSERT_TRUE(xdotoolLive({QStringLiteral("key"), QStringLiteral("Return")}));
         closedByEnter = QTest::qWaitFor([] { return shownNotice() == nullptr; }, 5000);
