@@ -1,7 +1,6 @@
 #include "platform/ui/CloseOnTermination.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QWidget>
 #include <utility>
 
@@ -35,10 +34,6 @@ void CloseOnTermination::terminate()
 {
     if (std::exchange(m_done, true))
         return;
-    // The signal may be read before the window system's news that came
-    // first (a window just moved): what the close keeps is then as current
-    // as when the window manager itself closes the window.
-    QGuiApplication::sync();
     // Nobody is there to answer a dialog; its caller goes on as after Cancel.
     constexpr int kMostDialogs = 16;
     for (int n = 0; n < kMostDialogs; ++n) {

@@ -1,5 +1,6 @@
 #include "studio_common/ui/TSavedForm.h"
 
+#include "platform/ui/PlaceAsShown.h"
 #include "platform/ui/WindowPlacement.h"
 
 #include <QGuiApplication>
@@ -39,7 +40,8 @@ void TSavedForm::Save()
 {
     // A minimized or maximized window keeps the place it returns to.
     const bool restored = !(m_owner->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
-    const QPoint position = restored ? m_owner->pos() : m_owner->normalGeometry().topLeft();
+    const QPoint position =
+        restored ? placeAsShown(*m_owner) : m_owner->normalGeometry().topLeft();
     m_file.save(m_savedName, primaryScreen().size(), position);
 }
 

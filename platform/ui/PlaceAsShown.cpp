@@ -1,0 +1,30 @@
+#include "platform/ui/PlaceAsShown.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+namespace kelvo {
+
+QPoint placeAsShown(const QWidget& window)
+{
+    const QPoint known = window.pos();
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const WId id = window.internalWinId();
+    if (!x11 || !id)
+        return known;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, xcb_window_t(id), root, 0, 0), nullptr);
+    if (!reply)
+        return known;
+    // The server counts device pixels; the frame's margins are Qt's own.
+    const qreal ratio = window.devicePixelRatioF();
+    const QPoint client(qRound(reply->dst_x / ratio), qRound(reply->dst_y / ratio));
+    std::free(reply);
+    return client - (window.geometry().topLeft() - window.frameGeometry().topLeft());
+}
+
+} // namespace kelvo
