@@ -53,8 +53,8 @@ TEST(UnderXvfbAndOpenbox, RelinkNoticeTakesNeitherTheKeysNorTheMouse)
 
     // On a loaded machine the key may reach the window after xdotool's pause.
     const auto playing = [&](int slot) {
-        return QTest::qWaitFor(
-            [&] { return fx.engine->slot(slot).colour == cartcolour::kPlaying; }, 5000);
+        return QTest::qWaitFor([&] { return fx.engine->slot(slot).colour == cartcolour::kPlaying; },
+                               5000);
     };
     ASSERT_TRUE(xdotoolLive({"key", "F5"}));
     EXPECT_TRUE(playing(5)) << "F5 fired nothing";

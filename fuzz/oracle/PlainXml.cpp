@@ -95,8 +95,8 @@ public:
                 // PITarget: a Name, and not "xml" in any case (that one is
                 // the declaration, and only at the very start).
                 if (!isName(m_reader.processingInstructionTarget()) ||
-                    m_reader.processingInstructionTarget().compare(
-                        QLatin1String("xml"), Qt::CaseInsensitive) == 0)
+                    m_reader.processingInstructionTarget().compare(QLatin1String("xml"),
+                                                                   Qt::CaseInsensitive) == 0)
                     return std::nullopt;
                 break;
             case QXmlStreamReader::DTD:

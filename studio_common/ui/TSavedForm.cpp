@@ -40,8 +40,7 @@ void TSavedForm::Save()
 {
     // A minimized or maximized window keeps the place it returns to.
     const bool restored = !(m_owner->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
-    const QPoint position =
-        restored ? placeAsShown(*m_owner) : m_owner->normalGeometry().topLeft();
+    const QPoint position = restored ? placeAsShown(*m_owner) : m_owner->normalGeometry().topLeft();
     m_file.save(m_savedName, primaryScreen().size(), position);
 }
 

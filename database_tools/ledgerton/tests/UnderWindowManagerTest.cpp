@@ -49,9 +49,9 @@ TEST(LedgertonWindowManager, StaffUseOfTheWindowUnderARealWindowManager)
     environment.insert(kUnderWindowManager, "1");
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfbRun, {"-a", "-s", "-screen 0 800x600x24",
-                          QCoreApplication::applicationFilePath(),
-                          "--gtest_filter=UnderWindowManager.*"});
+    child.start(xvfbRun,
+                {"-a", "-s", "-screen 0 800x600x24", QCoreApplication::applicationFilePath(),
+                 "--gtest_filter=UnderWindowManager.*"});
     if (!child.waitForFinished(120000)) {
         child.terminate();
         child.waitForFinished(5000);

@@ -36,8 +36,8 @@ TEST_P(UnderXvfbPlaces, TheServersPlaceBeforeTheProgramHearsOfTheMove)
     const QPoint before = window.pos();
     EXPECT_EQ(placeAsShown(window), before);
 
-    ASSERT_TRUE(test::xdotool(
-        {"windowmove", "--sync", QString::number(window.winId()), "237", "141"}));
+    ASSERT_TRUE(
+        test::xdotool({"windowmove", "--sync", QString::number(window.winId()), "237", "141"}));
     const QPoint unheard = placeAsShown(window);
     EXPECT_EQ(window.pos(), before) << "the program heard of the move before the check";
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.pos() != before; }, 5000));
@@ -47,9 +47,8 @@ TEST_P(UnderXvfbPlaces, TheServersPlaceBeforeTheProgramHearsOfTheMove)
 INSTANTIATE_TEST_SUITE_P(Windows, UnderXvfbPlaces,
                          ::testing::Values(Qt::FramelessWindowHint, Qt::Window),
                          [](const auto& info) {
-                             return std::string(info.param & Qt::FramelessWindowHint
-                                                    ? "Frameless"
-                                                    : "Framed");
+                             return std::string(info.param & Qt::FramelessWindowHint ? "Frameless"
+                                                                                     : "Framed");
                          });
 
 } // namespace

@@ -67,8 +67,8 @@ TEST(UnderXvfbAndOpenbox, ANoticeRaisedInAModalWindowComesUpOnItWithTheKeys)
         ASSERT_NE(notice, nullptr);
         noticeWindow = QString::number(notice->winId());
         // Checked below, after the dialog's loop has ended.
-        static_cast<void>(QTest::qWaitFor([&] { return activeXWindow() == noticeWindow; },
-                                          kWindowManagerWaitMs));
+        static_cast<void>(
+            QTest::qWaitFor([&] { return activeXWindow() == noticeWindow; }, kWindowManagerWaitMs));
         activeWhileShown = activeXWindow();
         ASSERT_TRUE(xdotoolLive({QStringLiteral("key"), QStringLiteral("Return")}));
         closedByEnter = QTest::qWaitFor([] { return shownNotice() == nullptr; }, 5000);
