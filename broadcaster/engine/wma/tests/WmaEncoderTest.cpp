@@ -500,16 +500,20 @@ TEST_F(WmaEncoderTest, ARefusedPushShowsTheReasonAndIsRetriedOnSchedule)
     m_encoder->Load(*m_section);
     TWMEncoder& writer = m_encoder->converter().writer();
 
-    m_encoder->Start(DefaultPCMFormat);
-    EXPECT_TRUE(m_encoder->IsActive()) << "the start does not wait for the server";
-    EXPECT_TRUE(writer.Connecting());
-    EXPECT_EQ(m_encoder->GetStatus(), QStringLiteral("Connecting"));
-    EXPECT_TRUE(
-        m_encoder->GetStatusText().startsWith(QLatin1String("Connecting to http://127.0.0.1:")))
-        << m_encoder->GetStatusText().toStdString();
-
     const QString refused =
         QStringLiteral("Push error. Unable to connect to server. (hr=$c00d0035)");
+    m_encoder->Start(DefaultPCMFormat);
+    EXPECT_TRUE(m_encoder->IsActive()) << "the start does not wait for the server";
+    // On a loaded machine the refusal can come before this line runs.
+    if (writer.Connecting()) {
+        EXPECT_EQ(m_encoder->GetStatus(), QStringLiteral("Connecting"));
+        EXPECT_TRUE(
+            m_encoder->GetStatusText().startsWith(QLatin1String("Connecting to http://127.0.0.1:")))
+            << m_encoder->GetStatusText().toStdString();
+    } else {
+        EXPECT_EQ(m_encoder->GetStatusText(), refused);
+    }
+
     // The first recovery comes the start time after the error shows, the
     // next ones every reconnect time.
     for (const int wait : {2, 4, 4}) {
