@@ -1,6 +1,7 @@
 #include "studio_common/StudioStartup.h"
 
 #include "platform/core/Error.h"
+#include "platform/core/OwnedTempFile.h"
 #include "platform/dbase/Session.h"
 #include "studio_common/DataFolderCheck.h"
 #include "studio_common/LibraryTable.h"
@@ -41,6 +42,10 @@ StudioStartup::Outcome StudioStartup::activate()
             m_data.close();
             return Outcome::EndProgram;
         }
+        // Settings and tables of the folder are written through temporary
+        // files: what a program killed in the middle left goes now.
+        if (!m_started)
+            removeOrphanedTempsIn(m_dataFolder);
         if (!m_data.isOpen()) {
             m_data.open(m_playLogPresent);
             // A table cut short opens with its whole rows; the operator

@@ -18,7 +18,8 @@ class Session;
 // the suite paths file, find and check the data folder, open the tables.
 // The order differs per program. The first failure shows one notice and
 // ends the start-up: nothing further is read, opened or written, and the
-// program must end. A table that opens with fewer rows than its header
+// program must end. The first start-up that finds the data folder removes
+// the temporary files killed writers left in it. A table that opens with fewer rows than its header
 // counts is reported as a notice, and the start-up goes on.
 class StudioStartup
 {

@@ -41,54 +41,17 @@ int openForReading(const QString& path)
 
 } // namespace
 
-AtomicFile::AtomicFile(QString path, unsigned mode) : m_path(std::move(path))
-{
-    QByteArray templ = QFile::encodeName(m_path + QStringLiteral(".tmp-XXXXXX"));
-    m_fd = ::mkostemp(templ.data(), O_CLOEXEC);
-    if (m_fd < 0)
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(m_path, systemError()));
-    m_tempPath = QFile::decodeName(templ);
-    ::fchmod(m_fd, mode);
-}
-
-AtomicFile::~AtomicFile()
-{
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        ::unlink(QFile::encodeName(m_tempPath).constData());
-    }
-}
+AtomicFile::AtomicFile(const QString& path, unsigned mode) : m_file(path, mode_t(mode)) {}
 
 void AtomicFile::write(const QByteArray& bytes)
 {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(m_fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw Error(QStringLiteral("Cannot write %1: %2").arg(m_path, systemError()));
-        }
-        p += n;
-        left -= n;
-    }
+    m_file.write(bytes);
 }
 
 void AtomicFile::commit()
 {
-    if (::fsync(m_fd) != 0 || ::close(m_fd) != 0) {
-        m_fd = -1;
-        ::unlink(QFile::encodeName(m_tempPath).constData());
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(m_path, systemError()));
-    }
-    m_fd = -1;
-    if (::rename(QFile::encodeName(m_tempPath).constData(),
-                 QFile::encodeName(m_path).constData()) != 0) {
-        const QString why = systemError();
-        ::unlink(QFile::encodeName(m_tempPath).constData());
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(m_path, why));
-    }
+    m_file.finish();
+    m_file.commit();
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes, unsigned mode)

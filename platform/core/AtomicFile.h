@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/OwnedTempFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,25 +9,19 @@ namespace kelvo {
 
 // Writes a file beside its target and renames it over the target on commit,
 // so a crash leaves the old file or the new one, never half of one. Without
-// commit() the target stays as it was.
+// commit() the target stays as it was. The file beside it is an
+// OwnedTempFile: what a killed writer leaves goes at the next start.
 class AtomicFile
 {
 public:
     // mode applies to the new file (0600 for files that hold passwords).
-    explicit AtomicFile(QString path, unsigned mode = 0644);
-    ~AtomicFile();
-    AtomicFile(const AtomicFile&) = delete;
-    AtomicFile& operator=(const AtomicFile&) = delete;
+    explicit AtomicFile(const QString& path, unsigned mode = 0644);
 
     void write(const QByteArray& bytes);
-    // The file being written, for changes made to it before commit().
-    const QString& tempPath() const { return m_tempPath; }
     void commit();
 
 private:
-    QString m_path;
-    QString m_tempPath;
-    int m_fd = -1;
+    OwnedTempFile m_file;
 };
 
 // The common case: the whole content at once.

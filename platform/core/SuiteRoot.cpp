@@ -1,6 +1,7 @@
 #include "platform/core/SuiteRoot.h"
 
 #include "platform/core/Error.h"
+#include "platform/core/OwnedTempFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +34,11 @@ SuiteRoot SuiteRoot::fromEnvironment()
             config = QDir::homePath() + QStringLiteral("/.config");
         folder = config + QStringLiteral("/kelvo");
     }
-    return SuiteRoot(ensureFolder(folder));
+    SuiteRoot root(ensureFolder(folder));
+    // Every program starts here: what a writer killed in the shared folder
+    // left goes, a live writer's file stays.
+    removeOrphanedTempsIn(root.folder());
+    return root;
 }
 
 SuiteRoot::SuiteRoot(QString folder) : m_folder(std::move(folder)) {}

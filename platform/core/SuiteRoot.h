@@ -10,7 +10,8 @@ class SuiteRoot
 {
 public:
     // Resolves the folder from the environment and creates it (mode 0700)
-    // when missing; throws kelvo::Error when it cannot be created.
+    // when missing; throws kelvo::Error when it cannot be created. Removes
+    // the temporary files killed writers left in it (removeOrphanedTempsIn).
     static SuiteRoot fromEnvironment();
     explicit SuiteRoot(QString folder);
 

@@ -1,12 +1,12 @@
 #include "platform/dbase/Table.h"
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/OwnedTempFile.h"
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/FieldValue.h"
 #include "platform/dbase/FileNames.h"
 #include "platform/dbase/RowPredicate.h"
 #include "platform/dbase/files/FileLock.h"
-#include "platform/dbase/files/OwnedTempFile.h"
 #include "platform/dbase/index/IndexKey.h"
 #include "platform/dbase/index/IndexOrderLoad.h"
 #include "platform/dbase/mdx/ProductionIndexFlags.h"

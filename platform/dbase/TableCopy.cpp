@@ -2,12 +2,12 @@
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Clock.h"
+#include "platform/core/OwnedTempFile.h"
 #include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/FileNames.h"
 #include "platform/dbase/Table.h"
 #include "platform/dbase/files/FileLock.h"
-#include "platform/dbase/files/OwnedTempFile.h"
 #include "platform/dbase/files/PosixFile.h"
 
 #include <QFile>

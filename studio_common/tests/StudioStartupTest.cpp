@@ -17,7 +17,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kelvo {
 namespace {
@@ -353,6 +356,47 @@ TEST(StudioStartup, ABinaryPathsFileIsToldOnceAndGivesNoFolders)
         for (const QString& folder : startup.paths().audioFolders)
             EXPECT_EQ(folder, "");
         EXPECT_EQ(openTables(data), kind.tablesWhenReady);
+    }
+}
+
+// A studio killed while it rewrote a settings file of the data folder left
+// the file it wrote: the next studio to start removes it, whichever program
+// it is, but never the file another studio is writing right now.
+TEST(StudioStartup, AKilledWritersTemporaryFileInTheDataFolderGoesALiveOneStays)
+{
+    for (const ProgramKind& kind : kPrograms) {
+        SCOPED_TRACE(kind.name);
+        SuiteFixture suite;
+        suite.writePathsFile(kPaths);
+        suite.addDataFiles(allFiles());
+        suite.writeAlias({"PATH=<data>"});
+        const QString rotation = QDir(suite.dataFolder()).filePath("rotation.dat");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            AtomicFile file(rotation);
+            file.write(QByteArray(1000, '\1'));
+            ::raise(SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        AtomicFile live(QDir(suite.dataFolder()).filePath("defaultsh.ini"));
+        const auto temps = [&] {
+            return QDir(suite.dataFolder()).entryList({"*.tmp-*"}, QDir::Files);
+        };
+        ASSERT_EQ(temps().size(), 2);
+
+        test::ScriptedDialogs dialogs;
+        TMP3Data data(kind.program, suite.session());
+        StudioStartup startup(kind.program, suite.root(), suite.session(), data, dialogs);
+        ASSERT_EQ(startup.activate(), Outcome::Ready);
+        ASSERT_EQ(temps().size(), 1);
+        EXPECT_TRUE(temps().front().startsWith("defaultsh.ini.tmp-"));
+        live.write("3\r\n");
+        live.commit();
+        EXPECT_EQ(temps(), QStringList());
+        EXPECT_FALSE(QFile::exists(rotation));
     }
 }
 

@@ -1,8 +1,8 @@
 #include "onair_studio/engine/startup_recovery/OnAirFiles.h"
 
 #include "platform/core/LineFile.h"
+#include "platform/core/OwnedTempFile.h"
 #include "platform/dbase/FileNames.h"
-#include "platform/dbase/files/OwnedTempFile.h"
 #include "studio_common/FadeDefaults.h"
 
 #include <QFileInfo>
@@ -108,7 +108,7 @@ void writeOnAirRow(const QString& path, const OnAirRow& row)
     // Written each time an item starts: a kill in the middle must not leave
     // a file for good, and the temporary file of a live studio stays.
     removeOnAirRowTemps(path);
-    dbase::OwnedTempFile file(path, 0644);
+    OwnedTempFile file(path, 0644);
     file.write(linefile::render(lines));
     file.finish();
     file.commit();
@@ -117,7 +117,7 @@ void writeOnAirRow(const QString& path, const OnAirRow& row)
 
 void removeOnAirRowTemps(const QString& path)
 {
-    dbase::removeOrphanedTemps(path);
+    removeOrphanedTemps(path);
 }
 
 } // namespace kelvo

@@ -5,7 +5,7 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Error.h"
 #include "platform/core/LineFile.h"
-#include "platform/dbase/files/OwnedTempFile.h"
+#include "platform/core/OwnedTempFile.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/RotationMemory.h"
 #include "testsupport/TestEnvironment.h"
@@ -103,7 +103,7 @@ TEST(OnAirRowFile, ATemporaryFileOfAKilledWriterGoesOneBeingWrittenStays)
     const QString path = rootFile("SafeRecoveryRow.ini");
     const QString killed = path + ".tmp-999999-Ab12Cd";
     test::writeFile(killed, "12\r\nArt");
-    const dbase::OwnedTempFile live(path, 0644);
+    const OwnedTempFile live(path, 0644);
     writeOnAirRow(path, {3, "Artist", "Title", false});
     EXPECT_FALSE(QFileInfo::exists(killed));
     EXPECT_TRUE(QFileInfo::exists(live.path()));

@@ -1,9 +1,9 @@
 #include "platform/dbase/index/IndexSave.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/OwnedTempFile.h"
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/files/FileLock.h"
-#include "platform/dbase/files/OwnedTempFile.h"
 #include "platform/dbase/files/PosixFile.h"
 #include "platform/dbase/files/RowStore.h"
 #include "platform/dbase/index/IndexOrderLoad.h"

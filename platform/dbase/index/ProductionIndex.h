@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/core/OwnedTempFile.h"
 #include "platform/dbase/DbfHeader.h"
-#include "platform/dbase/files/OwnedTempFile.h"
 #include "platform/dbase/mdx/MdxKeyList.h"
 #include "platform/dbase/mdx/MdxTag.h"
 

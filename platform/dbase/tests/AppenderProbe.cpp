@@ -1,9 +1,9 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
+#include "platform/core/OwnedTempFile.h"
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/TableCopy.h"
 #include "platform/dbase/files/FileLock.h"
-#include "platform/dbase/files/OwnedTempFile.h"
 #include "platform/dbase/files/PosixFile.h"
 #include "platform/dbase/index/ProductionIndex.h"
 
@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     if (args.size() != 4 && !hold && !stop && !edit && !replace && !orphan && !reclaim)
         return 2;
     if (orphan) {
-        kelvo::dbase::OwnedTempFile index(kelvo::dbase::productionIndexPath(args[1]), 0644);
+        kelvo::OwnedTempFile index(kelvo::dbase::productionIndexPath(args[1]), 0644);
         index.write(QByteArray(1 << 21, 'x'));
         std::printf("%s\n", qPrintable(index.path()));
         std::fflush(stdout);

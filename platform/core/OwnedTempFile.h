@@ -4,12 +4,13 @@
 #include <QString>
 #include <sys/types.h>
 
-namespace kelvo::dbase {
+namespace kelvo {
 
 // A file written beside its target and renamed over it, named
 // "<target>.tmp-<pid>-XXXXXX" and locked for as long as its writer has it
 // open, so that a writer killed in the middle leaves a file any later open
-// can tell as orphaned (removeOrphanedTemps()). Without commit() the file goes.
+// or start can tell as orphaned (removeOrphanedTemps()). Without commit()
+// the file goes.
 class OwnedTempFile
 {
 public:
@@ -43,5 +44,9 @@ private:
 // whose lock is free. A live writer's file stays, whatever its name's pid.
 // Returns how many were removed.
 int removeOrphanedTemps(const QString& target);
+// The same for every target in a folder: what writers killed there left
+// behind. Each program runs it on the folders it keeps files in as it
+// starts; programs starting at once only ever remove files nobody holds.
+int removeOrphanedTempsIn(const QString& folder);
 
-} // namespace kelvo::dbase
+} // namespace kelvo

@@ -1,11 +1,11 @@
-#include "platform/dbase/files/OwnedTempFile.h"
+#include "platform/core/OwnedTempFile.h"
 
-#include "platform/dbase/Errors.h"
-#include "platform/dbase/files/FileLock.h"
+#include "platform/core/Error.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace kelvo::dbase {
+namespace kelvo {
 namespace {
 
 constexpr qsizetype kBufferSize = qsizetype(1) << 20;
@@ -23,9 +23,21 @@ constexpr qsizetype kBufferSize = qsizetype(1) << 20;
 constexpr off_t kOwnerByte = 0x7FFFFFE0;
 constexpr off_t kWholeFile = 0;
 
-QString tempPrefix(const QString& target)
+// An open-file-description lock: a classic one would vanish whenever any
+// other descriptor of the file closes in this process.
+bool tryLockExclusive(int fd, off_t start, off_t length)
 {
-    return QFileInfo(target).fileName() + QStringLiteral(".tmp-");
+    struct flock fl
+    {
+    };
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
 }
 
 bool writeAll(int fd, const char* p, qsizetype left)
@@ -40,6 +52,50 @@ bool writeAll(int fd, const char* p, qsizetype left)
         left -= n;
     }
     return true;
+}
+
+// Only names this mechanism gives: "<target>.tmp-<pid>-XXXXXX".
+const QRegularExpression& tempName()
+{
+    static const QRegularExpression name(QStringLiteral("^(.+)\\.tmp-[0-9]+-[A-Za-z0-9]{6}$"));
+    return name;
+}
+
+// Removes the file when nobody holds its lock. The lock dies with its
+// writer, whatever became of its pid since.
+bool removeIfOrphaned(const QDir& folder, const QString& name)
+{
+    const QByteArray path = QFile::encodeName(folder.filePath(name));
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat byFd
+    {
+    };
+    struct stat byName
+    {
+    };
+    // The name must still be the file locked: a writer may have renamed it
+    // over its target meanwhile, and a new file may bear the name.
+    const bool removed = tryLockExclusive(fd, 0, kWholeFile) && ::fstat(fd, &byFd) == 0 &&
+                         ::lstat(path.constData(), &byName) == 0 && byFd.st_ino == byName.st_ino &&
+                         byFd.st_dev == byName.st_dev && S_ISREG(byFd.st_mode) &&
+                         ::unlink(path.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+int removeOrphans(const QDir& folder, const QString& pattern, const QString& targetName)
+{
+    int removed = 0;
+    for (const QString& name : folder.entryList({pattern}, QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch match = tempName().match(name);
+        if (!match.hasMatch() || (!targetName.isEmpty() && match.captured(1) != targetName))
+            continue;
+        if (removeIfOrphaned(folder, name))
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace
@@ -57,8 +113,7 @@ OwnedTempFile::OwnedTempFile(QString target, mode_t mode) : m_target(std::move(t
         struct stat st
         {
         };
-        if (!tryLockRange(fd, LockKind::Exclusive, kOwnerByte, 1) || ::fstat(fd, &st) != 0 ||
-            st.st_nlink == 0) {
+        if (!tryLockExclusive(fd, kOwnerByte, 1) || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
             ::close(fd);
             continue;
         }
@@ -127,35 +182,13 @@ void OwnedTempFile::syncFolder() const
 int removeOrphanedTemps(const QString& target)
 {
     const QFileInfo info(target);
-    const QDir folder = info.absoluteDir();
-    const QString prefix = tempPrefix(target);
-    int removed = 0;
-    for (const QString& name :
-         folder.entryList({prefix + QStringLiteral("*-??????")}, QDir::Files | QDir::Hidden)) {
-        // Only names this layer gives: "<pid>-XXXXXX" after the prefix.
-        const QString owner = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0);
-        bool isPid = false;
-        owner.toInt(&isPid);
-        if (!isPid)
-            continue;
-        const QByteArray path = QFile::encodeName(folder.filePath(name));
-        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        // The lock dies with its writer, whatever became of its pid since.
-        struct stat byFd
-        {
-        };
-        struct stat byName
-        {
-        };
-        if (tryLockRange(fd, LockKind::Exclusive, 0, kWholeFile) && ::fstat(fd, &byFd) == 0 &&
-            ::lstat(path.constData(), &byName) == 0 && byFd.st_ino == byName.st_ino &&
-            S_ISREG(byFd.st_mode) && ::unlink(path.constData()) == 0)
-            ++removed;
-        ::close(fd);
-    }
-    return removed;
+    return removeOrphans(info.absoluteDir(), info.fileName() + QStringLiteral(".tmp-*-??????"),
+                         info.fileName());
 }
 
-} // namespace kelvo::dbase
+int removeOrphanedTempsIn(const QString& folder)
+{
+    return removeOrphans(QDir(folder), QStringLiteral("*.tmp-*-??????"), QString());
+}
+
+} // namespace kelvo
