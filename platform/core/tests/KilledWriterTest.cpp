@@ -18,9 +18,13 @@ const QString kProbe = QStringLiteral(KELVO_ATOMIC_WRITE_PROBE);
 // What strace follows, wide enough to see every step of a write.
 const QString kTraced = QStringLiteral("trace=%file,%desc");
 
-QStringList tempsIn(const QString& folder)
+// The temporary files in a folder, by name, as one text.
+std::string tempsIn(const QString& folder, const QString& target = QStringLiteral("*"))
 {
-    return QDir(folder).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden);
+    return QDir(folder)
+        .entryList({target + QStringLiteral(".tmp-*")}, QDir::Files | QDir::Hidden)
+        .join(' ')
+        .toStdString();
 }
 
 // What every program does first: it finds the suite root (KELVO_ROOT).
@@ -97,10 +101,10 @@ TEST(KilledWriter, AKillAtEachStepLeavesTheOldOrNewFileAndNoTemporaryFileAfterTh
             << "the writer was killed";
         const QByteArray now = readWholeFile(target);
         EXPECT_TRUE(now == before || now == QByteArray(size, 'n')) << now.size() << " bytes";
-        leftBehind += int(!tempsIn(root).isEmpty());
+        leftBehind += int(!tempsIn(root).empty());
 
         startAProgram();
-        EXPECT_EQ(tempsIn(root), QStringList());
+        EXPECT_EQ(tempsIn(root), "");
     }
     EXPECT_GE(leftBehind, int(steps.size()) - 3) << "most kills left a temporary file";
 }
@@ -120,12 +124,12 @@ TEST(KilledWriter, AStartRemovesAKilledWritersFileButNeverALiveWritersFile)
     }
     ::kill(pid_t(killed.processId()), SIGKILL);
     ASSERT_TRUE(killed.waitForFinished(30000));
-    ASSERT_EQ(tempsIn(root).size(), 2);
+    ASSERT_NE(tempsIn(root, "rotation.dat"), "");
+    const std::string liveFile = tempsIn(root, "PosSettings.ini");
+    ASSERT_NE(liveFile, "");
 
     startAProgram();
-    const QStringList left = tempsIn(root);
-    ASSERT_EQ(left.size(), 1);
-    EXPECT_TRUE(left.front().startsWith("PosSettings.ini.tmp-")) << left.front().toStdString();
+    EXPECT_EQ(tempsIn(root), liveFile);
 
     live.write("\n");
     live.closeWriteChannel();
@@ -133,7 +137,7 @@ TEST(KilledWriter, AStartRemovesAKilledWritersFileButNeverALiveWritersFile)
     EXPECT_EQ(live.exitCode(), 0) << live.readAllStandardError().toStdString();
     EXPECT_EQ(readWholeFile(root + "/PosSettings.ini"), "held contents");
     EXPECT_FALSE(QFile::exists(root + "/rotation.dat"));
-    EXPECT_EQ(tempsIn(root), QStringList());
+    EXPECT_EQ(tempsIn(root), "");
 }
 
 // Programs that start again and again while another writes its settings
@@ -152,7 +156,7 @@ TEST(KilledWriter, StartsBesideAWriterNeverTakeItsFile)
     EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
     EXPECT_EQ(readWholeFile(root + "/sendrix.xml"), "round 400");
-    EXPECT_EQ(tempsIn(root), QStringList());
+    EXPECT_EQ(tempsIn(root), "");
     EXPECT_GT(starts, 0);
 }
 
