@@ -163,6 +163,12 @@ unsigned char CodePage::languageDriver() const
     }
 }
 
+QString CodePage::name() const
+{
+    return m_number >= 1250 ? QStringLiteral("Windows-%1").arg(m_number)
+                            : QStringLiteral("code page %1").arg(m_number);
+}
+
 QChar CodePage::toUnicode(unsigned char byte) const
 {
     if (!m_upperHalf)

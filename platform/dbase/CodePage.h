@@ -22,6 +22,8 @@ public:
     unsigned char languageDriver() const;
 
     int number() const { return m_number; }
+    // As messages name it: "Windows-1252", "code page 852".
+    QString name() const;
     QString decode(const char* data, qsizetype size) const;
     QString decode(const QByteArray& bytes) const
     {

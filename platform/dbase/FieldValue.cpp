@@ -146,13 +146,10 @@ void requireStorable(const FieldDef& field, const QString& text, const CodePage&
     const QString code = QString::number(character.toUcs4().value(0), 16)
                              .toUpper()
                              .rightJustified(4, QLatin1Char('0'));
-    const QString page = codePage.number() >= 1250
-                             ? QStringLiteral("Windows-%1").arg(codePage.number())
-                             : QStringLiteral("code page %1").arg(codePage.number());
     // One pass: a value holding "%1" must not take the place of another.
     throw Error(QStringLiteral("The value \"%1\" does not fit the field %2 of %3: its code page, "
                                "%4, has no character \"%5\" (U+%6).")
-                    .arg(text, field.name, tableName, page, character, code));
+                    .arg(text, field.name, tableName, codePage.name(), character, code));
 }
 
 void checkFieldValue(const FieldDef& field, const QString& text, const CodePage& codePage,

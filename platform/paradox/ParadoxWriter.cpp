@@ -38,12 +38,16 @@ QByteArray encodeText(const QString& text, const Field& field)
                     .arg(value.toString(), typeName(field.type), field.name));
 }
 
-// Text and memo values; bytes keeps the text alive for the library.
+// Text and memo values; bytes keeps the text alive for the library. Text
+// given as bytes is a value kept as it was read, and goes back unchanged.
 void fillText(pxval_t& out, QByteArray& bytes, const QVariant& value, const Field& field)
 {
-    if (value.typeId() != QMetaType::QString)
+    if (value.typeId() == QMetaType::QByteArray)
+        bytes = value.toByteArray();
+    else if (value.typeId() == QMetaType::QString)
+        bytes = encodeText(value.toString(), field);
+    else
         doesNotFit(value, field);
-    bytes = encodeText(value.toString(), field);
     if (field.type == FieldType::Alpha && bytes.size() > field.length)
         doesNotFit(value, field);
     if (bytes.contains('\0'))

@@ -32,7 +32,9 @@ public:
     // Adds a row. A value that does not fit its field (text longer than the
     // field or holding characters Windows-1252 lacks, a number out of the
     // type's range, a value of the wrong kind) throws kelvo::Error naming
-    // the field, and nothing of the row is written.
+    // the field, and nothing of the row is written. Text given as bytes
+    // (QByteArray) is written as it is: the bytes a Windows-1252 table
+    // was read with, kept whatever they hold.
     void append(const Row& row);
     int rowCount() const { return m_rows; }
     // Closes the table and puts it in place. Throws kelvo::Error (the

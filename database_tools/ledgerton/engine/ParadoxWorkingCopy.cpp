@@ -10,9 +10,18 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace kelvo {
+namespace {
+
+// The code page whose bytes the writer keeps as they were read.
+constexpr int kKeptCodePage = 1252;
+// The rows a notice names one by one; beyond them it counts.
+constexpr std::size_t kNamedRows = 20;
+
+} // namespace
 
 ParadoxWorkingCopy::ParadoxWorkingCopy(dbase::Session& session, const QString& path,
                                        Progress progress)
@@ -43,7 +52,6 @@ void ParadoxWorkingCopy::load()
     m_signature = signatureNow();
     const paradox::ParadoxTable table(m_path);
     m_fields = table.fields();
-    m_readOnly = whyReadOnly(table);
 
     dbase::FieldDefs defs;
     for (const paradox::Field& field : m_fields)
@@ -57,6 +65,7 @@ void ParadoxWorkingCopy::load()
     // In the table's own code page: every character read from it fits the copy.
     m_session.createTable(m_workingPath, defs, {}, dbase::CodePage::forNumber(table.codePage()));
     copyRows(table, defs);
+    m_readOnly = whyReadOnly(table);
     m_table = m_session.openTable(m_workingPath, dbase::OpenMode::Shared);
     m_storedChange = m_table->changeCount();
     // Open files of the old copy stay readable until the cursor lets them go.
@@ -84,24 +93,61 @@ QString ParadoxWorkingCopy::whyReadOnly(const paradox::ParadoxTable& table) cons
             return QStringLiteral("%1 has %2 fields (%3), which cannot be written here: it "
                                   "is shown but not changed.")
                 .arg(name, paradox::typeName(field.type), field.name);
+    // The writer keeps the bytes of a Windows-1252 table; another code page's
+    // undefined bytes did not survive the reading.
+    if (!m_uneditable.empty() &&
+        dbase::CodePage::forNumber(table.codePage()).number() != kKeptCodePage)
+        return QStringLiteral("%1 holds bytes that its code page, %2, lacks, which cannot be "
+                              "written back here: it is shown but not changed.")
+            .arg(name, m_codePageName);
     return {};
+}
+
+QString ParadoxWorkingCopy::uneditableNotice() const
+{
+    if (m_uneditable.empty())
+        return {};
+    QStringList rows;
+    for (std::size_t i = 0; i < m_uneditable.size() && i < kNamedRows; ++i)
+        rows << QString::number(m_uneditable[i]);
+    if (m_uneditable.size() > kNamedRows)
+        rows << QStringLiteral("... (%1 rows in all)").arg(m_uneditable.size());
+    const QString name = QFileInfo(m_path).fileName();
+    if (m_uneditable.size() == 1)
+        return QStringLiteral("Row %1 of %2 holds bytes that its code page, %3, lacks: this row "
+                              "cannot be edited here.")
+            .arg(rows.front(), name, m_codePageName);
+    return QStringLiteral("Rows %1 of %2 hold bytes that its code page, %3, lacks: these rows "
+                          "cannot be edited here.")
+        .arg(rows.join(QStringLiteral(", ")), name, m_codePageName);
+}
+
+bool ParadoxWorkingCopy::isUneditable(std::uint32_t recno) const
+{
+    return std::binary_search(m_uneditable.begin(), m_uneditable.end(), recno);
 }
 
 void ParadoxWorkingCopy::copyRows(const paradox::ParadoxTable& table, const dbase::FieldDefs& defs)
 {
     m_original.clear();
     m_placed.clear();
+    m_uneditable.clear();
     dbase::Cursor copy(m_session, QString(), m_workingPath);
     copy.open();
     const dbase::CodePage& page = copy.table()->codePage();
+    m_codePageName = page.name();
     for (int r = 0; r < table.rowCount(); ++r) {
         paradox::Row row = table.row(r);
         QStringList placed;
         copy.append();
         for (std::size_t f = 0; f < m_fields.size(); ++f) {
             const QVariant value = paradoxrows::dbaseValue(row[f], m_fields[f]);
+            const bool lacking =
+                value.typeId() == QMetaType::QString && page.unstorableAt(value.toString()) >= 0;
+            if (lacking && (m_uneditable.empty() || m_uneditable.back() != std::uint32_t(r + 1)))
+                m_uneditable.push_back(std::uint32_t(r + 1));
             // Text keeps the table's own bytes, also those its code page
-            // leaves undefined: shown here, refused only when stored back.
+            // leaves undefined: their row is shown and goes back unchanged.
             if (value.typeId() == QMetaType::QByteArray)
                 copy.setBlobBytes(defs[f].name, value.toByteArray());
             else if (defs[f].type == 'C')
@@ -176,32 +222,49 @@ std::vector<paradox::Row> ParadoxWorkingCopy::write()
         if (table.isDeleted(recno))
             continue;
         ++shown;
-        const bool known = recno <= m_original.size();
-        const QByteArray record = table.record(recno);
-        paradox::Row row;
         try {
-            for (std::size_t f = 0; f < m_fields.size(); ++f) {
-                const char type = table.fields()[f].type;
-                if (type == 'B' || type == 'G') {
-                    row.push_back(known ? m_original[recno - 1][f] : QVariant());
-                    continue;
-                }
-                const QString text = table.fieldText(record.constData(), int(f));
-                // Values nobody changed go back as they were read.
-                row.push_back(known && text == m_placed[recno - 1][int(f)]
-                                  ? m_original[recno - 1][f]
-                                  : paradoxrows::paradoxValue(text, m_fields[f]));
-            }
+            paradox::Row row = rowToStore(recno, table.record(recno));
             writer.append(row);
+            stored[recno - 1] = isUneditable(recno) ? m_original[recno - 1] : std::move(row);
         } catch (const Error& e) {
             throw Error(QStringLiteral("row %1: %2").arg(shown).arg(e.text()));
         }
-        stored[recno - 1] = std::move(row);
         if (m_progress)
             m_progress(recno, table.recordCount());
     }
     writer.commit();
     return stored;
+}
+
+paradox::Row ParadoxWorkingCopy::rowToStore(std::uint32_t recno, const QByteArray& record) const
+{
+    const dbase::Table& table = *m_table;
+    const bool known = recno <= m_original.size();
+    const bool kept = isUneditable(recno);
+    paradox::Row row;
+    for (std::size_t f = 0; f < m_fields.size(); ++f) {
+        const char type = table.fields()[f].type;
+        if (type == 'B' || type == 'G') {
+            row.push_back(known ? m_original[recno - 1][f] : QVariant());
+            continue;
+        }
+        const QString text = table.fieldText(record.constData(), int(f));
+        const bool unchanged = known && text == m_placed[recno - 1][int(f)];
+        if (kept && !unchanged)
+            throw Error(QStringLiteral("it holds bytes that the code page of %1, %2, lacks, and "
+                                       "cannot be edited here.")
+                            .arg(QFileInfo(m_path).fileName(), m_codePageName));
+        // Values nobody changed go back as they were read; those of a row
+        // holding bytes its code page lacks, byte for byte.
+        const QVariant original = known ? m_original[recno - 1][f] : QVariant();
+        if (!unchanged)
+            row.push_back(paradoxrows::paradoxValue(text, m_fields[f]));
+        else if (kept && original.typeId() == QMetaType::QString)
+            row.push_back(dbase::CodePage::windows1252().encode(original.toString()));
+        else
+            row.push_back(original);
+    }
+    return row;
 }
 
 } // namespace kelvo

@@ -26,7 +26,8 @@ class ParadoxTable;
 // back to the Paradox file, whole, through temporary files. Values nobody
 // changed go back exactly as they were read (to the millisecond, every
 // decimal). Keyed or indexed tables and tables with fields the writer
-// cannot make are shown but never written.
+// cannot make are shown but never written; rows holding bytes the table's
+// code page lacks are shown but never changed.
 class ParadoxWorkingCopy
 {
 public:
@@ -43,6 +44,13 @@ public:
     const QString& workingPath() const { return m_workingPath; }
     // Why the table is shown read-only; empty when it may be changed.
     const QString& readOnlyReason() const { return m_readOnly; }
+    // The rows (record numbers of the copy) whose text holds bytes the
+    // table's code page lacks. They go back to the file as they were read
+    // and refuse every change; other rows are stored as ever.
+    const std::vector<std::uint32_t>& uneditableRows() const { return m_uneditable; }
+    // What the operator learns once as the table opens: which rows those
+    // are. Empty when there are none.
+    QString uneditableNotice() const;
     // The table's own fields, one per field of the copy.
     const paradox::Fields& fields() const { return m_fields; }
 
@@ -71,6 +79,10 @@ private:
     void storeRows();
     // Writes the rows and returns them as stored, by record number - 1.
     std::vector<paradox::Row> write();
+    // The row of the copy as it goes to the file; throws kelvo::Error when
+    // it is one that may not change and did.
+    paradox::Row rowToStore(std::uint32_t recno, const QByteArray& record) const;
+    bool isUneditable(std::uint32_t recno) const;
 
     dbase::Session& m_session;
     QString m_path;
@@ -83,6 +95,8 @@ private:
     // The rows as read and the text each value got in the copy, by record number - 1.
     std::vector<paradox::Row> m_original;
     std::vector<QStringList> m_placed;
+    std::vector<std::uint32_t> m_uneditable; // ascending
+    QString m_codePageName;
     std::shared_ptr<dbase::Table> m_table;
     std::uint64_t m_storedChange = 0;
     Signature m_signature;

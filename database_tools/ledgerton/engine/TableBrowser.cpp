@@ -133,6 +133,11 @@ QString TableBrowser::readOnlyReason() const
     return m_paradox ? m_paradox->readOnlyReason() : QString();
 }
 
+std::vector<std::uint32_t> TableBrowser::uneditableRows() const
+{
+    return m_paradox ? m_paradox->uneditableRows() : std::vector<std::uint32_t>();
+}
+
 QString TableBrowser::sourcePath() const
 {
     return m_paradox ? m_paradox->path() : tablePath();
@@ -180,7 +185,8 @@ QStringList TableBrowser::damageReports() const
     QStringList reports;
     if (!m_table1->table())
         return reports;
-    for (const QString& report : {m_table1->damageReport(), m_table1->table()->indexDamage()})
+    for (const QString& report : {m_table1->damageReport(), m_table1->table()->indexDamage(),
+                                  m_paradox ? m_paradox->uneditableNotice() : QString()})
         if (!report.isEmpty())
             reports << report;
     return reports;

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -53,6 +54,9 @@ public:
     void storeEdits();
     // Why the open table is shown read-only; empty when it may be changed.
     QString readOnlyReason() const;
+    // Record numbers of the rows that cannot be edited (a Paradox table's
+    // rows holding bytes its code page lacks), ascending.
+    std::vector<std::uint32_t> uneditableRows() const;
     const QString& selectedTable() const { return m_selected; }
     dbase::Cursor& table1() { return *m_table1; }
     // Tells the owner that another window's pack or reindex moved the rows.
@@ -70,7 +74,8 @@ public:
     // that field; a field without one (or an index that cannot order it)
     // gives the natural order. Memo and binary titles do nothing.
     void orderByTitle(int field);
-    // Damage of the open table and of its index, for the user.
+    // Damage of the open table and of its index, for the user, and which
+    // rows of a Paradox table cannot be edited.
     QStringList damageReports() const;
 
     // Tools of the window's table.

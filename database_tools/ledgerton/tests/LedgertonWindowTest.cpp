@@ -545,6 +545,40 @@ TEST(LedgertonWindowTest, TitlesOfIndexFieldsOrderTheTableAndShowTheSortMarker)
 }
 
 // ",0.00" is for floating numbers: Paradox integer types show as they are.
+// A Paradox table another program wrote with a byte its code page lacks:
+// opening it tells once which row holds it, and the grid edits none of
+// that row's cells while the others take edits.
+TEST(LedgertonWindowTest, ARowHoldingABytesTheCodePageLacksIsToldOnOpeningAndNotEditable)
+{
+    using paradox::test::PxValue;
+    MainWindow w;
+    paradox::test::makeTable(w.fixture.path(QStringLiteral("ZODD.DB")), {{"ARTIST", pxfAlpha, 20}},
+                             {{PxValue::text("Plain")}, {PxValue::text("Bad \x81 byte")}});
+    w.show();
+    TMDIChild* child = w.window.activeChild();
+    ASSERT_NE(child, nullptr);
+    QStringList shown;
+    test::clickInModalLater(QString(), [&](QWidget* box) {
+        shown << box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+    });
+    child->tablesGrid()->setCurrentCell(1, 1);
+    ASSERT_EQ(child->browser().selectedTable(), QStringLiteral("ZODD.DB"));
+    EXPECT_EQ(shown, QStringList{"Row 2 of ZODD.DB holds bytes that its code page, Windows-1252, "
+                                 "lacks: this row cannot be edited here."});
+    QAbstractItemModel* model = child->grid()->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_TRUE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model->flags(model->index(1, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model->setData(model->index(0, 0), QStringLiteral("Changed")));
+    // The grid stores a Paradox table's edits once the post is shown.
+    const auto stored = [&] {
+        return paradox::test::readWithPxlib(w.fixture.path(QStringLiteral("ZODD.DB")));
+    };
+    QTRY_VERIFY(stored().front().front() == QStringLiteral("Changed"));
+    EXPECT_EQ(stored(), (std::vector<QStringList>{{QStringLiteral("Changed")},
+                                                  {QString::fromLatin1("Bad \x81 byte")}}));
+}
+
 TEST(LedgertonWindowTest, ParadoxIntegersShowWithoutDecimals)
 {
     using paradox::test::PxValue;

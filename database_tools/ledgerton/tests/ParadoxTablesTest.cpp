@@ -338,6 +338,70 @@ TEST(ParadoxTablesTest, ABytesWindows1252LeavesUndefinedIsShownButWrittenToNoTab
     }
 }
 
+// A table another program wrote with bytes its code page leaves undefined,
+// in an alpha field and in a memo: opening it names those rows once, they
+// refuse every change and go back byte for byte, the other rows are edited
+// as ever.
+TEST(ParadoxTablesTest, RowsHoldingBytesTheCodePageLacksAreNamedOnOpeningAndOnlyTheyRefuseEdits)
+{
+    test::LedgertonFixture f;
+    paradox::test::makeTable(f.path("ODD.DB"),
+                             {{"ARTIST", pxfAlpha, 20}, {"NOTES", pxfMemoBLOb, 11}},
+                             {{PxValue::text("Plain"), {}},
+                              {PxValue::text("Bad \x81 byte"), {}},
+                              {PxValue::text("Fine"), PxValue::text("A memo long enough \x8f")},
+                              {PxValue::text("Good"), {}}});
+    auto browser = f.browse("ODD.DB");
+    EXPECT_EQ(browser->damageReports(),
+              QStringList{"Rows 2, 3 of ODD.DB hold bytes that its code page, Windows-1252, "
+                          "lacks: these rows cannot be edited here."});
+    EXPECT_EQ(browser->readOnlyReason(), "");
+
+    dbase::Cursor& data = browser->table1();
+    data.setFieldText("ARTIST", "Changed");
+    data.post();
+    browser->storeEdits();
+    EXPECT_EQ(paradox::test::readWithPxlib(f.path("ODD.DB")),
+              (std::vector<QStringList>{
+                  {"Changed"}, {QString::fromLatin1("Bad \x81 byte")}, {"Fine"}, {"Good"}}));
+    EXPECT_TRUE(bytesOf(f.path("ODD.MB")).contains("A memo long enough \x8f"));
+
+    const QByteArray before = bytesOf(f.path("ODD.DB"));
+    for (const char* field : {"ARTIST", "NOTES"}) {
+        SCOPED_TRACE(field);
+        data.first();
+        data.next();
+        data.next();
+        data.setFieldText(field, "Retyped");
+        data.post();
+        try {
+            browser->storeEdits();
+            ADD_FAILURE() << "stored";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.text(), "The change was not stored: row 3: it holds bytes that the code "
+                                "page of ODD.DB, Windows-1252, lacks, and cannot be edited "
+                                "here.\nThe table is shown as it is in the file.");
+        }
+        EXPECT_EQ(bytesOf(f.path("ODD.DB")), before);
+    }
+}
+
+// In another code page the undefined bytes did not survive the reading:
+// such a table is named the same way and shown, but changes nothing.
+TEST(ParadoxTablesTest, ATableOfAnotherCodePageHoldingBytesItLacksIsShownButNotChanged)
+{
+    test::LedgertonFixture f;
+    paradox::test::makeTable(f.path("EAST.DB"), {{"ARTIST", pxfAlpha, 20}},
+                             {{PxValue::text("Odd \x98")}, {PxValue::text("Plain")}}, 1251);
+    auto browser = f.browse("EAST.DB");
+    EXPECT_EQ(browser->damageReports(),
+              QStringList{"Row 1 of EAST.DB holds bytes that its code page, Windows-1251, lacks: "
+                          "this row cannot be edited here."});
+    EXPECT_EQ(browser->readOnlyReason(),
+              "EAST.DB holds bytes that its code page, Windows-1251, lacks, which cannot be "
+              "written back here: it is shown but not changed.");
+}
+
 TEST(ParadoxTablesTest, StoredTextIsReadByTheParadoxTypeOrRefusedByName)
 {
     using paradox::FieldType;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QStyle>
+#include <algorithm>
 
 namespace kelvo::ledgerton {
 namespace {
@@ -132,7 +133,10 @@ QVariant CursorTableModel::headerData(int section, Qt::Orientation orientation, 
 Qt::ItemFlags CursorTableModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (m_cursor.isOpen() && m_cursor.table()->isWritable() &&
+    const bool uneditable = m_rows && index.row() < storedRows() &&
+                            std::binary_search(m_uneditable.begin(), m_uneditable.end(),
+                                               (*m_rows)[std::size_t(index.row())]);
+    if (m_cursor.isOpen() && m_cursor.table()->isWritable() && !uneditable &&
         kindOf(m_cursor.fieldDefs()[std::size_t(index.column())].type).isEmpty())
         f |= Qt::ItemIsEditable;
     return f;

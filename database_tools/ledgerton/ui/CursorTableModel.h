@@ -3,6 +3,7 @@
 #include "platform/dbase/index/KeyOrder.h"
 
 #include <QAbstractTableModel>
+#include <cstdint>
 #include <vector>
 
 namespace kelvo {
@@ -36,6 +37,8 @@ public:
     void moveCursorTo(int row);
     // The columns whose numbers show without decimals (by field position).
     void setWholeNumbers(std::vector<bool> whole) { m_wholeNumbers = std::move(whole); }
+    // The rows (record numbers, ascending) shown but never edited in place.
+    void setUneditableRows(std::vector<std::uint32_t> rows) { m_uneditable = std::move(rows); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -59,6 +62,7 @@ private:
     dbase::Cursor& m_cursor;
     dbase::KeyOrder::Rows m_rows;
     std::vector<bool> m_wholeNumbers;
+    std::vector<std::uint32_t> m_uneditable;
 };
 
 } // namespace ledgerton

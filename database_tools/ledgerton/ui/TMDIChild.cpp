@@ -225,6 +225,7 @@ void TMDIChild::showData()
     // The reload forgets the current cell: the column the operator works in stays.
     const int column = std::max(m_grid->currentIndex().column(), 0);
     m_model->setWholeNumbers(m_browser->wholeNumberFields());
+    m_model->setUneditableRows(m_browser->uneditableRows());
     m_grid->horizontalHeader()->setSectionsClickable(m_browser->titlesOrder());
     m_model->reload();
     const int row = m_model->currentRow();
