@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -107,6 +108,9 @@ TEST(KilledWriter, AKillAtEachStepLeavesTheOldOrNewFileAndNoTemporaryFileAfterTh
         EXPECT_EQ(tempsIn(root), "");
     }
     EXPECT_GE(leftBehind, int(steps.size()) - 3) << "most kills left a temporary file";
+    std::printf("kills at %d steps of a write, %d of them left a temporary file for the next "
+                "start\n",
+                int(steps.size()), leftBehind);
 }
 
 // One program writes its settings while others start: a killed writer's
