@@ -5,11 +5,20 @@
 #include "onair_studio/engine/playout/OnAirPlayout.h"
 #include "onair_studio/engine/shuffle/ShufflePlay.h"
 #include "onair_studio/engine/startup_recovery/OnAirStartup.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/Session.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/PlaylistTable.h"
 
 namespace kelvo {
+namespace {
+
+// How often a new list that cannot be read yet is tried again.
+constexpr std::int64_t kRetryMs = 1000;
+
+} // namespace
 
 ListFollower::ListFollower(Services services) : m_s(std::move(services)) {}
 
@@ -48,13 +57,30 @@ void ListFollower::RelocateOnAirRow(std::uint32_t onAirRecord)
 
 void ListFollower::followReplacedPlaylist()
 {
-    if (!m_s.startup.started() || !m_s.rows.listReplaced())
+    if (!m_s.startup.started() || !m_s.rows.listReplaced()) {
+        m_nextTryMs = 0;
+        m_toldWaiting = false;
+        return;
+    }
+    const std::int64_t now = m_s.clock.nowMs();
+    if (now < m_nextTryMs)
         return;
     // The new file is read before the studio lets go of the one it plays
-    // from: a file that cannot be read leaves it on the list it has.
-    dbase::Cursor newList(m_s.session, QString::fromLatin1(library::kAlias),
-                          QString::fromLatin1(playlist::kCurrentPlaylist));
-    newList.open();
+    // from: a file that cannot be read leaves it on the list it has. Its
+    // lock is tried once: every tick, click and key comes through here.
+    std::shared_ptr<dbase::Table> newList;
+    try {
+        newList = m_s.session.openTable(
+            m_s.session.tablePath(QString::fromLatin1(library::kAlias),
+                                  QString::fromLatin1(playlist::kCurrentPlaylist)),
+            dbase::OpenMode::Shared, 0);
+    } catch (const Error& e) {
+        m_nextTryMs = now + kRetryMs;
+        waitForNewList(e.text());
+        return;
+    }
+    m_nextTryMs = 0;
+    m_toldWaiting = false;
     const bool busy = play().PlaylistBusy;
     play().PlaylistBusy = true;
     try {
@@ -64,6 +90,17 @@ void ListFollower::followReplacedPlaylist()
         throw;
     }
     play().PlaylistBusy = busy;
+}
+
+void ListFollower::waitForNewList(const QString& why)
+{
+    if (m_toldWaiting)
+        return;
+    m_toldWaiting = true;
+    tell(QStringLiteral("Another program replaced %1, but the new list cannot be read yet: %2 "
+                        "The studio plays on from the list it has and follows the new one once "
+                        "it can be read.")
+             .arg(m_s.rows.table().table()->fileName(), why));
 }
 
 void ListFollower::followNewList()

@@ -504,7 +504,8 @@ void OnAirPlayout::resetStartState()
 
 void OnAirPlayout::measureDynamic()
 {
-    if (!m_play.DynamicPending || !m_s.rows.tableReady())
+    // A replaced list takes no writes: the length is measured once the new one is followed.
+    if (!m_play.DynamicPending || !m_s.rows.tableReady() || m_s.rows.listReplaced())
         return;
     const int n = m_dynamicDeck;
     const double duration = m_s.decks.player(n).duration();
