@@ -117,8 +117,13 @@ void ListFollower::followNewList()
     m_s.rows.resetGrid();
     m_s.air.reset();
     const QString file = m_s.rows.table().table()->fileName();
+    // A planned show handed over ends where it ends: no shuffle picks after it.
+    const QString after = m_s.playout.endShuffleMode(onAir)
+                              ? QStringLiteral(" Shuffle mode is off: the new list plays to its "
+                                               "own end.")
+                              : QString();
     if (onAir) {
-        followReplacedWhileOnAir(item, position);
+        followReplacedWhileOnAir(item, position, after);
     } else {
         m_s.playout.beginNewList();
         m_s.rows.moveFirst();
@@ -126,11 +131,13 @@ void ListFollower::followNewList()
         m_s.playout.recovery().forgetOnAirRow();
         tell(QStringLiteral("Another program replaced %1: its new list is loaded, START plays "
                             "it from its first row.")
-                 .arg(file));
+                 .arg(file) +
+             after);
     }
 }
 
-void ListFollower::followReplacedWhileOnAir(const AudioItem& item, int position)
+void ListFollower::followReplacedWhileOnAir(const AudioItem& item, int position,
+                                            const QString& after)
 {
     const QString workCueOut = m_s.rows.workCueOut();
     const QString workFadeInSp = m_s.rows.workFadeInSp();
@@ -147,11 +154,13 @@ void ListFollower::followReplacedWhileOnAir(const AudioItem& item, int position)
         tell(QStringLiteral("Another program replaced %1: \"%2 - %3\" plays on as row %4 of the "
                             "new list.")
                  .arg(file, item.artist, item.title)
-                 .arg(m_s.rows.positionOf(m_s.rows.table().recNo()) + 1));
+                 .arg(m_s.rows.positionOf(m_s.rows.table().recNo()) + 1) +
+             after);
     else
         tell(QStringLiteral("Another program replaced %1: \"%2 - %3\" is not in the new list; it "
                             "plays to its end and the new list follows from its first row.")
-                 .arg(file, item.artist, item.title));
+                 .arg(file, item.artist, item.title) +
+             after);
 }
 
 } // namespace kelvo

@@ -59,7 +59,8 @@ private:
     // Why the new list is not followed yet, told once while it waits.
     void waitForNewList(const QString& why);
     void followNewList();
-    void followReplacedWhileOnAir(const AudioItem& item, int position);
+    // after: what the message line adds (the end of shuffle mode).
+    void followReplacedWhileOnAir(const AudioItem& item, int position, const QString& after);
     PlayFlags& play();
     void tell(const QString& text) { m_s.tell(text); }
 

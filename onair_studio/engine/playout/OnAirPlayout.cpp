@@ -489,6 +489,21 @@ void OnAirPlayout::resetPlayState()
     m_indicator = 0;
 }
 
+bool OnAirPlayout::endShuffleMode(bool onAir)
+{
+    if (!m_play.ShuffleMode)
+        return false;
+    m_play.ShuffleMode = false;
+    if (onAir)
+        m_play.PlaylistRecovery = true;
+    try {
+        writeRecoveryFile();
+    } catch (const std::exception& e) {
+        m_s.tell(QStringLiteral("Crash recovery is off: %1").arg(QString::fromUtf8(e.what())));
+    }
+    return true;
+}
+
 void OnAirPlayout::resetStartState()
 {
     m_play.EndReached = false;

@@ -28,7 +28,8 @@ TEST(StalledWriter, TheStudioPlaysOnFromItsListAndFollowsTheNewOneOnceItIsFree)
 {
     Studio studio;
     studio.writePlaylist({item("A", 6), item("B", 12), item("C", 6), item("D", 6), item("E", 30)});
-    const QString saved = studio.writeSavedPlaylist("Morning Show", {item("M1", 10), item("M2", 10)});
+    const QString saved =
+        studio.writeSavedPlaylist("Morning Show", {item("M1", 10), item("M2", 10)});
     studio.activate();
     studio.engine().VrDemoButtonStartClick();
     ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().field("TITLE") == "B"; }, 200));
@@ -46,8 +47,9 @@ TEST(StalledWriter, TheStudioPlaysOnFromItsListAndFollowsTheNewOneOnceItIsFree)
     std::int64_t longest = 0;
     const auto tick = [&] {
         studio.clock.advance(100);
-        for (const auto& timer : {&OnAirEngine::TimerDisplaysTimer,
-                                  &OnAirEngine::TimerOperationsTimer, &OnAirEngine::TimerFadeTimer}) {
+        for (const auto& timer :
+             {&OnAirEngine::TimerDisplaysTimer, &OnAirEngine::TimerOperationsTimer,
+              &OnAirEngine::TimerFadeTimer}) {
             const std::int64_t before = studio.clock.nowMs();
             (studio.engine().*timer)();
             longest = std::max(longest, studio.clock.nowMs() - before);
@@ -81,8 +83,7 @@ TEST(StalledWriter, TheStudioPlaysOnFromItsListAndFollowsTheNewOneOnceItIsFree)
                                      "E\" is not in the new list; it plays to its end and the new "
                                      "list follows from its first row."))
         << told.back().toStdString();
-    ASSERT_TRUE(studio.tickUntil(
-        [&] { return studio.link.songs.size() == songsBefore + 4; }, 400));
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.link.songs.size() == songsBefore + 4; }, 400));
     EXPECT_EQ(studio.link.songs.last().toStdString(), song("M1", 10).toStdString());
 }
 
