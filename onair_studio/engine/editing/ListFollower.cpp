@@ -67,7 +67,8 @@ void ListFollower::followReplacedPlaylist()
         return;
     // The new file is read before the studio lets go of the one it plays
     // from: a file that cannot be read leaves it on the list it has. Its
-    // lock is tried once: every tick, click and key comes through here.
+    // lock is tried once: every tick, click and key comes through here. The
+    // cursors reopened below share the Table held here.
     std::shared_ptr<dbase::Table> newList;
     try {
         newList = m_s.session.openTable(

@@ -340,7 +340,7 @@ void OnAirPlayout::StartPlayout()
     if (!m_play.PlayoutRunning && !m_s.air.RealignShuffleAfterMove)
         startAirTimes();
     else if (m_s.air.RealignShuffleAfterMove)
-        m_s.air.startAfterShuffleMove(nowSeconds());
+        m_s.air.startAfterShuffleMove(nowSeconds(), m_s.rows.table().recNo());
     if (m_play.PlayoutRunning)
         m_play.ManualFade = true;
     const bool allPlaying = m_s.decks.playing(1) && m_s.decks.playing(2) && m_s.decks.playing(3);
