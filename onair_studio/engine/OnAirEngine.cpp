@@ -46,7 +46,7 @@ OnAirEngine::OnAirEngine(Services services)
       m_fades({m_decks, m_rows, m_startup.settings(), m_playout}),
       m_shuffleRun({m_shuffle, m_shuffleRotation, m_rows, m_playout, m_startup, m_s.data,
                     m_s.notifier, [this](const QString& text) { tell(text); }}),
-      m_following({m_rows, m_playout, m_air, m_shuffle, m_startup, m_s.session,
+      m_following({m_rows, m_playout, m_air, m_shuffle, m_startup, m_s.session, m_s.clock,
                    [this](const QString& text) { tell(text); },
                    [this](const std::function<void()>& work) { guarded(work); }})
 {

@@ -174,6 +174,12 @@ public:
     // The seven grid lines and the line of the cursor row.
     using GridLine = OnAirCursor::GridLine;
     std::array<GridLine, AirTimes::kLines> gridLines() const { return m_rows.gridLines(); }
+    // The air time beside each grid line: each row's own, however other
+    // programs changed the rows.
+    std::array<QString, AirTimes::kLines> airTimeTexts() const
+    {
+        return m_air.texts(m_rows.gridAirRows(), m_rows.cursorLine() - 1);
+    }
     int cursorLine() const { return m_rows.cursorLine(); }
 
     using Flags = PlayFlags;

@@ -630,9 +630,13 @@ void TLyoMainform::showGrid()
     const QColor cursorColour(0x000080);
     const QColor rowColour(0x101010);
     const auto lines = m_engine.gridLines();
+    const auto times = m_engine.airTimeTexts();
     const int cursorLine = m_engine.cursorLine();
     for (int row = 0; row < 7; ++row) {
         const auto& line = lines.at(std::size_t(row));
+        // Lines past the list's end hold no row: none is drawn there.
+        if (m_grid->isRowHidden(row) != (line.recNo == 0))
+            m_grid->setRowHidden(row, line.recNo == 0);
         const std::array<const QString*, 5> texts = {&line.artist, &line.title, &line.cue,
                                                      &line.endType, &line.intro};
         const QColor& background = row + 1 == cursorLine ? cursorColour : rowColour;
@@ -647,7 +651,7 @@ void TLyoMainform::showGrid()
             if (item->background().color() != background)
                 item->setBackground(background);
         }
-        showText(m_panelTimes[std::size_t(row)], m_engine.airTimes().text(row + 1));
+        showText(m_panelTimes[std::size_t(row)], times.at(std::size_t(row)));
     }
 }
 

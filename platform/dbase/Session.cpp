@@ -23,7 +23,8 @@ QString Session::tablePath(const QString& alias, const QString& tableName) const
     return path;
 }
 
-std::shared_ptr<Table> Session::openTable(const QString& path, OpenMode mode)
+std::shared_ptr<Table> Session::openTable(const QString& path, OpenMode mode,
+                                          std::int64_t openWaitMs)
 {
     const QString key = QFileInfo(path).absoluteFilePath();
     struct stat st
@@ -44,8 +45,8 @@ std::shared_ptr<Table> Session::openTable(const QString& path, OpenMode mode)
     // The last cursor to close it closes it on a window's thread: a save of
     // its index runs on, here, instead of holding that thread.
     const std::weak_ptr<ClosedSaves> closedSaves = m_closedSaves;
-    auto table =
-        std::shared_ptr<Table>(new Table(key, mode, m_clock, m_holds), [closedSaves](Table* t) {
+    auto table = std::shared_ptr<Table>(
+        new Table(key, mode, m_clock, m_holds, openWaitMs), [closedSaves](Table* t) {
             if (const std::shared_ptr<ClosedSaves> saves = closedSaves.lock()) {
                 try {
                     if (std::unique_ptr<BackgroundIndexSave> save = t->handOffIndexSave())

@@ -57,7 +57,7 @@ QString memoPathFor(const QString& tablePath)
 } // namespace
 
 Table::Table(const QString& path, OpenMode mode, const Clock& clock,
-             std::shared_ptr<ExclusiveHolds> holds)
+             std::shared_ptr<ExclusiveHolds> holds, std::int64_t openWaitMs)
     : m_path(path), m_mode(mode), m_clock(clock), m_holds(std::move(holds))
 {
     if (!QFileInfo::exists(path))
@@ -83,7 +83,7 @@ Table::Table(const QString& path, OpenMode mode, const Clock& clock,
         ::fstat(m_file.fd(), &st);
         m_device = st.st_dev;
         m_inode = st.st_ino;
-        const ScopedRangeLock settled = appendLock(LockKind::Shared);
+        const ScopedRangeLock settled = appendLock(LockKind::Shared, openWaitMs);
         if (attempt == kOpenAttempts || !replacedOnDisk())
             break;
     }
@@ -98,18 +98,19 @@ Table::Table(const QString& path, OpenMode mode, const Clock& clock,
         m_exclusiveHold = std::make_unique<ExclusiveHolds::Hold>(
             m_holds, m_device, m_inode, QStringLiteral("an exclusive open of it"));
     // One lock for both, so the index is judged against the header it goes with.
-    ScopedRangeLock lock = appendLock(LockKind::Shared);
+    ScopedRangeLock lock = appendLock(LockKind::Shared, openWaitMs);
     reloadUnlocked();
     loadIndex();
     lock.release();
 }
 
-ScopedRangeLock Table::appendLock(LockKind kind)
+ScopedRangeLock Table::appendLock(LockKind kind, std::optional<std::int64_t> waitMs)
 {
     try {
-        ScopedRangeLock lock(
-            m_file.fd(), kind, kAppendLockOffset, 1,
-            {m_clock, m_lockStalled ? kStalledLockWaitMs : kLockWaitMs, fileName()});
+        ScopedRangeLock lock(m_file.fd(), kind, kAppendLockOffset, 1,
+                             {m_clock,
+                              waitMs.value_or(m_lockStalled ? kStalledLockWaitMs : kLockWaitMs),
+                              fileName()});
         m_lockStalled = false;
         return lock;
     } catch (const TableLocked&) {

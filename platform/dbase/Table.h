@@ -51,9 +51,12 @@ public:
     // Throws kelvo::Error for a file that is missing or not a table, and
     // TableInUse when the requested mode conflicts with another user. holds:
     // where this program's exclusive holds are told, so that its index saves
-    // name the holder they meet (a Session's tables share one).
+    // name the holder they meet (a Session's tables share one). openWaitMs:
+    // how long the open waits for another program's append lock (0: one try,
+    // for a caller that must never stall and tries again later); TableLocked
+    // when it does not come.
     Table(const QString& path, OpenMode mode, const Clock& clock,
-          std::shared_ptr<ExclusiveHolds> holds = {});
+          std::shared_ptr<ExclusiveHolds> holds = {}, std::int64_t openWaitMs = kLockWaitMs);
     ~Table();
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
@@ -279,8 +282,9 @@ private:
     // onlyWhenUnsound, only when it is missing or does not describe the rows.
     void rebuildSearchFile(bool onlyWhenUnsound);
     void reloadUnlocked();
-    // The lock that serialises appends and header updates between programs.
-    ScopedRangeLock appendLock(LockKind kind);
+    // The lock that serialises appends and header updates between programs;
+    // waitMs overrides the table's own wait.
+    ScopedRangeLock appendLock(LockKind kind, std::optional<std::int64_t> waitMs = std::nullopt);
     // Flushes written data where the file system needs it before the lock
     // goes; when that fails the rows are read again from the file.
     void flushWrites();

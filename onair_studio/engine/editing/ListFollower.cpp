@@ -5,11 +5,20 @@
 #include "onair_studio/engine/playout/OnAirPlayout.h"
 #include "onair_studio/engine/shuffle/ShufflePlay.h"
 #include "onair_studio/engine/startup_recovery/OnAirStartup.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Error.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/Session.h"
 #include "studio_common/LibraryTable.h"
 #include "studio_common/PlaylistTable.h"
 
 namespace kelvo {
+namespace {
+
+// How often a new list that cannot be read yet is tried again.
+constexpr std::int64_t kRetryMs = 1000;
+
+} // namespace
 
 ListFollower::ListFollower(Services services) : m_s(std::move(services)) {}
 
@@ -48,13 +57,31 @@ void ListFollower::RelocateOnAirRow(std::uint32_t onAirRecord)
 
 void ListFollower::followReplacedPlaylist()
 {
-    if (!m_s.startup.started() || !m_s.rows.listReplaced())
+    if (!m_s.startup.started() || !m_s.rows.listReplaced()) {
+        m_nextTryMs = 0;
+        m_toldWaiting = false;
+        return;
+    }
+    const std::int64_t now = m_s.clock.nowMs();
+    if (now < m_nextTryMs)
         return;
     // The new file is read before the studio lets go of the one it plays
-    // from: a file that cannot be read leaves it on the list it has.
-    dbase::Cursor newList(m_s.session, QString::fromLatin1(library::kAlias),
-                          QString::fromLatin1(playlist::kCurrentPlaylist));
-    newList.open();
+    // from: a file that cannot be read leaves it on the list it has. Its
+    // lock is tried once: every tick, click and key comes through here. The
+    // cursors reopened below share the Table held here.
+    std::shared_ptr<dbase::Table> newList;
+    try {
+        newList = m_s.session.openTable(
+            m_s.session.tablePath(QString::fromLatin1(library::kAlias),
+                                  QString::fromLatin1(playlist::kCurrentPlaylist)),
+            dbase::OpenMode::Shared, 0);
+    } catch (const Error& e) {
+        m_nextTryMs = now + kRetryMs;
+        waitForNewList(e.text());
+        return;
+    }
+    m_nextTryMs = 0;
+    m_toldWaiting = false;
     const bool busy = play().PlaylistBusy;
     play().PlaylistBusy = true;
     try {
@@ -64,6 +91,17 @@ void ListFollower::followReplacedPlaylist()
         throw;
     }
     play().PlaylistBusy = busy;
+}
+
+void ListFollower::waitForNewList(const QString& why)
+{
+    if (m_toldWaiting)
+        return;
+    m_toldWaiting = true;
+    tell(QStringLiteral("Another program replaced %1, but the new list cannot be read yet: %2 "
+                        "The studio plays on from the list it has and follows the new one once "
+                        "it can be read.")
+             .arg(m_s.rows.table().table()->fileName(), why));
 }
 
 void ListFollower::followNewList()
@@ -80,8 +118,13 @@ void ListFollower::followNewList()
     m_s.rows.resetGrid();
     m_s.air.reset();
     const QString file = m_s.rows.table().table()->fileName();
+    // A planned show handed over ends where it ends: no shuffle picks after it.
+    const QString after = m_s.playout.endShuffleMode(onAir)
+                              ? QStringLiteral(" Shuffle mode is off: the new list plays to its "
+                                               "own end.")
+                              : QString();
     if (onAir) {
-        followReplacedWhileOnAir(item, position);
+        followReplacedWhileOnAir(item, position, after);
     } else {
         m_s.playout.beginNewList();
         m_s.rows.moveFirst();
@@ -89,11 +132,13 @@ void ListFollower::followNewList()
         m_s.playout.recovery().forgetOnAirRow();
         tell(QStringLiteral("Another program replaced %1: its new list is loaded, START plays "
                             "it from its first row.")
-                 .arg(file));
+                 .arg(file) +
+             after);
     }
 }
 
-void ListFollower::followReplacedWhileOnAir(const AudioItem& item, int position)
+void ListFollower::followReplacedWhileOnAir(const AudioItem& item, int position,
+                                            const QString& after)
 {
     const QString workCueOut = m_s.rows.workCueOut();
     const QString workFadeInSp = m_s.rows.workFadeInSp();
@@ -110,11 +155,13 @@ void ListFollower::followReplacedWhileOnAir(const AudioItem& item, int position)
         tell(QStringLiteral("Another program replaced %1: \"%2 - %3\" plays on as row %4 of the "
                             "new list.")
                  .arg(file, item.artist, item.title)
-                 .arg(m_s.rows.positionOf(m_s.rows.table().recNo()) + 1));
+                 .arg(m_s.rows.positionOf(m_s.rows.table().recNo()) + 1) +
+             after);
     else
         tell(QStringLiteral("Another program replaced %1: \"%2 - %3\" is not in the new list; it "
                             "plays to its end and the new list follows from its first row.")
-                 .arg(file, item.artist, item.title));
+                 .arg(file, item.artist, item.title) +
+             after);
 }
 
 } // namespace kelvo

@@ -7,6 +7,7 @@
 namespace kelvo {
 
 class AirTimes;
+class Clock;
 class OnAirCursor;
 class OnAirPlayout;
 class OnAirStartup;
@@ -34,6 +35,7 @@ public:
         ShufflePlay& shuffle;
         const OnAirStartup& startup;
         dbase::Session& session;
+        const Clock& clock;
         std::function<void(const QString&)> tell;
         Guarded guarded;
     };
@@ -47,16 +49,24 @@ public:
     void RelocateOnAirRow(std::uint32_t onAirRecord);
     // The item on air plays on to its end: found in the new list, it goes on
     // as that row; not found, it is held and the new list follows from its
-    // first row. With nothing on air the new list is as if loaded.
+    // first row. With nothing on air the new list is as if loaded. A new
+    // file that cannot be read yet (another program holds its lock: stopped,
+    // or cut off from the file server) is tried once a second, never waited
+    // for; meanwhile the list the studio has plays on.
     void followReplacedPlaylist();
 
 private:
+    // Why the new list is not followed yet, told once while it waits.
+    void waitForNewList(const QString& why);
     void followNewList();
-    void followReplacedWhileOnAir(const AudioItem& item, int position);
+    // after: what the message line adds (the end of shuffle mode).
+    void followReplacedWhileOnAir(const AudioItem& item, int position, const QString& after);
     PlayFlags& play();
     void tell(const QString& text) { m_s.tell(text); }
 
     Services m_s;
+    std::int64_t m_nextTryMs = 0;
+    bool m_toldWaiting = false;
 };
 
 } // namespace kelvo

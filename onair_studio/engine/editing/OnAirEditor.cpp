@@ -286,6 +286,10 @@ void OnAirEditor::VrDemoButtonInsertClick()
         rememberNeighbours();
         const std::optional<AudioItem> chosen =
             m_s.chooseItem ? m_s.chooseItem() : std::optional<AudioItem>();
+        // The chooser waits for the operator: a close meanwhile (a signal,
+        // the session's end) let go of the playlist, and nothing is left to do.
+        if (!open())
+            return;
         if (!chosen) {
             if (origin.isValid())
                 m_s.cursor.gotoBookmark(origin);
@@ -301,7 +305,7 @@ void OnAirEditor::VrDemoDJBreakClick()
         if (!open() || m_positioning)
             return;
         const std::optional<QString> comment = m_s.prompter.liveBreakComment();
-        if (!comment)
+        if (!comment || !open())
             return;
         rememberNeighbours();
         const QString none = QStringLiteral("none");
@@ -469,7 +473,7 @@ void OnAirEditor::VrDemoRemoveClick()
         if (isMarker(row) || isOnAir(selectedPosition()))
             return;
         const dbase::Bookmark chosen = m_s.cursor.bookmark();
-        if (!m_s.prompter.confirm())
+        if (!m_s.prompter.confirm() || !open())
             return;
         // Playout went on during the question: the row may have come on air.
         m_s.cursor.gotoBookmark(chosen);

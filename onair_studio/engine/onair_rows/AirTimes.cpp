@@ -26,6 +26,51 @@ std::optional<int> plus(const std::optional<int>& time, int seconds)
 void AirTimes::reset()
 {
     m_panels.fill(std::nullopt);
+    m_rows.fill(0);
+    m_ahead = false;
+}
+
+void AirTimes::assignRows(int line, const std::vector<AirRow>& rows, std::size_t first)
+{
+    for (int k = line; k <= kLines; ++k) {
+        const std::size_t i = first + std::size_t(k - line);
+        row(k) = i < rows.size() ? rows[i].recNo : 0;
+    }
+}
+
+std::optional<int> AirTimes::timeOf(std::uint32_t recNo) const
+{
+    for (std::size_t i = 0; i < m_panels.size(); ++i)
+        if (recNo != 0 && m_rows.at(i) == recNo && m_panels.at(i))
+            return m_panels.at(i);
+    return std::nullopt;
+}
+
+std::array<QString, AirTimes::kLines> AirTimes::texts(const std::vector<AirRow>& gridRows,
+                                                      int onAir) const
+{
+    std::array<QString, kLines> out;
+    out.fill(secondsToTimeText(0));
+    const bool onAirInView = onAir >= 0 && onAir < int(gridRows.size());
+    // The time the next row starts, counted on from the row on air.
+    std::optional<int> next;
+    for (int i = 0; i < std::min<int>(kLines, int(gridRows.size())); ++i) {
+        const AirRow& r = gridRows[std::size_t(i)];
+        std::optional<int> time;
+        if (i > onAir && m_ahead && onAirInView)
+            time = r.kind == PlaylistRowKind::EndMarker ? std::nullopt : next;
+        else if (!isMarker(r))
+            time = timeOf(r.recNo);
+        if (isMarker(r))
+            time.reset();
+        if (i == onAir || (i > onAir && time))
+            next = plus(time, r.seconds);
+        if (r.kind == PlaylistRowKind::EndMarker && i > onAir)
+            next.reset();
+        if (time)
+            out.at(std::size_t(i)) = secondsToTimeText(*time);
+    }
+    return out;
 }
 
 QString AirTimes::text(int line) const
@@ -35,6 +80,8 @@ QString AirTimes::text(int line) const
 
 void AirTimes::start(const std::vector<AirRow>& rows, int now)
 {
+    assignRows(1, rows);
+    m_ahead = true;
     RowsAhead = 8;
     P(1) = now;
     if (!isEndAt(rows, 0))
@@ -56,17 +103,22 @@ void AirTimes::start(const std::vector<AirRow>& rows, int now)
     if (RealignAfterMove && RowsAhead >= 1 && RowsAhead <= 4) {
         // The grid shows the list's last rows: the times move down.
         const auto computed = m_panels;
-        reset();
-        for (int j = 1; j <= RowsAhead; ++j)
+        const auto computedRows = m_rows;
+        m_panels.fill(std::nullopt);
+        m_rows.fill(0);
+        for (int j = 1; j <= RowsAhead; ++j) {
             P(j + 5 - RowsAhead) = computed.at(std::size_t(j - 1));
+            row(j + 5 - RowsAhead) = computedRows.at(std::size_t(j - 1));
+        }
         RealignAfterMove = false;
     }
 }
 
-void AirTimes::startAfterShuffleMove(int now)
+void AirTimes::startAfterShuffleMove(int now, std::uint32_t onAir)
 {
     reset();
     P(2) = now;
+    row(2) = onAir;
     RealignShuffleAfterMove = false;
 }
 
@@ -81,7 +133,9 @@ void AirTimes::advance(const std::vector<AirRow>& rows, int now)
     }
     const auto dur = [&](std::size_t i) { return rows[i].seconds; };
 
+    m_ahead = true;
     P(3) = now + dur(0);
+    assignRows(3, rows, 1);
     int d = 0; // 0: no end marker within four rows
     for (int j = 1; j <= 4; ++j) {
         if (isEndAt(rows, std::size_t(j))) {
@@ -99,11 +153,14 @@ void AirTimes::advance(const std::vector<AirRow>& rows, int now)
         P(6).reset();
 
     if (farEnd) {
-        if (AirTimesAdvanced)
+        if (AirTimesAdvanced) {
             P(1) = P(2);
-        else
+            row(1) = row(2);
+        } else {
             AirTimesAdvanced = true;
+        }
         P(2) = now;
+        row(2) = rows[0].recNo;
     } else {
         advanceNearEnd(rows, d, now);
     }
@@ -113,33 +170,43 @@ void AirTimes::advance(const std::vector<AirRow>& rows, int now)
 void AirTimes::advanceNearEnd(const std::vector<AirRow>& rows, int d, int now)
 {
     const auto dur = [&](std::size_t i) { return rows[i].seconds; };
+    const std::uint32_t onAir = rows[0].recNo;
     if (RowsAhead >= 5) {
+        assignRows(6 - d, rows);
         if (d == 3) {
             P(3) = now;
             m_savedAirTime3 = now;
+            m_savedRow3 = onAir;
             P(4) = now + dur(0);
             P(5) = plus(P(4), dur(1));
         } else if (d == 2) {
             P(3) = m_savedAirTime3;
+            row(3) = m_savedRow3;
             P(4) = now;
             m_savedAirTime4 = now;
+            m_savedRow4 = onAir;
             P(5) = now + dur(0);
         } else {
             P(3) = m_savedAirTime3;
+            row(3) = m_savedRow3;
             P(4) = m_savedAirTime4;
+            row(4) = m_savedRow4;
             P(5) = now;
         }
     } else if (RowsAhead == 4) {
         P(5).reset();
+        assignRows(5 - d, rows);
         if (d == 3) {
             P(2) = now;
         } else if (d == 2) {
             P(3) = now;
             m_savedAirTime3 = now;
+            m_savedRow3 = onAir;
             P(4) = now + dur(0);
         } else {
             P(4) = now;
             P(3) = m_savedAirTime3;
+            row(3) = m_savedRow3;
         }
     } else if (RowsAhead == 3) {
         if (d == 2) {
@@ -149,9 +216,12 @@ void AirTimes::advanceNearEnd(const std::vector<AirRow>& rows, int d, int now)
             P(3) = now;
             P(4).reset();
         }
+        if (d <= 2)
+            assignRows(4 - d, rows);
     } else if (RowsAhead == 2 && d == 1) {
         P(2) = now;
         P(3).reset();
+        assignRows(2, rows);
     }
 }
 

@@ -178,12 +178,30 @@ std::array<OnAirCursor::GridLine, AirTimes::kLines> OnAirCursor::gridLines() con
         const auto text = [&](const char* name) {
             return m_gridCursor->fieldText(QString::fromLatin1(name));
         };
-        line = {text("ARTIST"), text("TITLE"), text("FADEOUTPOS"), text("ENDTYPE"), text("INTRO1")};
+        line = {text("ARTIST"),  text("TITLE"),  text("FADEOUTPOS"),
+                text("ENDTYPE"), text("INTRO1"), m_gridCursor->recNo()};
         m_gridCursor->next();
         if (m_gridCursor->eof())
             break;
     }
     return lines;
+}
+
+std::vector<AirRow> OnAirCursor::gridAirRows() const
+{
+    std::vector<AirRow> rows;
+    if (!m_gridCursor || !m_gridCursor->isOpen() || m_gridCursor->recordCount() == 0)
+        return rows;
+    m_gridCursor->first();
+    if (m_gridCursor->moveBy(m_gridTop) < m_gridTop)
+        return rows;
+    while (rows.size() < std::size_t(AirTimes::kLines)) {
+        rows.push_back(airRowAtGridCursor());
+        m_gridCursor->next();
+        if (m_gridCursor->eof())
+            break;
+    }
+    return rows;
 }
 
 int OnAirCursor::cursorLine() const
@@ -197,6 +215,7 @@ int OnAirCursor::cursorLine() const
 AirRow OnAirCursor::airRowAtGridCursor() const
 {
     AirRow row;
+    row.recNo = m_gridCursor->recNo();
     row.kind = playlistRowKind(m_gridCursor->fieldText(QStringLiteral("ARTIST")));
     if (row.kind != PlaylistRowKind::Item && row.kind != PlaylistRowKind::LiveBreak)
         return row;

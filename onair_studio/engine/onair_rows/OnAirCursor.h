@@ -88,13 +88,16 @@ public:
     void showAtTop();
     std::vector<AirRow> rowsFromCursor(int count) const;
 
-    // Each grid row's ARTIST, TITLE, FADEOUTPOS, ENDTYPE, INTRO1 (empty past
-    // the table's end).
+    // Each grid row's ARTIST, TITLE, FADEOUTPOS, ENDTYPE, INTRO1 and record
+    // (empty and 0 past the table's end).
     struct GridLine
     {
         QString artist, title, cue, endType, intro;
+        std::uint32_t recNo = 0;
     };
     std::array<GridLine, AirTimes::kLines> gridLines() const;
+    // The rows on the grid's lines as the air times see them.
+    std::vector<AirRow> gridAirRows() const;
     int cursorLine() const;
 
 private:

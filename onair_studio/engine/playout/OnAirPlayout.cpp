@@ -340,7 +340,7 @@ void OnAirPlayout::StartPlayout()
     if (!m_play.PlayoutRunning && !m_s.air.RealignShuffleAfterMove)
         startAirTimes();
     else if (m_s.air.RealignShuffleAfterMove)
-        m_s.air.startAfterShuffleMove(nowSeconds());
+        m_s.air.startAfterShuffleMove(nowSeconds(), m_s.rows.table().recNo());
     if (m_play.PlayoutRunning)
         m_play.ManualFade = true;
     const bool allPlaying = m_s.decks.playing(1) && m_s.decks.playing(2) && m_s.decks.playing(3);
@@ -489,6 +489,21 @@ void OnAirPlayout::resetPlayState()
     m_indicator = 0;
 }
 
+bool OnAirPlayout::endShuffleMode(bool onAir)
+{
+    if (!m_play.ShuffleMode)
+        return false;
+    m_play.ShuffleMode = false;
+    if (onAir)
+        m_play.PlaylistRecovery = true;
+    try {
+        writeRecoveryFile();
+    } catch (const std::exception& e) {
+        m_s.tell(QStringLiteral("Crash recovery is off: %1").arg(QString::fromUtf8(e.what())));
+    }
+    return true;
+}
+
 void OnAirPlayout::resetStartState()
 {
     m_play.EndReached = false;
@@ -504,7 +519,8 @@ void OnAirPlayout::resetStartState()
 
 void OnAirPlayout::measureDynamic()
 {
-    if (!m_play.DynamicPending || !m_s.rows.tableReady())
+    // A replaced list takes no writes: the length is measured once the new one is followed.
+    if (!m_play.DynamicPending || !m_s.rows.tableReady() || m_s.rows.listReplaced())
         return;
     const int n = m_dynamicDeck;
     const double duration = m_s.decks.player(n).duration();

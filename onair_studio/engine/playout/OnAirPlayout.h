@@ -122,6 +122,10 @@ public:
     // A new list is in place: nothing plays, held or waits, the fades are
     // manual, and no time of the old list is shown.
     void resetPlayState();
+    // A list another program handed over ends shuffle mode as Load Playlist
+    // does, and the recovery file says so: a crash resumes the list in
+    // playlist mode when it is on air. False when shuffle mode was off.
+    bool endShuffleMode(bool onAir);
 
     CrashRecovery& recovery() { return m_recovery; }
     void writeRecoveryFile();

@@ -34,7 +34,11 @@ void ShuffleRun::toggleMode()
 
 void ShuffleRun::topUpWhenDue()
 {
-    // While the editor holds the playlist the top-up waits for a later tick.
+    // While the editor holds the playlist the top-up waits for a later tick;
+    // so it does while a new file that took the list's place is not followed
+    // yet: the old one takes no rows any more.
+    if (m_s.rows.listReplaced())
+        return;
     if (m_s.shuffle.takeTopUp(play().PlaylistBusy) && play().ShuffleMode)
         TopUpShuffle();
 }

@@ -144,6 +144,31 @@ TEST_F(OnAirEdit, ACancelledSearchChangesNothing)
     EXPECT_EQ(stored(), listOf({"A", "B", "C", "D", "E"}));
 }
 
+// The program closes (a signal, the session's end) while the item chooser
+// waits for the operator: the close lets go of the editor's playlist, and
+// the insert ends without a word, whatever the chooser gives back.
+TEST_F(OnAirEdit, AnInsertCutShortByTheProgramsCloseSaysNothing)
+{
+    startPlaying();
+    for (const bool itemChosen : {false, true}) {
+        SCOPED_TRACE(itemChosen ? "an item chosen" : "the chooser cancelled");
+        openEditor();
+        const Row row = item("New", 20);
+        studio.addFile(row);
+        editor = studio.engine().makeEditor([&]() -> std::optional<AudioItem> {
+            editor->VrDemoButtonBackClick();
+            return itemChosen ? std::optional(row.item) : std::nullopt;
+        });
+        editor->FormActivate();
+        editor->selectRow(2);
+        editor->VrDemoButtonInsertClick();
+        studio.dialogs.verifyAllUsed();
+        EXPECT_TRUE(editor->lines().empty()) << "the close let go of the playlist";
+        EXPECT_FALSE(studio.engine().flags().PlaylistBusy);
+        EXPECT_EQ(stored(), listOf({"A", "B", "C", "D", "E"}));
+    }
+}
+
 TEST_F(OnAirEdit, ANewRowWhoseNeighboursChangedMeanwhilePlaysLastInsteadOfClimbingForever)
 {
     // A "Dynamic" row gets its measured length once the player knows it:

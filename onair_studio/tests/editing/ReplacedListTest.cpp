@@ -4,8 +4,10 @@
 #include "platform/dbase/TableCopy.h"
 #include "platform/media/MediaPlayer.h"
 #include "studio_common/PlaylistTable.h"
+#include "studio_common/TimeText.h"
 
 #include <QDir>
+#include <QMap>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -170,6 +172,98 @@ TEST(RemovedOnAirRow, TheItemPlaysToItsEndAndTheNextRowFollows)
         << studio.engine().messages().join('\n').toStdString();
     EXPECT_EQ(studio.link.songs.last(), song("C", "00:00:10"));
 }
+
+} // namespace
+} // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// Each grid line as "title time"; "-" for a line that holds no row.
+QStringList gridWithTimes(Studio& studio)
+{
+    QStringList out;
+    const auto lines = studio.engine().gridLines();
+    const auto times = studio.engine().airTimeTexts();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        out << (lines.at(i).recNo == 0 ? QStringLiteral("-")
+                                       : lines.at(i).title + " " + times.at(i));
+    return out;
+}
+
+int secondsNow(Studio& studio)
+{
+    const QTime now = studio.clock.wallTime().time();
+    return now.hour() * 3600 + now.minute() * 60 + now.second();
+}
+
+// Another program (Ledgerton) deletes a row of the list while Sunrise is on
+// air. Each row keeps showing its own air time, the rows after Sunrise the
+// times they will start without the row deleted, and the grid shows the
+// live rows alone; so it stays while the next items come on air.
+class DeletedRow : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(DeletedRow, EachRowShowsItsOwnAirTime)
+{
+    const QString deleted = GetParam();
+    Studio studio;
+    const std::vector<Row> rows = {item("Top", 3), item("Sunrise", 8), item("Fresh", 6),
+                                   item("Tide", 9), item("Headlines", 10)};
+    studio.writePlaylist(rows);
+    studio.activate();
+    studio.engine().VrDemoButtonStartClick();
+    ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().field("TITLE") == "Sunrise"; }, 200));
+    const int sunrise = secondsNow(studio);
+    {
+        dbase::Session ledgerton(dbase::AliasStore::inSuiteRoot(studio.root.folder()),
+                                 studio.clock);
+        dbase::Cursor list(ledgerton, QString(),
+                           QDir(studio.dataFolder).filePath(playlist::kCurrentPlaylist));
+        list.open();
+        while (list.fieldText("TITLE") != deleted)
+            list.next();
+        list.deleteRecord();
+    }
+    // The grid as it should be: the live rows, those that came on air at the
+    // times they started, the rows after the one on air when they will start.
+    QMap<QString, int> started{{"Top", 10 * 3600}, {"Sunrise", sunrise}};
+    const auto expected = [&] {
+        QStringList out;
+        std::optional<int> next;
+        for (const Row& row : rows) {
+            // A row deleted while its item played: the item still plays to its end.
+            if (row.item.title == deleted && !started.contains(deleted))
+                continue;
+            const std::optional<int> time =
+                started.contains(row.item.title) ? started.value(row.item.title) : next;
+            next = time ? std::optional(*time + int(*row.fileSeconds)) : std::nullopt;
+            if (row.item.title != deleted)
+                out << row.item.title + " " + secondsToTimeText(time.value_or(0));
+        }
+        return (out << " 00:00:00"
+                    << "Test List 00:00:00"
+                    << "-")
+            .join(" | ")
+            .toStdString();
+    };
+    studio.tick();
+    EXPECT_EQ(gridWithTimes(studio).join(" | ").toStdString(), expected());
+    for (const Row& row : rows) {
+        const QString title = row.item.title;
+        if (title == deleted || started.contains(title))
+            continue;
+        ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().field("TITLE") == title; }, 400));
+        started.insert(title, secondsNow(studio));
+        studio.tick();
+        EXPECT_EQ(gridWithTimes(studio).join(" | ").toStdString(), expected())
+            << title.toStdString() << " on air";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ledgerton, DeletedRow, ::testing::Values("Sunrise", "Tide"),
+                         [](const auto& info) { return std::string(info.param) + "Deleted"; });
 
 } // namespace
 } // namespace kelvo

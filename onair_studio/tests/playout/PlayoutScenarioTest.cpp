@@ -272,5 +272,44 @@ INSTANTIATE_TEST_SUITE_P(TickOrders, Playout,
                              return name + (info.param.realistic ? "RealisticPlayers" : "");
                          });
 
+// In a list no other program changes, each line shows the air time the
+// panels were laid out with for it, whatever the list's length, from START
+// to the list's end.
+TEST(AirTimeLines, EachLineShowsItsRowsAirTimeAsLaidOutForIt)
+{
+    for (const int items : {2, 4, 9}) {
+        SCOPED_TRACE(items);
+        Studio studio;
+        std::vector<test::Row> rows;
+        for (int i = 0; i < items; ++i)
+            rows.push_back(item(QStringLiteral("Song%1").arg(i), 2 + i % 3));
+        studio.writePlaylist(rows);
+        studio.activate();
+        studio.engine().VrDemoButtonStartClick();
+        int compared = 0;
+        QString onAir;
+        for (int i = 0; i < 500 && !studio.engine().flags().EndReached; ++i) {
+            studio.tick();
+            // The panels change at START and at each advance.
+            if (studio.engine().field("TITLE") == onAir && !studio.engine().flags().EndReached)
+                continue;
+            onAir = studio.engine().field("TITLE");
+            const auto lines = studio.engine().gridLines();
+            const auto shown = studio.engine().airTimeTexts();
+            for (int line = 1; line <= AirTimes::kLines; ++line) {
+                if (lines.at(std::size_t(line - 1)).recNo == 0)
+                    continue;
+                ++compared;
+                ASSERT_EQ(shown.at(std::size_t(line - 1)).toStdString(),
+                          studio.engine().airTimes().text(line).toStdString())
+                    << "line " << line << " with " << studio.engine().field("TITLE").toStdString()
+                    << " on air";
+            }
+        }
+        EXPECT_TRUE(studio.engine().flags().EndReached);
+        EXPECT_GT(compared, 0);
+    }
+}
+
 } // namespace
 } // namespace kelvo

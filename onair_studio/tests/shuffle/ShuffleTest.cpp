@@ -3,6 +3,8 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/core/LineFile.h"
 #include "platform/dbase/Session.h"
+#include "platform/dbase/TableCopy.h"
+#include "studio_common/PlaylistTable.h"
 #include "studio_common/RotationMemory.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -574,6 +576,59 @@ TEST_F(Shuffle, TheOptionsListTheTypesSortedIgnoringCase)
     rotation.FormActivate(studio.dataFolder);
     EXPECT_EQ(rotation.types(), QStringList({"Jingle", "music", "rock"}));
 }
+
+// A planned show handed to a studio in shuffle mode (copied over the current
+// playlist as Runorder's "Save Playlist as" copies a list) ends shuffle mode
+// as Load Playlist does: it plays to its own end marker and gets no picks,
+// whether it came while an item of the shuffle list was on air (after a
+// crash's resume) or while the shuffle list waited for START.
+class HandedOverList : public Shuffle, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(HandedOverList, EndsShuffleModeAndKeepsItsOwnEnd)
+{
+    const bool onAir = GetParam();
+    studio.activate();
+    startShuffle({"Music", "Jingle"});
+    if (onAir) {
+        engine().VrDemoButtonStartClick();
+        ASSERT_TRUE(studio.tickUntil([&] { return studio.link.songs.size() == 2; }, 200));
+        studio.restart();
+        studio.activate();
+        ASSERT_EQ(engine().shufflePanelCaption(), "Shuffle Mode");
+        studio.tick(10);
+        ASSERT_EQ(studio.playingCount(), 1);
+    }
+    std::vector<Row> show;
+    for (int n = 1; n <= 8; ++n)
+        show.push_back(test::item(QStringLiteral("Show %1").arg(n), 10));
+    const QString saved = studio.writeSavedPlaylist("Morning Show", show);
+    dbase::copyTableFile(saved, QDir(studio.dataFolder).filePath(playlist::kCurrentPlaylist));
+    studio.tick();
+
+    EXPECT_EQ(engine().shufflePanelCaption(), "Playlist Mode");
+    EXPECT_EQ(linefile::read(studio.root.file("SafeRecovery.ini")),
+              QStringList({"YES", onAir ? "TRUE" : "FALSE", "FALSE"}));
+    EXPECT_TRUE(
+        engine().message().endsWith("Shuffle mode is off: the new list plays to its own end."))
+        << engine().message().toStdString();
+    if (!onAir)
+        engine().VrDemoButtonStartClick();
+    studio.tick(600);
+    QStringList expected;
+    for (const Row& row : show)
+        expected << row.item.artist;
+    expected << "End of Playlist"
+             << "Created";
+    EXPECT_EQ(studio.storedColumn("ARTIST"), expected);
+    EXPECT_EQ(linefile::read(studio.root.file("SafeRecovery.ini")),
+              QStringList({"YES", "TRUE", "FALSE"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(ShuffleMode, HandedOverList, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "WhileAShuffleItemIsOnAir" : "BeforeStart";
+});
 
 TEST(ShuffleTopUp, WaitsWhileThePlaylistIsBusyAndRunsOnce)
 {
