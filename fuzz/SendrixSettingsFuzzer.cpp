@@ -6,8 +6,10 @@
 // program by Qt's XML reader, every value the object saves under a name the
 // input holds says what the input said, by the kind each object's settings
 // give that name: the same text, or the same integer, Boolean or number
-// written in the program's own spelling; only a text that does not read as
-// the kind (or a number the kind cannot hold) gives way to the object's own
+// written in the program's own spelling; a whole number the kind cannot
+// hold comes back as stored, never cut nor replaced (where the object keeps
+// such numbers);
+// only a text that does not read as the kind gives way to the object's own
 // value, or is kept as stored. A fresh object loading what was saved saves
 // it again the same; the services' addresses are the ones stored, tidied.
 #include "broadcaster/engine/archive/TFileSink.h"
@@ -60,6 +62,7 @@ struct Setting
 {
     const char* name;
     SettingKind kind;
+    fuzz::oracle::Unholdable unholdable = fuzz::oracle::Unholdable::Kept;
 };
 using Settings = std::vector<Setting>;
 
@@ -71,14 +74,18 @@ Settings operator+(Settings first, const Settings& more)
 
 constexpr SettingKind kText = SettingKind::Text;
 constexpr SettingKind kInteger = SettingKind::Integer;
+constexpr SettingKind kUnsigned = SettingKind::Unsigned;
 constexpr SettingKind kByte = SettingKind::Byte;
 constexpr SettingKind kBoolean = SettingKind::Boolean;
+// The archive's split settings, the capture's and the Icecast streamer's
+// version let a number their kind cannot hold give way.
+constexpr fuzz::oracle::Unholdable kGivesWay = fuzz::oracle::Unholdable::GivesWay;
 
 const Settings kRelay = {{"relayID", kInteger},   {"Host", kText},
                          {"Port", kText},         {"Alias", kText},
                          {"Server", kText},       {"Format", kText},
                          {"URL", kText},          {"Bitrate", kInteger},
-                         {"Color", kInteger},     {"ShowOnGraph", kBoolean},
+                         {"Color", kUnsigned},    {"ShowOnGraph", kBoolean},
                          {"IsPrivate", kBoolean}, {"Details", kText}};
 const Settings kPassword = {{"Password", kText}};
 const Settings kUserAndPassword = {{"Username", kText}, {"Password", kText}};
@@ -94,24 +101,35 @@ const Settings kShoutcastStreamer = {{"captiontemplate", kText},
                                      {"irc", kText},
                                      {"public", kBoolean},
                                      {"metadata", kBoolean}};
-const Settings kIcecastStreamer = {
-    {"captiontemplate", kText}, {"version", kInteger}, {"host", kText},     {"port", kText},
-    {"password", kText},        {"mount", kText},      {"name", kText},     {"description", kText},
-    {"genre", kText},           {"url", kText},        {"dumpfile", kText}, {"public", kBoolean},
-    {"metadata", kBoolean}};
+const Settings kIcecastStreamer = {{"captiontemplate", kText},
+                                   {"version", kInteger, kGivesWay},
+                                   {"host", kText},
+                                   {"port", kText},
+                                   {"password", kText},
+                                   {"mount", kText},
+                                   {"name", kText},
+                                   {"description", kText},
+                                   {"genre", kText},
+                                   {"url", kText},
+                                   {"dumpfile", kText},
+                                   {"public", kBoolean},
+                                   {"metadata", kBoolean}};
 const Settings kLive365Streamer =
     Settings{{"username", kText}, {"songdata", kBoolean}} + kShoutcastStreamer;
-const Settings kMp3Converter = {
-    {"SampleRate", kInteger}, {"Channels", kByte}, {"BitRate", kInteger}, {"Quality", kByte}};
+const Settings kMp3Converter = {{"SampleRate", kInteger},
+                                {"Channels", kByte},
+                                {"BitRate", SettingKind::BitRate},
+                                {"Quality", kByte}};
 const Settings kOggConverter = {
     {"Mode", kByte},          {"MinBitrate", kInteger},         {"NomBitrate", kInteger},
     {"MaxBitrate", kInteger}, {"Quality", SettingKind::Number}, {"Channels", kInteger},
     {"Samplerate", kInteger}};
 const Settings kFileSink = {{"Filename", kText},
-                            {"SplitType", kByte},
-                            {"SplitInterval", kInteger},
-                            {"SplitSize", kInteger}};
-const Settings kCapture = {{"SampleSize", SettingKind::WholeFrames}, {"DeviceID", kInteger}};
+                            {"SplitType", kByte, kGivesWay},
+                            {"SplitInterval", kInteger, kGivesWay},
+                            {"SplitSize", kInteger, kGivesWay}};
+const Settings kCapture = {{"SampleSize", SettingKind::WholeFrames, kGivesWay},
+                           {"DeviceID", kInteger, kGivesWay}};
 const Settings kStation = {
     {"StationID", kInteger}, {"Shortname", kText}, {"Name", kText},   {"Description", kText},
     {"Genre1", kText},       {"Genre2", kText},    {"Genre3", kText}, {"Website", kText},
@@ -230,7 +248,7 @@ bool sameValue(const Setting& setting, const QString& stored, const QString& sav
             0 &&
         stored.endsWith(saved) && stored.chopped(saved.size()).endsWith(QLatin1String("://")))
         return true;
-    return fuzz::oracle::savedAsStored(setting.kind, stored, saved);
+    return fuzz::oracle::savedAsStored(setting.kind, stored, saved, setting.unholdable);
 }
 
 void fail(const XmlElement& value, const QString& expected)

@@ -9,9 +9,10 @@
 // .dbt), the table walked by a cursor has its live rows, and after a
 // rebuilt index the independent index checker finds it matching. The
 // writes put text, Windows-1252 letters where the table's language driver
-// names that code page, numbers, dates and logicals into the fields; the
-// bytes each must take come from the dBASE rules, and a value a field
-// cannot hold must be refused.
+// names that code page, numbers at and one place either side of their
+// field's limits, memos (with an end mark in some), dates and logicals into
+// the fields; the bytes each must take come from the dBASE rules. A value a
+// field cannot hold must be refused, and a value it can hold must not be.
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ScratchFolder.h"
 #include "fuzz/oracle/PlainCell.h"
@@ -29,8 +30,10 @@
 #include <QStringList>
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <vector>
@@ -65,11 +68,41 @@ bool windows1252Driver(const QString& dbfPath)
     return driver == 0x00 || driver == 0x03 || (driver >= 0x57 && driver <= 0x59);
 }
 
+// A number for an N or F field of that width and decimals: plain ones, and
+// ones at the field's limit, one place short of it and one past it (by a
+// digit, by a sign, by rounding up).
+QString numberText(int length, int decimals, int pick, bool misfit)
+{
+    static const char* const kUnfit[] = {"1234567890123", "4e3", "1.2.3"};
+    if (misfit)
+        return QString::fromLatin1(kUnfit[std::size_t(pick) % std::size(kUnfit)]);
+    const int whole = std::max(1, length - (decimals > 0 ? decimals + 1 : 0));
+    const QString fraction = decimals > 0 ? u'.' + QString(decimals, u'9') : QString();
+    const auto nines = [](int count) {
+        return count > 0 ? QString(count, u'9') : QStringLiteral("0");
+    };
+    const QString numbers[] = {QStringLiteral("12"),
+                               QStringLiteral("-3.25"),
+                               QStringLiteral(" 0.5 "),
+                               QString(),
+                               QStringLiteral("+7.005"),
+                               QStringLiteral("-0"),
+                               QStringLiteral("99"),
+                               nines(whole) + fraction,
+                               nines(whole + 1) + fraction,
+                               nines(whole - 1) + fraction,
+                               u'-' + nines(whole - 1) + fraction,
+                               u'-' + nines(whole) + fraction,
+                               nines(whole) +
+                                   (decimals > 0 ? fraction + u'5' : QStringLiteral(".5"))};
+    return numbers[std::size_t(pick) % std::size(numbers)];
+}
+
 // What a write puts into a field of each type, chosen by the write's row
 // byte. One write in eight puts a value that does not fit into one of its
-// fields: a character Windows-1252 lacks, a number too wide or none, a day
-// that does not exist, a word that is no logical.
-QString cellText(char type, int length, int seed, int field, int fields, bool letters)
+// fields: a character the code page lacks, a number that is none or far too
+// wide, a day that does not exist, a word that is no logical.
+QString cellText(char type, int length, int decimals, int seed, int field, int fields, bool letters)
 {
     const bool misfit = seed % 8 == 7 && field == (seed / 8) % std::max(1, fields);
     const int pick = seed + field;
@@ -77,20 +110,25 @@ QString cellText(char type, int length, int seed, int field, int fields, bool le
         static const char16_t* const kLetters[] = {u"\u00c4rger \u00e9t\u00e9 ",
                                                    u"\u0152uvre \u20ac ", u"Stra\u00dfe "};
         QString text = QStringLiteral("W%1").arg(seed);
+        // A table of another code page may hold these letters, but none the
+        // ideograph, which comes first so that a narrow field keeps it.
         if (misfit)
-            text.prepend(QStringLiteral("\u0141\u00f3d\u017a "));
+            text.prepend(letters ? QStringLiteral("\u0141\u00f3d\u017a ")
+                                 : QStringLiteral("\u6f22 \u0141\u00f3d\u017a "));
         else if (letters && pick % 4 != 0)
             text.prepend(QString::fromUtf16(kLetters[pick % 3]));
+        if (type == 'M' && !misfit && (seed / 3) % 3 == 1)
+            text.prepend(QStringLiteral("before\x1A"
+                                        "after "));
         return text.left(type == 'C' ? length : 64);
     }
+    if (type == 'N' || type == 'F')
+        return numberText(length, decimals, pick, misfit);
     const auto choose = [&](std::initializer_list<const char*> fit,
                             std::initializer_list<const char*> unfit) {
         const auto& list = misfit ? unfit : fit;
         return QString::fromLatin1(list.begin()[std::size_t(pick) % list.size()]);
     };
-    if (type == 'N' || type == 'F')
-        return choose({"12", "-3.25", " 0.5 ", "", "+7.005", "-0", "99"},
-                      {"1234567890123", "4e3", "1.2.3"});
     if (type == 'D')
         return choose({"20240229", "", "19991231"}, {"20230229", "2024-01-01"});
     return choose({"T", "no", "?", "", "Yes"}, {"maybe"});
@@ -102,14 +140,33 @@ bool written(char type, int length)
            (type == 'D' && length == 8) || (type == 'L' && length == 1);
 }
 
-void fillRow(Cursor& cursor, int seed, bool letters)
+// Whether each field can hold what a write puts into it (nullopt: nothing
+// is promised), worked out before the write.
+using Verdicts = std::vector<std::optional<bool>>;
+
+// Puts the values into the pending row. A value refused that its field can
+// hold is a finding; any refusal ends the write. memoPut: a memo was stored
+// in the memo file on the way.
+void fillRow(Cursor& cursor, int seed, bool letters, const Verdicts* verdicts, bool& memoPut)
 {
     const auto& fields = cursor.fieldDefs();
     for (int f = 0; f < int(fields.size()); ++f) {
         const auto& def = fields[std::size_t(f)];
-        if (written(def.type, def.length))
-            cursor.setFieldText(
-                f, cellText(def.type, def.length, seed, f, int(fields.size()), letters));
+        if (!written(def.type, def.length))
+            continue;
+        const QString text =
+            cellText(def.type, def.length, def.decimals, seed, f, int(fields.size()), letters);
+        try {
+            cursor.setFieldText(f, text);
+        } catch (const Error& e) {
+            if (verdicts && (*verdicts)[std::size_t(f)] == true) {
+                std::fprintf(stderr, "%s refused, which its field holds: %s\n", qPrintable(text),
+                             qPrintable(e.text()));
+                std::abort();
+            }
+            throw;
+        }
+        memoPut = memoPut || (def.type == 'M' && !text.isEmpty());
     }
 }
 
@@ -126,13 +183,15 @@ struct RowModel
 
     // nullopt when the plain reading cannot read the file: then nothing is
     // expected of the rows.
-    static std::optional<RowModel> read(const QString& path)
+    static std::optional<RowModel> read(const QString& path, const QString& memoPath)
     {
         RowModel model;
         QString why;
         if (!model.plain.load(path, why))
             return std::nullopt;
         model.letters = windows1252Driver(path);
+        model.dbase4 = static_cast<unsigned char>(dbfVersion(path)) == 0x8B;
+        model.memoPath = memoPath;
         for (std::uint32_t recno = 1; recno <= model.plain.recordCount(); ++recno) {
             Row row{QByteArray(1, model.plain.deletionFlag(recno)), {}};
             for (const auto& field : model.plain.fields())
@@ -149,45 +208,91 @@ struct RowModel
             return false;
         for (qsizetype f = 0; f < plain.fields().size(); ++f) {
             const auto& def = cursor.fieldDefs()[std::size_t(f)];
-            if (plain.fields()[f].type != def.type || plain.fields()[f].length != def.length)
+            const auto& field = plain.fields()[f];
+            if (field.type != def.type || field.length != def.length ||
+                field.decimals != def.decimals)
                 return false;
         }
         return true;
     }
 
-    // fillRow()'s values as the dBASE rules store them; false when a field
-    // cannot hold its value, so the write must have been refused.
-    bool fill(Row& row, int seed) const
+    QString textOf(int field, int seed) const
+    {
+        const auto& def = plain.fields()[field];
+        return cellText(def.type, def.length, def.decimals, seed, field, int(plain.fields().size()),
+                        letters);
+    }
+
+    // Whether each field can hold fillRow()'s value by the dBASE rules: a
+    // value its type takes; for a memo, text the code page holds, no 0x1A
+    // where a dBASE III memo ends, and a block at the memo file's end, as
+    // it now is, that the field can name (nothing promised without the file).
+    Verdicts holds(int seed) const
+    {
+        Verdicts verdicts(std::size_t(plain.fields().size()));
+        QFile memoFile(memoPath);
+        const bool memoThere = memoFile.open(QIODevice::ReadOnly);
+        const QByteArray head = memoThere ? memoFile.read(512) : QByteArray();
+        qint64 memoSize = memoThere ? memoFile.size() : 0;
+        for (int f = 0; f < int(plain.fields().size()); ++f) {
+            const auto& field = plain.fields()[f];
+            if (!written(field.type, field.length))
+                continue;
+            const QString text = textOf(f, seed);
+            if (field.type != 'M') {
+                verdicts[std::size_t(f)] =
+                    kelvo::fuzz::oracle::plainCell(field.type, field.length, field.decimals, text)
+                        .has_value();
+                continue;
+            }
+            const auto bytes = kelvo::fuzz::oracle::encodeWindows1252(text);
+            if (!bytes || (!dbase4 && bytes->contains('\x1A'))) {
+                verdicts[std::size_t(f)] = false;
+                continue;
+            }
+            if (!memoThere)
+                continue;
+            const auto after = kelvo::fuzz::oracle::plainMemoAppend(head, memoSize, dbase4,
+                                                                    field.length, bytes->size());
+            verdicts[std::size_t(f)] = after.has_value();
+            memoSize = after.value_or(memoSize);
+        }
+        return verdicts;
+    }
+
+    // fillRow()'s values as the dBASE rules store them, in a row whose
+    // fields can all hold them.
+    void fill(Row& row, int seed) const
     {
         for (int f = 0; f < int(plain.fields().size()); ++f) {
             const auto& field = plain.fields()[f];
             if (!written(field.type, field.length))
                 continue;
-            const QString text =
-                cellText(field.type, field.length, seed, f, int(plain.fields().size()), letters);
-            if (field.type == 'M') {
-                const auto bytes = kelvo::fuzz::oracle::encodeWindows1252(text);
-                if (!bytes)
-                    return false;
-                row.memos[f] = *bytes;
-                continue;
-            }
-            const auto bytes =
-                kelvo::fuzz::oracle::plainCell(field.type, field.length, field.decimals, text);
+            const QString text = textOf(f, seed);
+            const auto bytes = field.type == 'M'
+                                   ? kelvo::fuzz::oracle::encodeWindows1252(text)
+                                   : kelvo::fuzz::oracle::plainCell(field.type, field.length,
+                                                                    field.decimals, text);
             if (!bytes)
-                return false;
-            row.bytes.replace(field.offset, field.length, *bytes);
+                std::abort(); // a value its field cannot hold was stored
+            if (field.type == 'M')
+                row.memos[f] = *bytes;
+            else
+                row.bytes.replace(field.offset, field.length, *bytes);
         }
-        return true;
     }
 
-    // The write done as write() makes it, on the row it chooses.
-    void apply(std::uint8_t what, std::uint8_t which)
+    // The write done as write() makes it, on the row it chooses; verdicts:
+    // holds() before it.
+    void apply(std::uint8_t what, std::uint8_t which, const Verdicts& verdicts)
     {
+        if ((what % 5 == 0 || what % 5 == 1) &&
+            std::any_of(verdicts.begin(), verdicts.end(),
+                        [](const std::optional<bool>& v) { return v == false; }))
+            std::abort(); // a value its field cannot hold was stored
         if (what % 5 == 0) {
             Row added{QByteArray(recordLength(), ' '), {}};
-            if (!fill(added, which))
-                std::abort(); // a value no field of it can hold was stored
+            fill(added, which);
             rows.push_back(added);
             return;
         }
@@ -200,10 +305,9 @@ struct RowModel
         if (rows.empty())
             std::abort(); // a write to a row of an empty table was not refused
         Row& chosen = rows[which % rows.size()];
-        if (what % 5 == 1) {
-            if (!fill(chosen, which))
-                std::abort();
-        } else
+        if (what % 5 == 1)
+            fill(chosen, which);
+        else
             chosen.bytes[0] = (which & 1) == 0 ? '*' : ' ';
     }
 
@@ -250,10 +354,14 @@ struct RowModel
     kelvo::PlainDbf plain;
     std::vector<Row> rows;
     bool letters = false;
+    bool dbase4 = false;
+    QString memoPath;
 };
 
-// One write; returns whether a production index was rebuilt.
-bool write(Cursor& cursor, std::uint8_t what, std::uint8_t which, bool letters)
+// One write; returns whether a production index was rebuilt. verdicts:
+// what the fields of a row written can hold, when known.
+bool write(Cursor& cursor, std::uint8_t what, std::uint8_t which, bool letters,
+           const Verdicts* verdicts, bool& memoPut)
 {
     kelvo::dbase::Table& table = *cursor.table();
     const std::uint32_t rows = table.recordCount();
@@ -261,12 +369,14 @@ bool write(Cursor& cursor, std::uint8_t what, std::uint8_t which, bool letters)
     switch (what % 5) {
     case 0:
         cursor.append();
-        fillRow(cursor, which, letters);
+        fillRow(cursor, which, letters, verdicts, memoPut);
         cursor.post();
         return false;
     case 1:
         cursor.gotoBookmark({recno});
-        fillRow(cursor, which, letters);
+        // A row that cannot be edited is refused here, before any value is.
+        cursor.edit();
+        fillRow(cursor, which, letters, verdicts, memoPut);
         cursor.post();
         return false;
     case 2:
@@ -279,6 +389,23 @@ bool write(Cursor& cursor, std::uint8_t what, std::uint8_t which, bool letters)
         table.reindex();
         return !table.indexTags().empty();
     }
+}
+
+// A refused write leaves the files as they were, but for the blocks of the
+// memos it stored before its refusal, which no row names: they may follow
+// the memo file's old end, and its header then names the next free block
+// after them.
+bool leftAsTheyWere(const std::vector<QByteArray>& now, const std::vector<QByteArray>& before,
+                    bool memoPut)
+{
+    if (now == before)
+        return true;
+    if (!memoPut || now[0] != before[0] || now[2] != before[2])
+        return false;
+    const QByteArray& memo = now[1];
+    const QByteArray& was = before[1];
+    return memo.size() > was.size() &&
+           (was.size() < 4 || memo.mid(4, was.size() - 4) == was.mid(4));
 }
 
 // Letters, digits and underscores: a name the index checker and the table
@@ -331,15 +458,18 @@ bool writeAll(Cursor& cursor, const QByteArray& writes, std::optional<RowModel>&
         if (model && cursor.table()->recordCount() != model->rows.size())
             std::abort();
         const std::vector<QByteArray> before = filesNow(scratch);
+        const auto what = std::uint8_t(writes[at]);
+        const auto which = std::uint8_t(writes[at + 1]);
+        const Verdicts verdicts = model ? model->holds(which) : Verdicts();
+        bool memoPut = false;
         try {
-            indexed =
-                write(cursor, std::uint8_t(writes[at]), std::uint8_t(writes[at + 1]), letters) ||
-                indexed;
+            indexed = write(cursor, what, which, letters, model ? &verdicts : nullptr, memoPut) ||
+                      indexed;
             if (model)
-                model->apply(std::uint8_t(writes[at]), std::uint8_t(writes[at + 1]));
+                model->apply(what, which, verdicts);
         } catch (const Error&) {
             cursor.cancel();
-            if (filesNow(scratch) != before)
+            if (!leftAsTheyWere(filesNow(scratch), before, memoPut))
                 std::abort();
         }
     }
@@ -360,7 +490,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kelvo::dbase::Session session(kelvo::dbase::AliasStore(scratch.path(QStringLiteral("a.ini"))),
                                   clock);
     bool indexed = false;
-    std::optional<RowModel> model = RowModel::read(scratch.path(kNames[0]));
+    std::optional<RowModel> model =
+        RowModel::read(scratch.path(kNames[0]), scratch.path(kNames[1]));
     {
         Cursor cursor(session, QString(), scratch.path(kNames[0]));
         try {

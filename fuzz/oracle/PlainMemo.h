@@ -15,4 +15,14 @@ namespace kelvo::fuzz::oracle {
 std::optional<QByteArray> plainMemoText(const QByteArray& memoFile, bool dbase4,
                                         const QByteArray& fieldBytes);
 
+// A new memo of that many bytes put where the table layer puts one: in the
+// first whole block at or past the end of the memo file (block 1 at the
+// least), in blocks of the size the file's head gives (dBASE IV) or of 512,
+// a dBASE IV memo after its 8-byte block header, a dBASE III one followed by
+// two 0x1A. Gives the file's size after it; nullopt when the memo's first
+// block needs more digits than a field of width holds, or the header's
+// 32-bit next free block cannot count past its last block.
+std::optional<qint64> plainMemoAppend(const QByteArray& head, qint64 fileSize, bool dbase4,
+                                      int width, qint64 bytes);
+
 } // namespace kelvo::fuzz::oracle

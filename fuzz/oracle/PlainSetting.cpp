@@ -24,13 +24,24 @@ bool ownInteger(const QString& saved, Range range)
     return value && range.holds(*value) && QString::number(*value) == saved;
 }
 
-bool savedInteger(Range range, const QString& stored, const QString& saved, bool wholeFrames)
+constexpr Range kInt32{std::numeric_limits<std::int32_t>::min(),
+                       std::numeric_limits<std::int32_t>::max()};
+
+struct IntegerRule
+{
+    Range range;
+    Unholdable unholdable = Unholdable::Kept;
+    bool wholeFrames = false;
+};
+
+bool savedInteger(const IntegerRule& rule, const QString& stored, const QString& saved)
 {
     const auto value = plainInteger(stored);
-    if (value && range.holds(*value))
-        return saved == QString::number(wholeFrames ? *value / 4 * 4 : *value);
-    return saved == stored || (value && saved == QString::number(*value)) ||
-           ownInteger(saved, range);
+    if (value && rule.range.holds(*value))
+        return saved == QString::number(rule.wholeFrames ? *value / 4 * 4 : *value);
+    if (saved == stored || (value && saved == QString::number(*value)))
+        return true;
+    return (!value || rule.unholdable == Unholdable::GivesWay) && ownInteger(saved, rule.range);
 }
 
 bool savedNumber(const QString& stored, const QString& saved)
@@ -49,19 +60,23 @@ bool savedNumber(const QString& stored, const QString& saved)
 
 } // namespace
 
-bool savedAsStored(SettingKind kind, const QString& stored, const QString& saved)
+bool savedAsStored(SettingKind kind, const QString& stored, const QString& saved,
+                   Unholdable unholdable)
 {
-    constexpr Range kInt32{std::numeric_limits<std::int32_t>::min(),
-                           std::numeric_limits<std::int32_t>::max()};
     switch (kind) {
     case SettingKind::Text:
         return saved == stored;
     case SettingKind::Integer:
-        return savedInteger(kInt32, stored, saved, false);
+        return savedInteger({kInt32, unholdable}, stored, saved);
+    case SettingKind::Unsigned:
+        return savedInteger({{0, std::numeric_limits<std::uint32_t>::max()}, unholdable}, stored,
+                            saved);
+    case SettingKind::BitRate:
+        return savedInteger({{1, kInt32.highest}, unholdable}, stored, saved);
     case SettingKind::WholeFrames:
-        return savedInteger(kInt32, stored, saved, true);
+        return savedInteger({kInt32, unholdable, true}, stored, saved);
     case SettingKind::Byte:
-        return savedInteger({0, 255}, stored, saved, false);
+        return savedInteger({{0, 255}, unholdable}, stored, saved);
     case SettingKind::Boolean: {
         const auto flag = plainBool(stored);
         if (flag)

@@ -571,13 +571,18 @@ void Cursor::setFieldText(const QString& name, const QString& text)
 
 void Cursor::setFieldText(int field, const QString& text)
 {
-    changeRow(field, [&] { m_table->putFieldText(m_buffer, field, text); });
+    changeRow(field, [&] { m_table->putFieldText(m_buffer, field, text, pendingRow()); });
 }
 
 void Cursor::checkFieldText(int field, const QString& text) const
 {
     requireOpen();
-    m_table->checkFieldText(field, text);
+    m_table->checkFieldText(field, text, pendingRow());
+}
+
+std::uint32_t Cursor::pendingRow() const
+{
+    return m_state == State::Insert ? 0 : recNo();
 }
 
 QByteArray Cursor::fieldBytes(const QString& name) const
@@ -607,7 +612,7 @@ void Cursor::setBlobBytes(const QString& name, const QByteArray& bytes)
 {
     requireOpen();
     const int field = m_table->requireField(name);
-    changeRow(field, [&] { m_table->putBlobBytes(m_buffer, field, bytes); });
+    changeRow(field, [&] { m_table->putBlobBytes(m_buffer, field, bytes, pendingRow()); });
 }
 
 void Cursor::edit()

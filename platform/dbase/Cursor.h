@@ -210,6 +210,8 @@ private:
     };
 
     void requireOpen() const;
+    // The row a change goes to: the current one, 0 for a new row.
+    std::uint32_t pendingRow() const;
     // Runs a change of a field of the pending row; a failure marks the field refused.
     template <typename F> void changeRow(int field, F&& change);
     enum class FileState

@@ -101,6 +101,12 @@ DbfHeader parseHeader(const QByteArray& bytes, const QString& fileName)
     return h;
 }
 
+bool newTableUsesDbase4Memo(const FieldDefs& fields)
+{
+    return std::any_of(fields.begin(), fields.end(),
+                       [](const FieldDef& f) { return f.type == 'B' || f.type == 'G'; });
+}
+
 DbfHeader buildHeader(const FieldDefs& fields, const QDate& today, unsigned char languageDriver)
 {
     if (fields.empty() || fields.size() > 255)
@@ -108,7 +114,6 @@ DbfHeader buildHeader(const FieldDefs& fields, const QDate& today, unsigned char
     QSet<QString> names;
     int recordLength = 1;
     bool memo = false;
-    bool binary = false;
     for (const auto& f : fields) {
         const QString upper = f.name.toUpper();
         if (f.name.isEmpty() || f.name.size() > 10 || !validType(f.type) || names.contains(upper))
@@ -120,13 +125,13 @@ DbfHeader buildHeader(const FieldDefs& fields, const QDate& today, unsigned char
         names.insert(upper);
         recordLength += f.length;
         memo = memo || block;
-        binary = binary || f.type == 'B' || f.type == 'G';
     }
 
     const int headerLength = kFilePrefixSize + int(fields.size()) * kFieldDescriptorSize + 1;
     QByteArray b(headerLength, '\0');
     // Binary blocks need the dBASE IV memo format, whose blocks carry their length.
-    b[0] = char(binary ? kVersionDbase4Memo : (memo ? kVersionDbase3Memo : kVersionPlain));
+    b[0] = char(newTableUsesDbase4Memo(fields) ? kVersionDbase4Memo
+                                               : (memo ? kVersionDbase3Memo : kVersionPlain));
     stampDate(b, today);
     writeLe16(b, kOffsetHeaderLength, headerLength);
     writeLe16(b, kOffsetRecordLength, recordLength);

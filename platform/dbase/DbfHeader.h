@@ -65,6 +65,11 @@ struct DbfHeader
 std::uint32_t headerLengthFromPrefix(const QByteArray& prefix, const QString& fileName);
 DbfHeader parseHeader(const QByteArray& bytes, const QString& fileName);
 
+// Whether a new table of these fields keeps its memos in dBASE IV blocks,
+// whose length lets them hold any byte (binary and OLE fields need it);
+// otherwise in dBASE III blocks, which end at the first 0x1A.
+bool newTableUsesDbase4Memo(const FieldDefs& fields);
+
 // A header for a new, empty table, its text in the code page the language
 // driver names. Throws kelvo::Error for invalid definitions.
 DbfHeader buildHeader(const FieldDefs& fields, const QDate& today,

@@ -161,4 +161,16 @@ void checkFieldValue(const FieldDef& field, const QString& text, const CodePage&
         fieldCell(field, text, codePage, tableName);
 }
 
+void requireWholeMemo(const FieldDef& field, const QByteArray& bytes, bool dbase4Memo,
+                      const QString& where)
+{
+    const qsizetype mark = dbase4Memo ? -1 : bytes.indexOf('\x1A');
+    if (mark < 0)
+        return;
+    throw Error(QStringLiteral("The memo of the field %1 in %2 was not stored: a dBASE III memo "
+                               "ends at the byte 0x1A (the character U+001A), which it holds at "
+                               "byte %3.")
+                    .arg(field.name, where, QString::number(mark + 1)));
+}
+
 } // namespace kelvo::dbase

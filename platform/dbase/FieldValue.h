@@ -34,4 +34,11 @@ void requireStorable(const FieldDef& field, const QString& text, const CodePage&
 void checkFieldValue(const FieldDef& field, const QString& text, const CodePage& codePage,
                      const QString& tableName);
 
+// Throws kelvo::Error naming the field and where (a row and its table) when
+// bytes, the value of a memo, binary or OLE field, would not read back whole
+// from the memo file: a dBASE III memo (no dBASE IV block length) ends at
+// the first 0x1A. A dBASE IV memo holds any bytes.
+void requireWholeMemo(const FieldDef& field, const QByteArray& bytes, bool dbase4Memo,
+                      const QString& where);
+
 } // namespace kelvo::dbase

@@ -213,20 +213,28 @@ QByteArray Table::blobBytes(const char* record, int field) const
     return block == 0 ? QByteArray() : memo().read(block);
 }
 
-void Table::putBlobBytes(QByteArray& record, int field, const QByteArray& bytes)
+void Table::putBlobBytes(QByteArray& record, int field, const QByteArray& bytes,
+                         std::uint32_t recno)
 {
     if (bytes.isEmpty()) {
         putFieldBytes(record, field, {});
         return;
     }
-    putFieldBytes(record, field, appendMemo(field, bytes));
+    putFieldBytes(record, field, appendMemo(field, bytes, recno));
 }
 
-QByteArray Table::appendMemo(int field, const QByteArray& bytes)
+QString Table::rowPlace(std::uint32_t recno) const
+{
+    return recno == 0 ? QStringLiteral("a new row of %1").arg(fileName())
+                      : QStringLiteral("row %1 of %2").arg(recno).arg(fileName());
+}
+
+QByteArray Table::appendMemo(int field, const QByteArray& bytes, std::uint32_t recno)
 {
     requireWritable();
     requireInPlace();
     const FieldDef& f = m_header.fields[std::size_t(field)];
+    requireWholeMemo(f, bytes, m_header.usesDbase4Memo(), rowPlace(recno));
     // A number cut to the field would point at another row's memo.
     std::uint32_t lastBlock = std::numeric_limits<std::uint32_t>::max();
     if (f.length < 10) {
@@ -237,11 +245,11 @@ QByteArray Table::appendMemo(int field, const QByteArray& bytes)
     const std::uint32_t block = memo().append(bytes, lastBlock);
     if (block == 0)
         throw Error(QStringLiteral("The memo of the field %1 of %2 was not stored: its memo file "
-                                   "has grown past block %3, the last its %4-character field can "
-                                   "name.")
-                        .arg(f.name, fileName())
-                        .arg(lastBlock)
-                        .arg(f.length));
+                                   "has grown past block %3, the last %4.")
+                        .arg(f.name, fileName(), QString::number(lastBlock),
+                             f.length < 10
+                                 ? QStringLiteral("its %1-character field can name").arg(f.length)
+                                 : QStringLiteral("a memo file can number")));
     return QByteArray::number(block).rightJustified(f.length, ' ');
 }
 
@@ -262,7 +270,7 @@ void Table::putFieldBytes(QByteArray& record, int field, const QByteArray& bytes
     record.replace(fieldOffset(field), f.length, cell);
 }
 
-void Table::putFieldText(QByteArray& record, int field, const QString& text)
+void Table::putFieldText(QByteArray& record, int field, const QString& text, std::uint32_t recno)
 {
     const FieldDef& f = m_header.fields[std::size_t(field)];
     switch (f.type) {
@@ -272,7 +280,7 @@ void Table::putFieldText(QByteArray& record, int field, const QString& text)
             return;
         }
         requireStorable(f, text, *m_codePage, fileName());
-        putFieldBytes(record, field, appendMemo(field, m_codePage->encode(text)));
+        putFieldBytes(record, field, appendMemo(field, m_codePage->encode(text), recno));
         return;
     }
     case 'B':
@@ -284,9 +292,12 @@ void Table::putFieldText(QByteArray& record, int field, const QString& text)
     }
 }
 
-void Table::checkFieldText(int field, const QString& text) const
+void Table::checkFieldText(int field, const QString& text, std::uint32_t recno) const
 {
-    checkFieldValue(m_header.fields[std::size_t(field)], text, *m_codePage, fileName());
+    const FieldDef& f = m_header.fields[std::size_t(field)];
+    checkFieldValue(f, text, *m_codePage, fileName());
+    if (f.type == 'M')
+        requireWholeMemo(f, m_codePage->encode(text), m_header.usesDbase4Memo(), rowPlace(recno));
 }
 
 QByteArray Table::blankRecord() const

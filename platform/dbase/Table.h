@@ -135,14 +135,17 @@ public:
 
     // Stores text into a record buffer, checked against the field's type
     // (FieldValue.h): a value that does not fit throws and leaves the buffer
-    // as it was. Memo text is written to new .dbt blocks.
-    void putFieldText(QByteArray& record, int field, const QString& text);
+    // as it was. Memo text is written to new .dbt blocks; one the memo file
+    // cannot give back whole (requireWholeMemo()) is refused naming the row,
+    // recno (0: a row not yet appended).
+    void putFieldText(QByteArray& record, int field, const QString& text, std::uint32_t recno = 0);
     // Throws as putFieldText() would for a value that does not fit; stores nothing.
-    void checkFieldText(int field, const QString& text) const;
+    void checkFieldText(int field, const QString& text, std::uint32_t recno = 0) const;
     void putFieldBytes(QByteArray& record, int field, const QByteArray& bytes) const;
-    // Stores bytes in new .dbt blocks for a memo, binary or OLE field; empty
-    // bytes leave the field naming no block.
-    void putBlobBytes(QByteArray& record, int field, const QByteArray& bytes);
+    // Stores bytes in new .dbt blocks for a memo, binary or OLE field, refused
+    // as putFieldText() refuses a memo; empty bytes leave the field naming no block.
+    void putBlobBytes(QByteArray& record, int field, const QByteArray& bytes,
+                      std::uint32_t recno = 0);
     QByteArray blankRecord() const;
 
     // Writes wait for other programs' appends and edits at most kLockWaitMs
@@ -297,8 +300,11 @@ private:
     QDate today() const;
     MemoFile& memo() const;
     // Stores bytes in new .dbt blocks; returns the field's text naming the
-    // first. Throws, with nothing written, when that number does not fit the field.
-    QByteArray appendMemo(int field, const QByteArray& bytes);
+    // first. Throws, with nothing written, when the memo file cannot give
+    // the bytes back whole or that number does not fit the field.
+    QByteArray appendMemo(int field, const QByteArray& bytes, std::uint32_t recno);
+    // "row 3 of X.DBF", or "a new row of X.DBF" for recno 0.
+    QString rowPlace(std::uint32_t recno) const;
 
     QString m_path;
     OpenMode m_mode;

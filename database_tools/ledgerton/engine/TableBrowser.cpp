@@ -262,7 +262,8 @@ QString TableBrowser::proposedExportName() const
     return QFileInfo(sourcePath()).fileName();
 }
 
-QString TableBrowser::exportTo(const QString& path, ExportType type, std::optional<int> firstCount)
+ExportResult TableBrowser::exportTo(const QString& path, ExportType type,
+                                    std::optional<int> firstCount)
 {
     if (!m_table1->isOpen())
         throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));

@@ -85,7 +85,7 @@ public:
     QString pack();
     // The file name an export proposes: the table's file name.
     QString proposedExportName() const;
-    QString exportTo(const QString& path, ExportType type, std::optional<int> firstCount);
+    ExportResult exportTo(const QString& path, ExportType type, std::optional<int> firstCount);
     // Update modes match rows on the index the window shows, else on the
     // table's first tag.
     ImportResult importFrom(const QString& sourcePath, ImportMode mode, int count,

@@ -13,8 +13,6 @@
 namespace kelvo {
 namespace {
 
-constexpr int kProblemsShown = 20;
-
 bool isBlob(char type)
 {
     return type == 'B' || type == 'G';
@@ -218,11 +216,8 @@ QString ImportResult::report(const QString& tableName) const
     if (unmatched > 0)
         text += QStringLiteral(", %1 without a matching row").arg(unmatched);
     text += QStringLiteral(", %1 rejected.").arg(rejected);
-    if (!problems.isEmpty()) {
-        text += QStringLiteral("\n\n") + problems.mid(0, kProblemsShown).join(QLatin1Char('\n'));
-        if (problems.size() > kProblemsShown)
-            text += QStringLiteral("\n... and %1 more.").arg(problems.size() - kProblemsShown);
-    }
+    if (!problems.isEmpty())
+        text += QStringLiteral("\n\n") + transfer::problemLines(problems);
     return text;
 }
 

@@ -9,7 +9,8 @@
 
 #include <QFileInfo>
 
-namespace kelvo::transfer {
+namespace kelvo {
+namespace transfer {
 namespace {
 
 bool isBlob(char type)
@@ -17,7 +18,50 @@ bool isBlob(char type)
     return type == 'B' || type == 'G';
 }
 
+constexpr int kProblemsShown = 20;
+
+// Every value of every row is checked before the file is made, as a Paradox
+// export checks its rows: a row refused half way would leave part of a
+// table, so a value no table may hold throws. Returns, per row, why the new
+// table cannot hold its memos whole (empty: it can).
+QStringList rowsLeftOut(const RowSet& rows, const QString& tableName)
+{
+    const bool dbase4Memo = dbase::newTableUsesDbase4Memo(rows.fields);
+    QStringList problems;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        QString problem;
+        try {
+            for (std::size_t f = 0; f < rows.fields.size(); ++f) {
+                const dbase::FieldDef& field = rows.fields[f];
+                const QString text = rows.rows[r][f].toString();
+                dbase::checkFieldValue(field, text, *rows.codePage, tableName);
+                if (field.type == 'M' && problem.isEmpty()) {
+                    try {
+                        dbase::requireWholeMemo(field, rows.codePage->encode(text), dbase4Memo,
+                                                tableName);
+                    } catch (const Error& e) {
+                        problem =
+                            QStringLiteral("Row %1: %2").arg(QString::number(r + 1), e.text());
+                    }
+                }
+            }
+        } catch (const Error& e) {
+            throw Error(QStringLiteral("Row %1: %2 Nothing was written.").arg(r + 1).arg(e.text()));
+        }
+        problems << problem;
+    }
+    return problems;
+}
+
 } // namespace
+
+QString problemLines(const QStringList& problems)
+{
+    QString text = problems.mid(0, kProblemsShown).join(QLatin1Char('\n'));
+    if (problems.size() > kProblemsShown)
+        text += QStringLiteral("\n... and %1 more.").arg(problems.size() - kProblemsShown);
+    return text;
+}
 
 std::vector<QVariant> currentRow(const dbase::Cursor& cursor)
 {
@@ -89,11 +133,11 @@ RowSet readRows(dbase::Cursor& source, std::optional<int> count)
     return rows;
 }
 
-QString exportRows(dbase::Session& session, const RowSet& rows, const QString& path,
-                   ExportType type, const Progress& progress)
+ExportResult exportRows(dbase::Session& session, const RowSet& rows, const QString& path,
+                        ExportType type, const Progress& progress)
 {
     if (type == ExportType::Paradox)
-        return paradoxrows::write(path, rows, progress);
+        return {paradoxrows::write(path, rows, progress), {}};
     if (type == ExportType::Ascii) {
         RowSet text;
         std::vector<std::size_t> kept;
@@ -110,32 +154,26 @@ QString exportRows(dbase::Session& session, const RowSet& rows, const QString& p
         }
         const QString textPath = texttable::textPathFor(path);
         texttable::write(textPath, text);
-        return textPath;
+        return {textPath, {}};
     }
-    // Every value is checked before the file is made, as a Paradox export
-    // checks its rows: a row refused half way would leave part of a table.
-    const QString tableName = QFileInfo(path).fileName();
-    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
-        try {
-            for (std::size_t f = 0; f < rows.fields.size(); ++f)
-                dbase::checkFieldValue(rows.fields[f], rows.rows[r][f].toString(), *rows.codePage,
-                                       tableName);
-        } catch (const Error& e) {
-            throw Error(QStringLiteral("Row %1: %2 Nothing was written.").arg(r + 1).arg(e.text()));
-        }
-    }
+    const QStringList problems = rowsLeftOut(rows, QFileInfo(path).fileName());
+    ExportResult result{path, {}};
     session.createTable(path, rows.fields, {}, *rows.codePage);
     dbase::Cursor out(session, QString(), path);
     out.open();
-    for (const auto& row : rows.rows) {
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        if (!problems[qsizetype(r)].isEmpty()) {
+            result.leftOut << problems[qsizetype(r)];
+            continue;
+        }
         out.append();
         for (int f = 0; f < int(rows.fields.size()); ++f)
-            putValue(out, f, row[std::size_t(f)]);
+            putValue(out, f, rows.rows[r][std::size_t(f)]);
         out.post();
         if (progress)
-            progress(out.recordCount(), qint64(rows.rows.size()));
+            progress(qint64(r + 1), qint64(rows.rows.size()));
     }
-    return path;
+    return result;
 }
 
 std::vector<MappingRow> buildMapping(const QStringList& sourceFields,
@@ -161,4 +199,16 @@ QStringList mappingList(const std::vector<MappingRow>& rows)
     return lines;
 }
 
-} // namespace kelvo::transfer
+} // namespace transfer
+
+QString ExportResult::report() const
+{
+    if (leftOut.isEmpty())
+        return QStringLiteral("Table %1 successfully created.").arg(path);
+    return QStringLiteral("Table %1 created without %2 of the rows, which it cannot hold "
+                          "whole:\n\n")
+               .arg(path, QString::number(leftOut.size())) +
+           transfer::problemLines(leftOut);
+}
+
+} // namespace kelvo

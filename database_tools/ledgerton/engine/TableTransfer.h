@@ -37,7 +37,23 @@ struct MappingRow
     QString destination;
 };
 
+// What an export wrote, for the operator.
+struct ExportResult
+{
+    // The table written.
+    QString path;
+    // "Row <n>: <why>" for every row left out (counted from the first row
+    // exported): rows the new table cannot hold whole.
+    QStringList leftOut;
+
+    // That the table was created and, when rows were left out, which.
+    QString report() const;
+};
+
 namespace transfer {
+
+// The problems of an import or export as lines, the first few and how many more.
+QString problemLines(const QStringList& problems);
 
 // The extension a table type gets (".DB", ".DBF", ".TXT").
 QString extensionOf(ExportType type);
@@ -57,8 +73,11 @@ RowSet readRows(dbase::Cursor& source, std::optional<int> count);
 
 // Writes a new table of the type (replacing a file of that name) and
 // returns the path written. ASCII keeps only the fields a text table holds.
-QString exportRows(dbase::Session& session, const RowSet& rows, const QString& path,
-                   ExportType type, const Progress& progress = {});
+// A value no table may hold refuses the whole export, naming its row; a
+// dBASE table leaves out, and names, the rows whose memo its memo file
+// would cut, and takes the others.
+ExportResult exportRows(dbase::Session& session, const RowSet& rows, const QString& path,
+                        ExportType type, const Progress& progress = {});
 
 // One row per source field, its destination the field of the same name
 // (ignoring case) or empty.

@@ -133,8 +133,10 @@ TEST(LedgertonProgramTest, ExportEditOneRowAndUpdateImportChangesExactlyThatRow)
     const QJsonArray before = dbfreadRows(library);
     ASSERT_EQ(before.size(), 30);
 
-    const QString text = browser.exportTo(QDir(dir.path()).filePath(QStringLiteral("lyodat.txt")),
-                                          ExportType::Ascii, std::nullopt);
+    const QString text = browser
+                             .exportTo(QDir(dir.path()).filePath(QStringLiteral("lyodat.txt")),
+                                       ExportType::Ascii, std::nullopt)
+                             .path;
     // The operator changes the titles of two songs in the text: one by an
     // artist of one song, one by an artist of several.
     const auto artistOf = [&](int row) {
@@ -197,7 +199,7 @@ TEST(LedgertonProgramTest, ExportedDbaseTableReadsTheSameInDbfread)
                  {QStringLiteral("Beck"), QStringLiteral("two")}});
     auto browser = f.browse(QStringLiteral("b.dbf"));
     const QString out =
-        browser->exportTo(f.path(QStringLiteral("out.dbf")), ExportType::DBase, std::nullopt);
+        browser->exportTo(f.path(QStringLiteral("out.dbf")), ExportType::DBase, std::nullopt).path;
     QJsonArray pairs;
     for (const QJsonValue& row : dbfreadRows(out))
         pairs.append(QJsonArray({row[QStringLiteral("ARTIST")], row[QStringLiteral("TITLE")]}));

@@ -8,6 +8,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/LineFile.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/files/MemoFile.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QFile>
@@ -53,7 +54,7 @@ TEST_F(TableTransferTest, TextExportWithItsSchemaImportsBackToTheSameRows)
     auto browser = f.browse(QStringLiteral("songs.dbf"));
 
     const QString written =
-        browser->exportTo(f.path(QStringLiteral("out.SCH")), ExportType::Ascii, std::nullopt);
+        browser->exportTo(f.path(QStringLiteral("out.SCH")), ExportType::Ascii, std::nullopt).path;
     EXPECT_EQ(written, f.path(QStringLiteral("out.TXT")));
     // The text is Windows-1252, which the engine's ANSI INTL driver names.
     EXPECT_EQ(
@@ -434,6 +435,49 @@ TEST_F(TableTransferTest, AnExportRefusesARowHoldingAByteWindows1252LeavesUndefi
     QFile::remove(f.path(QStringLiteral("odd.dbf")));
 }
 
+// A dBASE IV memo keeps a 0x1A whole, but the dBASE III memo file of the
+// table an export makes would end the memo there: that row is left out and
+// named, the others are exported.
+TEST_F(TableTransferTest, ADbaseExportLeavesOutAndNamesARowWhoseMemoItsTableWouldCut)
+{
+    const dbase::FieldDefs fields = {{QStringLiteral("NAME"), 'C', 10, 0},
+                                     {QStringLiteral("NOTES"), 'M', 10, 0}};
+    f.makeTable(QStringLiteral("four.dbf"), fields, {});
+    QByteArray header = readWholeFile(f.path(QStringLiteral("four.dbf")));
+    header[0] = char(dbase::kVersionDbase4Memo);
+    writeFileAtomically(f.path(QStringLiteral("four.dbf")), header);
+    dbase::MemoFile::create(f.path(QStringLiteral("four.dbt")), true);
+    const QString cut = QStringLiteral("before\x1A"
+                                       "after");
+    const Rows rows = {{QStringLiteral("one"), QStringLiteral("first memo")},
+                       {QStringLiteral("two"), cut},
+                       {QStringLiteral("three"), QStringLiteral("third memo")}};
+    {
+        dbase::Cursor c(f.session(), QString(), f.path(QStringLiteral("four.dbf")));
+        c.open();
+        for (const QStringList& row : rows) {
+            c.append();
+            c.setFieldText(0, row[0]);
+            c.setFieldText(1, row[1]);
+            c.post();
+        }
+    }
+    ASSERT_EQ(f.rowsOf(QStringLiteral("four.dbf")), rows) << "the dBASE IV memo is kept whole";
+
+    auto browser = f.browse(QStringLiteral("four.dbf"));
+    const ExportResult result =
+        browser->exportTo(f.path(QStringLiteral("out.dbf")), ExportType::DBase, std::nullopt);
+    EXPECT_EQ(result.leftOut,
+              QStringList{QStringLiteral(
+                  "Row 2: The memo of the field NOTES in out.dbf was not stored: a dBASE III "
+                  "memo ends at the byte 0x1A (the character U+001A), which it holds at byte 7.")});
+    EXPECT_EQ(f.rowsOf(QStringLiteral("out.dbf")), (Rows{rows[0], rows[2]}));
+    EXPECT_EQ(result.report(), QStringLiteral("Table %1 created without 1 of the rows, which it "
+                                              "cannot hold whole:\n\n%2")
+                                   .arg(f.path(QStringLiteral("out.dbf")), result.leftOut.at(0)));
+    EXPECT_EQ(f.rowsOf(QStringLiteral("four.dbf")), rows);
+}
+
 // An export to dBASE keeps the source's code page, so its letters stay.
 TEST_F(TableTransferTest, ADbaseExportKeepsTheSourcesCodePage)
 {
@@ -449,7 +493,7 @@ TEST_F(TableTransferTest, ADbaseExportKeepsTheSourcesCodePage)
     browser->table1().setFieldText(0, QString::fromUtf8("\u0141\u00f3d\u017a"));
     browser->table1().post();
     const QString written =
-        browser->exportTo(f.path(QStringLiteral("out.dbf")), ExportType::DBase, std::nullopt);
+        browser->exportTo(f.path(QStringLiteral("out.dbf")), ExportType::DBase, std::nullopt).path;
     const QByteArray bytes = readWholeFile(written);
     EXPECT_EQ(bytes.at(29), '\x64');
     // Code page 852 bytes, from Python's codecs.

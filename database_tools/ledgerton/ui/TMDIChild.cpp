@@ -299,14 +299,17 @@ void TMDIChild::exportData()
     TDestTableDlg dialog(proposed, m_settings, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    QString written;
+    std::optional<ExportResult> written;
     run([&] {
         written = m_browser->exportTo(dialog.fileName(), dialog.type(), dialog.firstCount());
     });
     showData();
-    if (!written.isEmpty())
-        QMessageBox::information(this, QStringLiteral("Export Data"),
-                                 QStringLiteral("Table %1 successfully created.").arg(written));
+    if (!written)
+        return;
+    if (written->leftOut.isEmpty())
+        QMessageBox::information(this, QStringLiteral("Export Data"), written->report());
+    else
+        QMessageBox::warning(this, QStringLiteral("Export Data"), written->report());
 }
 
 void TMDIChild::importData()

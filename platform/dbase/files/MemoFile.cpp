@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <limits>
 
 namespace kelvo::dbase {
 namespace {
@@ -62,8 +63,8 @@ std::uint32_t MemoFile::append(const QByteArray& bytes, std::uint32_t lastBlock)
     // Blocks go at the file's end: a header naming a block before it was left
     // behind by a program that stopped, one beyond it is damaged, and would
     // grow the file by as much.
-    const std::uint32_t next =
-        std::max(std::uint32_t((m_file.size() + m_blockSize - 1) / m_blockSize), std::uint32_t(1));
+    const std::uint64_t next =
+        std::max<std::uint64_t>((std::uint64_t(m_file.size()) + m_blockSize - 1) / m_blockSize, 1);
     if (next > lastBlock)
         return 0;
 
@@ -76,6 +77,10 @@ std::uint32_t MemoFile::append(const QByteArray& bytes, std::uint32_t lastBlock)
         block = bytes + QByteArray("\x1A\x1A", 2);
     }
     const qsizetype padded = (block.size() + m_blockSize - 1) / m_blockSize * m_blockSize;
+    // The header's next free block is 32 bits wide too: it must not wrap.
+    const std::uint64_t nextFreeBlock = next + std::uint64_t(padded / m_blockSize);
+    if (nextFreeBlock > std::numeric_limits<std::uint32_t>::max())
+        return 0;
     block.append(QByteArray(padded - block.size(), '\0'));
     // A full disk must not leave part of a block or a pointer past the file's end.
     const off_t size = m_file.size();
@@ -83,7 +88,7 @@ std::uint32_t MemoFile::append(const QByteArray& bytes, std::uint32_t lastBlock)
     try {
         m_file.write(off_t(next) * m_blockSize, block);
         QByteArray nextFree;
-        appendLe32(nextFree, next + std::uint32_t(padded / m_blockSize));
+        appendLe32(nextFree, std::uint32_t(nextFreeBlock));
         m_file.write(0, nextFree);
         m_file.flushIfNetwork();
     } catch (const Error&) {
@@ -91,7 +96,7 @@ std::uint32_t MemoFile::append(const QByteArray& bytes, std::uint32_t lastBlock)
         throw;
     }
     lock.release();
-    return next;
+    return std::uint32_t(next);
 }
 
 void MemoFile::create(const QString& path, bool dbase4)

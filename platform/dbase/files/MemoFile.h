@@ -24,7 +24,8 @@ public:
     QByteArray read(std::uint32_t block) const;
     // Stores bytes in new blocks at the end and returns the first block; 0,
     // with nothing written, when that block's number would be above
-    // lastBlock (the largest a row's pointer to it can hold).
+    // lastBlock (the largest a row's pointer to it can hold), or when the
+    // block after the memo, which the header names, would need more than 32 bits.
     std::uint32_t append(const QByteArray& bytes, std::uint32_t lastBlock);
 
     static void create(const QString& path, bool dbase4);

@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -18,6 +21,31 @@ using test::visitForward;
 QByteArray readFile(const QString& path)
 {
     return readWholeFile(path);
+}
+
+// The memo texts of every row as python's dbfread reads the table (in the
+// code page its header names), the padding it takes from a dBASE IV block
+// dropped.
+QStringList dbfreadMemos(const QString& path, const QString& field)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, json, dbfread\n"
+                                 "print(json.dumps([r[sys.argv[2]] or '' "
+                                 "for r in dbfread.DBF(sys.argv[1])]))"),
+                  path, field});
+    EXPECT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    QStringList memos;
+    for (const QJsonValue& value :
+         QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+        QString memo = value.toString();
+        while (memo.endsWith(QChar(0)))
+            memo.chop(1);
+        memos << memo;
+    }
+    return memos;
 }
 
 TEST(TableFileTest, NewTableHasTheDbaseLayout)
@@ -326,6 +354,148 @@ TEST(TableFileTest, AMemoBlockNumberWiderThanItsFieldIsRefusedWithNothingWritten
         for (c.first(); !c.eof(); c.next())
             EXPECT_EQ(c.blobBytes("NOTES"), note(c.recNo()).toLatin1());
     }
+}
+
+// A memo file of dBASE III (every table made here with memos but no binary
+// fields) ends a memo at its first 0x1A, so a memo holding one would read
+// back cut: it is refused, through text and bytes alike, in every code page,
+// for a row being edited and a new one, naming the field and the row, and
+// neither file changes. A dBASE IV memo file keeps the same memo whole.
+TEST(TableFileTest, AMemoItsMemoFileWouldCutIsRefusedNamingTheFieldAndTheRow)
+{
+    DataFolder data;
+    const FieldDefs fields = {{"NAME", 'C', 10, 0}, {"NOTES", 'M', 10, 0}};
+    const QByteArray held("m\x1An", 3);
+    int n = 0;
+    for (const unsigned char driver : {0x57, 0x01, 0x02, 0x64, 0x65, 0xC8, 0xC9}) {
+        for (const bool asBytes : {false, true}) {
+            const QString name = QStringLiteral("cut%1.dbf").arg(++n);
+            SCOPED_TRACE(QStringLiteral("driver %1, %2")
+                             .arg(int(driver))
+                             .arg(QLatin1String(asBytes ? "setBlobBytes" : "setFieldText"))
+                             .toStdString());
+            data.session.createTable(data.path(name), fields, {},
+                                     CodePage::forLanguageDriver(driver));
+            Cursor c(data.session, QString(), data.path(name));
+            c.open();
+            c.append();
+            c.setFieldText("NAME", "first");
+            c.setFieldText("NOTES", "kept");
+            c.post();
+            const QString memoPath = data.path(QStringLiteral("cut%1.dbt").arg(n));
+            const QByteArray tableBefore = readFile(data.path(name));
+            const QByteArray memoBefore = readFile(memoPath);
+            for (const std::uint32_t row : {1u, 0u}) {
+                if (row == 0)
+                    c.append();
+                const QString place = row == 0 ? QStringLiteral("a new row of %1").arg(name)
+                                               : QStringLiteral("row 1 of %1").arg(name);
+                const QString refusal =
+                    QStringLiteral("The memo of the field NOTES in %1 was not stored: a dBASE III "
+                                   "memo ends at the byte 0x1A (the character U+001A), which it "
+                                   "holds at byte 2.")
+                        .arg(place);
+                if (!asBytes) {
+                    try {
+                        c.checkFieldText(1, QString::fromLatin1(held));
+                        ADD_FAILURE() << "taken by the check";
+                    } catch (const Error& e) {
+                        EXPECT_EQ(e.text(), refusal);
+                    }
+                }
+                try {
+                    if (asBytes)
+                        c.setBlobBytes("NOTES", held);
+                    else
+                        c.setFieldText("NOTES", QString::fromLatin1(held));
+                    ADD_FAILURE() << "stored";
+                } catch (const Error& e) {
+                    EXPECT_EQ(e.text(), refusal);
+                }
+                EXPECT_THROW(c.post(), Error);
+            }
+            c.close();
+            EXPECT_EQ(readFile(data.path(name)), tableBefore);
+            EXPECT_EQ(readFile(memoPath), memoBefore);
+            EXPECT_EQ(dbfreadMemos(data.path(name), "NOTES"), QStringList{"kept"});
+        }
+    }
+
+    data.session.createTable(data.path("whole.dbf"), fields);
+    QByteArray table = readFile(data.path("whole.dbf"));
+    table[0] = char(kVersionDbase4Memo);
+    writeFileAtomically(data.path("whole.dbf"), table);
+    MemoFile::create(data.path("whole.dbt"), true);
+    {
+        Cursor c(data.session, QString(), data.path("whole.dbf"));
+        c.open();
+        c.append();
+        c.setFieldText("NOTES", QString::fromLatin1(held));
+        c.post();
+        c.append();
+        c.setBlobBytes("NOTES", held);
+        c.post();
+    }
+    Cursor c(data.session, QString(), data.path("whole.dbf"));
+    c.open();
+    EXPECT_EQ(c.fieldText("NOTES"), QString::fromLatin1(held));
+    c.next();
+    EXPECT_EQ(c.blobBytes("NOTES"), held);
+    c.close();
+    EXPECT_EQ(dbfreadMemos(data.path("whole.dbf"), "NOTES"),
+              QStringList({QString::fromLatin1(held), QString::fromLatin1(held)}));
+}
+
+// A memo file of 2^32 blocks (a sparse file standing for a damaged one):
+// the block at its end no longer has a 32-bit number, so a new memo of a
+// 10-character field is refused as a narrower field's is, and the memo of
+// row 1 stays its own.
+TEST(TableFileTest, AMemoPastTheLastBlockAMemoFileCanNumberIsRefused)
+{
+    DataFolder data(QStringLiteral("sparse"));
+    const struct Cleanup
+    {
+        QString folder;
+        ~Cleanup() { QDir(folder).removeRecursively(); }
+    } cleanup{data.folder};
+    const QString path = data.path("wide.dbf");
+    const QString memoPath = data.path("wide.dbt");
+    data.session.createTable(path, {{"NAME", 'C', 10, 0}, {"NOTES", 'M', 10, 0}});
+    Cursor c(data.session, QString(), path);
+    c.open();
+    c.append();
+    c.setFieldText("NOTES", "row one");
+    c.post();
+    const qint64 blocks = qint64(1) << 32;
+    if (!QFile::resize(memoPath, blocks * 512))
+        GTEST_SKIP() << "this file system holds no sparse file of 2 TiB";
+    const QByteArray tableBefore = readFile(path);
+    const auto firstBlocks = [&] {
+        QFile file(memoPath);
+        return file.open(QIODevice::ReadOnly) ? file.read(1024) : QByteArray();
+    };
+    const QByteArray memoBefore = firstBlocks();
+
+    c.append();
+    c.setFieldText("NAME", "two");
+    try {
+        c.setFieldText("NOTES", "row two");
+        ADD_FAILURE() << "stored at block " << c.fieldBytes("NOTES").toStdString();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.text(), "The memo of the field NOTES of wide.dbf was not stored: its memo "
+                            "file has grown past block 4294967295, the last a memo file can "
+                            "number.");
+    }
+    EXPECT_THROW(c.post(), Error);
+    EXPECT_EQ(QFileInfo(memoPath).size(), blocks * 512);
+    EXPECT_EQ(firstBlocks(), memoBefore);
+    EXPECT_EQ(readFile(path), tableBefore);
+    c.reopen();
+    EXPECT_EQ(c.recordCount(), 1u);
+    EXPECT_EQ(c.fieldBytes("NOTES"), "         1");
+    EXPECT_EQ(c.fieldText("NOTES"), "row one");
+    c.close();
+    EXPECT_EQ(dbfreadMemos(path, "NOTES"), QStringList{"row one"});
 }
 
 TEST(TableFileTest, CreationRefusesInvalidDefinitions)
