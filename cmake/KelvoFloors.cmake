@@ -118,7 +118,7 @@ endfunction()
 # as "link <target> <item>" and "imported <target> <item>", and the folder
 # that declares each target ("target <target> <folder>"): the check names a
 # link by what was written. An item is a target (aliases resolved, the words
-# of generator expressions read) or a path.
+# of generator expressions read), a path or a linker flag.
 function(kelvo_write_floor_links)
   kelvo_targets_below(${CMAKE_SOURCE_DIR} targets)
   set(text "")
@@ -155,19 +155,28 @@ endfunction()
 function(kelvo_written_links target out)
   kelvo_direct_links(${target} items)
   get_target_property(type ${target} TYPE)
-  set(properties INTERFACE_LINK_LIBRARIES)
   get_target_property(imported ${target} IMPORTED)
+  set(properties INTERFACE_LINK_LIBRARIES INTERFACE_LINK_OPTIONS)
   if(NOT imported AND NOT type STREQUAL "INTERFACE_LIBRARY")
-    list(APPEND properties LINK_LIBRARIES)
+    list(APPEND properties LINK_LIBRARIES LINK_OPTIONS)
   endif()
   foreach(property IN LISTS properties)
     get_target_property(written ${target} ${property})
     foreach(item IN LISTS written)
-      # A path, or a target this folder cannot see (an imported target of
+      # A path or a linker flag that links a library (-l<name>, or -Wl,...,
+      # LINKER:... or SHELL:... carrying one or a path), the targets a link
+      # option names in a generator expression (kelvo_direct_links read the
+      # links'), or a target this folder cannot see (an imported target of
       # another folder: the check finds what it wraps on the link lines).
-      if(item MATCHES "^/" AND NOT item MATCHES "\\$<")
-        list(APPEND items ${item})
-      elseif(item MATCHES "^[A-Za-z0-9_.:+-]+$" AND NOT TARGET ${item})
+      if(item MATCHES "\\$<")
+        if(property MATCHES "OPTIONS$")
+          kelvo_link_item_targets("${item}" named)
+          list(APPEND items ${named})
+        endif()
+      elseif(item MATCHES "^/|^-l|^(-Wl,|LINKER:|SHELL:)(.*[ ,:])?(/|-l)")
+        list(APPEND items "${item}")
+      elseif(property MATCHES "LIBRARIES$" AND item MATCHES "^[A-Za-z0-9_.:+-]+$"
+             AND NOT TARGET ${item})
         list(APPEND items ${item})
       endif()
     endforeach()
