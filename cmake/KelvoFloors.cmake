@@ -107,9 +107,10 @@ function(kelvo_start_floor_check)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kelvo_write_floor_links)
   add_test(NAME kelvo_floors_built
            COMMAND ${CMAKE_SOURCE_DIR}/cmake/floors/floor-check ${CMAKE_BINARY_DIR})
-  # It preprocesses every unit again: started first, it does not hold up the end.
-  # About 3.5 minutes on two idle cores; shared with other tests it may take
-  # twice that, so the suite's default limit is too tight for it.
+  # It preprocesses every unit again, directives only: about a minute on two
+  # idle cores. Started first, it does not hold up the end; shared with other
+  # tests it may take several times that, which the suite's default limit is
+  # too tight for.
   set_tests_properties(kelvo_floors_built PROPERTIES LABELS unit COST 1000 PROCESSORS 2
                        TIMEOUT 1800)
 endfunction()
