@@ -107,9 +107,10 @@ function(kelvo_start_floor_check)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kelvo_write_floor_links)
   add_test(NAME kelvo_floors_built
            COMMAND ${CMAKE_SOURCE_DIR}/cmake/floors/floor-check ${CMAKE_BINARY_DIR})
-  # It preprocesses every unit again: started first, it does not hold up the end.
-  # About 3.5 minutes on two idle cores; shared with other tests it may take
-  # twice that, so the suite's default limit is too tight for it.
+  # It preprocesses every unit again, directives only: about a minute on two
+  # idle cores. Started first, it does not hold up the end; shared with other
+  # tests it may take several times that, which the suite's default limit is
+  # too tight for.
   set_tests_properties(kelvo_floors_built PROPERTIES LABELS unit COST 1000 PROCESSORS 2
                        TIMEOUT 1800)
 endfunction()
@@ -118,7 +119,7 @@ endfunction()
 # as "link <target> <item>" and "imported <target> <item>", and the folder
 # that declares each target ("target <target> <folder>"): the check names a
 # link by what was written. An item is a target (aliases resolved, the words
-# of generator expressions read) or a path.
+# of generator expressions read), a path or a linker flag.
 function(kelvo_write_floor_links)
   kelvo_targets_below(${CMAKE_SOURCE_DIR} targets)
   set(text "")
@@ -155,19 +156,28 @@ endfunction()
 function(kelvo_written_links target out)
   kelvo_direct_links(${target} items)
   get_target_property(type ${target} TYPE)
-  set(properties INTERFACE_LINK_LIBRARIES)
   get_target_property(imported ${target} IMPORTED)
+  set(properties INTERFACE_LINK_LIBRARIES INTERFACE_LINK_OPTIONS)
   if(NOT imported AND NOT type STREQUAL "INTERFACE_LIBRARY")
-    list(APPEND properties LINK_LIBRARIES)
+    list(APPEND properties LINK_LIBRARIES LINK_OPTIONS)
   endif()
   foreach(property IN LISTS properties)
     get_target_property(written ${target} ${property})
     foreach(item IN LISTS written)
-      # A path, or a target this folder cannot see (an imported target of
+      # A path or a linker flag that links a library (-l<name>, or -Wl,...,
+      # LINKER:... or SHELL:... carrying one or a path), the targets a link
+      # option names in a generator expression (kelvo_direct_links read the
+      # links'), or a target this folder cannot see (an imported target of
       # another folder: the check finds what it wraps on the link lines).
-      if(item MATCHES "^/" AND NOT item MATCHES "\\$<")
-        list(APPEND items ${item})
-      elseif(item MATCHES "^[A-Za-z0-9_.:+-]+$" AND NOT TARGET ${item})
+      if(item MATCHES "\\$<")
+        if(property MATCHES "OPTIONS$")
+          kelvo_link_item_targets("${item}" named)
+          list(APPEND items ${named})
+        endif()
+      elseif(item MATCHES "^/|^-l|^(-Wl,|LINKER:|SHELL:)(.*[ ,:])?(/|-l)")
+        list(APPEND items "${item}")
+      elseif(property MATCHES "LIBRARIES$" AND item MATCHES "^[A-Za-z0-9_.:+-]+$"
+             AND NOT TARGET ${item})
         list(APPEND items ${item})
       endif()
     endforeach()

@@ -106,20 +106,23 @@ class Rules:
         return users
 
     def subject(self, name):
-        """How a checked file is named, or None for one that is not checked
-        (outside every floor, or a program's composition root)."""
-        if name is None or os.path.basename(name) == "main.cpp":
+        """How a checked file is named, or None for one that is not checked:
+        outside every floor, or, for a program's own floors, its composition
+        root, which builds the program above them (the tree's rule holds it
+        to its folder's floor)."""
+        if name is None or (self.program and os.path.basename(name) == "main.cpp"):
             return None
         owner, test = self.owner_of(name)
         return None if owner is None else (name, owner, test)
 
-    def include_refusal(self, includer, included, widget_users, subject=None):
-        """What one include breaks, as lines naming it."""
+    def include_refusal(self, includer, included, widget_users, subject=None, role=""):
+        """What one include breaks, as lines naming it (role tells how the
+        subject came to include it)."""
         subject = subject or self.subject(includer)
         if subject is None:
             return []
         shown, own, test = subject if len(subject) == 3 else (*subject, False)
-        head = f"{shown} (floor {own}) includes"
+        head = f"{shown} (floor {own}{role}) includes"
         header = self.widget_header(included)
         if header:
             return [f"{head} {header} (Qt Widgets)"] if self.widgetless(own, test) else []

@@ -67,6 +67,7 @@ class Codemodel:
             else:
                 self.written[name].append(value)
         self.archives = {path: t.name for t in self.targets.values() for path in t.artifacts}
+        self.libraries = {os.path.basename(path): name for path, name in self.archives.items()}
         self.read_wrappers()
 
     def read_wrappers(self):
@@ -112,10 +113,21 @@ class Codemodel:
 
     def link_items(self, name):
         """The targets one written link item stands for: a target, or the
-        target whose archive a path names."""
+        target whose archive a path names or a linker flag links (-l<name>,
+        -l:<file>, inside -Wl,..., LINKER:... or SHELL:...)."""
         if name.startswith("/"):
             archive = self.archives.get(os.path.realpath(name))
             return [archive] if archive else []
+        for prefix, split in (("-Wl,", ","), ("LINKER:", ","), ("SHELL:", None)):
+            if name.startswith(prefix):
+                words = name[len(prefix):].split(split)
+                return [t for word in words if word for t in self.link_items(word)]
+        if name.startswith("-l"):
+            library = name[3:] if name.startswith("-l:") else None
+            found = [self.libraries.get(library or f"lib{name[2:]}{kind}") for kind in (".so", ".a")]
+            return [target for target in found if target][:1]
+        if name.startswith("-"):
+            return []
         return [name]
 
     def is_project(self, name):

@@ -1,0 +1,4 @@
+// The headers the tree's Qt core libraries share, parsed once.
+#pragma once
+
+#include <memory>
