@@ -401,7 +401,7 @@ TEST_F(ImportTest, AFullDiskIsNamedOnceAndTheLibraryKeepsItsBytes)
     test::SmallFileSystem disk(QStringLiteral("full"));
     if (!disk.mounted())
         GTEST_SKIP() << disk.reason().toStdString();
-    for (const QString name : {QStringLiteral("LyoDat.dbf"), QStringLiteral("LYODAT.mdx")})
+    for (const QString& name : {QStringLiteral("LyoDat.dbf"), QStringLiteral("LYODAT.mdx")})
         ASSERT_TRUE(QFile::copy(m_root.filePath(QStringLiteral("data/") + name), disk.path(name)));
     const QString table = disk.path(QStringLiteral("LyoDat.dbf"));
     m_library = std::make_unique<dbase::Cursor>(m_session, QString(), table);

@@ -324,11 +324,12 @@ TEST(LedgertonWindowTest, DatesAndNumbersShowInTheGridsFormatsAndBadOnesAreRefus
         });
         EXPECT_FALSE(model->setData(model->index(0, column), QString::fromUtf8(text)));
         EXPECT_TRUE(shown.contains(QString::fromUtf8(text))) << shown.toStdString();
-        if (column == 0)
+        if (column == 0) {
             EXPECT_TRUE(shown.contains(QString::fromUtf8("the field NAME of stock.dbf: its code "
                                                          "page, Windows-1252, has no character "
                                                          "\"\u0141\"")))
                 << shown.toStdString();
+        }
     }
     EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Tape"));
     EXPECT_EQ(w.fixture.rowsOf(QStringLiteral("stock.dbf")),

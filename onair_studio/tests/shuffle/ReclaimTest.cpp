@@ -63,7 +63,7 @@ protected:
         dbase::Session reader(dbase::AliasStore::inSuiteRoot(studio.root.folder()), studio.clock);
         dbase::Cursor c(reader, QString(), listPath());
         c.open();
-        Stored s{c.table()->recordCount(), c.table()->liveRowCount(), {}};
+        Stored s{c.table()->recordCount(), c.table()->liveRowCount(), {}, {}};
         for (c.first(); !c.isEmpty() && !c.eof(); c.next()) {
             s.items << c.fieldText("ARTIST") + '|' + c.fieldText("TITLE");
             s.recnos.push_back(c.recNo());

@@ -143,8 +143,9 @@ void expectAirLines(Studio& studio, const std::vector<AirLine>& lines, int from,
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto& [title, seconds] = lines[i];
         const int line = int(i) + 1;
-        if (!title.isEmpty())
+        if (!title.isEmpty()) {
             EXPECT_EQ(grid.at(i).title.toStdString(), title.toStdString()) << "line " << line;
+        }
         const QString time = seconds == kNone      ? QString("00:00:00")
                              : seconds == kResumed ? secondsToTimeText(resumedAt)
                                                    : secondsToTimeText(from + seconds);

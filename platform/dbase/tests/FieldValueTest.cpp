@@ -67,8 +67,9 @@ TEST(FieldValueTest, ValuesAreStoredInTheirFieldsFormOrRefused)
             const QByteArray cell = fieldCell(c.field, QString::fromUtf8(c.text),
                                               CodePage::windows1252(), QStringLiteral("t.dbf"));
             EXPECT_NE(c.stored, nullptr) << "stored as \"" << cell.toStdString() << '"';
-            if (c.stored)
+            if (c.stored) {
                 EXPECT_EQ(cell, QByteArray(c.stored));
+            }
         } catch (const Error& e) {
             EXPECT_EQ(c.stored, nullptr) << e.text().toStdString();
             EXPECT_TRUE(e.text().startsWith(

@@ -334,8 +334,9 @@ TEST(ProcessSharingTest, WritesOfOtherProcessesWhileAnIndexIsSavedAreNeitherRefu
         ++outcomes[mine->lastIndexSave().outcome];
     }
     for (auto& p : others) {
-        if (p->state() != QProcess::NotRunning)
+        if (p->state() != QProcess::NotRunning) {
             ASSERT_TRUE(p->waitForFinished(120000));
+        }
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p->exitCode(), 0) << "a write was refused";
     }

@@ -137,8 +137,9 @@ TEST_F(RelayConfigFramesTest, EmptySectionSavesTheDefaultsInTheKeyOrderTheRelays
         EXPECT_EQ(section->ReadBool("IsPrivate", false), page.server == "P2PStreamer");
         EXPECT_EQ(section->ReadString("Server", {}), page.server);
         EXPECT_EQ(section->ReadString("Details", {}), page.details);
-        if (!page.format.isEmpty())
+        if (!page.format.isEmpty()) {
             EXPECT_EQ(section->ReadString("Format", {}), page.format);
+        }
 
         // The relay of the page's GUID takes what the page wrote.
         const PluginInfo* config = configs[i].info();
@@ -152,8 +153,9 @@ TEST_F(RelayConfigFramesTest, EmptySectionSavesTheDefaultsInTheKeyOrderTheRelays
         relay->Load(*section);
         EXPECT_TRUE(relay->GetServer().startsWith(page.server)) << relay->GetServer().toStdString();
         EXPECT_EQ(relay->GetColor(), 8404992u);
-        if (!page.format.isEmpty())
+        if (!page.format.isEmpty()) {
             EXPECT_EQ(relay->GetFormat(), page.format) << "until the first poll";
+        }
     }
 }
 
