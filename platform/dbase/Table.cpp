@@ -148,10 +148,10 @@ Table::~Table()
 }
 
 void Table::create(const QString& path, const FieldDefs& fields, const Clock& clock,
-                   const IndexTags& tags, const CodePage& codePage)
+                   const IndexTags& tags, const CodePage& codePage, MemoBlocks blocks)
 {
     const QDate today = clock.wallTime().date();
-    DbfHeader header = buildHeader(fields, today, codePage.languageDriver());
+    DbfHeader header = buildHeader(fields, today, codePage.languageDriver(), blocks);
     if (header.hasMemoFields())
         MemoFile::create(memoPathFor(path), header.usesDbase4Memo());
     // The index first: a table whose header names an index must never lack it.
