@@ -107,7 +107,8 @@ bool newTableUsesDbase4Memo(const FieldDefs& fields)
                        [](const FieldDef& f) { return f.type == 'B' || f.type == 'G'; });
 }
 
-DbfHeader buildHeader(const FieldDefs& fields, const QDate& today, unsigned char languageDriver)
+DbfHeader buildHeader(const FieldDefs& fields, const QDate& today, unsigned char languageDriver,
+                      MemoBlocks blocks)
 {
     if (fields.empty() || fields.size() > 255)
         throw Error(QStringLiteral("A table needs between 1 and 255 fields."));
@@ -130,8 +131,8 @@ DbfHeader buildHeader(const FieldDefs& fields, const QDate& today, unsigned char
     const int headerLength = kFilePrefixSize + int(fields.size()) * kFieldDescriptorSize + 1;
     QByteArray b(headerLength, '\0');
     // Binary blocks need the dBASE IV memo format, whose blocks carry their length.
-    b[0] = char(newTableUsesDbase4Memo(fields) ? kVersionDbase4Memo
-                                               : (memo ? kVersionDbase3Memo : kVersionPlain));
+    const bool dbase4 = blocks == MemoBlocks::Dbase4 || newTableUsesDbase4Memo(fields);
+    b[0] = char(!memo ? kVersionPlain : (dbase4 ? kVersionDbase4Memo : kVersionDbase3Memo));
     stampDate(b, today);
     writeLe16(b, kOffsetHeaderLength, headerLength);
     writeLe16(b, kOffsetRecordLength, recordLength);

@@ -70,10 +70,20 @@ DbfHeader parseHeader(const QByteArray& bytes, const QString& fileName);
 // otherwise in dBASE III blocks, which end at the first 0x1A.
 bool newTableUsesDbase4Memo(const FieldDefs& fields);
 
+// The blocks a new table's memo file is made of: those its fields need
+// (newTableUsesDbase4Memo()), or dBASE IV ones for memos that must come back
+// whole whatever bytes they hold.
+enum class MemoBlocks
+{
+    AsFieldsNeed,
+    Dbase4,
+};
+
 // A header for a new, empty table, its text in the code page the language
 // driver names. Throws kelvo::Error for invalid definitions.
 DbfHeader buildHeader(const FieldDefs& fields, const QDate& today,
-                      unsigned char languageDriver = kDriverAnsi);
+                      unsigned char languageDriver = kDriverAnsi,
+                      MemoBlocks blocks = MemoBlocks::AsFieldsNeed);
 
 void stampRecordCount(QByteArray& header, std::uint32_t count);
 void stampDate(QByteArray& header, const QDate& date);

@@ -122,9 +122,9 @@ QStringList Session::saveIdleIndexes()
 }
 
 void Session::createTable(const QString& path, const FieldDefs& fields, const IndexTags& tags,
-                          const CodePage& codePage) const
+                          const CodePage& codePage, MemoBlocks blocks) const
 {
-    Table::create(path, fields, m_clock, tags, codePage);
+    Table::create(path, fields, m_clock, tags, codePage, blocks);
 }
 
 } // namespace kelvo::dbase

@@ -38,9 +38,11 @@ public:
                                      std::int64_t openWaitMs = kLockWaitMs);
 
     // Writes a new empty table from field definitions, with its production
-    // index when tags are given, its text in codePage.
+    // index when tags are given, its text in codePage, its memo file made of
+    // blocks (buildHeader()).
     void createTable(const QString& path, const FieldDefs& fields, const IndexTags& tags = {},
-                     const CodePage& codePage = CodePage::windows1252()) const;
+                     const CodePage& codePage = CodePage::windows1252(),
+                     MemoBlocks blocks = MemoBlocks::AsFieldsNeed) const;
 
     // The timer's tick: brings the production index of every open table up
     // to date on disk once this process has written none of its rows for

@@ -68,6 +68,10 @@ Table::Table(const QString& path, OpenMode mode, const Clock& clock,
     // lock: an open that took the old file's usage byte just before sees the
     // new one here and opens that, so it never holds a file gone from its path.
     for (int attempt = 1;; ++attempt) {
+        // The file renamed away is let go before the path is opened again:
+        // its close may free it on disk, which can take long enough for a
+        // reclaim to replace the new file too while its usage byte is not held.
+        m_file = PosixFile();
         m_file = PosixFile(path, m_writable);
         if (!tryLockRange(m_file.fd(), usage, kUsageLockOffset, 1))
             throw TableInUse(mode == OpenMode::Exclusive
@@ -144,10 +148,10 @@ Table::~Table()
 }
 
 void Table::create(const QString& path, const FieldDefs& fields, const Clock& clock,
-                   const IndexTags& tags, const CodePage& codePage)
+                   const IndexTags& tags, const CodePage& codePage, MemoBlocks blocks)
 {
     const QDate today = clock.wallTime().date();
-    DbfHeader header = buildHeader(fields, today, codePage.languageDriver());
+    DbfHeader header = buildHeader(fields, today, codePage.languageDriver(), blocks);
     if (header.hasMemoFields())
         MemoFile::create(memoPathFor(path), header.usesDbase4Memo());
     // The index first: a table whose header names an index must never lack it.

@@ -63,10 +63,12 @@ public:
 
     // Writes a new empty table (and its .dbt when a field is a memo) atomically;
     // with tags, its empty production index first and the header flags naming it.
-    // Its text is in codePage (the header's language driver names it).
+    // Its text is in codePage (the header's language driver names it), its
+    // memo file made of blocks (buildHeader()).
     static void create(const QString& path, const FieldDefs& fields, const Clock& clock,
                        const IndexTags& tags = {},
-                       const CodePage& codePage = CodePage::windows1252());
+                       const CodePage& codePage = CodePage::windows1252(),
+                       MemoBlocks blocks = MemoBlocks::AsFieldsNeed);
 
     const QString& path() const { return m_path; }
     QString fileName() const;

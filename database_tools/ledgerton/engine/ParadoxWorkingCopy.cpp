@@ -62,8 +62,11 @@ void ParadoxWorkingCopy::load()
     QDir().mkpath(generation.path());
     m_workingPath =
         generation.filePath(QFileInfo(m_path).completeBaseName() + QStringLiteral(".dbf"));
-    // In the table's own code page: every character read from it fits the copy.
-    m_session.createTable(m_workingPath, defs, {}, dbase::CodePage::forNumber(table.codePage()));
+    // In the table's own code page: every character read from it fits the
+    // copy. Paradox memos hold any byte, so the copy's memo blocks carry
+    // their length (dBASE IV) instead of ending at a 0x1A.
+    m_session.createTable(m_workingPath, defs, {}, dbase::CodePage::forNumber(table.codePage()),
+                          dbase::MemoBlocks::Dbase4);
     copyRows(table, defs);
     m_readOnly = whyReadOnly(table);
     m_table = m_session.openTable(m_workingPath, dbase::OpenMode::Shared);

@@ -386,6 +386,42 @@ TEST(ParadoxTablesTest, RowsHoldingBytesTheCodePageLacksAreNamedOnOpeningAndOnly
     }
 }
 
+// Paradox memos hold any byte: one holding 0x1A is shown whole, an edit of
+// another row is stored with it byte for byte, and an edited memo may hold
+// 0x1A too.
+TEST(ParadoxTablesTest, AMemoHoldingAnEndOfFileByteIsShownWholeAndKeptByteForByte)
+{
+    test::LedgertonFixture f;
+    const QByteArray memo("before\x1A"
+                          "after");
+    paradox::test::makeTable(f.path("MARKS.DB"),
+                             {{"ARTIST", pxfAlpha, 20}, {"NOTES", pxfMemoBLOb, 11}},
+                             {{PxValue::text("Marked"), PxValue::text(memo)},
+                              {PxValue::text("Plain"), PxValue::text("A plain memo")}});
+    auto browser = f.browse("MARKS.DB");
+    EXPECT_EQ(browser->damageReports(), QStringList());
+    dbase::Cursor& data = browser->table1();
+    EXPECT_EQ(data.fieldText("NOTES"), QString::fromLatin1(memo));
+    data.next();
+    data.setFieldText("ARTIST", "Edited");
+    data.post();
+    browser->storeEdits();
+    EXPECT_EQ(paradox::test::readWithPxlib(f.path("MARKS.DB")),
+              (std::vector<QStringList>{{"Marked"}, {"Edited"}}));
+    EXPECT_TRUE(bytesOf(f.path("MARKS.MB")).contains(memo));
+    EXPECT_EQ(paradox::ParadoxTable(f.path("MARKS.DB")).row(0)[1],
+              QVariant(QString::fromLatin1(memo)));
+
+    const QByteArray retyped("new\x1A"
+                             "memo text");
+    data.setFieldText("NOTES", QString::fromLatin1(retyped));
+    data.post();
+    browser->storeEdits();
+    EXPECT_EQ(paradox::ParadoxTable(f.path("MARKS.DB")).row(1)[1],
+              QVariant(QString::fromLatin1(retyped)));
+    EXPECT_TRUE(bytesOf(f.path("MARKS.MB")).contains(memo));
+}
+
 // In another code page the undefined bytes did not survive the reading:
 // such a table is named the same way and shown, but changes nothing.
 TEST(ParadoxTablesTest, ATableOfAnotherCodePageHoldingBytesItLacksIsShownButNotChanged)

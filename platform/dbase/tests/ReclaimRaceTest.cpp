@@ -216,6 +216,49 @@ TEST_F(ReclaimRace, ProgramsOpeningTheListMeanwhileLoseNothing)
                 rounds, reclaimed, int(added.size()), refused.load());
 }
 
+// A program opens the list just as a playlist is copied over it, and lets go
+// of the file the copy put aside slowly (strace holds each close of the list
+// half a second, as a busy machine may), while reclaims run as often as they
+// can: its open ends on the list in place, and its row is stored.
+TEST_F(ReclaimRace, AnOpenLettingGoOfAReplacedFileSlowlyIsNotRefused)
+{
+    if (QStandardPaths::findExecutable("strace").isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    data.makeTable("CurrentPlaylist.dbf", rows(QStringLiteral("Old"), 20));
+    data.makeTable("Saved.dbf", rows(QStringLiteral("Saved"), 20));
+    auto copying = std::make_unique<PosixFile>(list, true);
+    ASSERT_TRUE(tryLockRange(copying->fd(), LockKind::Exclusive, kAppendLockOffset, 1));
+    QProcess probe;
+    probe.start("strace", {"--seccomp-bpf", "-f", "-qq", "-o", "/dev/null", "-P", list, "-e",
+                           "trace=close", "-e", "inject=close:delay_enter=500000",
+                           KELVO_DBASE_APPENDER, list, "Added", "1"});
+    ASSERT_TRUE(probe.waitForStarted(60000));
+    // The open holds the list's usage byte and waits for the copy's lock.
+    const auto opening = [&] {
+        return othersHoldRange(copying->fd(), LockKind::Exclusive, kUsageLockOffset, 1);
+    };
+    for (int spin = 0; spin < 120000 && !opening(); ++spin)
+        clock.sleepFor(1);
+    ASSERT_TRUE(opening()) << probe.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFile::copy(saved, list + ".new"));
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(list + ".new").constData(), QFile::encodeName(list).constData()),
+        0);
+    copying.reset();
+    int reclaimed = 0;
+    Cursor own(data.session, QString(), list);
+    for (int round = 0; round < 100000 && !probe.waitForFinished(0); ++round) {
+        own.open();
+        reclaimed += reclaimDeletedRows(*own.table()).empty() ? 0 : 1;
+        own.close();
+    }
+    ASSERT_TRUE(probe.state() == QProcess::NotRunning || probe.waitForFinished(60000));
+    EXPECT_EQ(probe.readAllStandardError().toStdString(), "");
+    EXPECT_EQ(probe.exitCode(), 0);
+    EXPECT_TRUE(liveArtists(data, "CurrentPlaylist.dbf").contains(QStringLiteral("Added")));
+    EXPECT_GT(reclaimed, 0);
+}
+
 // A reclaim killed (by strace) as it renames its copy over the list: the
 // list is as it was, and the copy goes when the list is next opened.
 TEST_F(ReclaimRace, AKilledReclaimLeavesNoCopyBehind)

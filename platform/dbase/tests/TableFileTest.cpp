@@ -446,6 +446,33 @@ TEST(TableFileTest, AMemoItsMemoFileWouldCutIsRefusedNamingTheFieldAndTheRow)
               QStringList({QString::fromLatin1(held), QString::fromLatin1(held)}));
 }
 
+// A table asked for dBASE IV memo blocks keeps a memo holding 0x1A whole, for
+// other readers too; one without memo fields stays a plain table.
+TEST(TableFileTest, ATableMadeOfDbase4MemoBlocksKeepsEveryMemoByte)
+{
+    DataFolder data;
+    const QByteArray held("m\x1An", 3);
+    data.session.createTable(data.path("any.dbf"), {{"NAME", 'C', 10, 0}, {"NOTES", 'M', 10, 0}},
+                             {}, CodePage::windows1252(), MemoBlocks::Dbase4);
+    data.session.createTable(data.path("plain.dbf"), {{"NAME", 'C', 10, 0}}, {},
+                             CodePage::windows1252(), MemoBlocks::Dbase4);
+    EXPECT_EQ(readFile(data.path("any.dbf")).at(0), char(kVersionDbase4Memo));
+    EXPECT_EQ(readFile(data.path("plain.dbf")).at(0), char(kVersionPlain));
+    EXPECT_FALSE(QFile::exists(data.path("plain.dbt")));
+    {
+        Cursor c(data.session, QString(), data.path("any.dbf"));
+        c.open();
+        c.append();
+        c.setFieldText("NOTES", QString::fromLatin1(held));
+        c.post();
+    }
+    Cursor c(data.session, QString(), data.path("any.dbf"));
+    c.open();
+    EXPECT_EQ(c.fieldText("NOTES"), QString::fromLatin1(held));
+    c.close();
+    EXPECT_EQ(dbfreadMemos(data.path("any.dbf"), "NOTES"), QStringList{QString::fromLatin1(held)});
+}
+
 // A memo file of 2^32 blocks (a sparse file standing for a damaged one):
 // the block at its end no longer has a 32-bit number, so a new memo of a
 // 10-character field is refused as a narrower field's is, and the memo of
