@@ -35,9 +35,11 @@ public:
     // Stops, drops both queues and waits for the thread to end.
     virtual void close() = 0;
     // Lets the thread write what the send queue holds and end the connection
-    // in order; returns once the server has closed its side too, or after
-    // timeoutMs. stop() and close() still follow.
-    virtual void finish(int timeoutMs) = 0;
+    // in order: the thread ends once the server has closed its side too.
+    // Returns at once; close() cuts it short.
+    virtual void finish() = 0;
+    // Waits up to timeoutMs for the thread to end; true when it has.
+    virtual bool waitEnded(int timeoutMs) = 0;
 
     virtual std::uint8_t state() const = 0;
     // The states entered since the last call, oldest first. The owner

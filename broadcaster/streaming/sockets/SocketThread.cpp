@@ -107,16 +107,22 @@ void SocketThread::close()
         m_thread.join();
 }
 
-void SocketThread::finish(int timeoutMs)
+void SocketThread::finish()
 {
-    std::unique_lock lock(m_mutex);
-    if (!m_thread.joinable())
-        return;
+    std::lock_guard lock(m_mutex);
     m_finishRequested = true;
     // Readable now, the last bytes wake the thread as well.
     m_sendQueue.flush();
     signalEvent(m_wakeEvent);
-    m_endedChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_ended; });
+}
+
+bool SocketThread::waitEnded(int timeoutMs)
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_thread.joinable())
+        return true;
+    return m_endedChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [this] { return m_ended; });
 }
 
 bool SocketThread::finishRequested() const

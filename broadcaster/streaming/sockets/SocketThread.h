@@ -39,7 +39,8 @@ public:
     void connect(const QString& host, const QString& port) override;
     void stop() override;
     void close() override;
-    void finish(int timeoutMs) override;
+    void finish() override;
+    bool waitEnded(int timeoutMs) override;
 
     std::uint8_t state() const override;
     std::vector<std::uint8_t> takeStateChanges() override;

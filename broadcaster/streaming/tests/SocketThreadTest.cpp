@@ -83,11 +83,11 @@ TEST_F(SocketThreadPeerTest, FinishWritesWhatIsQueuedEndsInOrderAndWaitsForThePe
     // More than the kernel's buffers take at once, the last chunk unclosed.
     const QByteArray payload(3 << 20, 'f');
     socket.send(payload.constData(), payload.size());
-    std::thread owner([&] { socket.finish(60000); });
+    socket.finish();
     // Our end comes after the last byte; the peer answers it with its own.
     EXPECT_EQ(readExactly(peer, payload.size() + 1, 60000), payload);
     closePeer();
-    owner.join();
+    EXPECT_TRUE(socket.waitEnded(60000));
     EXPECT_EQ(socket.state(), ISocketThread::kClosed);
     EXPECT_EQ(socket.bytesWritten(), payload.size());
 }
@@ -100,7 +100,8 @@ TEST_F(SocketThreadPeerTest, FinishGivesUpOnAPeerThatNeverEnds)
     EXPECT_EQ(readExactly(peer, 4), QByteArray("last"));
     // The peer keeps its side open: the wait ends at its limit, and close()
     // ends the thread still waiting for the peer.
-    socket.finish(50);
+    socket.finish();
+    EXPECT_FALSE(socket.waitEnded(50));
     socket.close();
     EXPECT_EQ(socket.state(), ISocketThread::kClosed);
 }
