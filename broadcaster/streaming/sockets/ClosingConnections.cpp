@@ -22,9 +22,8 @@ void ClosingConnections::adopt(std::unique_ptr<ISocketThread> socket, int timeou
     socket->finish();
     {
         std::lock_guard lock(m_mutex);
-        m_closing.push_back(
-            {std::move(socket),
-             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs)});
+        m_closing.push_back({std::move(socket), std::chrono::steady_clock::now() +
+                                                    std::chrono::milliseconds(timeoutMs)});
         if (!m_thread.joinable())
             m_thread = std::thread([this] { run(); });
     }
