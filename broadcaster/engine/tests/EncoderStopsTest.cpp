@@ -139,7 +139,8 @@ TEST_F(EncoderStopsTest, StopAllOnEightStalledServersHoldsNobodyAndEndsThemToget
     // The program's end waits for the stalled connections: all at once.
     list.Clear();
     rig.reset();
-    const auto ended = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopped);
+    const auto ended =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopped);
     std::printf("the stalled connections ended %lld ms after the stop\n",
                 static_cast<long long>(ended.count()));
     EXPECT_LT(ended, kAllEnded);
