@@ -62,8 +62,8 @@ TEST(Mp3BitRateTest, AStoredRateTheDriverCannotUseIsKeptAndTheDefaultStreams)
             TConfigDoc_XML written(path);
             const ConfigDocPtr section = written.GetSection(QStringLiteral("Encoder"));
             section->WriteInteger(QStringLiteral("ServerType"), TEncoder_mp3_base::kIcecast);
-            test::streamToLoopback(*section->GetSection(QStringLiteral("Streamer2")),
-                                   server.port(), QStringLiteral("/live"));
+            test::streamToLoopback(*section->GetSection(QStringLiteral("Streamer2")), server.port(),
+                                   QStringLiteral("/live"));
             section->GetSection(QStringLiteral("Converter"))
                 ->WriteString(QStringLiteral("BitRate"), QLatin1String(c.stored));
             written.Save();
@@ -99,8 +99,8 @@ TEST(Mp3BitRateTest, AStoredRateTheDriverCannotUseIsKeptAndTheDefaultStreams)
                                                 .arg(QLatin1String(c.stored)));
         EXPECT_EQ(told.size(), c.told ? 1 : 0) << logText.toStdString();
         if (c.told)
-            EXPECT_TRUE(!told.isEmpty() && told.first().endsWith(
-                QStringLiteral("; 64000 is used and the stored value is kept.")))
+            EXPECT_TRUE(!told.isEmpty() && told.first().endsWith(QStringLiteral(
+                                               "; 64000 is used and the stored value is kept.")))
                 << logText.toStdString();
         encoder.Stop();
         // Until staff choose a rate, the file keeps what it held.
