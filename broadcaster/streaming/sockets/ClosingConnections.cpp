@@ -17,17 +17,21 @@ ClosingConnections::~ClosingConnections()
         m_thread.join();
 }
 
-void ClosingConnections::adopt(std::unique_ptr<ISocketThread> socket, int timeoutMs)
+std::shared_ptr<const ConnectionEnd>
+ClosingConnections::adopt(std::unique_ptr<ISocketThread> socket, int timeoutMs)
 {
     socket->finish();
+    auto end = std::make_shared<ConnectionEnd>();
     {
         std::lock_guard lock(m_mutex);
-        m_closing.push_back({std::move(socket), std::chrono::steady_clock::now() +
-                                                    std::chrono::milliseconds(timeoutMs)});
+        m_closing.push_back(
+            {std::move(socket),
+             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs), end});
         if (!m_thread.joinable())
             m_thread = std::thread([this] { run(); });
     }
     m_changed.notify_all();
+    return end;
 }
 
 int ClosingConnections::count() const
@@ -53,9 +57,11 @@ void ClosingConnections::run()
         socket.close();
         lock.lock();
         std::unique_ptr<ISocketThread> ended = std::move(m_closing.front().socket);
+        const std::shared_ptr<ConnectionEnd> end = std::move(m_closing.front().end);
         m_closing.pop_front();
         lock.unlock();
         ended.reset();
+        end->signal();
         lock.lock();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "broadcaster/streaming/sockets/ConnectionEnd.h"
 #include "broadcaster/streaming/sockets/ISocketThread.h"
 
 #include <chrono>
@@ -25,8 +26,10 @@ public:
     ClosingConnections(const ClosingConnections&) = delete;
     ClosingConnections& operator=(const ClosingConnections&) = delete;
 
-    // Lets the socket end its connection in order within timeoutMs from now.
-    void adopt(std::unique_ptr<ISocketThread> socket, int timeoutMs);
+    // Lets the socket end its connection in order within timeoutMs from now;
+    // the result says when it has ended.
+    std::shared_ptr<const ConnectionEnd> adopt(std::unique_ptr<ISocketThread> socket,
+                                               int timeoutMs);
     // How many connections are still ending.
     int count() const;
 
@@ -35,6 +38,7 @@ private:
     {
         std::unique_ptr<ISocketThread> socket;
         std::chrono::steady_clock::time_point deadline;
+        std::shared_ptr<ConnectionEnd> end;
     };
 
     // Takes the connections in the order they came, so each waits no longer

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "broadcaster/streaming/sockets/ChunkQueue.h"
+#include "broadcaster/streaming/sockets/ConnectionEnd.h"
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kelvo {
@@ -30,6 +32,9 @@ public:
     virtual void setName(const QString&) {}
     // Stores host and port (a number as text) and starts the thread.
     virtual void connect(const QString& host, const QString& port) = 0;
+    // Set before connect: the thread connects only once that earlier
+    // connection has ended, so a server never sees the same source twice.
+    virtual void connectAfter(std::shared_ptr<const ConnectionEnd>) {}
     // Asks the thread to end; the state becomes closed at once.
     virtual void stop() = 0;
     // Stops, drops both queues and waits for the thread to end.

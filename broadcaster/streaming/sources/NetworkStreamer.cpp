@@ -60,7 +60,7 @@ void NetworkStreamer::DisconnectAfterSending()
     // ends on its own thread: a stalled server holds up no stop and no other
     // stream.
     if (m_socket && m_state == kConnected) {
-        m_closing.adopt(std::move(m_socket), kFinishTimeoutMs);
+        m_ending = m_closing.adopt(std::move(m_socket), kFinishTimeoutMs);
         m_state = kDisconnected;
     }
     Disconnect();
@@ -77,6 +77,9 @@ void NetworkStreamer::StartSocket()
     m_lastSocketState = ISocketThread::kNew;
     m_socket = m_socketFactory();
     m_socket->setName(m_threadName);
+    // A restart right after a stop logs in only once the server has the
+    // last stream's end: it would refuse a second source on the mount.
+    m_socket->connectAfter(m_ending);
     m_socket->connect(m_host, m_socketPort);
     m_loginStart = m_clock.nowMs();
     m_bytesSent = 0;

@@ -128,6 +128,8 @@ private:
     std::unique_ptr<ClosingConnections> m_ownClosing;
     ClosingConnections& m_closing;
     std::unique_ptr<ISocketThread> m_socket;
+    // The connection of the last stop, which may still be ending.
+    std::shared_ptr<const ConnectionEnd> m_ending;
     QString m_replyBuffer;
     std::int64_t m_replyBytes = 0;
     std::uint8_t m_lastSocketState = ISocketThread::kNew;

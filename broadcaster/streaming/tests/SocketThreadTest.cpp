@@ -106,6 +106,28 @@ TEST_F(SocketThreadPeerTest, FinishGivesUpOnAPeerThatNeverEnds)
     EXPECT_EQ(socket.state(), ISocketThread::kClosed);
 }
 
+// A connection made right after a stop waits for the stopped one's end, so
+// the server has the last stream's end before the next login; a stop ends
+// the wait at once.
+TEST_F(SocketThreadPeerTest, ItConnectsOnlyOnceTheEarlierConnectionHasEnded)
+{
+    const auto earlier = std::make_shared<ConnectionEnd>();
+    socket.connectAfter(earlier);
+    socket.connect(QStringLiteral("127.0.0.1"), portText(listener.port()));
+    EXPECT_LT(listener.accept(300), 0) << "connected before the earlier connection ended";
+    earlier->signal();
+    peer = listener.accept();
+    ASSERT_GE(peer, 0);
+    EXPECT_TRUE(eventually([&] { return socket.state() == ISocketThread::kConnected; }));
+
+    SocketThread waiting;
+    waiting.connectAfter(std::make_shared<ConnectionEnd>());
+    waiting.connect(QStringLiteral("127.0.0.1"), portText(listener.port()));
+    waiting.close();
+    EXPECT_EQ(waiting.state(), ISocketThread::kClosed);
+    EXPECT_LT(listener.accept(100), 0);
+}
+
 TEST_F(SocketThreadPeerTest, HostNamesAreLookedUp)
 {
     connectPeer(QStringLiteral("localhost"));
