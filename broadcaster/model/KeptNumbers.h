@@ -10,9 +10,9 @@
 namespace kelvo {
 
 // Whole-number settings of one object whose stored value the setting cannot
-// hold. Such a value is never cut to fit: the setting goes on with the value
-// it had, the document tells the log, and the stored text is written back
-// unchanged for as long as the setting keeps that value.
+// hold or use. Such a value is never cut to fit: the setting goes on with
+// the value it had, the document tells the log, and the stored text is
+// written back unchanged until the setting is given a value on purpose.
 class KeptNumbers
 {
 public:
@@ -25,9 +25,12 @@ public:
         return static_cast<T>(read(section, key, value, std::numeric_limits<T>::min(),
                                    std::numeric_limits<T>::max()));
     }
-    // Writes the value, or the stored text while the value is the one used
-    // in its place.
+    // Writes the value, or the stored text while the setting still holds
+    // the value used in its place.
     void write(IConfigDoc& section, const QString& key, std::int64_t value) const;
+    // The setting was given a value on purpose: that value is written from
+    // now on, also when it equals the one used in place of the stored text.
+    void changed(const QString& key) { m_kept.remove(key); }
 
 private:
     struct Kept

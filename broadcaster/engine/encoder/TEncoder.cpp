@@ -137,7 +137,7 @@ void TEncoder::Start(const TPCMFormat& format)
     const bool wasActive = m_active;
     if (!wasActive) {
         DoStart(format);
-        Log(QStringLiteral("Encoder started: %1").arg(m_formatText), 2);
+        LogStarted();
     }
     m_active = true;
     m_startTick = m_clock.nowMs();
@@ -152,6 +152,14 @@ void TEncoder::Start(const TPCMFormat& format)
             Log(QString::fromUtf8(e.what()), 0);
         }
     }
+}
+
+void TEncoder::LogStarted()
+{
+    // Without its converter the encoder makes nothing: the concrete encoder
+    // says why, and says it started once the converter opens.
+    if (!m_converter || m_converter->IsOpen())
+        Log(QStringLiteral("Encoder started: %1").arg(m_formatText), 2);
 }
 
 void TEncoder::Stop()

@@ -66,6 +66,8 @@ protected:
     bool TickAutoStart(const TPCMFormat& startFormat);
     // Start, with a failure logged instead of raised.
     void StartLogged(const TPCMFormat& startFormat);
+    // Tells the log the encoder started, when its converter is open.
+    void LogStarted();
     // The automatic start and reconnection settings, read and written in
     // place among the concrete encoder's own.
     void LoadSchedule(IConfigDoc& section);

@@ -3,6 +3,7 @@
 #include "broadcaster/model/IConfigDoc.h"
 
 #include <initializer_list>
+#include <limits>
 
 namespace kelvo {
 
@@ -101,7 +102,9 @@ void LoadMP3Format(IConfigDoc& section, TMP3Format& format, KeptNumbers& kept)
 {
     format.SampleRate = kept.read(section, QStringLiteral("SampleRate"), format.SampleRate);
     format.Channels = kept.read(section, QStringLiteral("Channels"), format.Channels);
-    format.BitRate = kept.read(section, QStringLiteral("BitRate"), format.BitRate);
+    // The driver makes nothing of a rate that is not above 0.
+    format.BitRate = std::int32_t(kept.read(section, QStringLiteral("BitRate"), format.BitRate, 1,
+                                            std::numeric_limits<std::int32_t>::max()));
 }
 
 void SaveMP3Format(IConfigDoc& section, const TMP3Format& format)

@@ -26,6 +26,8 @@ TConverter_mp3_plain::~TConverter_mp3_plain()
 
 void TConverter_mp3_plain::setConfigured(const TMP3Format& format)
 {
+    for (const char* key : {"SampleRate", "Channels", "BitRate"})
+        m_kept.changed(QLatin1String(key));
     m_configured = format;
     m_actual = format;
     updateName();

@@ -151,6 +151,7 @@ bool TEncoder_mp3_base::TickConverterRetry()
         return true;
     m_countdown = m_autoReconnectTime;
     if (openConverter()) {
+        LogStarted();
         try {
             beginOutput();
         } catch (const std::exception& e) {

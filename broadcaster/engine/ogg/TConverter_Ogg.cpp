@@ -57,8 +57,16 @@ void TConverter_Ogg::DoClose()
     m_output.reset();
 }
 
+void TConverter_Ogg::setMode(int mode)
+{
+    m_mode = mode;
+    m_kept.changed(QStringLiteral("Mode"));
+}
+
 void TConverter_Ogg::setBitrates(int minimum, int nominal, int maximum)
 {
+    for (const char* key : {"MinBitrate", "NomBitrate", "MaxBitrate"})
+        m_kept.changed(QLatin1String(key));
     m_minBitrate = minimum;
     m_nomBitrate = nominal;
     m_maxBitrate = maximum;
@@ -66,6 +74,8 @@ void TConverter_Ogg::setBitrates(int minimum, int nominal, int maximum)
 
 void TConverter_Ogg::setTargetFormat(int sampleRate, int channels)
 {
+    m_kept.changed(QStringLiteral("Samplerate"));
+    m_kept.changed(QStringLiteral("Channels"));
     m_target = TPCMFormat{sampleRate, DefaultPCMFormat.BitsPerSample, channels};
 }
 
@@ -78,8 +88,8 @@ void TConverter_Ogg::Load(IConfigDoc& section)
     m_nomBitrate = m_kept.read(section, QStringLiteral("NomBitrate"), m_nomBitrate);
     m_maxBitrate = m_kept.read(section, QStringLiteral("MaxBitrate"), m_maxBitrate);
     m_quality = section.ReadFloat(QStringLiteral("Quality"), m_quality);
-    setTargetFormat(m_kept.read(section, QStringLiteral("Samplerate"), m_target.SampleRate),
-                    m_kept.read(section, QStringLiteral("Channels"), m_target.Channels));
+    m_target.SampleRate = m_kept.read(section, QStringLiteral("Samplerate"), m_target.SampleRate);
+    m_target.Channels = m_kept.read(section, QStringLiteral("Channels"), m_target.Channels);
     m_bitrate = nominalBitrate() / 1000;
     updateName();
     if (wasOpen)

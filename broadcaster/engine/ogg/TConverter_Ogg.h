@@ -52,7 +52,7 @@ public:
     IChunkPtr GetOutputChunk();
 
     int mode() const { return m_mode; }
-    void setMode(int mode) { m_mode = mode; }
+    void setMode(int mode);
     double quality() const { return m_quality; }
     void setQuality(double quality) { m_quality = quality; }
     void setBitrates(int minimum, int nominal, int maximum);

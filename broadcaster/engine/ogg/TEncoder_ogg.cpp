@@ -73,6 +73,8 @@ void TEncoder_ogg::DoStart(const TPCMFormat& format)
     // starts from idle.
     try {
         converter().Open(format);
+        if (!converter().IsOpen())
+            Log(converter().GetLastError(), 0);
         if (m_streamer) {
             // The bitrate is known only once the converter is open.
             m_streamer->announce(streamFormat());

@@ -167,5 +167,41 @@ TEST_F(StoredNumbersTest, AValueSetAfterTheLoadReplacesTheKeptOne)
     EXPECT_EQ(savedText({"Relay", "relayID", "", false}), QStringLiteral("4294967297"));
 }
 
+// A value set on purpose is stored, also when it is the very value that
+// stood in for the kept text, and the next start has nothing to tell.
+TEST_F(StoredNumbersTest, AValueSetOnPurposeIsStoredEvenWhenItIsTheOneUsedInstead)
+{
+    struct SetCase
+    {
+        StoredCase stored;
+        const char* saved;
+    };
+    const SetCase cases[] = {
+        {{"Station", "StationID", "4294967297", false}, "0"},
+        {{"Member", "MemberID", "-2147483649", false}, "0"},
+        {{"Relay", "Color", "-1", false}, "8388608"},
+        {{"Mp3", "Channels", "572", false}, "2"},
+        {{"Ogg", "Channels", "4294967298", false}, "2"},
+    };
+    loadAndSave([&] {
+        m_station.SetStationID(m_station.GetStationID());
+        m_member.SetMemberID(m_member.GetMemberID());
+        m_relay.SetColor(m_relay.GetColor());
+        m_mp3.setConfigured(m_mp3.configured());
+        m_ogg.setTargetFormat(m_ogg.targetFormat().SampleRate, m_ogg.targetFormat().Channels);
+    });
+    m_log.clear();
+    loadAndSave();
+    for (const SetCase& c : cases) {
+        SCOPED_TRACE(std::string(c.stored.section) + "/" + c.stored.key);
+        EXPECT_EQ(savedText(c.stored), QLatin1String(c.saved));
+        const QString told = QStringLiteral("/CONFIG/%1/%2 is outside")
+                                 .arg(QLatin1String(c.stored.section), QLatin1String(c.stored.key));
+        EXPECT_EQ(m_log.filter(told).size(), 0) << m_log.join('\n').toStdString();
+    }
+    // Left alone, the others are still kept.
+    EXPECT_EQ(savedText({"Relay", "relayID", "", false}), QStringLiteral("4294967297"));
+}
+
 } // namespace
 } // namespace kelvo

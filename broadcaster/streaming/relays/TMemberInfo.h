@@ -12,7 +12,11 @@ class TMemberInfo
 {
 public:
     int GetMemberID() const { return m_memberID; }
-    void SetMemberID(int id) { m_memberID = id; }
+    void SetMemberID(int id)
+    {
+        m_memberID = id;
+        m_kept.changed(QStringLiteral("MemberID"));
+    }
     QString GetUsername() const { return m_username; }
     void SetUsername(const QString& v) { m_username = v; }
     QString GetPassword() const { return m_password; }

@@ -21,6 +21,12 @@ TRelay::~TRelay()
 
 void TRelay::SetColor(std::uint32_t color)
 {
+    m_kept.changed(QStringLiteral("Color"));
+    applyColor(color);
+}
+
+void TRelay::applyColor(std::uint32_t color)
+{
     m_color = color;
     m_graphLine.setLineColor(color);
     m_graphLine.setMarkerColor(color);
@@ -42,7 +48,7 @@ void TRelay::Load(IConfigDoc& section)
     m_format = section.ReadString(QStringLiteral("Format"), m_format);
     m_url = section.ReadString(QStringLiteral("URL"), m_url);
     m_bitrate = m_kept.read(section, QStringLiteral("Bitrate"), m_bitrate);
-    SetColor(m_kept.read(section, QStringLiteral("Color"), m_color));
+    applyColor(m_kept.read(section, QStringLiteral("Color"), m_color));
     SetShowOnGraph(section.ReadBool(QStringLiteral("ShowOnGraph"), m_showOnGraph));
     m_isPrivate = section.ReadBool(QStringLiteral("IsPrivate"), m_isPrivate);
     m_host = StripScheme(m_host);

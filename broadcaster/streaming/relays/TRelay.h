@@ -23,7 +23,11 @@ public:
 
     QString GetDetails() const override { return m_details; }
     int GetRelayID() const override { return m_relayID; }
-    void SetRelayID(int id) override { m_relayID = id; }
+    void SetRelayID(int id) override
+    {
+        m_relayID = id;
+        m_kept.changed(QStringLiteral("relayID"));
+    }
     QString GetAlias() const override { return m_alias; }
     QString GetHost() const override { return m_host; }
     QString GetPort() const override { return m_port; }
@@ -90,6 +94,9 @@ protected:
     KeptNumbers m_kept;
 
 private:
+    // The colour of the line and its markers.
+    void applyColor(std::uint32_t color);
+
     GraphLine m_graphLine{GraphLine::Marker::Ellipse};
     const std::uint32_t m_instanceID;
     std::unique_ptr<GetWeb> m_fetch;

@@ -14,6 +14,7 @@ void TStation::SetStationID(int id)
     if (id != m_stationID)
         m_changed = true;
     m_stationID = id;
+    m_kept.changed(QStringLiteral("StationID"));
 }
 
 void TStation::Load(IConfigDoc& section)

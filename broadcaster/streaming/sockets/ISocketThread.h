@@ -1,9 +1,11 @@
 #pragma once
 
 #include "broadcaster/streaming/sockets/ChunkQueue.h"
+#include "broadcaster/streaming/sockets/ConnectionEnd.h"
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kelvo {
@@ -30,14 +32,19 @@ public:
     virtual void setName(const QString&) {}
     // Stores host and port (a number as text) and starts the thread.
     virtual void connect(const QString& host, const QString& port) = 0;
+    // Set before connect: the thread connects only once that earlier
+    // connection has ended, so a server never sees the same source twice.
+    virtual void connectAfter(std::shared_ptr<const ConnectionEnd>) {}
     // Asks the thread to end; the state becomes closed at once.
     virtual void stop() = 0;
     // Stops, drops both queues and waits for the thread to end.
     virtual void close() = 0;
     // Lets the thread write what the send queue holds and end the connection
-    // in order; returns once the server has closed its side too, or after
-    // timeoutMs. stop() and close() still follow.
-    virtual void finish(int timeoutMs) = 0;
+    // in order: the thread ends once the server has closed its side too.
+    // Returns at once; close() cuts it short.
+    virtual void finish() = 0;
+    // Waits up to timeoutMs for the thread to end; true when it has.
+    virtual bool waitEnded(int timeoutMs) = 0;
 
     virtual std::uint8_t state() const = 0;
     // The states entered since the last call, oldest first. The owner

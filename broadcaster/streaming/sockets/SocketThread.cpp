@@ -87,6 +87,29 @@ void SocketThread::connect(const QString& host, const QString& port)
     m_thread = std::thread([this] { run(); });
 }
 
+void SocketThread::connectAfter(std::shared_ptr<const ConnectionEnd> earlier)
+{
+    std::lock_guard lock(m_mutex);
+    m_earlier = std::move(earlier);
+}
+
+bool SocketThread::awaitEarlier()
+{
+    std::shared_ptr<const ConnectionEnd> earlier;
+    {
+        std::lock_guard lock(m_mutex);
+        earlier = m_earlier;
+    }
+    if (!earlier)
+        return true;
+    pollfd fds[2] = {{m_stopEvent, POLLIN, 0}, {earlier->fd(), POLLIN, 0}};
+    while (::poll(fds, 2, -1) < 0) {
+        if (errno != EINTR)
+            throw Error(errnoText(errno));
+    }
+    return fds[0].revents == 0 && !stopRequested();
+}
+
 void SocketThread::stop()
 {
     std::lock_guard lock(m_mutex);
@@ -107,16 +130,22 @@ void SocketThread::close()
         m_thread.join();
 }
 
-void SocketThread::finish(int timeoutMs)
+void SocketThread::finish()
 {
-    std::unique_lock lock(m_mutex);
-    if (!m_thread.joinable())
-        return;
+    std::lock_guard lock(m_mutex);
     m_finishRequested = true;
     // Readable now, the last bytes wake the thread as well.
     m_sendQueue.flush();
     signalEvent(m_wakeEvent);
-    m_endedChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_ended; });
+}
+
+bool SocketThread::waitEnded(int timeoutMs)
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_thread.joinable())
+        return true;
+    return m_endedChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [this] { return m_ended; });
 }
 
 bool SocketThread::finishRequested() const
@@ -252,7 +281,7 @@ void SocketThread::run()
         if (!isNumber || port <= 0 || port > 65535)
             throw Error(QStringLiteral("Invalid port: ") + portText);
 
-        if (connectSocket(host, port)) {
+        if (awaitEarlier() && connectSocket(host, port)) {
             while (!stopRequested()) {
                 bool busy = false;
                 const QByteArray chunk = m_sendQueue.takeChunk();

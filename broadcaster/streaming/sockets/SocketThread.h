@@ -37,9 +37,11 @@ public:
 
     void setName(const QString& name) override;
     void connect(const QString& host, const QString& port) override;
+    void connectAfter(std::shared_ptr<const ConnectionEnd> earlier) override;
     void stop() override;
     void close() override;
-    void finish(int timeoutMs) override;
+    void finish() override;
+    bool waitEnded(int timeoutMs) override;
 
     std::uint8_t state() const override;
     std::vector<std::uint8_t> takeStateChanges() override;
@@ -74,6 +76,8 @@ private:
     // Looks the host up and connects to the first of its addresses that
     // answers, all within the connect time-out; false when stopped or failed.
     bool connectSocket(const QString& host, int port);
+    // Waits for the earlier connection's end; false when stopped first.
+    bool awaitEarlier();
     // Waits for the lookup; false when stopped, or failed (recorded).
     // A lookup out of time leaves ETIMEDOUT in lastError.
     bool awaitLookup(HostLookup& lookup, Deadline deadline, int& lastError);
@@ -128,6 +132,7 @@ private:
     // Signalled by the send queue and by setReceiveEnabled().
     int m_wakeEvent = -1;
     int m_socket = -1; // the thread's own
+    std::shared_ptr<const ConnectionEnd> m_earlier;
     std::thread m_thread;
 };
 

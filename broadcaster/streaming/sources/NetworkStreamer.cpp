@@ -20,8 +20,11 @@ const QString kClosedInLogin = QStringLiteral("Server closed the connection duri
 
 } // namespace
 
-NetworkStreamer::NetworkStreamer(Clock& clock, SocketFactory socketFactory)
-    : Streamer(clock), m_socketFactory(std::move(socketFactory))
+NetworkStreamer::NetworkStreamer(Clock& clock, SocketFactory socketFactory,
+                                 ClosingConnections* closing)
+    : Streamer(clock), m_socketFactory(std::move(socketFactory)),
+      m_ownClosing(closing ? nullptr : std::make_unique<ClosingConnections>()),
+      m_closing(closing ? *closing : *m_ownClosing)
 {
     if (!m_socketFactory)
         m_socketFactory = [] { return std::make_unique<SocketThread>(); };
@@ -53,9 +56,13 @@ void NetworkStreamer::Disconnect()
 
 void NetworkStreamer::DisconnectAfterSending()
 {
-    // Only a server that took the login has a stream to end.
-    if (m_socket && m_state == kConnected)
-        m_socket->finish(kFinishTimeoutMs);
+    // Only a server that took the login has a stream to end. Its connection
+    // ends on its own thread: a stalled server holds up no stop and no other
+    // stream.
+    if (m_socket && m_state == kConnected) {
+        m_ending = m_closing.adopt(std::move(m_socket), kFinishTimeoutMs);
+        m_state = kDisconnected;
+    }
     Disconnect();
 }
 
@@ -70,6 +77,9 @@ void NetworkStreamer::StartSocket()
     m_lastSocketState = ISocketThread::kNew;
     m_socket = m_socketFactory();
     m_socket->setName(m_threadName);
+    // A restart right after a stop logs in only once the server has the
+    // last stream's end: it would refuse a second source on the mount.
+    m_socket->connectAfter(m_ending);
     m_socket->connect(m_host, m_socketPort);
     m_loginStart = m_clock.nowMs();
     m_bytesSent = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "broadcaster/streaming/sockets/ClosingConnections.h"
 #include "broadcaster/streaming/sockets/ISocketThread.h"
 #include "broadcaster/streaming/sources/Streamer.h"
 
@@ -36,11 +37,16 @@ public:
     // A server that ends the connection sooner than this after accepting the
     // login did not take the source: that counts as a failed login.
     static constexpr std::int64_t kShortSessionMs = 5000;
-    // How long a stop waits for the server to take the end of the stream.
+    // How long a stopped stream's connection may take to hand the server
+    // its end; the stop itself never waits for it.
     static constexpr int kFinishTimeoutMs = 1000;
 
-    // Without a factory the streamer connects through a SocketThread.
-    explicit NetworkStreamer(Clock& clock, SocketFactory socketFactory = {});
+    // Without a factory the streamer connects through a SocketThread. A
+    // stopped stream's connection ends among `closing`, which outlives the
+    // streamer; without it, among connections of the streamer's own, which
+    // its end waits for.
+    explicit NetworkStreamer(Clock& clock, SocketFactory socketFactory = {},
+                             ClosingConnections* closing = nullptr);
     ~NetworkStreamer() override;
 
     std::uint8_t GetState() override;
@@ -119,7 +125,11 @@ private:
     QString serverText() const;
 
     SocketFactory m_socketFactory;
+    std::unique_ptr<ClosingConnections> m_ownClosing;
+    ClosingConnections& m_closing;
     std::unique_ptr<ISocketThread> m_socket;
+    // The connection of the last stop, which may still be ending.
+    std::shared_ptr<const ConnectionEnd> m_ending;
     QString m_replyBuffer;
     std::int64_t m_replyBytes = 0;
     std::uint8_t m_lastSocketState = ISocketThread::kNew;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "broadcaster/streaming/sockets/ClosingConnections.h"
 #include "broadcaster/streaming/sources/IStreamerFactory.h"
 
 #include <QString>
@@ -20,6 +21,9 @@ public:
     std::unique_ptr<Streamer> Create(StreamerKind kind) override;
 
 private:
+    // Declared first: its end, after every streamer's, waits for the
+    // stopped streams' connections to end.
+    ClosingConnections m_closing;
     Clock& m_clock;
     HttpWorker& m_http;
     QString m_live365Api;

@@ -11,8 +11,9 @@
 
 namespace kelvo {
 
-TStreamer_Icecast::TStreamer_Icecast(Clock& clock, HttpWorker& http, SocketFactory socketFactory)
-    : TStreamer_baseMP3(clock, http, std::move(socketFactory))
+TStreamer_Icecast::TStreamer_Icecast(Clock& clock, HttpWorker& http, SocketFactory socketFactory,
+                                     ClosingConnections* closing)
+    : TStreamer_baseMP3(clock, http, std::move(socketFactory), closing)
 {
     deriveSocketPort();
 }

@@ -13,7 +13,8 @@ namespace kelvo {
 class TStreamer_Icecast final : public TStreamer_baseMP3
 {
 public:
-    TStreamer_Icecast(Clock& clock, HttpWorker& http, SocketFactory socketFactory = {});
+    TStreamer_Icecast(Clock& clock, HttpWorker& http, SocketFactory socketFactory = {},
+                      ClosingConnections* closing = nullptr);
     ~TStreamer_Icecast() override;
 
     void Load(IConfigDoc& section) override;

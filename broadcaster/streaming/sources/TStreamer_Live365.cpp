@@ -12,8 +12,8 @@
 namespace kelvo {
 
 TStreamer_Live365::TStreamer_Live365(Clock& clock, HttpWorker& http, const QString& apiBase,
-                                     SocketFactory socketFactory)
-    : TStreamer_shoutcast(clock, http, std::move(socketFactory)), m_apiBase(apiBase)
+                                     SocketFactory socketFactory, ClosingConnections* closing)
+    : TStreamer_shoutcast(clock, http, std::move(socketFactory), closing), m_apiBase(apiBase)
 {
     // Both come from the service's answer.
     setHost(QStringLiteral("Unkown"));

@@ -19,7 +19,7 @@ public:
     // The service's address (scheme, host and port, without a trailing "/").
 
     TStreamer_Live365(Clock& clock, HttpWorker& http, const QString& apiBase,
-                      SocketFactory socketFactory = {});
+                      SocketFactory socketFactory = {}, ClosingConnections* closing = nullptr);
     ~TStreamer_Live365() override;
 
     void Load(IConfigDoc& section) override;

@@ -6,8 +6,9 @@
 
 namespace kelvo {
 
-TStreamer_baseMP3::TStreamer_baseMP3(Clock& clock, HttpWorker& http, SocketFactory socketFactory)
-    : NetworkStreamer(clock, std::move(socketFactory)), m_http(http)
+TStreamer_baseMP3::TStreamer_baseMP3(Clock& clock, HttpWorker& http, SocketFactory socketFactory,
+                                     ClosingConnections* closing)
+    : NetworkStreamer(clock, std::move(socketFactory), closing), m_http(http)
 {
     setHost(QStringLiteral("localhost"));
 }

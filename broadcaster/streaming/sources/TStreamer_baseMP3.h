@@ -20,7 +20,8 @@ class HttpWorker;
 class TStreamer_baseMP3 : public NetworkStreamer
 {
 public:
-    TStreamer_baseMP3(Clock& clock, HttpWorker& http, SocketFactory socketFactory = {});
+    TStreamer_baseMP3(Clock& clock, HttpWorker& http, SocketFactory socketFactory = {},
+                      ClosingConnections* closing = nullptr);
     ~TStreamer_baseMP3() override;
 
     void Load(IConfigDoc& section) override;

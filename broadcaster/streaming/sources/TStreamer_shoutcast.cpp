@@ -8,8 +8,8 @@
 namespace kelvo {
 
 TStreamer_shoutcast::TStreamer_shoutcast(Clock& clock, HttpWorker& http,
-                                         SocketFactory socketFactory)
-    : TStreamer_baseMP3(clock, http, std::move(socketFactory))
+                                         SocketFactory socketFactory, ClosingConnections* closing)
+    : TStreamer_baseMP3(clock, http, std::move(socketFactory), closing)
 {
     deriveSocketPort();
 }

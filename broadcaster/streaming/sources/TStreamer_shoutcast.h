@@ -12,7 +12,8 @@ namespace kelvo {
 class TStreamer_shoutcast : public TStreamer_baseMP3
 {
 public:
-    TStreamer_shoutcast(Clock& clock, HttpWorker& http, SocketFactory socketFactory = {});
+    TStreamer_shoutcast(Clock& clock, HttpWorker& http, SocketFactory socketFactory = {},
+                        ClosingConnections* closing = nullptr);
     ~TStreamer_shoutcast() override;
 
     void Load(IConfigDoc& section) override;

@@ -20,7 +20,8 @@ public:
         m_send.clear();
         m_receive.clear();
     }
-    void finish(int) override {}
+    void finish() override {}
+    bool waitEnded(int) override { return true; }
     std::uint8_t state() const override { return socketState; }
     // The test sets the state: a change is reported at the next poll.
     std::vector<std::uint8_t> takeStateChanges() override

@@ -83,11 +83,11 @@ TEST_F(SocketThreadPeerTest, FinishWritesWhatIsQueuedEndsInOrderAndWaitsForThePe
     // More than the kernel's buffers take at once, the last chunk unclosed.
     const QByteArray payload(3 << 20, 'f');
     socket.send(payload.constData(), payload.size());
-    std::thread owner([&] { socket.finish(60000); });
+    socket.finish();
     // Our end comes after the last byte; the peer answers it with its own.
     EXPECT_EQ(readExactly(peer, payload.size() + 1, 60000), payload);
     closePeer();
-    owner.join();
+    EXPECT_TRUE(socket.waitEnded(60000));
     EXPECT_EQ(socket.state(), ISocketThread::kClosed);
     EXPECT_EQ(socket.bytesWritten(), payload.size());
 }
@@ -100,9 +100,32 @@ TEST_F(SocketThreadPeerTest, FinishGivesUpOnAPeerThatNeverEnds)
     EXPECT_EQ(readExactly(peer, 4), QByteArray("last"));
     // The peer keeps its side open: the wait ends at its limit, and close()
     // ends the thread still waiting for the peer.
-    socket.finish(50);
+    socket.finish();
+    EXPECT_FALSE(socket.waitEnded(50));
     socket.close();
     EXPECT_EQ(socket.state(), ISocketThread::kClosed);
+}
+
+// A connection made right after a stop waits for the stopped one's end, so
+// the server has the last stream's end before the next login; a stop ends
+// the wait at once.
+TEST_F(SocketThreadPeerTest, ItConnectsOnlyOnceTheEarlierConnectionHasEnded)
+{
+    const auto earlier = std::make_shared<ConnectionEnd>();
+    socket.connectAfter(earlier);
+    socket.connect(QStringLiteral("127.0.0.1"), portText(listener.port()));
+    EXPECT_LT(listener.accept(300), 0) << "connected before the earlier connection ended";
+    earlier->signal();
+    peer = listener.accept();
+    ASSERT_GE(peer, 0);
+    EXPECT_TRUE(eventually([&] { return socket.state() == ISocketThread::kConnected; }));
+
+    SocketThread waiting;
+    waiting.connectAfter(std::make_shared<ConnectionEnd>());
+    waiting.connect(QStringLiteral("127.0.0.1"), portText(listener.port()));
+    waiting.close();
+    EXPECT_EQ(waiting.state(), ISocketThread::kClosed);
+    EXPECT_LT(listener.accept(100), 0);
 }
 
 TEST_F(SocketThreadPeerTest, HostNamesAreLookedUp)

@@ -345,12 +345,21 @@ TEST_P(Mp3EncoderTest, WithoutItsDriverNoServerGetsALoginUntilTheDriverIsThere)
     m_services.programFolder = program.path();
     QStringList failures;
     const auto encoder = makeEncoder(failures);
+    // An encoder that cannot encode is not called started.
+    QStringList started;
+    encoder->SetLogger([&](const QString& text, const QString&, int level) {
+        if (level == 0)
+            failures << text;
+        if (text.startsWith(QLatin1String("Encoder started")))
+            started << text;
+    });
     encoder->Load(*m_section);
     encoder->Start(DefaultPCMFormat);
     for (int second = 0; second < 10; ++second) {
         m_timers.tick();
         encoder->GetStatus();
     }
+    EXPECT_TRUE(started.isEmpty()) << started.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(server.accept(500), -1) << "a server got a login";
     EXPECT_TRUE(encoder->IsActive());
     EXPECT_EQ(encoder->GetStatus(), QStringLiteral("Error"));
@@ -368,6 +377,7 @@ TEST_P(Mp3EncoderTest, WithoutItsDriverNoServerGetsALoginUntilTheDriverIsThere)
     const int connection = server.accept(5000);
     EXPECT_GE(connection, 0) << "no login after the driver came";
     EXPECT_EQ(failures.size(), 1);
+    EXPECT_EQ(started.size(), 1);
     EXPECT_NE(encoder->GetStatus(), QStringLiteral("Error"));
     test::closeFd(connection);
     encoder->Stop();

@@ -269,5 +269,25 @@ TEST_F(OggEncoderIcecastTest, StartsByItselfStreamsSongsAndReconnectsAfterTheSer
         EXPECT_FALSE(line.contains(QLatin1String(IcecastServer::kSourcePassword)));
 }
 
+// A restart right after a stop (new settings taken while streaming) logs
+// in once the server has the last stream's end: the mount is free again,
+// not refused as taken by the stream that just ended.
+TEST_F(OggEncoderIcecastTest, ARestartRightAfterAStopGetsTheMountBackAtOnce)
+{
+    ASSERT_TRUE(runUntilStatus(kPatienceMs, QStringLiteral("Encoding")))
+        << encoder().GetStatusText().toStdString() << m_server.errorLog().toStdString();
+    runUntil(1000, [] { return false; });
+    for (int restart = 0; restart < 3; ++restart) {
+        encoder().Stop();
+        encoder().Start(DefaultPCMFormat);
+        EXPECT_TRUE(runUntilStatus(kPatienceMs, QStringLiteral("Encoding")))
+            << encoder().GetStatusText().toStdString() << m_log.join('\n').toStdString();
+        runUntil(500, [] { return false; });
+    }
+    // Each login was taken at once: the server never said no.
+    for (const QString& line : m_log.filter(QStringLiteral("127.0.0.1:")))
+        EXPECT_TRUE(line.startsWith(QLatin1String("Connected to server"))) << line.toStdString();
+}
+
 } // namespace
 } // namespace kelvo
