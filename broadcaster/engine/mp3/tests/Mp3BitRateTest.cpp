@@ -98,10 +98,11 @@ TEST(Mp3BitRateTest, AStoredRateTheDriverCannotUseIsKeptAndTheDefaultStreams)
                                                            "BitRate is outside")
                                                 .arg(QLatin1String(c.stored)));
         EXPECT_EQ(told.size(), c.told ? 1 : 0) << logText.toStdString();
-        if (c.told)
+        if (c.told) {
             EXPECT_TRUE(!told.isEmpty() && told.first().endsWith(QStringLiteral(
                                                "; 64000 is used and the stored value is kept.")))
                 << logText.toStdString();
+        }
         encoder.Stop();
         // Until staff choose a rate, the file keeps what it held.
         encoder.Save(*settings.GetSection(QStringLiteral("Encoder")));

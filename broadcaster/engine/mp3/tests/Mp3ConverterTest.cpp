@@ -142,8 +142,9 @@ TEST(Mp3ProConverterTest, ConvertsOnlyWhenTheFormatAsksAndReportsPlainMp3)
         EXPECT_EQ(converter.GetName(), c.name);
         // 100 ms of capture: the converted block fits one chunk of the resampler.
         QByteArray stream = encodeBytes(converter, 4410);
-        if (c.resampling)
+        if (c.resampling) {
             EXPECT_EQ(converter.resamplerChunkSize(), std::max(1024, c.chunkSize));
+        }
         for (int block = 1; block < 11; ++block)
             stream += encodeBytes(converter, 4410, block * 4410);
         EXPECT_TRUE(converter.GetLastError().isEmpty()) << converter.GetLastError().toStdString();
