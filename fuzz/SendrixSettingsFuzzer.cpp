@@ -7,8 +7,7 @@
 // input holds says what the input said, by the kind each object's settings
 // give that name: the same text, or the same integer, Boolean or number
 // written in the program's own spelling; a whole number the kind cannot
-// hold comes back as stored, never cut nor replaced (where the object keeps
-// such numbers);
+// hold comes back as stored, never cut nor replaced;
 // only a text that does not read as the kind gives way to the object's own
 // value, or is kept as stored. A fresh object loading what was saved saves
 // it again the same; the services' addresses are the ones stored, tidied.
@@ -62,7 +61,6 @@ struct Setting
 {
     const char* name;
     SettingKind kind;
-    fuzz::oracle::Unholdable unholdable = fuzz::oracle::Unholdable::Kept;
 };
 using Settings = std::vector<Setting>;
 
@@ -77,9 +75,6 @@ constexpr SettingKind kInteger = SettingKind::Integer;
 constexpr SettingKind kUnsigned = SettingKind::Unsigned;
 constexpr SettingKind kByte = SettingKind::Byte;
 constexpr SettingKind kBoolean = SettingKind::Boolean;
-// The archive's split settings, the capture's and the Icecast streamer's
-// version let a number their kind cannot hold give way.
-constexpr fuzz::oracle::Unholdable kGivesWay = fuzz::oracle::Unholdable::GivesWay;
 
 const Settings kRelay = {{"relayID", kInteger},   {"Host", kText},
                          {"Port", kText},         {"Alias", kText},
@@ -101,19 +96,11 @@ const Settings kShoutcastStreamer = {{"captiontemplate", kText},
                                      {"irc", kText},
                                      {"public", kBoolean},
                                      {"metadata", kBoolean}};
-const Settings kIcecastStreamer = {{"captiontemplate", kText},
-                                   {"version", kInteger, kGivesWay},
-                                   {"host", kText},
-                                   {"port", kText},
-                                   {"password", kText},
-                                   {"mount", kText},
-                                   {"name", kText},
-                                   {"description", kText},
-                                   {"genre", kText},
-                                   {"url", kText},
-                                   {"dumpfile", kText},
-                                   {"public", kBoolean},
-                                   {"metadata", kBoolean}};
+const Settings kIcecastStreamer = {
+    {"captiontemplate", kText}, {"version", kInteger}, {"host", kText},     {"port", kText},
+    {"password", kText},        {"mount", kText},      {"name", kText},     {"description", kText},
+    {"genre", kText},           {"url", kText},        {"dumpfile", kText}, {"public", kBoolean},
+    {"metadata", kBoolean}};
 const Settings kLive365Streamer =
     Settings{{"username", kText}, {"songdata", kBoolean}} + kShoutcastStreamer;
 const Settings kMp3Converter = {{"SampleRate", kInteger},
@@ -125,11 +112,10 @@ const Settings kOggConverter = {
     {"MaxBitrate", kInteger}, {"Quality", SettingKind::Number}, {"Channels", kInteger},
     {"Samplerate", kInteger}};
 const Settings kFileSink = {{"Filename", kText},
-                            {"SplitType", kByte, kGivesWay},
-                            {"SplitInterval", kInteger, kGivesWay},
-                            {"SplitSize", kInteger, kGivesWay}};
-const Settings kCapture = {{"SampleSize", SettingKind::WholeFrames, kGivesWay},
-                           {"DeviceID", kInteger, kGivesWay}};
+                            {"SplitType", kByte},
+                            {"SplitInterval", kInteger},
+                            {"SplitSize", kInteger}};
+const Settings kCapture = {{"SampleSize", SettingKind::WholeFrames}, {"DeviceID", kInteger}};
 const Settings kStation = {
     {"StationID", kInteger}, {"Shortname", kText}, {"Name", kText},   {"Description", kText},
     {"Genre1", kText},       {"Genre2", kText},    {"Genre3", kText}, {"Website", kText},
@@ -248,7 +234,7 @@ bool sameValue(const Setting& setting, const QString& stored, const QString& sav
             0 &&
         stored.endsWith(saved) && stored.chopped(saved.size()).endsWith(QLatin1String("://")))
         return true;
-    return fuzz::oracle::savedAsStored(setting.kind, stored, saved, setting.unholdable);
+    return fuzz::oracle::savedAsStored(setting.kind, stored, saved);
 }
 
 void fail(const XmlElement& value, const QString& expected)

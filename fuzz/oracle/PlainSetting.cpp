@@ -30,7 +30,6 @@ constexpr Range kInt32{std::numeric_limits<std::int32_t>::min(),
 struct IntegerRule
 {
     Range range;
-    Unholdable unholdable = Unholdable::Kept;
     bool wholeFrames = false;
 };
 
@@ -41,7 +40,7 @@ bool savedInteger(const IntegerRule& rule, const QString& stored, const QString&
         return saved == QString::number(rule.wholeFrames ? *value / 4 * 4 : *value);
     if (saved == stored || (value && saved == QString::number(*value)))
         return true;
-    return (!value || rule.unholdable == Unholdable::GivesWay) && ownInteger(saved, rule.range);
+    return !value && ownInteger(saved, rule.range);
 }
 
 bool savedNumber(const QString& stored, const QString& saved)
@@ -60,23 +59,21 @@ bool savedNumber(const QString& stored, const QString& saved)
 
 } // namespace
 
-bool savedAsStored(SettingKind kind, const QString& stored, const QString& saved,
-                   Unholdable unholdable)
+bool savedAsStored(SettingKind kind, const QString& stored, const QString& saved)
 {
     switch (kind) {
     case SettingKind::Text:
         return saved == stored;
     case SettingKind::Integer:
-        return savedInteger({kInt32, unholdable}, stored, saved);
+        return savedInteger({kInt32}, stored, saved);
     case SettingKind::Unsigned:
-        return savedInteger({{0, std::numeric_limits<std::uint32_t>::max()}, unholdable}, stored,
-                            saved);
+        return savedInteger({{0, std::numeric_limits<std::uint32_t>::max()}}, stored, saved);
     case SettingKind::BitRate:
-        return savedInteger({{1, kInt32.highest}, unholdable}, stored, saved);
+        return savedInteger({{1, kInt32.highest}}, stored, saved);
     case SettingKind::WholeFrames:
-        return savedInteger({kInt32, unholdable, true}, stored, saved);
+        return savedInteger({kInt32, true}, stored, saved);
     case SettingKind::Byte:
-        return savedInteger({{0, 255}, unholdable}, stored, saved);
+        return savedInteger({{0, 255}}, stored, saved);
     case SettingKind::Boolean: {
         const auto flag = plainBool(stored);
         if (flag)

@@ -18,21 +18,12 @@ enum class SettingKind
     BitRate,     // bits a second an encoder can use: from 1, 32 bits, signed
 };
 
-// What a setting does with a whole number (64 bits at most) its kind
-// cannot hold: keeps it as stored (the same text, or the same number written
-// plainly), never cut to fit nor replaced by the object's own value; or lets
-// it give way as a text that is no number does.
-enum class Unholdable
-{
-    Kept,
-    GivesWay,
-};
-
 // A value that reads as its kind is saved as that value in the program's
-// spelling; a number the kind cannot hold as unholdable says. A text that
-// does not read as its kind gives way to the object's own value of that
-// kind, or is kept as stored.
-bool savedAsStored(SettingKind kind, const QString& stored, const QString& saved,
-                   Unholdable unholdable = Unholdable::Kept);
+// spelling; a whole number (64 bits at most) the kind cannot hold is kept as
+// stored (the same text, or the same number written plainly), never cut to
+// fit nor replaced by the object's own value. A text that does not read as
+// its kind gives way to the object's own value of that kind, or is kept as
+// stored.
+bool savedAsStored(SettingKind kind, const QString& stored, const QString& saved);
 
 } // namespace kelvo::fuzz::oracle

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <limits>
 
 namespace kelvo {
 
@@ -90,18 +91,18 @@ void TFileSink::Append(const void* data, std::int64_t size)
 void TFileSink::Load(IConfigDoc& section)
 {
     m_fileName = section.ReadString(QStringLiteral("Filename"), m_fileName);
-    m_splitType = static_cast<int>(section.ReadInteger(QStringLiteral("SplitType"), m_splitType));
-    m_splitInterval =
-        static_cast<int>(section.ReadInteger(QStringLiteral("SplitInterval"), m_splitInterval));
-    m_splitSize = static_cast<int>(section.ReadInteger(QStringLiteral("SplitSize"), m_splitSize));
+    m_splitType = int(m_kept.read(section, QStringLiteral("SplitType"), m_splitType, 0,
+                                  std::numeric_limits<std::uint8_t>::max()));
+    m_splitInterval = m_kept.read(section, QStringLiteral("SplitInterval"), m_splitInterval);
+    m_splitSize = m_kept.read(section, QStringLiteral("SplitSize"), m_splitSize);
 }
 
 void TFileSink::Save(IConfigDoc& section)
 {
     section.WriteString(QStringLiteral("Filename"), m_fileName);
-    section.WriteInteger(QStringLiteral("SplitType"), m_splitType);
-    section.WriteInteger(QStringLiteral("SplitInterval"), m_splitInterval);
-    section.WriteInteger(QStringLiteral("SplitSize"), m_splitSize);
+    m_kept.write(section, QStringLiteral("SplitType"), m_splitType);
+    m_kept.write(section, QStringLiteral("SplitInterval"), m_splitInterval);
+    m_kept.write(section, QStringLiteral("SplitSize"), m_splitSize);
 }
 
 } // namespace kelvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "broadcaster/model/KeptNumbers.h"
 #include "platform/core/Clock.h"
 
 #include <QFile>
@@ -9,8 +10,6 @@
 #include <optional>
 
 namespace kelvo {
-
-class IConfigDoc;
 
 // Writes an encoder's stream to archive files named from a date template,
 // and starts a new file per session, per time interval or per size.
@@ -69,6 +68,7 @@ private:
     std::optional<std::int64_t> m_startTick;
     std::int64_t m_bytesWritten = 0;
     QFile m_file;
+    KeptNumbers m_kept;
 };
 
 } // namespace kelvo

@@ -55,16 +55,16 @@ void TfoSoundCapture::Load(IConfigDoc& section)
     const bool wasActive = m_active;
     if (wasActive)
         Stop();
-    SetSampleSize(std::int32_t(section.ReadInteger(QStringLiteral("SampleSize"), GetSampleSize())));
-    SetDeviceID(std::int32_t(section.ReadInteger(QStringLiteral("DeviceID"), GetDeviceID())));
+    SetSampleSize(m_kept.read(section, QStringLiteral("SampleSize"), GetSampleSize()));
+    SetDeviceID(m_kept.read(section, QStringLiteral("DeviceID"), GetDeviceID()));
     if (wasActive)
         Start();
 }
 
 void TfoSoundCapture::Save(IConfigDoc& section)
 {
-    section.WriteInteger(QStringLiteral("SampleSize"), GetSampleSize());
-    section.WriteInteger(QStringLiteral("DeviceID"), GetDeviceID());
+    m_kept.write(section, QStringLiteral("SampleSize"), GetSampleSize());
+    m_kept.write(section, QStringLiteral("DeviceID"), GetDeviceID());
 }
 
 } // namespace kelvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "broadcaster/model/IConfigDoc.h"
+#include "broadcaster/model/KeptNumbers.h"
 #include "broadcaster/model/TPCMFormat.h"
 #include "platform/capture/ACMWaveIn.h"
 
@@ -44,6 +45,7 @@ public:
 private:
     TACMWaveIn m_waveIn;
     bool m_active = false;
+    KeptNumbers m_kept;
 };
 
 } // namespace kelvo

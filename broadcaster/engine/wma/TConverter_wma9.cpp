@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 namespace kelvo {
 namespace {
@@ -59,14 +60,15 @@ void TConverter_wma9::Load(IConfigDoc& section)
     const auto readText = [&section](const char* key, const QString& fallback) {
         return section.ReadString(QLatin1String(key), fallback);
     };
-    const auto readNumber = [&section](const char* key, std::uint32_t fallback) {
-        return static_cast<std::uint32_t>(section.ReadInteger(QLatin1String(key), fallback));
+    const auto readNumber = [&](const char* key, std::uint32_t fallback) {
+        return std::uint32_t(m_kept.read(section, QLatin1String(key), fallback));
     };
     TWMEncoder& writer = *m_writer;
 
     m_mustArchiveStream = readBool("MustArchiveStream", m_mustArchiveStream);
     m_archiveFile = readText("ArchiveFile", m_archiveFile);
-    m_splitType = static_cast<std::uint8_t>(readNumber("SplitType", m_splitType));
+    m_splitType = int(m_kept.read(section, QStringLiteral("SplitType"), m_splitType, 0,
+                                  std::numeric_limits<std::uint8_t>::max()));
     m_scripting = readBool("Scripting", m_scripting);
     m_bufferWindow = readNumber("BufferWindow", m_bufferWindow);
     m_scriptBitrate = readNumber("Bitrate", m_scriptBitrate);
@@ -130,17 +132,17 @@ void TConverter_wma9::Save(IConfigDoc& section)
     const TWMEncoder& writer = *m_writer;
     section.WriteBool(QStringLiteral("MustArchiveStream"), m_mustArchiveStream);
     section.WriteString(QStringLiteral("ArchiveFile"), m_archiveFile);
-    section.WriteInteger(QStringLiteral("SplitType"), m_splitType);
+    m_kept.write(section, QStringLiteral("SplitType"), m_splitType);
     section.WriteString(QStringLiteral("CurFilename"), m_curFilename);
     section.WriteBool(QStringLiteral("Scripting"), m_scripting);
-    section.WriteInteger(QStringLiteral("BufferWindow"), m_bufferWindow);
-    section.WriteInteger(QStringLiteral("Bitrate"), m_scriptBitrate);
+    m_kept.write(section, QStringLiteral("BufferWindow"), m_bufferWindow);
+    m_kept.write(section, QStringLiteral("Bitrate"), m_scriptBitrate);
     section.WriteBool(QStringLiteral("UsePull"), (writer.Outputs & TWMEncoder::kNetwork) != 0);
     if (m_refusedPort.isEmpty())
         section.WriteInteger(QStringLiteral("Pull_Port"), writer.Port);
     else
         section.WriteString(QStringLiteral("Pull_Port"), m_refusedPort);
-    section.WriteInteger(QStringLiteral("Pull_MaxClients"), writer.MaxClients);
+    m_kept.write(section, QStringLiteral("Pull_MaxClients"), writer.MaxClients);
     section.WriteString(QStringLiteral("Pull_Address"), writer.PullAddress);
     section.WriteBool(QStringLiteral("UsePush"), (writer.Outputs & TWMEncoder::kPush) != 0);
     section.WriteString(QStringLiteral("Push_Host"), writer.PushHost());

@@ -2,6 +2,7 @@
 
 #include "broadcaster/engine/encoder/TConverter.h"
 #include "broadcaster/engine/wma/TWMEncoder.h"
+#include "broadcaster/model/KeptNumbers.h"
 #include "platform/core/Clock.h"
 #include "platform/winmedia/WmProfile.h"
 
@@ -69,6 +70,7 @@ private:
     std::uint32_t m_scriptBitrate = 0;
     // The stored "Pull_Port" text when it is no port.
     QString m_refusedPort;
+    KeptNumbers m_kept;
 };
 
 } // namespace kelvo

@@ -1,7 +1,10 @@
+#include "broadcaster/engine/archive/TFileSink.h"
 #include "broadcaster/engine/mp3/TConverter_mp3_PRO.h"
 #include "broadcaster/engine/mp3/TConverter_mp3_plain.h"
 #include "broadcaster/engine/ogg/OggSerialNumbers.h"
 #include "broadcaster/engine/ogg/TConverter_Ogg.h"
+#include "broadcaster/engine/pcm/TfoSoundCapture.h"
+#include "broadcaster/engine/wma/TConverter_wma9.h"
 #include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
 #include "broadcaster/streaming/relays/RelayInstanceIds.h"
@@ -9,6 +12,8 @@
 #include "broadcaster/streaming/relays/TRelayList.h"
 #include "broadcaster/streaming/relays/TRelay_OSV.h"
 #include "broadcaster/streaming/relays/TStation.h"
+#include "broadcaster/streaming/sources/TStreamer_Icecast.h"
+#include "platform/core/Clock.h"
 #include "platform/core/MainLoop.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -55,6 +60,16 @@ const StoredCase kCases[] = {
     {"Mp3", "SampleRate", "44100", true},
     {"Mp3Pro", "Quality", "256", false},
     {"Mp3Pro", "channelMode", "1", true},
+    {"Archive", "SplitType", "4294967300", false},
+    {"Archive", "SplitInterval", "4294967297", false},
+    {"Archive", "SplitSize", "-2147483649", false},
+    {"Capture", "SampleSize", "4294967297", false},
+    {"Capture", "DeviceID", "4294967297", false},
+    {"Icecast", "version", "4294967298", false},
+    {"Wma", "SplitType", "257", false},
+    {"Wma", "BufferWindow", "4294967296", false},
+    {"Wma", "Bitrate", "-1", false},
+    {"Wma", "Pull_MaxClients", "4294967301", false},
 };
 
 // The settings file as another program wrote it.
@@ -100,6 +115,10 @@ protected:
         m_ogg.Load(*section("Ogg"));
         m_mp3.Load(*section("Mp3"));
         m_mp3Pro.Load(*section("Mp3Pro"));
+        m_archive.Load(*section("Archive"));
+        m_capture.Load(*section("Capture"));
+        m_icecast.Load(*section("Icecast"));
+        m_wma.Load(*section("Wma"));
         if (between)
             between();
         m_station.Save(*section("Station"));
@@ -109,6 +128,10 @@ protected:
         m_ogg.Save(*section("Ogg"));
         m_mp3.Save(*section("Mp3"));
         m_mp3Pro.Save(*section("Mp3Pro"));
+        m_archive.Save(*section("Archive"));
+        m_capture.Save(*section("Capture"));
+        m_icecast.Save(*section("Icecast"));
+        m_wma.Save(*section("Wma"));
         document.Save();
     }
 
@@ -135,6 +158,11 @@ protected:
     TConverter_Ogg m_ogg{m_serials, QString()};
     TConverter_mp3_plain m_mp3{QString()};
     TConverter_mp3_PRO m_mp3Pro{QString()};
+    ManualClock m_clock;
+    TFileSink m_archive{m_clock, QString()};
+    TfoSoundCapture m_capture{m_loop, CaptureSourceMaker{}, CaptureLog{}};
+    TStreamer_Icecast m_icecast{m_clock, m_http};
+    TConverter_wma9 m_wma{m_clock, QString()};
 };
 
 TEST_F(StoredNumbersTest, AStoredNumberNoSettingHoldsIsKeptAndToldOnce)
@@ -154,6 +182,9 @@ TEST_F(StoredNumbersTest, AStoredNumberNoSettingHoldsIsKeptAndToldOnce)
     EXPECT_EQ(m_station.GetStationID(), 0);
     EXPECT_EQ(m_relay.GetColor(), 0x800000u);
     EXPECT_EQ(m_mp3.configured().Channels, 2);
+    EXPECT_EQ(m_archive.splitType(), TFileSink::kNewFilePerSession);
+    EXPECT_EQ(m_capture.GetDeviceID(), -1);
+    EXPECT_EQ(m_icecast.version(), 0);
 }
 
 TEST_F(StoredNumbersTest, AValueSetAfterTheLoadReplacesTheKeptOne)

@@ -27,7 +27,7 @@ TStreamer_Icecast::~TStreamer_Icecast()
 void TStreamer_Icecast::Load(IConfigDoc& section)
 {
     TStreamer_baseMP3::Load(section);
-    setVersion(static_cast<int>(section.ReadInteger(QStringLiteral("version"), m_version)));
+    setVersion(m_kept.read(section, QStringLiteral("version"), m_version));
     QString host = section.ReadString(QStringLiteral("host"), this->host());
     m_port = section.ReadString(QStringLiteral("port"), m_port);
     m_password = section.ReadString(QStringLiteral("password"), m_password);
@@ -49,7 +49,7 @@ void TStreamer_Icecast::Save(IConfigDoc& section)
 {
     TStreamer_baseMP3::Save(section);
     FixMount();
-    section.WriteInteger(QStringLiteral("version"), m_version);
+    m_kept.write(section, QStringLiteral("version"), m_version);
     section.WriteString(QStringLiteral("host"), host());
     section.WriteString(QStringLiteral("port"), m_port);
     section.WriteString(QStringLiteral("password"), m_password);

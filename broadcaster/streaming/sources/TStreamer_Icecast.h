@@ -1,5 +1,6 @@
 #pragma once
 
+#include "broadcaster/model/KeptNumbers.h"
 #include "broadcaster/model/ServiceAddresses.h"
 #include "broadcaster/model/TPCMFormat.h"
 #include "broadcaster/streaming/sources/TStreamer_baseMP3.h"
@@ -81,6 +82,7 @@ private:
 
     int m_version = 0;
     bool m_versionRefusalLogged = false;
+    KeptNumbers m_kept;
     Refusal m_refusal = Refusal::None;
     QString m_user = QStringLiteral("source");
     QString m_password;

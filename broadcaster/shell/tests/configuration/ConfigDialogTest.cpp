@@ -172,6 +172,39 @@ TEST_F(ConfigDialogTest, CancelLeavesDocumentAndFileAsTheyWere)
     EXPECT_FALSE(fileText().contains("Loop FM"));
 }
 
+TEST_F(ConfigDialogTest, OkKeepsAStoredDeviceNumberUnlessStaffChooseADevice)
+{
+    constexpr int kNoChoice = -1;
+    struct Case
+    {
+        const char* stored;
+        int chosenEntry;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"4294967297", kNoChoice, "4294967297"},
+        {"04294967297", kNoChoice, "04294967297"},
+        {"4294967297", 0, "-1"}, // "Default device"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        qor()
+            ->GetSection(QStringLiteral("SoundCapture"))
+            ->WriteString(QStringLiteral("DeviceID"), QLatin1String(c.stored));
+        shell.LoadSettings();
+        test::clickInModalLater(QStringLiteral("btOK"), [&c](QWidget* dialog) {
+            if (c.chosenEntry != kNoChoice)
+                child<QComboBox>(dialog, "eDeviceID")->setCurrentIndex(c.chosenEntry);
+        });
+        window->configure();
+
+        pugi::xml_document saved;
+        ASSERT_TRUE(saved.load_file(files.config.toStdString().c_str()));
+        EXPECT_STREQ(saved.select_node("/CONFIG/Qor/SoundCapture/DeviceID").node().text().get(),
+                     c.saved);
+    }
+}
+
 TEST_F(ConfigDialogTest, TheStationListComesFromTheDirectoryForTheMembersLogin)
 {
     test::clickInModalLater(QStringLiteral("btOK"), [this](QWidget* dialog) {

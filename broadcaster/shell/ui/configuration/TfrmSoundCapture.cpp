@@ -30,16 +30,18 @@ void TfrmSoundCapture::Init()
 
 void TfrmSoundCapture::Load(IConfigDoc& section)
 {
-    m_loadedDeviceId = section.ReadInteger(QStringLiteral("DeviceID"), -1);
-    const std::int64_t entry = m_loadedDeviceId + 1;
-    // A device missing now (unplugged) selects nothing; saving then keeps it.
-    m_eDeviceID->setCurrentIndex(entry >= 0 && entry < m_eDeviceID->count() ? int(entry) : -1);
+    const std::int64_t device = section.ReadInteger(QStringLiteral("DeviceID"), -1);
+    // A device missing now (unplugged), or a number no device has, selects
+    // nothing; the stored text then stays as it is.
+    const bool listed = device >= -1 && device < m_eDeviceID->count() - 1;
+    m_eDeviceID->setCurrentIndex(listed ? int(device + 1) : -1);
 }
 
 void TfrmSoundCapture::Save(IConfigDoc& section)
 {
     const int entry = m_eDeviceID->currentIndex();
-    section.WriteInteger(QStringLiteral("DeviceID"), entry < 0 ? m_loadedDeviceId : entry - 1);
+    if (entry >= 0)
+        section.WriteInteger(QStringLiteral("DeviceID"), entry - 1);
 }
 
 } // namespace kelvo

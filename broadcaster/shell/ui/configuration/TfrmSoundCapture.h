@@ -23,7 +23,6 @@ public:
 
 private:
     QComboBox* m_eDeviceID;
-    std::int64_t m_loadedDeviceId = -1;
 };
 
 } // namespace kelvo
