@@ -169,8 +169,9 @@ protected:
                                m_serials, m_timers,
                                QString(), test::suiteRoot() + QStringLiteral("/archive")};
     std::shared_ptr<TConfigDoc_XML> m_settings = std::make_shared<TConfigDoc_XML>(QString());
-    std::unique_ptr<TEncoders_wrapper> m_wrapper;
+    // Before the wrapper: its end stops a running encoder, which logs.
     QStringList m_log;
+    std::unique_ptr<TEncoders_wrapper> m_wrapper;
     QStringList m_captions;
     std::int64_t m_frame = 0;
     test::RealTimeRun m_run{m_clock, m_timers, m_loop};
