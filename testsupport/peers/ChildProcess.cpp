@@ -47,6 +47,9 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, O
         }
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    } else if (output == Output::Discarded) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     }
     pid_t pid = -1;
     const int failed = ::posix_spawnp(&pid, argv.front(), &actions, nullptr, argv.data(), environ);

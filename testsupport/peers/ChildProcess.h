@@ -19,7 +19,10 @@ public:
     enum class Output
     {
         Inherited, // the test's own standard output and error
-        Captured   // both collected, see output()
+        Captured,  // both collected, see output()
+        // Both to /dev/null: a child that may outlive a crashed test then
+        // holds no pipe its runner waits on.
+        Discarded
     };
 
     ChildProcess() = default;

@@ -70,10 +70,7 @@ void IcecastServer::writeConfiguration(const QString& shoutcastMount, int maxSou
         shoutcastMount.isEmpty()
             ? QString()
             : QStringLiteral("<shoutcast-mount>%1</shoutcast-mount>").arg(shoutcastMount);
-    QString security = QStringLiteral("<chroot>0</chroot>");
-    if (::geteuid() == 0)
-        security +=
-            QStringLiteral("<changeowner><user>nobody</user><group>nogroup</group></changeowner>");
+    const QString security = QStringLiteral("<chroot>0</chroot>");
     // The location is the server's own folder, so that its stats tell it
     // apart from any other server on the port.
     const QString config =
@@ -131,9 +128,8 @@ IcecastServer::Launch IcecastServer::launch()
     // it is started again.
     constexpr int kAttempts = 5;
     for (int attempt = 1;; ++attempt) {
-        if (!m_process.start(
-                QStringLiteral("icecast2"),
-                {QStringLiteral("-c"), m_folder.path() + QStringLiteral("/icecast.xml")}))
+        if (!m_process.start(QStringLiteral("setpriv"), launchArguments(),
+                             ChildProcess::Output::Discarded))
             throw std::runtime_error("icecast fixture: icecast2 did not start");
         const QDeadlineTimer deadline(60000);
         // Waiting on the process also notices at once when it ends.
@@ -148,6 +144,19 @@ IcecastServer::Launch IcecastServer::launch()
         if (!crashed || attempt == kAttempts)
             return Launch::Failed;
     }
+}
+
+QStringList IcecastServer::launchArguments() const
+{
+    // Killed with the test process, even one that crashes. The server's own
+    // change of owner would clear that, so as root it starts as nobody.
+    QStringList arguments{QStringLiteral("--pdeathsig"), QStringLiteral("KILL")};
+    if (::geteuid() == 0)
+        arguments << QStringLiteral("--reuid") << QStringLiteral("nobody")
+                  << QStringLiteral("--regid") << QStringLiteral("nogroup")
+                  << QStringLiteral("--clear-groups");
+    return arguments << QStringLiteral("icecast2") << QStringLiteral("-c")
+                     << m_folder.path() + QStringLiteral("/icecast.xml");
 }
 
 bool IcecastServer::answersAsItself() const

@@ -4,13 +4,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <string>
 
 namespace kelvo::test {
 
 // A private icecast2 on 127.0.0.1: its own configuration, log folder and
-// free port. It refuses to run as root, so as root it hands itself to
+// free port. It refuses to run as root, so as root it runs as
 // nobody/nogroup. Every wait is bounded.
 class IcecastServer
 {
@@ -44,6 +45,7 @@ private:
     };
     void writeConfiguration(const QString& shoutcastMount, int maxSources);
     Launch launch();
+    QStringList launchArguments() const;
     // True when the server on the port is this one, with its counters ready.
     bool answersAsItself() const;
     std::string failure(Launch launched) const;
