@@ -79,8 +79,9 @@ protected:
                                QStringLiteral(KELVO_DRIVER_FOLDER),
                                test::suiteRoot() + QStringLiteral("/archive")};
     std::shared_ptr<TConfigDoc_XML> m_settings = std::make_shared<TConfigDoc_XML>(QString());
-    TEncoder_mp3_plain m_encoder{m_services};
+    // Before the encoder: its end stops it if still running, which logs.
     QStringList m_log;
+    TEncoder_mp3_plain m_encoder{m_services};
     std::int64_t m_frame = 0;
     test::RealTimeRun m_run{m_clock, m_timers, m_loop};
 };

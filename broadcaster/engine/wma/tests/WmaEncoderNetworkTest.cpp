@@ -109,8 +109,9 @@ protected:
                                m_timers, QString(),   test::suiteRoot()};
     std::shared_ptr<TConfigDoc_XML> m_document = std::make_shared<TConfigDoc_XML>(QString());
     ConfigDocPtr m_section;
-    std::shared_ptr<TEncoder_wma> m_encoder;
+    // Before the encoder: its end stops it if still running, which logs.
     QStringList m_log;
+    std::shared_ptr<TEncoder_wma> m_encoder;
     std::int64_t m_frame = 0;
 };
 

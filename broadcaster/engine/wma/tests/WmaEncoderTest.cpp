@@ -100,8 +100,9 @@ protected:
     EncoderServices m_services{m_clock, m_streamers, m_serials, m_timers, QString(), m_archive};
     std::shared_ptr<TConfigDoc_XML> m_document = std::make_shared<TConfigDoc_XML>(QString());
     ConfigDocPtr m_section;
-    std::shared_ptr<TEncoder_wma> m_encoder;
+    // Before the encoder: its end stops it if still running, which logs.
     QStringList m_log;
+    std::shared_ptr<TEncoder_wma> m_encoder;
     std::int64_t m_frame = 0;
 };
 
