@@ -1,5 +1,6 @@
-#include "testsupport/TestEnvironment.h"
 #include "testsupport/peers/IcecastServer.h"
+
+#include "testsupport/TestEnvironment.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
