@@ -128,6 +128,16 @@ void ChildProcess::signal(int number)
         ::kill(m_pid, number);
 }
 
+void ChildProcess::pause()
+{
+    signal(SIGSTOP);
+}
+
+void ChildProcess::resume()
+{
+    signal(SIGCONT);
+}
+
 void ChildProcess::terminate()
 {
     signal(SIGTERM);

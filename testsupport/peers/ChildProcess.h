@@ -39,6 +39,9 @@ public:
     bool running() { return m_pid > 0 && !waitForFinished(0); }
     void terminate();
     void kill();
+    // Stops the child where it is (SIGSTOP) and lets it go on (SIGCONT).
+    void pause();
+    void resume();
 
     // How the last child ended.
     bool crashed() const { return m_crashed; }

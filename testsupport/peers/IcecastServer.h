@@ -29,6 +29,10 @@ public:
     // Starts it (again, on the same port) and waits until it listens.
     void start();
     void stop();
+    // Holds the server still (SIGSTOP), as a server too busy to answer,
+    // until resume().
+    void pause() { m_process.pause(); }
+    void resume() { m_process.resume(); }
     int port() const { return m_port; }
     // admin/stats.xml, fetched with the admin login; empty on failure.
     QByteArray stats() const;

@@ -16,6 +16,7 @@ ConnectionEnd::~ConnectionEnd()
 
 void ConnectionEnd::signal()
 {
+    m_ended = true;
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(m_fd, &one, sizeof one);
 }

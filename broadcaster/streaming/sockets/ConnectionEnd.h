@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 namespace kelvo {
 
 // Says that a connection has ended, to whoever waits for it in a poll: its
@@ -13,11 +15,14 @@ public:
     ConnectionEnd& operator=(const ConnectionEnd&) = delete;
 
     void signal();
+    // Whether signal() was called.
+    bool ended() const { return m_ended.load(); }
     // Readable once the connection has ended.
     int fd() const { return m_fd; }
 
 private:
     int m_fd = -1;
+    std::atomic<bool> m_ended = false;
 };
 
 } // namespace kelvo

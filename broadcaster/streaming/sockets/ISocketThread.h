@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
     virtual ~ISocketThread() = default;
 
     // The name the thread shows (top -H, stack dumps); set before connect.
+    // The thread keeps copies of the texts it is given: none is shared with
+    // the caller's thread.
     virtual void setName(const QString&) {}
     // Stores host and port (a number as text) and starts the thread.
     virtual void connect(const QString& host, const QString& port) = 0;
@@ -41,8 +44,10 @@ public:
     virtual void close() = 0;
     // Lets the thread write what the send queue holds and end the connection
     // in order: the thread ends once the server has closed its side too.
-    // Returns at once; close() cuts it short.
-    virtual void finish() = 0;
+    // Returns at once; close() cuts it short. ended, when given, is called
+    // once the thread has ended (on that thread, or here when it already
+    // has), before close() returns at the latest.
+    virtual void finish(std::function<void()> ended = {}) = 0;
     // Waits up to timeoutMs for the thread to end; true when it has.
     virtual bool waitEnded(int timeoutMs) = 0;
 

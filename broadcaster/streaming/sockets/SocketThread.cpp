@@ -73,7 +73,7 @@ SocketThread::~SocketThread()
 void SocketThread::setName(const QString& name)
 {
     std::lock_guard lock(m_mutex);
-    m_name = name;
+    m_name = name.toStdString();
 }
 
 void SocketThread::connect(const QString& host, const QString& port)
@@ -81,8 +81,8 @@ void SocketThread::connect(const QString& host, const QString& port)
     std::lock_guard lock(m_mutex);
     if (m_thread.joinable())
         throw Error(QStringLiteral("Socket: already connected"));
-    m_host = host;
-    m_port = port;
+    m_host = host.toStdString();
+    m_port = port.toStdString();
     enterState(kConnecting);
     m_thread = std::thread([this] { run(); });
 }
@@ -130,13 +130,21 @@ void SocketThread::close()
         m_thread.join();
 }
 
-void SocketThread::finish()
+void SocketThread::finish(std::function<void()> ended)
 {
-    std::lock_guard lock(m_mutex);
-    m_finishRequested = true;
-    // Readable now, the last bytes wake the thread as well.
-    m_sendQueue.flush();
-    signalEvent(m_wakeEvent);
+    {
+        std::lock_guard lock(m_mutex);
+        m_finishRequested = true;
+        // Readable now, the last bytes wake the thread as well.
+        m_sendQueue.flush();
+        signalEvent(m_wakeEvent);
+        if (m_thread.joinable() && !m_ended) {
+            m_onEnded = std::move(ended);
+            return;
+        }
+    }
+    if (ended)
+        ended();
 }
 
 bool SocketThread::waitEnded(int timeoutMs)
@@ -195,13 +203,13 @@ int SocketThread::errorCode() const
 QString SocketThread::errorText() const
 {
     std::lock_guard lock(m_mutex);
-    return m_errorText;
+    return QString::fromStdString(m_errorText);
 }
 
 QString SocketThread::errorOperation() const
 {
     std::lock_guard lock(m_mutex);
-    return m_errorOperation;
+    return QString::fromStdString(m_errorOperation);
 }
 
 std::int64_t SocketThread::bytesWritten() const
@@ -257,8 +265,8 @@ void SocketThread::recordError(int code, const QString& text, const QString& ope
 {
     std::lock_guard lock(m_mutex);
     m_errorCode = code;
-    m_errorText = text;
-    m_errorOperation = operation;
+    m_errorText = text.toStdString();
+    m_errorOperation = operation.toStdString();
 }
 
 void SocketThread::run()
@@ -272,9 +280,9 @@ void SocketThread::run()
         QString host, portText;
         {
             std::lock_guard lock(m_mutex);
-            nameCurrentThread(m_name);
-            host = m_host;
-            portText = m_port;
+            nameCurrentThread(QString::fromStdString(m_name));
+            host = QString::fromStdString(m_host);
+            portText = QString::fromStdString(m_port);
         }
         bool isNumber = false;
         const int port = portText.toInt(&isNumber);
@@ -310,14 +318,22 @@ void SocketThread::run()
                     QStringLiteral("IndyThreadSock.Execute"));
     }
     closeDescriptor();
-    std::lock_guard lock(m_mutex);
-    // A server that hangs up while its owner still reads the login replies
-    // leaves the state as it is: the owner reads the refusal and its login
-    // time-out decides. Every other end is final, so the owner can reconnect.
-    if (!(m_peerClosed && m_receiveEnabled))
-        enterState(kClosed);
-    m_ended = true;
-    m_endedChanged.notify_all();
+    std::function<void()> onEnded;
+    {
+        std::lock_guard lock(m_mutex);
+        // A server that hangs up while its owner still reads the login
+        // replies leaves the state as it is: the owner reads the refusal and
+        // its login time-out decides. Every other end is final, so the owner
+        // can reconnect.
+        if (!(m_peerClosed && m_receiveEnabled))
+            enterState(kClosed);
+        m_ended = true;
+        m_endedChanged.notify_all();
+        onEnded = std::move(m_onEnded);
+    }
+    // Outside the lock: the owner's call may take locks of its own.
+    if (onEnded)
+        onEnded();
 }
 
 void SocketThread::sleepUntilWork(bool unacknowledged)

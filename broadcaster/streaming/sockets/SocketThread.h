@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 struct addrinfo;
@@ -40,7 +41,7 @@ public:
     void connectAfter(std::shared_ptr<const ConnectionEnd> earlier) override;
     void stop() override;
     void close() override;
-    void finish() override;
+    void finish(std::function<void()> ended = {}) override;
     bool waitEnded(int timeoutMs) override;
 
     std::uint8_t state() const override;
@@ -110,9 +111,11 @@ private:
 
     const int m_connectTimeoutMs;
     mutable std::recursive_mutex m_mutex;
-    QString m_name = QStringLiteral("socket");
-    QString m_host;
-    QString m_port;
+    // Texts as bytes of this object's own: a QString shared with the
+    // owner's thread would be counted and freed on two threads.
+    std::string m_name = "socket";
+    std::string m_host;
+    std::string m_port;
     std::uint8_t m_state = kNew;
     std::vector<std::uint8_t> m_stateChanges;
     std::int64_t m_bytesWritten = 0;
@@ -120,14 +123,16 @@ private:
     ChunkQueue m_sendQueue;
     ChunkQueue m_receiveQueue;
     int m_errorCode = 0;
-    QString m_errorText;
-    QString m_errorOperation;
+    std::string m_errorText;
+    std::string m_errorOperation;
     bool m_receiveEnabled = true;
     bool m_peerClosed = false;
     std::atomic<bool> m_stopRequested = false;
     bool m_finishRequested = false;
     bool m_ended = false;
     std::condition_variable_any m_endedChanged;
+    // Called once the thread has ended.
+    std::function<void()> m_onEnded;
     int m_stopEvent = -1;
     // Signalled by the send queue and by setReceiveEnabled().
     int m_wakeEvent = -1;

@@ -60,7 +60,7 @@ void NetworkStreamer::DisconnectAfterSending()
     // ends on its own thread: a stalled server holds up no stop and no other
     // stream.
     if (m_socket && m_state == kConnected) {
-        m_ending = m_closing.adopt(std::move(m_socket), kFinishTimeoutMs);
+        m_closing.adopt(std::move(m_socket), kFinishTimeoutMs, m_destination);
         m_state = kDisconnected;
     }
     Disconnect();
@@ -77,9 +77,11 @@ void NetworkStreamer::StartSocket()
     m_lastSocketState = ISocketThread::kNew;
     m_socket = m_socketFactory();
     m_socket->setName(m_threadName);
-    // A restart right after a stop logs in only once the server has the
-    // last stream's end: it would refuse a second source on the mount.
-    m_socket->connectAfter(m_ending);
+    // A start right after a stop, by this streamer or one made in its place
+    // with new settings, logs in only once the server has the last stream's
+    // end: it would refuse a second source on the mount.
+    m_destination = destination().toStdString();
+    m_socket->connectAfter(m_closing.pendingEnd(m_destination));
     m_socket->connect(m_host, m_socketPort);
     m_loginStart = m_clock.nowMs();
     m_bytesSent = 0;
@@ -244,6 +246,11 @@ QString NetworkStreamer::socketFailureText(bool connecting) const
         QStringLiteral("%1 (%2)").arg(m_socket->errorText()).arg(m_socket->errorCode());
     return connecting ? QStringLiteral("Cannot connect to server: ") + failure
                       : QStringLiteral("Disconnected: ") + failure;
+}
+
+QString NetworkStreamer::destination() const
+{
+    return m_host.toLower() + QLatin1Char(':') + m_socketPort;
 }
 
 QString NetworkStreamer::serverText() const

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace kelvo {
 
@@ -43,8 +44,9 @@ public:
 
     // Without a factory the streamer connects through a SocketThread. A
     // stopped stream's connection ends among `closing`, which outlives the
-    // streamer; without it, among connections of the streamer's own, which
-    // its end waits for.
+    // streamer and tells every streamer made with it when a destination's
+    // last connection has ended; without it, among connections of the
+    // streamer's own, which its end waits for.
     explicit NetworkStreamer(Clock& clock, SocketFactory socketFactory = {},
                              ClosingConnections* closing = nullptr);
     ~NetworkStreamer() override;
@@ -64,6 +66,10 @@ public:
     void setThreadName(const QString& name) override { m_threadName = name; }
 
 protected:
+    // Where a connection goes, as far as the server tells sources apart: a
+    // new connection there waits for the end of the last one. Here the host
+    // and the port connected to.
+    virtual QString destination() const;
     // Writes the protocol's login lines; called once the connection stands.
     // A throw drops the connection, the reconnection rule then applies.
     virtual void Login() = 0;
@@ -128,8 +134,8 @@ private:
     std::unique_ptr<ClosingConnections> m_ownClosing;
     ClosingConnections& m_closing;
     std::unique_ptr<ISocketThread> m_socket;
-    // The connection of the last stop, which may still be ending.
-    std::shared_ptr<const ConnectionEnd> m_ending;
+    // Where the connection went, as it was when it was made.
+    std::string m_destination;
     QString m_replyBuffer;
     std::int64_t m_replyBytes = 0;
     std::uint8_t m_lastSocketState = ISocketThread::kNew;

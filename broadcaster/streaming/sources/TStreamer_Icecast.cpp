@@ -116,6 +116,11 @@ QString TStreamer_Icecast::GetMountName() const
     return m_mount.mid(1);
 }
 
+QString TStreamer_Icecast::destination() const
+{
+    return TStreamer_baseMP3::destination() + m_mount;
+}
+
 void TStreamer_Icecast::deriveSocketPort()
 {
     setSocketPort(m_port);

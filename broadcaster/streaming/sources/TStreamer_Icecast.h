@@ -53,6 +53,8 @@ public:
     void setQuality(double quality) { m_quality = quality; }
 
 protected:
+    // The server holds each mount apart.
+    QString destination() const override;
     void Login() override;
     void HandleReply(const QString& line) override;
     void deriveSocketPort() override;

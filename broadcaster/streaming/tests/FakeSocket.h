@@ -20,7 +20,11 @@ public:
         m_send.clear();
         m_receive.clear();
     }
-    void finish() override {}
+    void finish(std::function<void()> ended) override
+    {
+        if (ended)
+            ended();
+    }
     bool waitEnded(int) override { return true; }
     std::uint8_t state() const override { return socketState; }
     // The test sets the state: a change is reported at the next poll.

@@ -22,7 +22,11 @@ public:
     void connect(const QString&, const QString&) override { enter(kConnecting); }
     void stop() override { enter(kClosed); }
     void close() override {}
-    void finish() override {}
+    void finish(std::function<void()> ended) override
+    {
+        if (ended)
+            ended();
+    }
     bool waitEnded(int) override { return true; }
     std::uint8_t state() const override { return step(), m_state; }
     std::vector<std::uint8_t> takeStateChanges() override

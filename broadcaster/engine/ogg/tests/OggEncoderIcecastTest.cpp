@@ -290,5 +290,35 @@ TEST_F(OggEncoderIcecastTest, ARestartRightAfterAStopGetsTheMountBackAtOnce)
         EXPECT_TRUE(line.startsWith(QLatin1String("Connected to server"))) << line.toStdString();
 }
 
+// New settings taken while streaming (Encoders → Configure… → OK) stop the
+// encoder and start it again with a new streamer, while the server is too
+// busy to answer for a moment: the new login waits for the last stream's
+// end, and the server never refuses the mount as still in use.
+TEST_F(OggEncoderIcecastTest, NewSettingsWhileTheServerIsBusyTakeTheMountBackAtOnce)
+{
+    ASSERT_TRUE(runUntilStatus(kPatienceMs, QStringLiteral("Encoding")))
+        << encoder().GetStatusText().toStdString() << m_server.errorLog().toStdString();
+    runUntil(1000, [] { return false; });
+    const ConfigDocPtr entry = m_settings->GetSection(QStringLiteral("Qor"))
+                                   ->GetSection(QStringLiteral("Encoders"))
+                                   ->GetSection(QStringLiteral("Encoder0"));
+    for (int reload = 0; reload < 5; ++reload) {
+        entry->GetSection(QStringLiteral("Converter"))
+            ->WriteFloat(QStringLiteral("Quality"), reload % 2 ? 4 : 5);
+        {
+            m_server.pause();
+            const std::shared_ptr<void> resume(nullptr, [&](void*) { m_server.resume(); });
+            m_wrapper->Encoders().Reload(m_wrapper->Encoders().GetItem(0), *entry);
+            runUntil(400, [] { return false; });
+        }
+        EXPECT_TRUE(runUntilStatus(kPatienceMs, QStringLiteral("Encoding")))
+            << encoder().GetStatusText().toStdString() << m_log.join('\n').toStdString();
+        runUntil(500, [] { return false; });
+    }
+    // Each login was taken at once: the server never said no.
+    for (const QString& line : m_log.filter(QStringLiteral("127.0.0.1:")))
+        EXPECT_TRUE(line.startsWith(QLatin1String("Connected to server"))) << line.toStdString();
+}
+
 } // namespace
 } // namespace kelvo
