@@ -197,7 +197,8 @@ TEST_F(EncoderStopsTest, AHealthyStreamFlowsOnWhileAStalledOneStops)
 }
 
 // New settings on a running encoder (Encoders → Configure… → OK) stop it,
-// make a new streamer and start again. The server takes a while to let the
+// make a new streamer and start again; a deleted encoder's place may be
+// taken by a new one. The server takes a while to let the
 // last stream go: the new streamer's login waits for that, whichever object
 // made the last connection, so the mount is taken back at once instead of
 // refused as still in use (and then only back at the next reconnect).
@@ -209,7 +210,7 @@ TEST_F(EncoderStopsTest, NewSettingsTakeTheMountBackOnceTheServerHasLetTheLastSt
     const ConfigDocPtr mp3Section = settings.GetSection(QStringLiteral("Mp3"));
     oggSettings(*oggSection, server.port(), 0);
     mp3Settings(*mp3Section, server.port(), 0);
-    const IEncoderPtr ogg = std::make_shared<TEncoder_ogg>(rig->services);
+    IEncoderPtr ogg = std::make_shared<TEncoder_ogg>(rig->services);
     const IEncoderPtr mp3 = std::make_shared<TEncoder_mp3_plain>(rig->services);
     ogg->Load(*oggSection);
     mp3->Load(*mp3Section);
@@ -236,6 +237,17 @@ TEST_F(EncoderStopsTest, NewSettingsTakeTheMountBackOnceTheServerHasLetTheLastSt
             << "round " << round;
     }
     EXPECT_TRUE(allEncoding(2));
+
+    // A running encoder deleted and one made in its place for the same mount.
+    list.Remove(ogg);
+    ogg.reset();
+    const IEncoderPtr again = std::make_shared<TEncoder_ogg>(rig->services);
+    again->Load(*oggSection);
+    list.Add(again);
+    again->Start(DefaultPCMFormat);
+    feedUntilDone([&] { return server.refused() > 0 || loggedIn("/ogg0", 5); });
+    EXPECT_EQ(server.refused(), 0) << "the new encoder's login met the deleted one's stream";
+    EXPECT_TRUE(loggedIn("/ogg0", 5));
 }
 
 // "Stop all" then "Start all" with one server stalled: each healthy mount is
