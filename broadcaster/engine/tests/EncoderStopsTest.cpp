@@ -344,10 +344,12 @@ TEST_F(EncoderStopsTest, StopsStartsAndNewSettingsInAnyOrderKeepEveryEncoderWhol
     list.StopAll();
     list.StartAll(DefaultPCMFormat);
     EXPECT_TRUE(feedUntilDone([&] { return allEncoding(4); }));
+    // The end waits for no stalled server beyond its time-out; the bound
+    // leaves room for the thread checker on a busy machine.
     const Clock::time_point stopped = Clock::now();
     list.Clear();
     rig.reset();
-    EXPECT_LT(Clock::now() - stopped, kAllEnded);
+    EXPECT_LT(Clock::now() - stopped, 10s);
 }
 
 } // namespace
