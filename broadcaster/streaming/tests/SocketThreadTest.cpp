@@ -207,6 +207,26 @@ TEST(SocketThreadTest, ConnectFailuresEndClosedWithTheirError)
     }
 }
 
+// The thread may end on another thread than its owner's (among the closing
+// connections): a text it shared with its owner would then be counted down
+// on one thread and freed on the other. It keeps copies of its own.
+TEST(SocketThreadTest, ItSharesNoTextWithItsOwner)
+{
+    const QString name = QStringLiteral("enc%1-socket").arg(3);
+    const QString host = QStringLiteral("%1.0.0.1").arg(127);
+    const QString port = portText(closedPort());
+    SocketThread socket;
+    socket.setName(name);
+    socket.connect(host, port);
+    ASSERT_TRUE(eventually([&] { return socket.state() == ISocketThread::kClosed; }));
+    EXPECT_TRUE(name.isDetached());
+    EXPECT_TRUE(host.isDetached());
+    EXPECT_TRUE(port.isDetached());
+    const QString text = socket.errorText();
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_TRUE(text.isDetached());
+}
+
 TEST(SocketThreadTest, PendingConnectTimesOut)
 {
     NeverAccepting server;
