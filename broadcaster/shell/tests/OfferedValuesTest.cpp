@@ -169,15 +169,15 @@ TEST_F(OfferedValuesTest, AValueTheWindowDoesNotOfferIsToldOnceKeptAndTheDefault
         encoder->Start(DefaultPCMFormat);
         const QString logText = log.join('\n');
 
+        // Every row tells its own story: no assertion ends the table.
         const QStringList told = log.filter(QStringLiteral("is outside"));
-        ASSERT_EQ(told.size(), 1) << logText.toStdString();
-        EXPECT_TRUE(
-            told.first().startsWith(QStringLiteral("Settings: \"%1\" in /CONFIG/Encoder/%2 ")
-                                        .arg(QLatin1String(c.stored), QLatin1String(c.path))))
+        EXPECT_EQ(told.size(), 1) << logText.toStdString();
+        const QString first = told.value(0);
+        EXPECT_TRUE(first.startsWith(QStringLiteral("Settings: \"%1\" in /CONFIG/Encoder/%2 ")
+                                         .arg(QLatin1String(c.stored), QLatin1String(c.path))))
             << logText.toStdString();
-        EXPECT_TRUE(
-            told.first().endsWith(QStringLiteral("; %1 is used and the stored value is kept.")
-                                      .arg(QLatin1String(c.used))))
+        EXPECT_TRUE(first.endsWith(QStringLiteral("; %1 is used and the stored value is kept.")
+                                       .arg(QLatin1String(c.used))))
             << logText.toStdString();
         EXPECT_TRUE(encoder->GetFormat().contains(QLatin1String(c.format)))
             << encoder->GetFormat().toStdString();
