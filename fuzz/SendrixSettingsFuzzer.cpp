@@ -7,7 +7,8 @@
 // input holds says what the input said, by the kind each object's settings
 // give that name: the same text, or the same integer, Boolean or number
 // written in the program's own spelling; a whole number the kind cannot
-// hold comes back as stored, never cut nor replaced;
+// hold, or one outside what its settings window offers, comes back as
+// stored, never cut nor replaced;
 // only a text that does not read as the kind gives way to the object's own
 // value, or is kept as stored. A fresh object loading what was saved saves
 // it again the same; the services' addresses are the ones stored, tidied.
@@ -61,6 +62,8 @@ struct Setting
 {
     const char* name;
     SettingKind kind;
+    // A number used only within what the settings window offers.
+    std::optional<fuzz::oracle::Offered> offered = std::nullopt;
 };
 using Settings = std::vector<Setting>;
 
@@ -103,18 +106,26 @@ const Settings kIcecastStreamer = {
     {"metadata", kBoolean}};
 const Settings kLive365Streamer =
     Settings{{"username", kText}, {"songdata", kBoolean}} + kShoutcastStreamer;
-const Settings kMp3Converter = {{"SampleRate", kInteger},
-                                {"Channels", kByte},
-                                {"BitRate", SettingKind::BitRate},
+// What the settings windows offer: the MP3 formats' rates, channels and bit
+// rates; the Ogg window's modes, bit rate lists (kb/s), channels and rates;
+// the archive's split options, minutes (stored as seconds) and megabytes
+// (stored as bytes). The Ogg quality is a number: outside -1 to 10 it is kept
+// as stored, which the rule for numbers holds already.
+const Settings kMp3Converter = {{"SampleRate", kInteger, {{8000, 48000}}},
+                                {"Channels", kByte, {{1, 2}}},
+                                {"BitRate", kInteger, {{8000, 320000}}},
                                 {"Quality", kByte}};
-const Settings kOggConverter = {
-    {"Mode", kByte},          {"MinBitrate", kInteger},         {"NomBitrate", kInteger},
-    {"MaxBitrate", kInteger}, {"Quality", SettingKind::Number}, {"Channels", kInteger},
-    {"Samplerate", kInteger}};
+const Settings kOggConverter = {{"Mode", kByte, {{0, 2}}},
+                                {"MinBitrate", kInteger, {{0, 500}}},
+                                {"NomBitrate", kInteger, {{0, 500}}},
+                                {"MaxBitrate", kInteger, {{0, 500}}},
+                                {"Quality", SettingKind::Number},
+                                {"Channels", kInteger, {{1, 2}}},
+                                {"Samplerate", kInteger, {{11025, 44100}}}};
 const Settings kFileSink = {{"Filename", kText},
-                            {"SplitType", kByte},
-                            {"SplitInterval", kInteger},
-                            {"SplitSize", kInteger}};
+                            {"SplitType", kByte, {{0, 4}}},
+                            {"SplitInterval", kInteger, {{60, 999999 * 60}}},
+                            {"SplitSize", kInteger, {{1048576, 1999 * 1048576LL}}}};
 const Settings kCapture = {{"SampleSize", SettingKind::WholeFrames}, {"DeviceID", kInteger}};
 const Settings kStation = {
     {"StationID", kInteger}, {"Shortname", kText}, {"Name", kText},   {"Description", kText},
@@ -234,6 +245,8 @@ bool sameValue(const Setting& setting, const QString& stored, const QString& sav
             0 &&
         stored.endsWith(saved) && stored.chopped(saved.size()).endsWith(QLatin1String("://")))
         return true;
+    if (setting.offered)
+        return fuzz::oracle::savedAsStored(*setting.offered, stored, saved);
     return fuzz::oracle::savedAsStored(setting.kind, stored, saved);
 }
 

@@ -58,9 +58,10 @@ public:
     virtual double ReadFloat(const QString& name, double fallback) const = 0;
     virtual bool ReadBool(const QString& name, bool fallback) const = 0;
     // Tells the reader of the document (the log) of a stored number outside
-    // what its setting holds, which is kept as stored while value is used.
-    virtual void ReportKeptValue(const QString& name, const QString& text, std::int64_t low,
-                                 std::int64_t high, std::int64_t value) const = 0;
+    // what its setting holds (range, e.g. "1 to 10"), which is kept as
+    // stored while value is used.
+    virtual void ReportKeptValue(const QString& name, const QString& text, const QString& range,
+                                 const QString& value) const = 0;
     // Stores at most maxLength bytes into buffer; returns how many.
     virtual int ReadBinary(const QString& name, char* buffer, int maxLength) const = 0;
 };

@@ -68,8 +68,6 @@ bool savedAsStored(SettingKind kind, const QString& stored, const QString& saved
         return savedInteger({kInt32}, stored, saved);
     case SettingKind::Unsigned:
         return savedInteger({{0, std::numeric_limits<std::uint32_t>::max()}}, stored, saved);
-    case SettingKind::BitRate:
-        return savedInteger({{1, kInt32.highest}}, stored, saved);
     case SettingKind::WholeFrames:
         return savedInteger({kInt32, true}, stored, saved);
     case SettingKind::Byte:
@@ -84,6 +82,11 @@ bool savedAsStored(SettingKind kind, const QString& stored, const QString& saved
         return savedNumber(stored, saved);
     }
     return false;
+}
+
+bool savedAsStored(Offered offered, const QString& stored, const QString& saved)
+{
+    return savedInteger({{offered.lowest, offered.highest}}, stored, saved);
 }
 
 } // namespace kelvo::fuzz::oracle

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 namespace kelvo::fuzz::oracle {
 
@@ -15,7 +16,13 @@ enum class SettingKind
     Boolean,     // saved as -1 or 0
     Number,      // a double, fifteen digits written
     WholeFrames, // a 32-bit byte count cut to whole four-byte frames
-    BitRate,     // bits a second an encoder can use: from 1, 32 bits, signed
+};
+
+// The whole numbers a settings window offers for a setting, both ends in.
+struct Offered
+{
+    std::int64_t lowest;
+    std::int64_t highest;
 };
 
 // A value that reads as its kind is saved as that value in the program's
@@ -25,5 +32,8 @@ enum class SettingKind
 // its kind gives way to the object's own value of that kind, or is kept as
 // stored.
 bool savedAsStored(SettingKind kind, const QString& stored, const QString& saved);
+// The same for a whole number used only within what its window offers: one
+// outside is kept as stored.
+bool savedAsStored(Offered offered, const QString& stored, const QString& saved);
 
 } // namespace kelvo::fuzz::oracle

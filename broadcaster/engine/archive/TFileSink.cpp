@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <limits>
 
 namespace kelvo {
 
@@ -91,10 +90,12 @@ void TFileSink::Append(const void* data, std::int64_t size)
 void TFileSink::Load(IConfigDoc& section)
 {
     m_fileName = section.ReadString(QStringLiteral("Filename"), m_fileName);
-    m_splitType = int(m_kept.read(section, QStringLiteral("SplitType"), m_splitType, 0,
-                                  std::numeric_limits<std::uint8_t>::max()));
-    m_splitInterval = m_kept.read(section, QStringLiteral("SplitInterval"), m_splitInterval);
-    m_splitSize = m_kept.read(section, QStringLiteral("SplitSize"), m_splitSize);
+    m_splitType = int(m_kept.read(section, QStringLiteral("SplitType"), m_splitType,
+                                  kNewFilePerSession, kNewFileEverySize));
+    m_splitInterval = int(m_kept.read(section, QStringLiteral("SplitInterval"), m_splitInterval,
+                                      kLeastSplitInterval, kMostSplitInterval));
+    m_splitSize = int(m_kept.read(section, QStringLiteral("SplitSize"), m_splitSize,
+                                  kLeastSplitSize, kMostSplitSize));
 }
 
 void TFileSink::Save(IConfigDoc& section)

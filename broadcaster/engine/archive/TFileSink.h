@@ -25,6 +25,13 @@ public:
         kNewFileEverySize = 4
     };
 
+    // What the settings window offers; a stored value outside is told, kept
+    // and replaced by the default, so no setting makes a file per chunk.
+    static constexpr std::int64_t kLeastSplitInterval = 60;          // 1 minute
+    static constexpr std::int64_t kMostSplitInterval = 999999 * 60;  // 999999 minutes
+    static constexpr std::int64_t kLeastSplitSize = 1048576;         // 1 MB
+    static constexpr std::int64_t kMostSplitSize = 1999 * 1048576LL; // 1999 MB
+
     // Relative names lie in archiveFolder (<suite root>/archive).
     TFileSink(Clock& clock, QString archiveFolder);
     ~TFileSink();
@@ -53,9 +60,23 @@ public:
     QString fileNameTemplate() const { return m_fileName; }
     void setFileNameTemplate(const QString& templ) { m_fileName = templ; }
     int splitType() const { return m_splitType; }
-    void setSplitType(int type) { m_splitType = type; }
-    void setSplitInterval(int seconds) { m_splitInterval = seconds; }
-    void setSplitSize(int bytes) { m_splitSize = bytes; }
+    void setSplitType(int type)
+    {
+        m_splitType = type;
+        m_kept.changed(QStringLiteral("SplitType"));
+    }
+    void setSplitInterval(int seconds)
+    {
+        m_splitInterval = seconds;
+        m_kept.changed(QStringLiteral("SplitInterval"));
+    }
+    void setSplitSize(int bytes)
+    {
+        m_splitSize = bytes;
+        m_kept.changed(QStringLiteral("SplitSize"));
+    }
+    int splitInterval() const { return m_splitInterval; }
+    int splitSize() const { return m_splitSize; }
 
 private:
     Clock& m_clock;

@@ -170,6 +170,7 @@ void TEncoder::Stop()
         Log(QStringLiteral("Encoder stopped"), 2);
     }
     m_active = false;
+    m_converterFailure.clear();
 }
 
 std::int64_t TEncoder::BytesEncoded()
@@ -276,8 +277,10 @@ void TEncoder::TickSchedule(const TPCMFormat& startFormat)
 
 void TEncoder::LoadSchedule(IConfigDoc& section)
 {
-    const auto seconds = [&section](const char* key, int fallback) {
-        return static_cast<int>(section.ReadInteger(QLatin1String(key), fallback));
+    // The settings window offers 1 to 999999 seconds: no stored value makes
+    // the encoder log in again at every tick.
+    const auto seconds = [&](const char* key, int value) {
+        return int(m_kept.read(section, QLatin1String(key), value, 1, kMostScheduleSeconds));
     };
     m_autoStart = section.ReadBool(QStringLiteral("AutoStart"), m_autoStart);
     m_autoStartTime = seconds("AutoStartTime", m_autoStartTime);
@@ -288,9 +291,38 @@ void TEncoder::LoadSchedule(IConfigDoc& section)
 void TEncoder::SaveSchedule(IConfigDoc& section)
 {
     section.WriteBool(QStringLiteral("AutoStart"), m_autoStart);
-    section.WriteInteger(QStringLiteral("AutoStartTime"), m_autoStartTime);
+    m_kept.write(section, QStringLiteral("AutoStartTime"), m_autoStartTime);
     section.WriteBool(QStringLiteral("AutoReconnect"), m_autoReconnect);
-    section.WriteInteger(QStringLiteral("AutoReconnectTime"), m_autoReconnectTime);
+    m_kept.write(section, QStringLiteral("AutoReconnectTime"), m_autoReconnectTime);
+}
+
+bool TEncoder::OpenConverter(const TPCMFormat& format)
+{
+    m_converter->Open(format);
+    const QString failure = m_converter->IsOpen() ? QString() : m_converter->GetLastError();
+    if (!failure.isEmpty() && failure != m_converterFailure)
+        Log(failure, 0);
+    m_converterFailure = failure;
+    return failure.isEmpty();
+}
+
+bool TEncoder::TickConverterRetry(const TPCMFormat& format)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_active || m_converterFailure.isEmpty())
+        return false;
+    if (!m_autoReconnect || --m_countdown > 0)
+        return true;
+    m_countdown = m_autoReconnectTime;
+    if (OpenConverter(format)) {
+        LogStarted();
+        try {
+            BeginOutput();
+        } catch (const std::exception& e) {
+            Log(QString::fromUtf8(e.what()), 0);
+        }
+    }
+    return true;
 }
 
 void TEncoder::ArmSchedule(bool wasActive)

@@ -2,6 +2,7 @@
 
 #include "broadcaster/engine/encoder/IEncoder.h"
 #include "broadcaster/engine/encoder/TConverter.h"
+#include "broadcaster/model/KeptNumbers.h"
 #include "broadcaster/model/TSongInfo.h"
 #include "broadcaster/streaming/sources/Streamer.h"
 #include "platform/core/Clock.h"
@@ -77,6 +78,19 @@ protected:
     void ArmSchedule(bool wasActive);
     // At every start: the next reconnection comes after the reconnect time.
     void ScheduleStarted();
+    // Opens the converter for format; its failure is logged once while the
+    // same one repeats. False when it did not open: an encoder that cannot
+    // encode gives no server a login and opens no archive.
+    bool OpenConverter(const TPCMFormat& format);
+    // While active with a converter that would not open: true, and the
+    // converter is tried again after the reconnect time (a driver installed
+    // meanwhile is found); once it opens, the encoder is called started and
+    // its output begins.
+    bool TickConverterRetry(const TPCMFormat& format);
+    // What follows an open converter: the login and the archive.
+    virtual void BeginOutput() {}
+
+    static constexpr std::int64_t kMostScheduleSeconds = 999999;
 
     Clock& m_clock;
     std::recursive_mutex m_lock;
@@ -89,6 +103,11 @@ protected:
     int m_autoReconnectTime = 15;
     int m_countdown = 0;
     bool m_stoppedByUser = false;
+    // Stored numbers the encoder cannot use, written back as they were.
+    KeptNumbers m_kept;
+    // Why the converter did not open at the last try; empty once it did. A
+    // stop forgets it, so a start by staff says again why.
+    QString m_converterFailure;
 
 private:
     bool CheckErrors();

@@ -2,8 +2,8 @@
 
 #include "broadcaster/model/IConfigDoc.h"
 
+#include <algorithm>
 #include <initializer_list>
-#include <limits>
 
 namespace kelvo {
 
@@ -100,11 +100,21 @@ void SaveMP3Format(IConfigDoc& section, const TMP3Format& format, const KeptNumb
 
 void LoadMP3Format(IConfigDoc& section, TMP3Format& format, KeptNumbers& kept)
 {
-    format.SampleRate = kept.read(section, QStringLiteral("SampleRate"), format.SampleRate);
-    format.Channels = kept.read(section, QStringLiteral("Channels"), format.Channels);
-    // The driver makes nothing of a rate that is not above 0.
-    format.BitRate = std::int32_t(kept.read(section, QStringLiteral("BitRate"), format.BitRate, 1,
-                                            std::numeric_limits<std::int32_t>::max()));
+    // Each value within what the formats offered span: the driver makes
+    // nothing of the rest, and would only say its parameters are wrong.
+    const auto offered = [&](const char* key, std::int64_t value, auto field) {
+        const QList<TMP3Format>& formats = GetMP3Formats();
+        const auto [least, most] = std::minmax_element(
+            formats.begin(), formats.end(),
+            [&](const TMP3Format& a, const TMP3Format& b) { return field(a) < field(b); });
+        return kept.read(section, QLatin1String(key), value, field(*least), field(*most));
+    };
+    format.SampleRate = std::int32_t(
+        offered("SampleRate", format.SampleRate, [](const TMP3Format& f) { return f.SampleRate; }));
+    format.Channels = std::uint8_t(
+        offered("Channels", format.Channels, [](const TMP3Format& f) { return f.Channels; }));
+    format.BitRate = std::int32_t(
+        offered("BitRate", format.BitRate, [](const TMP3Format& f) { return f.BitRate; }));
 }
 
 void SaveMP3Format(IConfigDoc& section, const TMP3Format& format)

@@ -4,25 +4,57 @@
 
 namespace kelvo {
 
+namespace {
+
+// What the driver's formats offer: MPEG Layer III rates and bit rates,
+// channel modes Mono to Dual Mono, mp3PRO or MP3, constant bit rate.
+struct Offered
+{
+    const char* key;
+    std::int64_t least;
+    std::int64_t most;
+};
+constexpr Offered kSampleRate{"sampleRate", 8000, 48000};
+constexpr Offered kChannelMode{"channelMode", 1, 4};
+constexpr Offered kMode{"mp3PROmode", 1, 2};
+constexpr Offered kBitRate{"bitRate", 8000, 320000};
+constexpr Offered kVbrMode{"vbrMode", 0, 0};
+
+template <typename T>
+void readOffered(IConfigDoc& section, KeptNumbers& kept, const Offered& o, T& field)
+{
+    field = T(kept.read(section, QLatin1String(o.key), field, o.least, o.most));
+}
+
+} // namespace
+
+void SaveMP3ProConfig(IConfigDoc& section, const TMP3ProConfig& config, const KeptNumbers& kept)
+{
+    kept.write(section, QLatin1String(kSampleRate.key), config.SampleRate);
+    kept.write(section, QLatin1String(kChannelMode.key), config.ChannelMode);
+    kept.write(section, QLatin1String(kMode.key), config.MP3PROMode);
+    kept.write(section, QLatin1String(kBitRate.key), config.BitRate);
+    kept.write(section, QLatin1String(kVbrMode.key), config.VBRMode);
+}
+
+void LoadMP3ProConfig(IConfigDoc& section, TMP3ProConfig& config, KeptNumbers& kept)
+{
+    readOffered(section, kept, kSampleRate, config.SampleRate);
+    readOffered(section, kept, kChannelMode, config.ChannelMode);
+    readOffered(section, kept, kMode, config.MP3PROMode);
+    readOffered(section, kept, kBitRate, config.BitRate);
+    readOffered(section, kept, kVbrMode, config.VBRMode);
+}
+
 void SaveMP3ProConfig(IConfigDoc& section, const TMP3ProConfig& config)
 {
-    section.WriteInteger(QStringLiteral("sampleRate"), config.SampleRate);
-    section.WriteInteger(QStringLiteral("channelMode"), config.ChannelMode);
-    section.WriteInteger(QStringLiteral("mp3PROmode"), config.MP3PROMode);
-    section.WriteInteger(QStringLiteral("bitRate"), config.BitRate);
-    section.WriteInteger(QStringLiteral("vbrMode"), config.VBRMode);
+    SaveMP3ProConfig(section, config, KeptNumbers());
 }
 
 void LoadMP3ProConfig(IConfigDoc& section, TMP3ProConfig& config)
 {
-    config.SampleRate =
-        std::uint32_t(section.ReadInteger(QStringLiteral("sampleRate"), config.SampleRate));
-    config.ChannelMode =
-        std::int32_t(section.ReadInteger(QStringLiteral("channelMode"), config.ChannelMode));
-    config.MP3PROMode =
-        std::int32_t(section.ReadInteger(QStringLiteral("mp3PROmode"), config.MP3PROMode));
-    config.BitRate = std::uint32_t(section.ReadInteger(QStringLiteral("bitRate"), config.BitRate));
-    config.VBRMode = std::uint32_t(section.ReadInteger(QStringLiteral("vbrMode"), config.VBRMode));
+    KeptNumbers unused;
+    LoadMP3ProConfig(section, config, unused);
 }
 
 QString MP3ProChannelModeName(int mode)

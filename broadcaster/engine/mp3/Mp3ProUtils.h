@@ -1,5 +1,6 @@
 #pragma once
 
+#include "broadcaster/model/KeptNumbers.h"
 #include "platform/mp3driver/Mp3DriverApi.h"
 
 #include <QString>
@@ -13,6 +14,10 @@ inline constexpr TMP3ProConfig kDefaultMP3ProConfig{44100, 2, 1, 64000, 0};
 
 void SaveMP3ProConfig(IConfigDoc& section, const TMP3ProConfig& config);
 void LoadMP3ProConfig(IConfigDoc& section, TMP3ProConfig& config);
+// The same for the converter, which keeps a stored value outside what the
+// driver's formats offer.
+void SaveMP3ProConfig(IConfigDoc& section, const TMP3ProConfig& config, const KeptNumbers& kept);
+void LoadMP3ProConfig(IConfigDoc& section, TMP3ProConfig& config, KeptNumbers& kept);
 QString MP3ProChannelModeName(int mode);
 QString MP3ProModeName(int mode);
 

@@ -63,8 +63,9 @@ void TConverter_mp3_PRO::Load(IConfigDoc& section)
 {
     const bool wasOpen = m_open;
     Close();
-    LoadMP3ProConfig(section, m_configured);
-    m_quality = m_kept.read(section, QStringLiteral("Quality"), m_quality);
+    LoadMP3ProConfig(section, m_configured, m_kept);
+    // Fast, Medium or High Quality: the driver refuses any other.
+    m_quality = std::uint8_t(m_kept.read(section, QStringLiteral("Quality"), m_quality, 0, 2));
     // The name says what the driver will make of it, before it runs too.
     m_actual = m_configured;
     if (const void* table = m_driver.load()) {
@@ -78,7 +79,7 @@ void TConverter_mp3_PRO::Load(IConfigDoc& section)
 
 void TConverter_mp3_PRO::Save(IConfigDoc& section)
 {
-    SaveMP3ProConfig(section, m_configured);
+    SaveMP3ProConfig(section, m_configured, m_kept);
     m_kept.write(section, QStringLiteral("Quality"), m_quality);
 }
 

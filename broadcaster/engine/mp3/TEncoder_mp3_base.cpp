@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kTimerIntervalMs = 1000;
 
-StreamerKind kindOf(int serverType)
+StreamerKind kindOf(std::int64_t serverType)
 {
     switch (serverType) {
     case TEncoder_mp3_base::kShoutcast:
@@ -75,8 +75,11 @@ void TEncoder_mp3_base::announceFormat()
 
 void TEncoder_mp3_base::readSettings(IConfigDoc& section)
 {
-    m_serverType =
-        static_cast<int>(section.ReadInteger(QStringLiteral("ServerType"), m_serverType));
+    // A type no streamer belongs to refuses the settings (the list shows the
+    // entry disabled, saying why), whole: never cut to a type that has one.
+    const std::int64_t serverType = section.ReadInteger(QStringLiteral("ServerType"), m_serverType);
+    kindOf(serverType);
+    m_serverType = int(serverType);
     m_mustArchiveStream =
         section.ReadBool(QStringLiteral("MustArchiveStream"), m_mustArchiveStream);
     LoadSchedule(section);
@@ -129,39 +132,11 @@ void TEncoder_mp3_base::DoStart(const TPCMFormat& format)
     m_startFormat = format;
     // Without a converter there is nothing to send: no server is given a
     // login it would only drop. The encoder runs on, its status says why.
-    if (openConverter())
-        beginOutput();
+    if (OpenConverter(m_startFormat))
+        BeginOutput();
 }
 
-bool TEncoder_mp3_base::openConverter()
-{
-    m_converter->Open(m_startFormat);
-    const QString failure = m_converter->IsOpen() ? QString() : m_converter->GetLastError();
-    if (!failure.isEmpty() && failure != m_converterFailure)
-        Log(failure, 0);
-    m_converterFailure = failure;
-    return failure.isEmpty();
-}
-
-bool TEncoder_mp3_base::TickConverterRetry()
-{
-    if (!IsActive() || m_converterFailure.isEmpty())
-        return false;
-    if (!m_autoReconnect || --m_countdown > 0)
-        return true;
-    m_countdown = m_autoReconnectTime;
-    if (openConverter()) {
-        LogStarted();
-        try {
-            beginOutput();
-        } catch (const std::exception& e) {
-            Log(QString::fromUtf8(e.what()), 0);
-        }
-    }
-    return true;
-}
-
-void TEncoder_mp3_base::beginOutput()
+void TEncoder_mp3_base::BeginOutput()
 {
     // The converter's output bitrate is known only now.
     announceFormat();
@@ -186,8 +161,6 @@ void TEncoder_mp3_base::beginOutput()
 void TEncoder_mp3_base::DoStop()
 {
     m_stoppedByUser = true;
-    // A start by staff after this one says again why it cannot encode.
-    m_converterFailure.clear();
     // The stream ends whole: bytes waiting for a tag's place go out without
     // it (the tag waits for the next start), then what the encoder holds.
     try {
@@ -326,7 +299,7 @@ void TEncoder_mp3_base::DoWriteScript(const QString& key, const QString& value)
 void TEncoder_mp3_base::TimerTick()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (!TickConverterRetry())
+    if (!TickConverterRetry(m_startFormat))
         TickSchedule(m_startFormat);
 }
 

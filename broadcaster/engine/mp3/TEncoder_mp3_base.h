@@ -46,17 +46,9 @@ protected:
     void DoSongChange(ISongInfo& song) override;
     void DoWriteScript(const QString& key, const QString& value) override;
     void Cleanup() override;
+    void BeginOutput() override;
 
 private:
-    // Opens the converter for the start format; its failure is logged once
-    // while the same one repeats. False when it did not open.
-    bool openConverter();
-    // What follows an open converter: the login and the archive.
-    void beginOutput();
-    // While active with a converter that would not open: true, and the
-    // converter is tried again after the reconnect time (a driver
-    // installed meanwhile is found).
-    bool TickConverterRetry();
     void makeStreamer();
     void announceFormat();
     void send(const char* data, std::int64_t size);
@@ -83,8 +75,6 @@ private:
         "&website=#website#&mmss=#mmss#");
     bool m_embedID3v2 = false;
     TPCMFormat m_startFormat = DefaultPCMFormat;
-    // Why the converter did not open at the last try; empty once it did.
-    QString m_converterFailure;
     // A whole serialized tag waiting for the next frame boundary.
     std::optional<QByteArray> m_pendingTag;
     // Encoded bytes held back while a tag waits; exists between start and stop.

@@ -15,6 +15,28 @@ constexpr std::int32_t kQueueChunkCount = 5;
 constexpr std::int32_t kQueueChunkSize = 8192;
 const QString kMakerWebsite = QStringLiteral("http://www.merrowaudio.example/");
 
+// The settings window's ranges: kb/s in its lists, its sample rates, its
+// quality scale (down to -2 where the library reaches that far).
+constexpr std::int64_t kMostBitrate = 500;
+constexpr std::int64_t kLeastRate = 11025;
+constexpr std::int64_t kMostRate = 44100;
+constexpr double kLowestQuality = -1.0;
+constexpr double kLowestExtendedQuality = -2.0;
+constexpr double kBestQuality = 10.0;
+
+// The nominal bit rate of quality mode, 0 where the library refuses it.
+int qualityBitrate(VorbisLibrary& vorbis, int channels, int sampleRate, double quality)
+{
+    vorbis_info info;
+    vorbis.vorbis_info_init(&info);
+    const int result = vorbis.vorbis_encode_init_vbr(&info, channels, sampleRate,
+                                                     static_cast<float>(quality / 10.0)) == 0
+                           ? static_cast<int>(info.bitrate_nominal)
+                           : 0;
+    vorbis.vorbis_info_clear(&info);
+    return result;
+}
+
 // Song values and the comment each becomes, in the order they are written.
 constexpr std::pair<const char*, const char*> kSongComments[] = {
     {"ARTIST", "artist"},     {"TITLE", "title"},         {"ALBUM", "album"},
@@ -83,13 +105,21 @@ void TConverter_Ogg::Load(IConfigDoc& section)
 {
     const bool wasOpen = m_open;
     Close();
-    m_mode = m_kept.read(section, QStringLiteral("Mode"), m_mode);
-    m_minBitrate = m_kept.read(section, QStringLiteral("MinBitrate"), m_minBitrate);
-    m_nomBitrate = m_kept.read(section, QStringLiteral("NomBitrate"), m_nomBitrate);
-    m_maxBitrate = m_kept.read(section, QStringLiteral("MaxBitrate"), m_maxBitrate);
-    m_quality = section.ReadFloat(QStringLiteral("Quality"), m_quality);
-    m_target.SampleRate = m_kept.read(section, QStringLiteral("Samplerate"), m_target.SampleRate);
-    m_target.Channels = m_kept.read(section, QStringLiteral("Channels"), m_target.Channels);
+    // What the settings window offers; the library is not asked to make
+    // sense of more.
+    m_mode = int(m_kept.read(section, QStringLiteral("Mode"), m_mode, kQuality, kConstant));
+    const auto bitrate = [&](const char* key, int value) {
+        return int(m_kept.read(section, QLatin1String(key), value, 0, kMostBitrate));
+    };
+    m_minBitrate = bitrate("MinBitrate", m_minBitrate);
+    m_nomBitrate = bitrate("NomBitrate", m_nomBitrate);
+    m_maxBitrate = bitrate("MaxBitrate", m_maxBitrate);
+    m_quality = m_kept.readNumber(section, QStringLiteral("Quality"), m_quality, lowestQuality(),
+                                  kBestQuality);
+    m_target.SampleRate = int(m_kept.read(section, QStringLiteral("Samplerate"),
+                                          m_target.SampleRate, kLeastRate, kMostRate));
+    m_target.Channels =
+        int(m_kept.read(section, QStringLiteral("Channels"), m_target.Channels, 1, 2));
     m_bitrate = nominalBitrate() / 1000;
     updateName();
     if (wasOpen)
@@ -102,9 +132,15 @@ void TConverter_Ogg::Save(IConfigDoc& section)
     m_kept.write(section, QStringLiteral("MinBitrate"), m_minBitrate);
     m_kept.write(section, QStringLiteral("NomBitrate"), m_nomBitrate);
     m_kept.write(section, QStringLiteral("MaxBitrate"), m_maxBitrate);
-    section.WriteFloat(QStringLiteral("Quality"), m_quality);
+    m_kept.writeNumber(section, QStringLiteral("Quality"), m_quality);
     m_kept.write(section, QStringLiteral("Channels"), m_target.Channels);
     m_kept.write(section, QStringLiteral("Samplerate"), m_target.SampleRate);
+}
+
+double TConverter_Ogg::lowestQuality() const
+{
+    return qualityBitrate(*m_vorbis, 2, 44100, kLowestExtendedQuality) > 0 ? kLowestExtendedQuality
+                                                                           : kLowestQuality;
 }
 
 int TConverter_Ogg::setUpEncoder(vorbis_info& info) const
@@ -344,14 +380,7 @@ int VorbisNominalBitrate(int channels, int sampleRate, double quality, const QSt
     } catch (const Error&) {
         throw Error(QStringLiteral("Unable to load Vorbis Encoder library"));
     }
-    vorbis_info info;
-    vorbis->vorbis_info_init(&info);
-    const int result = vorbis->vorbis_encode_init_vbr(&info, channels, sampleRate,
-                                                      static_cast<float>(quality / 10.0)) == 0
-                           ? static_cast<int>(info.bitrate_nominal)
-                           : 0;
-    vorbis->vorbis_info_clear(&info);
-    return result;
+    return qualityBitrate(*vorbis, channels, sampleRate, quality);
 }
 
 } // namespace kelvo

@@ -54,7 +54,11 @@ public:
     int mode() const { return m_mode; }
     void setMode(int mode);
     double quality() const { return m_quality; }
-    void setQuality(double quality) { m_quality = quality; }
+    void setQuality(double quality)
+    {
+        m_quality = quality;
+        m_kept.changed(QStringLiteral("Quality"));
+    }
     void setBitrates(int minimum, int nominal, int maximum);
     TPCMFormat targetFormat() const { return m_target; }
     void setTargetFormat(int sampleRate, int channels);
@@ -71,6 +75,8 @@ private:
     void startStream(const ISongInfo* song);
     int setUpEncoder(vorbis_info& info) const;
     int nominalBitrate() const;
+    // The lowest quality the settings window offers with this library.
+    double lowestQuality() const;
     void updateName();
     void addVorbisTag(const QString& tag, const QString& value);
     void process(bool end);

@@ -69,12 +69,17 @@ void TEncoder_ogg::DoStart(const TPCMFormat& format)
     m_inputFormat = format;
     m_waiting = true;
     m_restartPending = true;
+    // Without a converter there is nothing to send: no server is given a
+    // login its listeners would hear nothing on. The status says why.
+    if (OpenConverter(format))
+        BeginOutput();
+}
+
+void TEncoder_ogg::BeginOutput()
+{
     // A start that fails half way undoes what it began, so the next attempt
     // starts from idle.
     try {
-        converter().Open(format);
-        if (!converter().IsOpen())
-            Log(converter().GetLastError(), 0);
         if (m_streamer) {
             // The bitrate is known only once the converter is open.
             m_streamer->announce(streamFormat());
@@ -189,7 +194,9 @@ void TEncoder_ogg::DoSongChange(ISongInfo& song)
 
 void TEncoder_ogg::TimerTick()
 {
-    TickSchedule(m_inputFormat);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!TickConverterRetry(m_inputFormat))
+        TickSchedule(m_inputFormat);
 }
 
 void TEncoder_ogg::DoLoad(IConfigDoc& section)

@@ -39,6 +39,7 @@ protected:
     void DoSave(IConfigDoc& section) override;
     void DoSongChange(ISongInfo& song) override;
     void Cleanup() override;
+    void BeginOutput() override;
 
 private:
     TConverter_Ogg& converter() { return static_cast<TConverter_Ogg&>(*m_converter); }

@@ -119,18 +119,15 @@ void TConfigDoc_XML::reportBadValue(const QString& name, const QString& text, co
                         .arg(text, key, QLatin1String(type), fallback));
 }
 
-void TConfigDoc_XML::ReportKeptValue(const QString& name, const QString& text, std::int64_t low,
-                                     std::int64_t high, std::int64_t value) const
+void TConfigDoc_XML::ReportKeptValue(const QString& name, const QString& text, const QString& range,
+                                     const QString& value) const
 {
     if (!*m_onBadValue)
         return;
     const QString key = QString::fromStdString(child(name).path('/'));
     (*m_onBadValue)(QStringLiteral("Settings: \"%1\" in %2 is outside what the setting holds "
-                                   "(%3 to %4); %5 is used and the stored value is kept.")
-                        .arg(text, key)
-                        .arg(low)
-                        .arg(high)
-                        .arg(value));
+                                   "(%3); %4 is used and the stored value is kept.")
+                        .arg(text, key, range, value));
 }
 
 void TConfigDoc_XML::requireDocument(const char* refusal) const

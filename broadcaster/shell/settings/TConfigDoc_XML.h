@@ -51,8 +51,8 @@ public:
     double ReadFloat(const QString& name, double fallback) const override;
     bool ReadBool(const QString& name, bool fallback) const override;
     int ReadBinary(const QString& name, char* buffer, int maxLength) const override;
-    void ReportKeptValue(const QString& name, const QString& text, std::int64_t low,
-                         std::int64_t high, std::int64_t value) const override;
+    void ReportKeptValue(const QString& name, const QString& text, const QString& range,
+                         const QString& value) const override;
 
 private:
     TConfigDoc_XML(const TConfigDoc_XML& parent, pugi::xml_node section);

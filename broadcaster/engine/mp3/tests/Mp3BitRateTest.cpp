@@ -38,7 +38,8 @@ struct BitRateCase
 const BitRateCase kCases[] = {
     {"-1", true, "MP3: 64kb/s, 44.1kHz, Stereo (Normal)"},
     {"0", true, "MP3: 64kb/s, 44.1kHz, Stereo (Normal)"},
-    {"1", false, "MP3: 0kb/s, 44.1kHz, Stereo (Normal)"},
+    {"1", true, "MP3: 64kb/s, 44.1kHz, Stereo (Normal)"},
+    {"320001", true, "MP3: 64kb/s, 44.1kHz, Stereo (Normal)"},
     {"64000", false, "MP3: 64kb/s, 44.1kHz, Stereo (Normal)"},
     {"4294967297", true, "MP3: 64kb/s, 44.1kHz, Stereo (Normal)"},
 };

@@ -276,11 +276,16 @@ TEST_P(Mp3EncoderTest, SplitsFallBetweenFramesAndAStopKeepsTheLastAudio)
 {
     const ConfigDocPtr sink = m_section->GetSection(QStringLiteral("FileSink"));
     sink->WriteInteger(QStringLiteral("SplitType"), TFileSink::kNewFileEverySize);
-    sink->WriteInteger(QStringLiteral("SplitSize"), 20000);
+    // The least size the settings offer, at the highest rate: a file every
+    // 26 seconds.
+    sink->WriteInteger(QStringLiteral("SplitSize"), 1048576);
+    m_section->GetSection(QStringLiteral("Converter"))
+        ->WriteInteger(GetParam().pro ? QStringLiteral("bitRate") : QStringLiteral("BitRate"),
+                       320000);
     m_encoder->Load(*m_section);
     m_encoder->Start(DefaultPCMFormat);
-    // Ten seconds and a piece of a driver block more.
-    encode(100);
+    // 140 seconds and a piece of a driver block more.
+    encode(1400);
     const QByteArray piece = test::twoToneBlock(300, m_frame);
     m_encoder->Encode(reinterpret_cast<const std::uint8_t*>(piece.constData()),
                       std::int32_t(piece.size()));

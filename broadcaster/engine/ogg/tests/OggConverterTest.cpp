@@ -174,7 +174,7 @@ TEST_F(OggConverterTest, ConvertsToTheTargetFormat)
     }
 }
 
-TEST_F(OggConverterTest, SettingsChooseTheBitrateModeAndAnUnknownModeFailsTheOpen)
+TEST_F(OggConverterTest, SettingsChooseTheBitrateModeAndAnUnknownModeIsKeptNotUsed)
 {
     auto document = std::make_shared<TConfigDoc_XML>(suiteRoot() + QStringLiteral("/c.xml"));
     auto section = document->GetSection(QStringLiteral("Converter"));
@@ -188,12 +188,12 @@ TEST_F(OggConverterTest, SettingsChooseTheBitrateModeAndAnUnknownModeFailsTheOpe
     m_converter.Load(*section);
     EXPECT_EQ(m_converter.GetName(), QStringLiteral("Ogg: 32-128-96 kb/s (ABR), 44kHz, Stereo"));
 
+    // No mode the settings window offers: the one it had goes on.
     section->WriteInteger(QStringLiteral("Mode"), 3);
     m_converter.Load(*section);
     m_converter.Open(DefaultPCMFormat);
-    EXPECT_FALSE(m_converter.IsOpen());
-    EXPECT_EQ(m_converter.GetLastError(),
-              QStringLiteral("Unable to open converter (Err: Unable to open Ogg stream. (1))"));
+    EXPECT_TRUE(m_converter.IsOpen()) << m_converter.GetLastError().toStdString();
+    EXPECT_EQ(m_converter.GetName(), QStringLiteral("Ogg: 32-128-96 kb/s (ABR), 44kHz, Stereo"));
 
     auto saved = document->GetSection(QStringLiteral("Saved"));
     m_converter.Save(*saved);

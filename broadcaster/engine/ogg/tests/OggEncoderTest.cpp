@@ -6,6 +6,7 @@
 #include "broadcaster/shell/settings/TConfigDoc_XML.h"
 #include "broadcaster/streaming/http/HttpWorker.h"
 #include "broadcaster/streaming/sources/StreamerFactory.h"
+#include "testsupport/LoopbackPeer.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <QDir>
@@ -183,6 +184,63 @@ TEST_F(OggEncoderTest, AnUnknownIcecastVersionIsRefusedOnceNotAtEveryBlock)
     EXPECT_EQ(m_encoder->GetStatus(), QStringLiteral("Error"));
     EXPECT_EQ(m_encoder->GetStatusText(), refusal);
     m_encoder->Stop();
+}
+
+struct FailingConverter
+{
+    int mode;
+    int minimum;
+    int nominal;
+    int maximum;
+};
+
+// Settings the window offers that the Vorbis library refuses: the encoder
+// cannot encode, so no server gets a login its listeners would hear nothing
+// on, and no archive is opened. The reason is told once, however often the
+// timer comes round, and the status shows it.
+TEST_F(OggEncoderTest, AnEncoderWhoseConverterFailsNeverLogsIn)
+{
+    const FailingConverter cases[] = {{2, 0, 0, 0}, {1, 500, 8, 8}};
+    for (const FailingConverter& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", nominal " << c.nominal);
+        test::LoopbackListener server;
+        m_failures.clear();
+        m_section->WriteBool(QStringLiteral("NoServer"), false);
+        archiveTo(QStringLiteral("take.ogg"));
+        m_section->WriteInteger(QStringLiteral("AutoReconnectTime"), 2);
+        const ConfigDocPtr streamer = m_section->GetSection(QStringLiteral("Streamer"));
+        streamer->WriteInteger(QStringLiteral("version"), 1);
+        streamer->WriteString(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+        streamer->WriteString(QStringLiteral("port"), QString::number(server.port()));
+        const ConfigDocPtr converter = m_section->GetSection(QStringLiteral("Converter"));
+        converter->WriteInteger(QStringLiteral("Mode"), c.mode);
+        converter->WriteInteger(QStringLiteral("MinBitrate"), c.minimum);
+        converter->WriteInteger(QStringLiteral("NomBitrate"), c.nominal);
+        converter->WriteInteger(QStringLiteral("MaxBitrate"), c.maximum);
+        QStringList started;
+        m_encoder->SetLogger([&](const QString& text, const QString&, int level) {
+            if (level == 0)
+                m_failures << text;
+            if (text.startsWith(QLatin1String("Encoder started")))
+                started << text;
+        });
+        m_encoder->Load(*m_section);
+        m_encoder->Start(DefaultPCMFormat);
+        for (int second = 0; second < 6; ++second) {
+            encodeTone(10);
+            m_timers.tick();
+        }
+        EXPECT_EQ(server.accept(1000), -1) << "a server got a login";
+        EXPECT_TRUE(started.isEmpty()) << started.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(m_failures.size(), 1) << m_failures.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(m_failures.first().startsWith(
+            QStringLiteral("Unable to open converter (Err: Unable to open Ogg stream. (")))
+            << m_failures.first().toStdString();
+        EXPECT_EQ(m_encoder->GetStatus(), QStringLiteral("Error"));
+        EXPECT_EQ(m_encoder->GetStatusText(), m_failures.first());
+        m_encoder->Stop();
+        EXPECT_FALSE(QFile::exists(m_archive + QStringLiteral("/take.ogg")));
+    }
 }
 
 // A full disk is told once, not at every page; the encoder runs on and
