@@ -50,8 +50,12 @@ void AirTimes::followRenumberedRows(const Renumbering& newNumber)
         }
         row(line) = now == kHeldItem ? 0 : now;
     }
-    m_savedRow3 = follow(m_savedRow3);
-    m_savedRow4 = follow(m_savedRow4);
+    const auto rowOnly = [&](std::uint32_t recNo) {
+        const std::uint32_t now = follow(recNo);
+        return now == kHeldItem ? 0 : now;
+    };
+    m_savedRow3 = rowOnly(m_savedRow3);
+    m_savedRow4 = rowOnly(m_savedRow4);
     // The held item stays held unless a row holds it again.
     const std::uint32_t held = follow(m_heldRow);
     if (m_heldRow != kHeldItem || held != 0)

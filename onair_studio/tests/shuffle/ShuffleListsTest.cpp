@@ -187,8 +187,8 @@ TEST_P(LoadInShuffleMode, ACrashBeforeStartNeverTurnsTheShowIntoShuffleMusic)
     }
     engine().loadPlaylist(saveShow(8));
     EXPECT_EQ(engine().shufflePanelCaption(), "Playlist Mode");
-    EXPECT_EQ(recoveryFile(),
-              QStringList({"YES", wasOnAirInPlaylistMode ? "TRUE" : "FALSE", "FALSE"}));
+    EXPECT_EQ(recoveryFile().join(' ').toStdString(),
+              wasOnAirInPlaylistMode ? "YES TRUE FALSE" : "YES FALSE FALSE");
 
     studio.restart();
     const qsizetype songsBefore = studio.link.songs.size();
@@ -201,8 +201,10 @@ TEST_P(LoadInShuffleMode, ACrashBeforeStartNeverTurnsTheShowIntoShuffleMusic)
     QStringList show;
     for (int n = 1; n <= 8; ++n)
         show << QStringLiteral("Show %1").arg(n);
-    EXPECT_EQ(played, wasOnAirInPlaylistMode ? show : QStringList());
-    EXPECT_EQ(studio.storedColumn("TITLE"), show + QStringList({"", "Morning Show"}));
+    EXPECT_EQ(played.join(", ").toStdString(),
+              (wasOnAirInPlaylistMode ? show : QStringList()).join(", ").toStdString());
+    EXPECT_EQ(studio.storedColumn("TITLE").join(", ").toStdString(),
+              (show + QStringList({"", "Morning Show"})).join(", ").toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(ShuffleMode, LoadInShuffleMode, ::testing::Bool(), [](const auto& info) {
