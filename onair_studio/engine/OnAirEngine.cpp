@@ -42,11 +42,12 @@ OnAirEngine::OnAirEngine(Services services)
                  m_guard, [this] { return m_startup.audioFolders(); },
                  [this](const QString& text) { tell(text); },
                  [this](const StartedItem& item, const QString& why) { tellSkipped(item, why); },
-                 [this] { m_fades.endDrops(); }, [this] { m_shuffle.requestTopUp(); }}),
+                 [this] { m_fades.endDrops(); }, [this] { m_shuffle.requestTopUp(); },
+                 [this] { return m_shuffleRun.pickPastEnd(); }}),
       m_fades({m_decks, m_rows, m_startup.settings(), m_playout}),
       m_shuffleRun({m_shuffle, m_shuffleRotation, m_rows, m_playout, m_startup, m_s.data,
                     m_s.notifier, [this](const QString& text) { tell(text); }}),
-      m_following({m_rows, m_playout, m_air, m_shuffle, m_startup, m_s.session, m_s.clock,
+      m_following({m_rows, m_playout, m_shuffle, m_startup, m_s.session, m_s.clock,
                    [this](const QString& text) { tell(text); },
                    [this](const std::function<void()>& work) { guarded(work); }})
 {
@@ -141,7 +142,9 @@ void OnAirEngine::loadPlaylist(const QString& path)
     if (!table().damageReport().isEmpty())
         m_s.notifier.notice(
             QStringLiteral("%1 It was loaded from %2.").arg(table().damageReport(), path));
-    play().ShuffleMode = false;
+    // A planned show ends shuffle mode, and the recovery file says so at
+    // once: a crash before START never turns it into shuffle music.
+    m_playout.endShuffleMode(false);
     m_playout.beginNewList();
     guarded([&] {
         m_rows.moveLast();

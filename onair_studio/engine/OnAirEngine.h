@@ -178,7 +178,7 @@ public:
     // programs changed the rows.
     std::array<QString, AirTimes::kLines> airTimeTexts() const
     {
-        return m_air.texts(m_rows.gridAirRows(), m_rows.cursorLine() - 1);
+        return m_air.texts(m_rows.gridAirRows(), m_rows.cursorRowLine() - 1, m_rows.heldAirRow());
     }
     int cursorLine() const { return m_rows.cursorLine(); }
 

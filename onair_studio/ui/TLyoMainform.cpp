@@ -3,6 +3,7 @@
 #include "onair_studio/engine/OnAirEngine.h"
 #include "onair_studio/ui/AnalogClock.h"
 #include "onair_studio/ui/IndicatorBar.h"
+#include "onair_studio/ui/MessageLine.h"
 #include "onair_studio/ui/TEventForm.h"
 #include "onair_studio/ui/TPlaylistForm.h"
 #include "platform/core/Clock.h"
@@ -404,11 +405,11 @@ void TLyoMainform::buildCarts()
     m_cartMark->hide();
     // Skipped items and other news for the operator: a line, never a box
     // that would wait on air.
-    m_message = new QLabel(this);
+    // It takes the whole room between the carts and the buttons below.
+    m_message = new MessageLine(this);
     m_message->setObjectName(QStringLiteral("PanelMessage"));
-    m_message->setGeometry(8, 504, 784, 22);
-    m_message->setStyleSheet(
-        QStringLiteral("background: #101010; color: #FFB000; padding-left: 4px;"));
+    m_message->setGeometry(8, 501, 784, 28);
+    m_message->setStyleSheet(QStringLiteral("background: #101010; color: #FFB000;"));
     // Key preview: the window sees every key first, whichever control has the focus.
     previewKeys();
 }
@@ -700,7 +701,7 @@ void TLyoMainform::showState()
     m_dropNowLed->setLit(m_engine.dropNowLed());
     m_dropNextLed->setLit(m_engine.dropNextLed());
     showText(m_shufflePanel, m_engine.shufflePanelCaption());
-    showText(m_message, m_engine.message());
+    m_message->setMessage(m_engine.message());
     if (m_engine.messages() != m_shownMessages) {
         m_shownMessages = m_engine.messages();
         m_message->setToolTip(m_shownMessages.join(QLatin1Char('\n')));

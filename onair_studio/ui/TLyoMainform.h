@@ -30,6 +30,7 @@ namespace tessaly {
 
 class AnalogClock;
 class IndicatorBar;
+class MessageLine;
 class TEventForm;
 
 // Tessaly's main window: shows the engine and forwards clicks and ticks.
@@ -125,7 +126,7 @@ private:
     LedLamp* m_dropNextLed = nullptr;
     LedLamp* m_dynamicLed = nullptr;
     QLabel* m_shufflePanel = nullptr;
-    QLabel* m_message = nullptr;
+    MessageLine* m_message = nullptr;
     std::array<LedSlider*, 3> m_sliders{};
     std::array<LedNumber*, 3> m_volumes{};
     std::array<QLabel*, 3> m_speakers{};

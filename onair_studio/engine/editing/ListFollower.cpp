@@ -12,6 +12,8 @@
 #include "studio_common/LibraryTable.h"
 #include "studio_common/PlaylistTable.h"
 
+#include <utility>
+
 namespace kelvo {
 namespace {
 
@@ -50,7 +52,6 @@ void ListFollower::RelocateOnAirRow(std::uint32_t onAirRecord)
         }
         m_s.playout.followRelocatedRow(before);
         m_s.rows.gridVisit(m_s.rows.positionOf(m_s.rows.table().recNo()));
-        m_s.air.reset();
     });
     play().PlaylistBusy = false;
 }
@@ -60,8 +61,13 @@ void ListFollower::followReplacedPlaylist()
     if (!m_s.startup.started() || !m_s.rows.listReplaced()) {
         m_nextTryMs = 0;
         m_toldWaiting = false;
+        m_onAirAtHandOver.reset();
         return;
     }
+    // Whether the studio was on air when the new list came decides what it
+    // does with it, however long the new file cannot be read.
+    if (!m_onAirAtHandOver)
+        m_onAirAtHandOver = m_s.playout.rowOnDeck();
     const std::int64_t now = m_s.clock.nowMs();
     if (now < m_nextTryMs)
         return;
@@ -82,10 +88,11 @@ void ListFollower::followReplacedPlaylist()
     }
     m_nextTryMs = 0;
     m_toldWaiting = false;
+    const bool wasOnAir = *std::exchange(m_onAirAtHandOver, std::nullopt);
     const bool busy = play().PlaylistBusy;
     play().PlaylistBusy = true;
     try {
-        followNewList();
+        followNewList(wasOnAir);
     } catch (...) {
         play().PlaylistBusy = busy;
         throw;
@@ -104,11 +111,19 @@ void ListFollower::waitForNewList(const QString& why)
              .arg(m_s.rows.table().table()->fileName(), why));
 }
 
-void ListFollower::followNewList()
+void ListFollower::followNewList(bool wasOnAir)
 {
     const bool onAir = m_s.playout.rowOnDeck();
+    // A studio that was playing when the list came and ran out of the old
+    // list meanwhile plays the new one at once, unless the operator held it
+    // or a live break waits for START.
+    const PlayFlags& flags = m_s.playout.flags();
+    const bool playOn =
+        !onAir && wasOnAir && flags.PlayoutRunning && !flags.HoldOn && !flags.LiveBreakPending;
     const AudioItem item = m_s.rows.onAirItem();
     const int position = m_s.rows.holding() ? 0 : m_s.rows.positionOf(m_s.rows.table().recNo());
+    const std::uint32_t before =
+        m_s.rows.holding() ? AirTimes::kHeldItem : m_s.rows.table().recNo();
     // The editor's cursor stays on the file it shows until its next change
     // is refused there: its selection never moves under the operator's hand.
     m_s.rows.table().reopen();
@@ -116,30 +131,34 @@ void ListFollower::followNewList()
     m_s.shuffle.list().reopen();
     m_s.rows.hold(std::nullopt);
     m_s.rows.resetGrid();
-    m_s.air.reset();
     const QString file = m_s.rows.table().table()->fileName();
     // A planned show handed over ends where it ends: no shuffle picks after it.
-    const QString after = m_s.playout.endShuffleMode(onAir)
+    const QString after = m_s.playout.endShuffleMode(onAir || playOn)
                               ? QStringLiteral(" Shuffle mode is off: the new list plays to its "
                                                "own end.")
                               : QString();
     if (onAir) {
-        followReplacedWhileOnAir(item, position, after);
+        followReplacedWhileOnAir(item, {position, before}, after);
     } else {
         m_s.playout.beginNewList();
         m_s.rows.moveFirst();
         m_s.playout.resetPlayState();
         m_s.playout.recovery().forgetOnAirRow();
-        tell(QStringLiteral("Another program replaced %1: its new list is loaded, START plays "
-                            "it from its first row.")
+        if (playOn)
+            m_s.playout.StartPlayout();
+        tell((playOn ? QStringLiteral("Another program replaced %1: its new list plays from its "
+                                      "first row.")
+                     : QStringLiteral("Another program replaced %1: its new list is loaded, START "
+                                      "plays it from its first row."))
                  .arg(file) +
              after);
     }
 }
 
-void ListFollower::followReplacedWhileOnAir(const AudioItem& item, int position,
+void ListFollower::followReplacedWhileOnAir(const AudioItem& item, OnAirPlace was,
                                             const QString& after)
 {
+    const int position = was.position;
     const QString workCueOut = m_s.rows.workCueOut();
     const QString workFadeInSp = m_s.rows.workFadeInSp();
     const QString file = m_s.rows.table().table()->fileName();
@@ -150,7 +169,7 @@ void ListFollower::followReplacedWhileOnAir(const AudioItem& item, int position,
     m_s.rows.setWorkCueOut(workCueOut);
     m_s.rows.setWorkFadeInSp(workFadeInSp);
     m_s.rows.gridVisit(m_s.rows.positionOf(m_s.rows.table().recNo()));
-    m_s.playout.followReplacedList(found);
+    m_s.playout.followReplacedList(found, was.record);
     if (found)
         tell(QStringLiteral("Another program replaced %1: \"%2 - %3\" plays on as row %4 of the "
                             "new list.")

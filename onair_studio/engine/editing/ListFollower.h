@@ -3,10 +3,10 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace kelvo {
 
-class AirTimes;
 class Clock;
 class OnAirCursor;
 class OnAirPlayout;
@@ -31,7 +31,6 @@ public:
     {
         OnAirCursor& rows;
         OnAirPlayout& playout;
-        AirTimes& air;
         ShufflePlay& shuffle;
         const OnAirStartup& startup;
         dbase::Session& session;
@@ -58,15 +57,25 @@ public:
 private:
     // Why the new list is not followed yet, told once while it waits.
     void waitForNewList(const QString& why);
-    void followNewList();
+    // wasOnAir: an item of the studio was on air when the new list came.
+    void followNewList(bool wasOnAir);
+    // Where the item on air stood in the old list: its row's place from 0,
+    // and its record (AirTimes::kHeldItem for a held item).
+    struct OnAirPlace
+    {
+        int position = 0;
+        std::uint32_t record = 0;
+    };
     // after: what the message line adds (the end of shuffle mode).
-    void followReplacedWhileOnAir(const AudioItem& item, int position, const QString& after);
+    void followReplacedWhileOnAir(const AudioItem& item, OnAirPlace was, const QString& after);
     PlayFlags& play();
     void tell(const QString& text) { m_s.tell(text); }
 
     Services m_s;
     std::int64_t m_nextTryMs = 0;
     bool m_toldWaiting = false;
+    // Whether an item was on air when the new list that waits came.
+    std::optional<bool> m_onAirAtHandOver;
 };
 
 } // namespace kelvo

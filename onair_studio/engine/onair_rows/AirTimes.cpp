@@ -28,6 +28,38 @@ void AirTimes::reset()
     m_panels.fill(std::nullopt);
     m_rows.fill(0);
     m_ahead = false;
+    m_heldRow = 0;
+    m_heldTime.reset();
+}
+
+void AirTimes::startHeld(int now)
+{
+    m_ahead = true;
+    m_heldRow = kHeldItem;
+    m_heldTime = now;
+}
+
+void AirTimes::followRenumberedRows(const Renumbering& newNumber)
+{
+    const auto follow = [&](std::uint32_t recNo) { return recNo == 0 ? 0 : newNumber(recNo); };
+    for (int line = 1; line <= kLines; ++line) {
+        const std::uint32_t now = follow(row(line));
+        if (now == kHeldItem && P(line)) {
+            m_heldRow = kHeldItem;
+            m_heldTime = P(line);
+        }
+        row(line) = now == kHeldItem ? 0 : now;
+    }
+    const auto rowOnly = [&](std::uint32_t recNo) {
+        const std::uint32_t now = follow(recNo);
+        return now == kHeldItem ? 0 : now;
+    };
+    m_savedRow3 = rowOnly(m_savedRow3);
+    m_savedRow4 = rowOnly(m_savedRow4);
+    // The held item stays held unless a row holds it again.
+    const std::uint32_t held = follow(m_heldRow);
+    if (m_heldRow != kHeldItem || held != 0)
+        m_heldRow = held;
 }
 
 void AirTimes::assignRows(int line, const std::vector<AirRow>& rows, std::size_t first)
@@ -43,29 +75,34 @@ std::optional<int> AirTimes::timeOf(std::uint32_t recNo) const
     for (std::size_t i = 0; i < m_panels.size(); ++i)
         if (recNo != 0 && m_rows.at(i) == recNo && m_panels.at(i))
             return m_panels.at(i);
+    if (recNo != 0 && recNo == m_heldRow)
+        return m_heldTime;
     return std::nullopt;
 }
 
 std::array<QString, AirTimes::kLines> AirTimes::texts(const std::vector<AirRow>& gridRows,
-                                                      int onAir) const
+                                                      int onAir,
+                                                      const std::optional<AirRow>& held) const
 {
     std::array<QString, kLines> out;
     out.fill(secondsToTimeText(0));
-    const bool onAirInView = onAir >= 0 && onAir < int(gridRows.size());
-    // The time the next row starts, counted on from the row on air.
-    std::optional<int> next;
+    // The first line after the item on air: a held item stands on none.
+    const int ahead = held ? onAir : onAir + 1;
+    const bool onAirInView = held || (onAir >= 0 && onAir < int(gridRows.size()));
+    // The time the next row starts, counted on from the item on air.
+    std::optional<int> next = held ? plus(timeOf(kHeldItem), held->seconds) : std::nullopt;
     for (int i = 0; i < std::min<int>(kLines, int(gridRows.size())); ++i) {
         const AirRow& r = gridRows[std::size_t(i)];
         std::optional<int> time;
-        if (i > onAir && m_ahead && onAirInView)
+        if (i >= ahead && m_ahead && onAirInView)
             time = r.kind == PlaylistRowKind::EndMarker ? std::nullopt : next;
         else if (!isMarker(r))
             time = timeOf(r.recNo);
         if (isMarker(r))
             time.reset();
-        if (i == onAir || (i > onAir && time))
+        if ((!held && i == onAir) || (i >= ahead && time))
             next = plus(time, r.seconds);
-        if (r.kind == PlaylistRowKind::EndMarker && i > onAir)
+        if (r.kind == PlaylistRowKind::EndMarker && i >= ahead)
             next.reset();
         if (time)
             out.at(std::size_t(i)) = secondsToTimeText(*time);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,11 @@ class AirTimes
 {
 public:
     static constexpr int kLines = 7;
+    // Stands for the item on air while no row of the list holds it: it left
+    // with a list another program replaced, or it is a pick played while a
+    // new list waits to be read.
+    static constexpr std::uint32_t kHeldItem = 0xFFFFFFFF;
+    using Renumbering = std::function<std::uint32_t(std::uint32_t)>;
 
     // All panels empty; after start-up, Load Playlist and the shuffle start.
     void reset();
@@ -38,6 +44,12 @@ public:
     void startAfterShuffleMove(int now, std::uint32_t onAir);
     // After the cursor moved to R: rows are R and up to five rows after it.
     void advance(const std::vector<AirRow>& rows, int now);
+    // An item that stands on no row came on air (see kHeldItem).
+    void startHeld(int now);
+    // The rows got new record numbers: newNumber(old), 0 for a row gone,
+    // kHeldItem for the row on air whose item left the list. Each time
+    // stays with its row.
+    void followRenumberedRows(const Renumbering& newNumber);
 
     // line from 1 to 7, as the panels were laid out for the grid's lines.
     std::optional<int> panel(int line) const { return m_panels.at(line - 1); }
@@ -46,8 +58,11 @@ public:
     // the first (fewer at the list's end), onAir the index among them of the
     // row on air (outside them when it is not in view). Rows up to the one on
     // air show the time they started; the rows after it the time they will
-    // start, worked out from the rows as they stand now.
-    std::array<QString, kLines> texts(const std::vector<AirRow>& gridRows, int onAir) const;
+    // start, worked out from the rows as they stand now. With a held item
+    // on air (one no row holds), onAir is the line of the row that follows
+    // it, and the rows from there on count on from the held item.
+    std::array<QString, kLines> texts(const std::vector<AirRow>& gridRows, int onAir,
+                                      const std::optional<AirRow>& held = std::nullopt) const;
 
     int RowsAhead = 8;
     bool AirTimesAdvanced = false;
@@ -72,6 +87,10 @@ private:
     std::optional<int> m_savedAirTime4;
     std::uint32_t m_savedRow3 = 0;
     std::uint32_t m_savedRow4 = 0;
+    // The held item's start (kHeldItem), or that of the row it was found as
+    // again, beside the panels.
+    std::uint32_t m_heldRow = 0;
+    std::optional<int> m_heldTime;
 };
 
 } // namespace kelvo

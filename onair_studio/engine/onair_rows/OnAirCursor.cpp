@@ -207,27 +207,50 @@ std::vector<AirRow> OnAirCursor::gridAirRows() const
 int OnAirCursor::cursorLine() const
 {
     // A held item stands on no line of the list.
-    if (!tableReady() || !m_gridCursor || m_held)
+    return m_held ? 0 : cursorRowLine();
+}
+
+int OnAirCursor::cursorRowLine() const
+{
+    if (!tableReady() || !m_gridCursor)
         return 0;
     return positionOf(table().recNo()) - m_gridTop + 1;
 }
 
-AirRow OnAirCursor::airRowAtGridCursor() const
+namespace {
+
+// A row's kind and length, read by field name.
+template <typename Field> AirRow airRowOf(std::uint32_t recNo, Field&& field)
 {
     AirRow row;
-    row.recNo = m_gridCursor->recNo();
-    row.kind = playlistRowKind(m_gridCursor->fieldText(QStringLiteral("ARTIST")));
+    row.recNo = recNo;
+    row.kind = playlistRowKind(field("ARTIST"));
     if (row.kind != PlaylistRowKind::Item && row.kind != PlaylistRowKind::LiveBreak)
         return row;
     // The panels only show times: a bad field counts as no length rather
     // than holding up the advance that starts the next item.
-    const QString cueOutText = m_gridCursor->fieldText(QStringLiteral("FADEOUTPOS"));
-    const auto cueOut = timeTextToSeconds(cueOutText == QLatin1String("00:00:00")
-                                              ? m_gridCursor->fieldText(QStringLiteral("TIME"))
-                                              : cueOutText);
-    const auto cueIn = timeTextToSeconds(m_gridCursor->fieldText(QStringLiteral("FADEINPOS")));
+    const QString cueOutText = field("FADEOUTPOS");
+    const auto cueOut =
+        timeTextToSeconds(cueOutText == QLatin1String("00:00:00") ? field("TIME") : cueOutText);
+    const auto cueIn = timeTextToSeconds(field("FADEINPOS"));
     row.seconds = std::max(0, cueOut.value_or(0) - cueIn.value_or(0));
     return row;
+}
+
+} // namespace
+
+AirRow OnAirCursor::airRowAtGridCursor() const
+{
+    return airRowOf(m_gridCursor->recNo(), [this](const char* name) {
+        return m_gridCursor->fieldText(QString::fromLatin1(name));
+    });
+}
+
+std::optional<AirRow> OnAirCursor::heldAirRow() const
+{
+    if (!m_held)
+        return std::nullopt;
+    return airRowOf(AirTimes::kHeldItem, [this](const char* name) { return field(name); });
 }
 
 std::vector<AirRow> OnAirCursor::rowsFromCursor(int count) const

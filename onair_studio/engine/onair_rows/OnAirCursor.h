@@ -98,7 +98,12 @@ public:
     std::array<GridLine, AirTimes::kLines> gridLines() const;
     // The rows on the grid's lines as the air times see them.
     std::vector<AirRow> gridAirRows() const;
+    // The cursor row's line (from 1); 0 while a held item is on air.
     int cursorLine() const;
+    // The cursor row's line, also while a held item comes before it.
+    int cursorRowLine() const;
+    // The held item as the air times see it (recNo AirTimes::kHeldItem).
+    std::optional<AirRow> heldAirRow() const;
 
 private:
     AirRow airRowAtGridCursor() const;

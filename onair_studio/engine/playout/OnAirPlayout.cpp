@@ -294,6 +294,8 @@ void OnAirPlayout::AdvancePlaylist()
             return;
         }
     }
+    if (m_s.rows.rowKind() == PlaylistRowKind::EndMarker && holdPickPastEnd())
+        return;
     const PlaylistRowKind kind = m_s.rows.rowKind();
     m_play.LiveBreakPending = kind == PlaylistRowKind::LiveBreak;
     if (kind == PlaylistRowKind::EndMarker) {
@@ -309,6 +311,22 @@ void OnAirPlayout::AdvancePlaylist()
     m_s.rows.showAhead(m_s.rows.table().recNo(), 5);
     if (kind == PlaylistRowKind::EndMarker)
         m_s.rows.movePrior();
+}
+
+bool OnAirPlayout::holdPickPastEnd()
+{
+    if (!m_play.ShuffleMode || !m_play.PlayoutRunning || !m_s.rows.listReplaced())
+        return false;
+    const std::optional<AudioItem> pick = m_s.pickPastEnd();
+    if (!pick)
+        return false;
+    // The cursor stays on the end marker: the next advance comes back here.
+    m_s.rows.hold(*pick);
+    m_s.rows.rememberItem();
+    m_s.rows.reloadWorking();
+    m_play.LiveBreakPending = false;
+    m_s.air.startHeld(nowSeconds());
+    return true;
 }
 
 void OnAirPlayout::startAirTimes()
@@ -542,8 +560,10 @@ void OnAirPlayout::measureDynamic()
 
 void OnAirPlayout::followRelocatedRow(std::uint32_t before)
 {
-    if (m_dynamicRecNo == before)
-        m_dynamicRecNo = m_s.rows.table().recNo();
+    const std::uint32_t after = m_s.rows.table().recNo();
+    followRenumberedRows([&](std::uint32_t recNo) {
+        return recNo == before ? after : recNo == after ? before : recNo;
+    });
 }
 
 bool OnAirPlayout::rowOnDeck() const
@@ -552,20 +572,27 @@ bool OnAirPlayout::rowOnDeck() const
     return m_play.PlayoutRunning && n >= 1 && !m_s.decks.idle(n) && m_s.decks.deck(n).OwnsRow;
 }
 
-void OnAirPlayout::followReplacedList(bool found)
+void OnAirPlayout::followReplacedList(bool found, std::uint32_t before)
 {
-    // The old file's record numbers name other rows, or none, in the new one.
-    m_dynamicRecNo = found && m_dynamicDeck == m_play.CurrentDeck ? m_s.rows.table().recNo() : 0;
+    // The old file's record numbers name other rows, or none, in the new one:
+    // the item on air alone is known in it.
+    const std::uint32_t after = found ? m_s.rows.table().recNo() : AirTimes::kHeldItem;
+    followRenumberedRows([&](std::uint32_t recNo) { return recNo == before ? after : 0; });
     if (found)
         m_recovery.rememberOnAirRow(false);
     else
         m_recovery.forgetOnAirRow();
 }
 
-void OnAirPlayout::followReclaimedRows(const std::function<std::uint32_t(std::uint32_t)>& newNumber)
+void OnAirPlayout::followRenumberedRows(const AirTimes::Renumbering& newNumber)
 {
-    m_dynamicRecNo = newNumber(m_dynamicRecNo);
-    m_recovery.followReclaimedRows(newNumber);
+    const auto rowNumber = [&](std::uint32_t recNo) {
+        const std::uint32_t now = recNo == 0 ? 0 : newNumber(recNo);
+        return now == AirTimes::kHeldItem ? 0 : now;
+    };
+    m_dynamicRecNo = rowNumber(m_dynamicRecNo);
+    m_s.air.followRenumberedRows(newNumber);
+    m_recovery.followReclaimedRows(rowNumber);
 }
 
 void OnAirPlayout::writeRecoveryFile()

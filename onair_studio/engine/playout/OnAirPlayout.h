@@ -1,7 +1,9 @@
 #pragma once
 
+#include "onair_studio/engine/onair_rows/AirTimes.h"
 #include "onair_studio/engine/playout/DeckState.h"
 #include "onair_studio/engine/startup_recovery/CrashRecovery.h"
+#include "studio_common/AudioItem.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,7 +13,6 @@
 
 namespace kelvo {
 
-class AirTimes;
 class Clock;
 class IBroadcasterLink;
 class MainDecks;
@@ -65,6 +66,8 @@ public:
         std::function<void()> endDrops;
         // Shuffle play tops the list up once the playlist is free.
         std::function<void()> requestTopUp;
+        // Shuffle play's item past the list's end while a new list waits.
+        std::function<std::optional<AudioItem>()> pickPastEnd;
     };
 
     explicit OnAirPlayout(Services services);
@@ -104,15 +107,20 @@ public:
     // silent takes the air alone; once none plays, none keeps it.
     void followExclusiveDeck();
     void releaseExclusive();
-    // The editor moved the on-air row away from the record it stood in.
+    // The editor's exchanges moved the on-air row from the record before to
+    // the cursor's: the two records swapped their rows.
     void followRelocatedRow(std::uint32_t before);
     // A main deck plays the cursor row (it started it and has not let go).
     bool rowOnDeck() const;
-    // Another program's file took the list's place while the item played:
-    // found, the item is the cursor row of the new list; else no row holds it.
-    void followReplacedList(bool found);
-    // The rows got new record numbers (newNumber(old), 0 for a row gone).
-    void followReclaimedRows(const std::function<std::uint32_t(std::uint32_t)>& newNumber);
+    // Another program's file took the list's place while the item of the
+    // record before (AirTimes::kHeldItem: a held one) played: found, the
+    // item is the cursor row of the new list; else no row holds it.
+    void followReplacedList(bool found, std::uint32_t before);
+    // The rows got new record numbers (newNumber(old), 0 for a row gone,
+    // AirTimes::kHeldItem for the on-air row whose item left the list).
+    // Every record number the studio keeps follows from here alone: the
+    // air times' rows, the dynamic item's row and the recovery row.
+    void followRenumberedRows(const AirTimes::Renumbering& newNumber);
 
     // The start state of a fresh start: the cursor row waits on deck 1.
     void resetStartState();
@@ -122,9 +130,9 @@ public:
     // A new list is in place: nothing plays, held or waits, the fades are
     // manual, and no time of the old list is shown.
     void resetPlayState();
-    // A list another program handed over ends shuffle mode as Load Playlist
-    // does, and the recovery file says so: a crash resumes the list in
-    // playlist mode when it is on air. False when shuffle mode was off.
+    // A new list, loaded or handed over by another program, ends shuffle
+    // mode, and the recovery file says so at once: a crash resumes the list
+    // in playlist mode when it is on air. False when shuffle mode was off.
     bool endShuffleMode(bool onAir);
 
     CrashRecovery& recovery() { return m_recovery; }
@@ -144,6 +152,9 @@ private:
     int freeDeck();
     void startOnDeck(int chosen);
     void AdvancePlaylist();
+    // At the list's end in shuffle mode while a new list that took its place
+    // cannot be read: a pick of shuffle play comes on air as a held item.
+    bool holdPickPastEnd();
     void startAirTimes();
     // The air times of a resume that goes on past the row kept for it.
     void startResumedAirTimes();

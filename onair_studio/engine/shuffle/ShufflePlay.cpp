@@ -85,9 +85,20 @@ void ShufflePlay::moveLibraryTo(int record)
 
 bool ShufflePlay::pick()
 {
+    const std::optional<AudioItem> item = pickItem();
+    if (!item)
+        return false;
+    m_list.append();
+    writeAudioItem(m_list, *item);
+    m_list.post();
+    return true;
+}
+
+std::optional<AudioItem> ShufflePlay::pickItem()
+{
     const std::optional<QString> type = nextType();
     if (!type)
-        return false;
+        return std::nullopt;
     // The memory has 100 steps; a longer rotation must not spill into
     // flags it does not have.
     if (m_step > RotationMemory::kLists) {
@@ -95,7 +106,7 @@ bool ShufflePlay::pick()
                    .arg(RotationMemory::kLists)
                    .arg(m_step)
                    .arg(*type));
-        return false;
+        return std::nullopt;
     }
     AudioItem item;
     try {
@@ -124,11 +135,8 @@ bool ShufflePlay::pick()
     }
     m_library.setFiltered(false);
     if (item.artist.isEmpty() || item.title.isEmpty())
-        return false;
-    m_list.append();
-    writeAudioItem(m_list, item);
-    m_list.post();
-    return true;
+        return std::nullopt;
+    return item;
 }
 
 int ShufflePlay::picksOwed(const dbase::Bookmark& onAir)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dbase/Cursor.h"
+#include "studio_common/AudioItem.h"
 
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,9 @@ public:
     // One pick for the next step at the end of the playlist: true when a row
     // was added.
     bool pick();
+    // One pick for the next step, added to no list; nothing when the step
+    // gave none.
+    std::optional<AudioItem> pickItem();
     // Library items of the type, ignoring nothing.
     int titlesOfType(const QString& type);
 

@@ -15,6 +15,8 @@
 #include "studio_common/PlaylistTable.h"
 #include "studio_common/TMP3Data.h"
 
+#include <utility>
+
 namespace kelvo {
 
 ShuffleRun::ShuffleRun(Services services) : m_s(std::move(services)) {}
@@ -39,8 +41,33 @@ void ShuffleRun::topUpWhenDue()
     // yet: the old one takes no rows any more.
     if (m_s.rows.listReplaced())
         return;
+    m_toldPastEnd = false;
     if (m_s.shuffle.takeTopUp(play().PlaylistBusy) && play().ShuffleMode)
         TopUpShuffle();
+}
+
+std::optional<AudioItem> ShuffleRun::pickPastEnd()
+{
+    if (!m_s.rows.listReplaced())
+        return std::nullopt;
+    // A rotation step without a title, or a title whose file is missing,
+    // spoils that pick only; a rotation that gives nothing ends the tries.
+    for (int i = 0; i < ShufflePlay::kAhead; ++i) {
+        std::optional<AudioItem> item;
+        try {
+            item = m_s.shuffle.pickItem();
+        } catch (const std::exception& e) {
+            tell(QStringLiteral("Shuffle play skipped a title: %1")
+                     .arg(QString::fromUtf8(e.what())));
+        }
+        if (!item || resolveAudioFile(m_s.startup.audioFolders(), item->mpname).isEmpty())
+            continue;
+        if (!std::exchange(m_toldPastEnd, true))
+            tell(QStringLiteral("Shuffle play goes on with picks of its own until the new list "
+                                "can be read."));
+        return item;
+    }
+    return std::nullopt;
 }
 
 void ShuffleRun::startWhenRequested()
@@ -205,7 +232,7 @@ void ShuffleRun::reclaimDeletedRows()
     reopenCurrentPlaylist();
     if (onAir != 0)
         m_s.rows.table().gotoBookmark({onAir});
-    m_s.playout.followReclaimedRows(follow);
+    m_s.playout.followRenumberedRows(follow);
     reclaimStep(ReclaimStep::RowFollowed);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "studio_common/AudioItem.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kelvo {
 
@@ -52,6 +55,11 @@ public:
     void managerClosed(bool start);
     // The operations tick's part: a top-up that is due, then a start asked for.
     void topUpWhenDue();
+    // An item to play past the list's end while a new list that took its
+    // place cannot be read yet: the old list takes no rows, and shuffle play
+    // never lets the studio fall silent. Its file is in an audio folder;
+    // nothing when the rotation gives no such item.
+    std::optional<AudioItem> pickPastEnd();
     void startWhenRequested();
     // A new file in the current playlist's place: every cursor on it reads
     // the new one, none goes on reading or writing the one replaced.
@@ -87,6 +95,8 @@ private:
     std::function<void(int)> m_shuffleProgress;
     std::function<void(ReclaimStep)> m_reclaimObserver;
     std::shared_ptr<const void> m_editorMark = std::make_shared<int>();
+    // Picks past the list's end were told for the new list that waits.
+    bool m_toldPastEnd = false;
 };
 
 } // namespace kelvo

@@ -1,10 +1,12 @@
 #include "onair_studio/tests/support/StudioFixture.h"
 #include "onair_studio/ui/TLyoMainform.h"
 #include "platform/core/AtomicFile.h"
+#include "platform/dbase/TableCopy.h"
 #include "platform/ui/LedLamp.h"
 #include "platform/ui/LedNumber.h"
 #include "platform/ui/LedSlider.h"
 #include "platform/ui/LinkLabel.h"
+#include "studio_common/PlaylistTable.h"
 #include "studio_common/PositionsFile.h"
 #include "testsupport/ModalClick.h"
 #include "testsupport/PaintLog.h"
@@ -16,6 +18,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -267,6 +271,73 @@ TEST_F(MainWindow, EveryCaptionIsShownWhole)
         const int textWidth = panel->fontMetrics().horizontalAdvance(panel->text());
         EXPECT_LT(lamp->geometry().right(), box.left() + (box.width() - textWidth) / 2) << name;
     }
+}
+
+// The whole text in the line's box, laid out as the line lays it out, at a
+// size still read at a glance.
+::testing::AssertionResult showsWhole(QLabel* line)
+{
+    const QRect box = line->contentsRect();
+    const int flags = int(line->alignment()) | (line->wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect needed = QFontMetrics(line->font()).boundingRect(box, flags, line->text());
+    const int pixels = QFontInfo(line->font()).pixelSize();
+    if (needed.width() > box.width() || needed.height() > box.height() || pixels < 8)
+        return ::testing::AssertionFailure()
+               << needed.width() << "x" << needed.height() << " px at " << pixels
+               << " px a line, the box " << box.width() << "x" << box.height() << ": "
+               << line->text().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+// A planned show is copied over the list (as Runorder saves one) while the
+// studio plays in shuffle mode: the message line shows what it says whole,
+// to its last sentence, at the window's size; so it does with the longest
+// of its other messages, names as long as the list's fields hold them. A
+// short message keeps one line at the window's own font.
+TEST_F(MainWindow, TheMessageLineShowsEachMessageWhole)
+{
+    click("VrDemoButtonStart");
+    tick(12);
+    click("VrDemoButtonShuffleNow");
+    const QString saved = studio.writeSavedPlaylist("Morning Show", {item("M1", 10)});
+    dbase::copyTableFile(saved, dataFile(playlist::kCurrentPlaylist));
+    tick(1);
+    auto* line = control<QLabel>("PanelMessage");
+    EXPECT_EQ(line->text(), studio.engine().message());
+    EXPECT_TRUE(
+        line->text().endsWith("\"Opening Artist - Opening\" is not in the new list; it "
+                              "plays to its end and the new list follows from its first "
+                              "row. Shuffle mode is off: the new list plays to its own end."))
+        << line->text().toStdString();
+    EXPECT_TRUE(showsWhole(line));
+
+    const QString artist(30, 'W');
+    const QString title = QStringLiteral("Wide Title ").repeated(3).left(30);
+    const QString file = QStringLiteral("W").repeated(76) + ".mp3";
+    for (const QString& text :
+         {QStringLiteral("Another program replaced CurrentPlaylist.dbf: \"%1 - %2\" plays on as "
+                         "row 100 of the new list. Shuffle mode is off: the new list plays to its "
+                         "own end.")
+              .arg(artist, title),
+          QStringLiteral("Another program replaced CurrentPlaylist.dbf, but the new list cannot be "
+                         "read yet: The table CurrentPlaylist.dbf is locked by another program, "
+                         "which may have stopped or lost the file server. The studio plays on "
+                         "from the list it has and follows the new one once it can be read."),
+          QStringLiteral("Skipped \"%1\" (%2 - %3): the file broke off after 12.3 s, before its "
+                         "cue-out at 00:04:31.")
+              .arg(file, artist, title),
+          QStringLiteral("\"%1 - %2\", on air before the restart, is no longer in the playlist: "
+                         "playout resumes at its first row.")
+              .arg(artist, title)}) {
+        studio.engine().tellOperator(text);
+        window->refresh();
+        EXPECT_TRUE(showsWhole(line));
+    }
+    studio.engine().tellOperator("No playlist is loaded: use Load Playlist first.");
+    window->refresh();
+    EXPECT_TRUE(showsWhole(line));
+    EXPECT_FALSE(line->wordWrap());
+    EXPECT_EQ(QFontInfo(line->font()).pixelSize(), QFontInfo(window->font()).pixelSize());
 }
 
 TEST(MainWindowOfANewStation, LoadPlaylistFromAnEmptyListFillsTheGridAndStartPlaysIt)
