@@ -56,6 +56,14 @@ function(kelvo_add_executable name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
+# Cases that run only in a process their parent test starts (under Xvfb, under
+# a window manager, as a program the parent kills) have a suite named
+# Under<something>: UnderXvfb, UnderXvfbAndOpenbox, UnderWindowManager, or
+# Prefix/UnderXvfbCloses when parameterised. They skip anywhere else, so ctest
+# lists only their parents, which run them; a skip in its summary is then a
+# test that really did not run. A suite of ordinary cases takes another name.
+set(KELVO_PARENT_RUN_CASES "Under*.*:*/Under*.*")
+
 # kelvo_add_test(name LABEL unit|gui|integration|bench SOURCES ... [DEPS ...] [GUI] [COST n])
 # Every test process gets its own suite root and runtime folder from the
 # shared test main; GUI tests get a QApplication instead of a QCoreApplication.
@@ -82,5 +90,6 @@ function(kelvo_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    TEST_FILTER "-${KELVO_PARENT_RUN_CASES}"
     PROPERTIES LABELS ${ARG_LABEL} COST ${ARG_COST})
 endfunction()

@@ -39,7 +39,9 @@ endfunction()
 function(kelvo_add_pch_target kind header)
   set(target kelvo_pch_${kind})
   set(source ${CMAKE_BINARY_DIR}/pch/${kind}.cpp)
-  file(WRITE ${source} "// The precompiled header's own unit.\n")
+  # Written only when its text changes: a newer file at each configure
+  # would build the header and relink every library of its kind again.
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled header's own unit.\n" @ONLY)
   add_library(${target} STATIC ${source})
   target_link_libraries(${target} PRIVATE ${ARGN})
   target_precompile_headers(${target} PRIVATE ${KELVO_PCH_DIR}/${header})

@@ -268,7 +268,11 @@ constexpr const char* kCrashChild = "KELVO_SENDRIX_CRASH_CHILD";
 
 // Runs only as that program: staff add a relay and an encoder in the
 // windows, and the program is killed before it ever ends.
-TEST_F(EncodersSetupTest, CrashChildAddsARelayAndAnEncoderAndIsKilled)
+class UnderSendrixCrash : public EncodersSetupTest
+{
+};
+
+TEST_F(UnderSendrixCrash, StaffAddARelayAndAnEncoderAndTheProgramIsKilled)
 {
     if (qEnvironmentVariableIsEmpty(kCrashChild))
         GTEST_SKIP() << "started by SendrixCrash";
@@ -301,10 +305,9 @@ TEST(SendrixCrash, ARelayAndAnEncoderAddedInTheWindowsSurviveSigkillAndRestart)
 {
     test::ChildProcess child;
     qputenv(kCrashChild, "1");
-    const bool started =
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=EncodersSetupTest.CrashChild*")},
-                    test::ChildProcess::Output::Captured);
+    const bool started = child.start(QCoreApplication::applicationFilePath(),
+                                     {QStringLiteral("--gtest_filter=UnderSendrixCrash.*")},
+                                     test::ChildProcess::Output::Captured);
     qunsetenv(kCrashChild);
     ASSERT_TRUE(started);
     const QRegularExpression added(QStringLiteral("ADDED (\\S+)\n"));
