@@ -4,9 +4,13 @@
 //   probe <path> hold           writes, says "held" and renames only when a
 //                               line comes on standard input
 //   probe <path> loop <count>   writes <count> times, each "round <n>"
+//   probe <folder> start        starts as every program does, with <folder>
+//                               as its suite root
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Error.h"
+#include "platform/core/SuiteRoot.h"
 
+#include <QFile>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +42,9 @@ int main(int argc, char** argv)
         } else if (mode == "loop" && argc == 4) {
             for (int round = 1; round <= std::atoi(argv[3]); ++round)
                 kelvo::writeFileAtomically(path, QByteArray("round ") + QByteArray::number(round));
+        } else if (mode == "start") {
+            qputenv("KELVO_ROOT", QFile::encodeName(path));
+            kelvo::SuiteRoot::fromEnvironment();
         } else {
             return 2;
         }

@@ -28,10 +28,43 @@ std::string tempsIn(const QString& folder, const QString& target = QStringLitera
         .toStdString();
 }
 
+// The probe run as it would run on an NFS mount without a lock service:
+// strace refuses its every fcntl with ENOLCK.
+QStringList withoutLocks(const QStringList& probeArgs)
+{
+    const QStringList strace = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=fcntl"};
+    return strace + QStringList{"-e", "inject=fcntl:error=ENOLCK", kProbe} + probeArgs;
+}
+
 // What every program does first: it finds the suite root (KELVO_ROOT).
 void startAProgram()
 {
     SuiteRoot::fromEnvironment();
+}
+
+// Starts a probe that writes target and holds the file until told: as it
+// runs, or where the file system keeps no locks.
+void startHolding(QProcess& writer, const QString& target, bool withLocks = true)
+{
+    if (withLocks)
+        writer.start(kProbe, {target, "hold"});
+    else
+        writer.start("strace", withoutLocks({target, "hold"}));
+    ASSERT_TRUE(writer.waitForReadyRead(30000)) << writer.readAllStandardError().toStdString();
+    ASSERT_EQ(writer.readLine(), "held\n");
+}
+
+// The live writer of PosSettings.ini goes on: its file lands, and the
+// killed writer of rotation.dat left nothing.
+void finishTheLiveWriter(QProcess& live, const QString& root)
+{
+    live.write("\n");
+    live.closeWriteChannel();
+    ASSERT_TRUE(live.waitForFinished(30000));
+    EXPECT_EQ(live.exitCode(), 0) << live.readAllStandardError().toStdString();
+    EXPECT_EQ(readWholeFile(root + "/PosSettings.ini"), "held contents");
+    EXPECT_FALSE(QFile::exists(root + "/rotation.dat"));
+    EXPECT_EQ(tempsIn(root), "");
 }
 
 // One system call of a write: its name and how many calls of that name the
@@ -120,12 +153,8 @@ TEST(KilledWriter, AStartRemovesAKilledWritersFileButNeverALiveWritersFile)
     const QString root = test::suiteRoot();
     QProcess live;
     QProcess killed;
-    live.start(kProbe, {root + "/PosSettings.ini", "hold"});
-    killed.start(kProbe, {root + "/rotation.dat", "hold"});
-    for (QProcess* writer : {&live, &killed}) {
-        ASSERT_TRUE(writer->waitForReadyRead(30000));
-        ASSERT_EQ(writer->readLine(), "held\n");
-    }
+    startHolding(live, root + "/PosSettings.ini");
+    startHolding(killed, root + "/rotation.dat");
     ::kill(pid_t(killed.processId()), SIGKILL);
     ASSERT_TRUE(killed.waitForFinished(30000));
     ASSERT_NE(tempsIn(root, "rotation.dat"), "");
@@ -134,14 +163,7 @@ TEST(KilledWriter, AStartRemovesAKilledWritersFileButNeverALiveWritersFile)
 
     startAProgram();
     EXPECT_EQ(tempsIn(root), liveFile);
-
-    live.write("\n");
-    live.closeWriteChannel();
-    ASSERT_TRUE(live.waitForFinished(30000));
-    EXPECT_EQ(live.exitCode(), 0) << live.readAllStandardError().toStdString();
-    EXPECT_EQ(readWholeFile(root + "/PosSettings.ini"), "held contents");
-    EXPECT_FALSE(QFile::exists(root + "/rotation.dat"));
-    EXPECT_EQ(tempsIn(root), "");
+    finishTheLiveWriter(live, root);
 }
 
 // Programs that start again and again while another writes its settings
@@ -162,6 +184,53 @@ TEST(KilledWriter, StartsBesideAWriterNeverTakeItsFile)
     EXPECT_EQ(readWholeFile(root + "/sendrix.xml"), "round 400");
     EXPECT_EQ(tempsIn(root), "");
     EXPECT_GT(starts, 0);
+}
+
+// Settings written where the file system refuses every lock land, one after
+// another, and leave no temporary file.
+TEST(LocklessFileSystem, WritesLandAndLeaveNoTemporaryFile)
+{
+    if (QStandardPaths::findExecutable("strace").isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const QString root = test::suiteRoot();
+    writeFileAtomically(root + "/Kelvo.ini", "before");
+    QProcess writer;
+    writer.start("strace", withoutLocks({root + "/Kelvo.ini", "loop", "20"}));
+    ASSERT_TRUE(writer.waitForFinished(60000));
+    EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    EXPECT_EQ(readWholeFile(root + "/Kelvo.ini"), "round 20");
+    EXPECT_EQ(tempsIn(root), "");
+}
+
+// Writers where the file system refuses every lock: a start, whether its own
+// locks fail or work, removes a killed writer's file but never a live one's,
+// which becomes its target.
+TEST(LocklessFileSystem, AStartRemovesAKilledWritersFileButNeverALiveWritersFile)
+{
+    if (QStandardPaths::findExecutable("strace").isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const QString root = test::suiteRoot();
+    QProcess live;
+    QProcess killed;
+    startHolding(live, root + "/PosSettings.ini", false);
+    startHolding(killed, root + "/rotation.dat", false);
+    // The probe runs under strace: its pid is the one its file's name holds.
+    const QString killedFile = QString::fromStdString(tempsIn(root, "rotation.dat"));
+    const pid_t probe = pid_t(killedFile.section(".tmp-", 1).section('@', 0, 0).toInt());
+    ASSERT_GT(probe, 0) << killedFile.toStdString();
+    ::kill(probe, SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(30000));
+    const std::string liveFile = tempsIn(root, "PosSettings.ini");
+    ASSERT_NE(liveFile, "");
+
+    QProcess start;
+    start.start("strace", withoutLocks({root, "start"}));
+    ASSERT_TRUE(start.waitForFinished(30000));
+    EXPECT_EQ(start.exitCode(), 0) << start.readAllStandardError().toStdString();
+    EXPECT_EQ(tempsIn(root), liveFile);
+    startAProgram();
+    EXPECT_EQ(tempsIn(root), liveFile);
+    finishTheLiveWriter(live, root);
 }
 
 } // namespace
