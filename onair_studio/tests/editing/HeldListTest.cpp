@@ -182,6 +182,28 @@ TEST_F(HeldListEditor, AnInsertWaitsForTheListAndAMoveIsRefusedWithAWord)
     ASSERT_TRUE(studio.tickUntil([&] { return studio.engine().field("TITLE") == "M"; }, 300));
 }
 
+// Back On Air while an insert still waits for the list: the studio's
+// message line says what was not done, and the list is as it was.
+TEST_F(HeldListEditor, LeavingWhileAnInsertWaitsSaysItWasNotInserted)
+{
+    editor->FormActivate();
+    auto holder = hold();
+    choose("N");
+    editor->selectRow(2);
+    editor->VrDemoButtonInsertClick();
+    ticks.timed([&] { editor->VrDemoButtonBackClick(); });
+    editor.reset();
+    holder.reset();
+    ticks.run(2);
+    EXPECT_TRUE(studio.engine().message().endsWith(
+        "\"N Artist - N\" was not inserted: the list could not be written. Insert it again "
+        "once it can."))
+        << studio.engine().message().toStdString();
+    EXPECT_EQ(studio.storedColumn("TITLE"),
+              QStringList({"A", "B", "C", "D", "E", "", "Test List"}));
+    EXPECT_LE(ticks.longest, 100) << "a tick waited for the lock";
+}
+
 // Items of 3 to 10 s, some of them news whose length the studio measures
 // and writes to their rows (Dynamic; their files are shorter today than the
 // rows say), from a planned list or in shuffle mode.
