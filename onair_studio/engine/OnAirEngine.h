@@ -164,7 +164,7 @@ public:
     const QString& message() const { return m_message; }
     const QStringList& messages() const { return m_messages; }
     // A line for the message line from outside the engine (the broadcaster link).
-    void tellOperator(const QString& text) { tell(text); }
+    void tellOperator(const QString& text) override { tell(text); }
     QString workingCueOut() const { return m_rows.workCueOut(); }
     QString shufflePanelCaption() const;
     const QString& dataFolder() const { return m_startup.dataFolder(); }

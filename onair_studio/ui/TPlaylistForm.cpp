@@ -85,7 +85,13 @@ void TPlaylistForm::buildGrid()
 {
     m_grid = new QTableWidget(0, kColumns, this);
     m_grid->setObjectName(QStringLiteral("DBPlaylist"));
-    m_grid->setGeometry(8, 54, 784, 232);
+    m_grid->setGeometry(8, 54, 784, 196);
+    // Why the grid is empty, or why a change waits or was not made.
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("LabelMessage"));
+    m_message->setGeometry(8, 252, 784, 34);
+    m_message->setWordWrap(true);
+    m_message->setStyleSheet(QStringLiteral("color: #FFFF80; font-size: 8pt;"));
     m_grid->setHorizontalHeaderLabels({QStringLiteral("ARTIST"), QStringLiteral("TITLE"),
                                        QStringLiteral("TYPE"), QStringLiteral("TIME"), QString()});
     const std::array<int, kColumns> widths = {240, 240, 138, 72, 28};
@@ -291,6 +297,7 @@ void TPlaylistForm::showState()
         m_liveBreak->setValue(m_editor.liveBreakSteps());
     }
     showText(m_liveBreakLength, m_editor.liveBreakLength());
+    showText(m_message, m_editor.message());
     showGrid();
 }
 

@@ -53,6 +53,7 @@ private:
     QLineEdit* m_onAirTitle = nullptr;
     QLabel* m_tracker = nullptr;
     QLabel* m_toCue = nullptr;
+    QLabel* m_message = nullptr;
     std::vector<std::pair<QLineEdit*, QString AudioItem::*>> m_details;
     QPlainTextEdit* m_info = nullptr;
     LedSlider* m_liveBreak = nullptr;

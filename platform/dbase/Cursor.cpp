@@ -57,13 +57,14 @@ void Cursor::setSearchColumns(const SearchColumnFields& fields)
         m_table->keepSearchColumns(fields);
 }
 
-void Cursor::open()
+void Cursor::open(std::int64_t lockWaitMs)
 {
     if (isOpen())
         return;
     const QString path =
         m_alias.isEmpty() ? m_tableName : m_session.tablePath(m_alias, m_tableName);
-    auto table = m_session.openTable(path, m_exclusive ? OpenMode::Exclusive : OpenMode::Shared);
+    auto table =
+        m_session.openTable(path, m_exclusive ? OpenMode::Exclusive : OpenMode::Shared, lockWaitMs);
     const int orderField = m_indexName.isEmpty() ? -1 : table->indexTagField(m_indexName);
     if (!m_searchColumns.isEmpty())
         table->keepSearchColumns(m_searchColumns);

@@ -78,8 +78,9 @@ public:
     const SearchColumnFields& searchColumns() const { return m_searchColumns; }
 
     // Opens the table and moves to the first visible row. Throws kelvo::Error,
-    // NotFound or TableInUse with a text for the user.
-    void open();
+    // NotFound or TableInUse with a text for the user, and TableLocked when
+    // another program held the table's append lock for lockWaitMs (0: one try).
+    void open(std::int64_t lockWaitMs = kLockWaitMs);
     // Posts a pending edit and releases the table.
     void close();
     bool isOpen() const { return m_table != nullptr; }

@@ -38,7 +38,7 @@ std::shared_ptr<Table> Session::openTable(const QString& path, OpenMode mode,
             if (mode == OpenMode::Exclusive || existing->mode() == OpenMode::Exclusive)
                 throw TableInUse(
                     QStringLiteral("The table %1 is already open.").arg(existing->fileName()));
-            existing->reload();
+            existing->reload(openWaitMs);
             return existing;
         }
     }

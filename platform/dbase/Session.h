@@ -32,8 +32,8 @@ public:
     // The process's Table for the file at path, opened when no cursor holds it.
     // A file replaced on disk since (a whole-file copy) gets a new Table.
     // Throws TableInUse when the mode conflicts with another user, and
-    // TableLocked when a new Table's open waited openWaitMs for another
-    // program's append lock in vain (0: one try).
+    // TableLocked when the open (or the reread of a Table open already)
+    // waited openWaitMs for another program's append lock in vain (0: one try).
     std::shared_ptr<Table> openTable(const QString& path, OpenMode mode,
                                      std::int64_t openWaitMs = kLockWaitMs);
 

@@ -110,17 +110,32 @@ Table::Table(const QString& path, OpenMode mode, const Clock& clock,
 
 ScopedRangeLock Table::appendLock(LockKind kind, std::optional<std::int64_t> waitMs)
 {
+    // Under a WriteHold the lock is held already: taking it again as shared
+    // would weaken it, and letting it go would end the hold.
+    if (m_writeHolds > 0)
+        return ScopedRangeLock();
+    const std::int64_t wait = waitMs.value_or(m_lockStalled ? kStalledLockWaitMs : kLockWaitMs);
     try {
-        ScopedRangeLock lock(m_file.fd(), kind, kAppendLockOffset, 1,
-                             {m_clock,
-                              waitMs.value_or(m_lockStalled ? kStalledLockWaitMs : kLockWaitMs),
-                              fileName()});
+        ScopedRangeLock lock(m_file.fd(), kind, kAppendLockOffset, 1, {m_clock, wait, fileName()});
         m_lockStalled = false;
         return lock;
     } catch (const TableLocked&) {
-        m_lockStalled = true;
+        // A single try that fails says nothing of how long the holder stays.
+        if (wait > 0)
+            m_lockStalled = true;
         throw;
     }
+}
+
+Table::WriteHold::WriteHold(Table& table, std::int64_t waitMs)
+    : m_table(table), m_lock(table.appendLock(LockKind::Exclusive, waitMs))
+{
+    ++m_table.m_writeHolds;
+}
+
+Table::WriteHold::~WriteHold()
+{
+    --m_table.m_writeHolds;
 }
 
 void Table::flushWrites()
@@ -499,9 +514,9 @@ void Table::setDeleted(std::uint32_t recno, bool deleted)
     writeRecord(recno, row);
 }
 
-void Table::reload()
+void Table::reload(std::optional<std::int64_t> waitMs)
 {
-    ScopedRangeLock lock = appendLock(LockKind::Shared);
+    ScopedRangeLock lock = appendLock(LockKind::Shared, waitMs);
     reloadUnlocked();
     lock.release();
 }

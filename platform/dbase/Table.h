@@ -174,8 +174,28 @@ public:
     // Reads what changed in the file since this table last read or wrote it:
     // the header, rows other programs appended, and the rows they changed in
     // place (all rows' orders are rebuilt when more changed than the file's
-    // change journal remembers). Nothing when nothing changed.
-    void reload();
+    // change journal remembers). Nothing when nothing changed. waitMs: how
+    // long it waits for another program's append lock (0: one try); the
+    // table's own wait when unset.
+    void reload(std::optional<std::int64_t> waitMs = std::nullopt);
+
+    // Holds the append lock across several reads and writes of this
+    // process, so that no other program takes it between them, and the
+    // table's own locks inside wait for nothing. waitMs: how long it waits
+    // for the lock (0: one try, for a caller that must never stall);
+    // TableLocked when it does not come, with nothing held.
+    class WriteHold
+    {
+    public:
+        WriteHold(Table& table, std::int64_t waitMs);
+        ~WriteHold();
+        WriteHold(const WriteHold&) = delete;
+        WriteHold& operator=(const WriteHold&) = delete;
+
+    private:
+        Table& m_table;
+        ScopedRangeLock m_lock;
+    };
     // Bumped whenever a row of this table object changes (own writes or reloads).
     std::uint64_t changeCount() const { return m_changeCount; }
 
@@ -328,6 +348,8 @@ private:
     std::uint64_t m_changeCount = 0;
     // A lock wait ran out and the lock was not had since: waits are short.
     bool m_lockStalled = false;
+    // WriteHolds under way: the append lock is held already.
+    int m_writeHolds = 0;
     off_t m_signatureSize = -1;
     std::int64_t m_signatureMtimeNs = -1;
 

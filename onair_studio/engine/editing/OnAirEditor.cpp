@@ -2,6 +2,7 @@
 
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Errors.h"
+#include "platform/dbase/Table.h"
 #include "studio_common/PlaylistTable.h"
 #include "studio_common/Prompter.h"
 #include "studio_common/TimeText.h"
@@ -26,8 +27,8 @@ OnAirEditor::OnAirEditor(Services services) : m_s(std::move(services)), m_guard(
 OnAirEditor::~OnAirEditor()
 {
     // However the editor goes, a new row never stays behind the trailer.
-    if (m_positioning)
-        guarded([&] { placeNewRow(); });
+    if (m_positioning && open())
+        guarded([&] { placeWaitingRow(); });
 }
 
 void OnAirEditor::guarded(const std::function<void()>& work)
@@ -66,9 +67,49 @@ void OnAirEditor::FormActivate()
 {
     guarded([&] {
         m_s.cursor.close();
-        m_s.cursor.open();
-        LocateOnAirRow();
+        openList();
     });
+}
+
+bool OnAirEditor::openList()
+{
+    try {
+        m_s.cursor.open(0);
+    } catch (const dbase::TableLocked& e) {
+        if (!std::exchange(m_listUnread, true))
+            say(QStringLiteral("The list cannot be read now: %1 It is shown here as soon as it "
+                               "can be read.")
+                    .arg(e.text()));
+        return false;
+    }
+    if (std::exchange(m_listUnread, false))
+        m_message.clear();
+    LocateOnAirRow();
+    return true;
+}
+
+std::optional<QString> OnAirEditor::underListLock(const std::function<void()>& change)
+{
+    std::optional<dbase::Table::WriteHold> hold;
+    try {
+        hold.emplace(*m_s.cursor.table(), 0);
+    } catch (const dbase::TableLocked& e) {
+        return e.text();
+    }
+    change();
+    return std::nullopt;
+}
+
+void OnAirEditor::changeNow(const QString& what, const std::function<void()>& change)
+{
+    if (!open())
+        return;
+    if (const std::optional<QString> why = underListLock(change))
+        say(QStringLiteral("%1 was not done: %2 The list is as it was; try again once it can "
+                           "be written.")
+                .arg(what, *why));
+    else if (!m_waitingRow)
+        m_message.clear();
 }
 
 void OnAirEditor::TimerTrackerTimer()
@@ -76,17 +117,32 @@ void OnAirEditor::TimerTrackerTimer()
     guarded([&] {
         m_tracker = m_s.studio.tracker();
         m_toCue = m_s.studio.toCue();
-        if (m_positioning)
-            placeNewRow();
+        if (m_listUnread && !openList())
+            return;
+        if (m_waitingRow && open())
+            storeWaitingRow();
+        if (m_positioning && open())
+            placeWaitingRow();
     });
 }
 
 void OnAirEditor::VrDemoButtonBackClick()
 {
     guarded([&] {
-        // The row is placed before the editor lets go of the playlist.
-        if (m_positioning)
-            placeNewRow();
+        if (!open())
+            return;
+        // What waits is stored before the editor lets go of the playlist,
+        // when the list can take it now; else the studio's line says what
+        // was not done.
+        if (m_waitingRow && !storeWaitingRow()) {
+            const AudioItem row = *std::exchange(m_waitingRow, std::nullopt);
+            m_s.studio.tellOperator(
+                QStringLiteral("\"%1 - %2\" was not inserted: the list could not be written. "
+                               "Insert it again once it can.")
+                    .arg(row.artist, row.title));
+        }
+        if (m_positioning && !placeWaitingRow())
+            m_s.studio.tellOperator(m_message);
         m_s.cursor.close();
     });
 }
@@ -280,7 +336,7 @@ void OnAirEditor::rememberNeighbours()
 void OnAirEditor::VrDemoButtonInsertClick()
 {
     guarded([&] {
-        if (!open() || m_positioning)
+        if (!open() || m_positioning || waitingRefused())
             return;
         const dbase::Bookmark origin = m_s.cursor.bookmark();
         rememberNeighbours();
@@ -295,14 +351,14 @@ void OnAirEditor::VrDemoButtonInsertClick()
                 m_s.cursor.gotoBookmark(origin);
             return;
         }
-        appendRow(*chosen);
+        insertRow(*chosen);
     });
 }
 
 void OnAirEditor::VrDemoDJBreakClick()
 {
     guarded([&] {
-        if (!open() || m_positioning)
+        if (!open() || m_positioning || waitingRefused())
             return;
         const std::optional<QString> comment = m_s.prompter.liveBreakComment();
         if (!comment || !open())
@@ -323,8 +379,54 @@ void OnAirEditor::VrDemoDJBreakClick()
         row.endType = QStringLiteral("C");
         row.intro1 = row.fadeInPos = zero;
         row.fadeInSp = row.fadeOutSp = QStringLiteral("0");
+        insertRow(row);
+    });
+}
+
+void OnAirEditor::insertRow(const AudioItem& row)
+{
+    m_waitingRow = row;
+    const std::uint32_t onAir = onAirRecord();
+    m_waitingAfterOnAir = onAir != 0 && onAir == m_row1Record;
+    storeWaitingRow();
+}
+
+bool OnAirEditor::storeWaitingRow()
+{
+    const AudioItem row = *m_waitingRow;
+    const std::optional<QString> why = underListLock([&] {
+        m_waitingRow.reset();
+        m_message.clear();
+        // Asked for after the item on air, it plays next: while it waited
+        // another item may have come on air.
+        const std::uint32_t onAir = onAirRecord();
+        if (m_waitingAfterOnAir && onAir != 0 && onAir != m_row1Record) {
+            m_s.cursor.gotoBookmark({onAir});
+            rememberNeighbours();
+        }
         appendRow(row);
     });
+    if (!why)
+        return true;
+    say(QStringLiteral("\"%1 - %2\" waits to be inserted: %3 It is inserted as soon as the list "
+                       "can be written.")
+            .arg(row.artist, row.title, *why));
+    return false;
+}
+
+bool OnAirEditor::placeWaitingRow()
+{
+    const std::optional<QString> why = underListLock([&] { placeNewRow(); });
+    if (!why)
+        return true;
+    // The studio plays on meanwhile: the new row stands after the trailer,
+    // where nothing plays it.
+    m_s.studio.setEditorPlacing(false);
+    const AudioItem row = itemAt(rowCount() - 1);
+    say(QStringLiteral("\"%1 - %2\" waits at the end of the list for its place: %3 It is placed "
+                       "as soon as the list can be written.")
+            .arg(row.artist, row.title, *why));
+    return false;
 }
 
 void OnAirEditor::appendRow(const AudioItem& item)
@@ -475,15 +577,17 @@ void OnAirEditor::VrDemoRemoveClick()
         const dbase::Bookmark chosen = m_s.cursor.bookmark();
         if (!m_s.prompter.confirm() || !open())
             return;
-        // Playout went on during the question: the row may have come on air.
-        m_s.cursor.gotoBookmark(chosen);
-        if (readAudioItem(m_s.cursor) != row || isOnAir(selectedPosition()))
-            return;
-        const std::uint32_t onAir = onAirRecord();
-        m_s.cursor.deleteRecord();
-        m_s.cursor.refresh();
-        DBEditArtistChange();
-        m_s.studio.RelocateOnAirRow(onAir);
+        changeNow(QStringLiteral("Remove Item"), [&] {
+            // Playout went on during the question: the row may have come on air.
+            m_s.cursor.gotoBookmark(chosen);
+            if (readAudioItem(m_s.cursor) != row || isOnAir(selectedPosition()))
+                return;
+            const std::uint32_t onAir = onAirRecord();
+            m_s.cursor.deleteRecord();
+            m_s.cursor.refresh();
+            DBEditArtistChange();
+            m_s.studio.RelocateOnAirRow(onAir);
+        });
     });
 }
 
@@ -495,9 +599,11 @@ void OnAirEditor::VrDemoButtonMUpClick()
             return;
         if (isMarker(selected()) || isOnAir(position) || isOnAir(position - 1))
             return;
-        const std::uint32_t onAir = onAirRecord();
-        MoveRowUp();
-        m_s.studio.RelocateOnAirRow(onAir);
+        changeNow(QStringLiteral("Move Up Item"), [&] {
+            const std::uint32_t onAir = onAirRecord();
+            MoveRowUp();
+            m_s.studio.RelocateOnAirRow(onAir);
+        });
     });
 }
 
@@ -510,10 +616,23 @@ void OnAirEditor::VrDemoMDownClick()
         if (isMarker(selected()) || isMarker(itemAt(position + 1)) || isOnAir(position) ||
             isOnAir(position + 1))
             return;
-        const std::uint32_t onAir = onAirRecord();
-        MoveRowDown();
-        m_s.studio.RelocateOnAirRow(onAir);
+        changeNow(QStringLiteral("Move Down Item"), [&] {
+            const std::uint32_t onAir = onAirRecord();
+            MoveRowDown();
+            m_s.studio.RelocateOnAirRow(onAir);
+        });
     });
+}
+
+bool OnAirEditor::waitingRefused()
+{
+    if (!m_waitingRow)
+        return false;
+    // One row at a time is kept: the next tracker tick tries it again.
+    say(QStringLiteral("\"%1 - %2\" still waits to be inserted: nothing more is inserted until "
+                       "the list can be written.")
+            .arg(m_waitingRow->artist, m_waitingRow->title));
+    return true;
 }
 
 // The live-break length.

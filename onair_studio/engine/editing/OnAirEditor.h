@@ -52,6 +52,9 @@ public:
         // After a change: the on-air row found again (0: where the cursor stands).
         virtual void RelocateOnAirRow(std::uint32_t onAirRecord) = 0;
         virtual bool runForWindow(const std::function<void()>& work) = 0;
+        // A line on the studio's message line (what the editor could not do
+        // once it is gone).
+        virtual void tellOperator(const QString& text) = 0;
 
     protected:
         ~Studio() = default;
@@ -77,7 +80,10 @@ public:
     OnAirEditor(const OnAirEditor&) = delete;
     OnAirEditor& operator=(const OnAirEditor&) = delete;
 
-    // The editor opens: the table as it is now, the selection on the on-air row.
+    // The editor opens: the table as it is now, the selection on the on-air
+    // row. A list another program holds locked (stopped, or cut off from its
+    // file server) is not waited for: the editor says why it shows nothing
+    // and shows the list at the first tracker tick that can read it.
     void FormActivate();
     void TimerTrackerTimer();
     // "Back On Air (F6)": a row still waiting for its place is placed first.
@@ -114,6 +120,9 @@ public:
     QString liveBreakLength() const;
     // A new row waits for the next tracker tick to be placed.
     bool positioning() const { return m_positioning; }
+    // Why the grid is empty, or why a change waits or was not made; empty
+    // when all is well.
+    const QString& message() const { return m_message; }
     bool open() const;
     // Open and on a row; a cursor left on a row another cursor removed goes to the first.
     bool onRow() const;
@@ -164,6 +173,26 @@ private:
     // told and a row waiting for its place no longer holds the playlist.
     void guarded(const std::function<void()>& work);
 
+    // The list opened with one try of its lock; false, and said why, when
+    // another program holds it.
+    bool openList();
+    // Runs a change under the list's append lock, taken with one try: no
+    // other program writes in between, and nothing inside waits. The
+    // refusal's text when another program holds the lock (nothing changed).
+    std::optional<QString> underListLock(const std::function<void()>& change);
+    // A change the operator asked for that needs no choice of theirs: made
+    // now, or refused, said so, when the list cannot be written.
+    void changeNow(const QString& what, const std::function<void()>& change);
+    // A new row the operator chose: stored now, or kept until the list can
+    // be written (each tracker tick tries again).
+    void insertRow(const AudioItem& row);
+    bool storeWaitingRow();
+    // A row waiting for its place climbs to it when the list can be written.
+    bool placeWaitingRow();
+    // A new insert while an earlier row still waits is refused, said so.
+    bool waitingRefused();
+    void say(const QString& text) { m_message = text; }
+
     Services m_s;
     TickGuard m_guard;
     // EditorPositioning: the editor moves its cursor on its own; the marker
@@ -177,6 +206,13 @@ private:
     QString m_tracker = QStringLiteral("00:00:00");
     QString m_toCue = QStringLiteral("00:00:00");
     int m_liveBreakSteps = kLiveBreakDefault;
+    QString m_message;
+    // The list could not be read when the editor opened.
+    bool m_listUnread = false;
+    // A new row the list could not take yet.
+    std::optional<AudioItem> m_waitingRow;
+    // It was asked for after the row on air.
+    bool m_waitingAfterOnAir = false;
 };
 
 } // namespace kelvo

@@ -5,6 +5,7 @@
 #include "onair_studio/engine/playout/MainDecks.h"
 #include "platform/core/Clock.h"
 #include "platform/dbase/Cursor.h"
+#include "platform/dbase/Table.h"
 #include "platform/media/MediaPlayer.h"
 #include "studio_common/IBroadcasterLink.h"
 #include "studio_common/LibraryTable.h"
@@ -546,16 +547,37 @@ void OnAirPlayout::measureDynamic()
     if (duration > 0 && m_play.CurrentDeck == n && m_s.decks.playing(n) &&
         m_s.rows.table().recNo() == m_dynamicRecNo) {
         const QString measured = secondsToTimeText(duration);
-        if (m_s.rows.field("TIME") != measured) {
-            dbase::Cursor& table = m_s.rows.table();
-            table.edit();
-            table.setFieldText(QStringLiteral("TIME"), measured);
-            table.setFieldText(QStringLiteral("FADEOUTPOS"), measured);
-            table.post();
-            m_s.rows.reloadWorking();
+        if (m_s.rows.field("TIME") != measured && !storeMeasuredLength(measured)) {
+            // The item plays to the length measured all the same; the row
+            // takes it at a later tick.
+            m_s.rows.setWorkCueOut(measured);
+            return;
         }
         m_play.DynamicPending = false;
     }
+}
+
+bool OnAirPlayout::storeMeasuredLength(const QString& measured)
+{
+    dbase::Cursor& table = m_s.rows.table();
+    try {
+        // One try of the list's lock: another program holding it (stopped,
+        // or cut off from its file server) never holds up the tick.
+        const dbase::Table::WriteHold hold(*table.table(), 0);
+        table.edit();
+        table.setFieldText(QStringLiteral("TIME"), measured);
+        table.setFieldText(QStringLiteral("FADEOUTPOS"), measured);
+        table.post();
+    } catch (const std::exception& e) {
+        // The on-air row is never left half changed: its next move would
+        // store it, and fail in turn, and the next item would not start.
+        table.cancel();
+        if (dynamic_cast<const dbase::TableLocked*>(&e))
+            return false;
+        throw;
+    }
+    m_s.rows.reloadWorking();
+    return true;
 }
 
 void OnAirPlayout::followRelocatedRow(std::uint32_t before)

@@ -165,6 +165,9 @@ private:
     // Nothing while neither the row nor the player knows where the item ends.
     std::optional<int> cueOutSeconds() const;
     StartedItem startedItem() const;
+    // The length measured, written to the on-air row; false, with nothing
+    // written, while another program holds the list's lock.
+    bool storeMeasuredLength(const QString& measured);
     // Announces the deck's new item once it plays; reports it skipped when
     // its player gave up first.
     void followStart(int deck);

@@ -8,6 +8,7 @@
 #include "platform/dbase/Cursor.h"
 #include "platform/dbase/Errors.h"
 #include "platform/dbase/FileNames.h"
+#include "platform/dbase/Table.h"
 #include "platform/dbase/TableCopy.h"
 #include "platform/dbase/files/FileLock.h"
 #include "studio_common/LibraryTable.h"
@@ -177,13 +178,8 @@ void ShuffleRun::TopUpShuffle()
     try {
         const dbase::Bookmark onAir = m_s.rows.table().bookmark();
         const int owed = m_s.shuffle.picksOwed(onAir);
-        if (owed > 0) {
-            m_s.shuffle.removeMarkersAfter(onAir);
-            for (int i = 0; i < owed; ++i)
-                shufflePick();
-            m_s.shuffle.appendTrailer();
+        if (owed > 0 && addPicks(onAir, owed))
             reclaimDeletedRows();
-        }
         // Up to five rows after the one on air come into view.
         m_s.rows.showAhead(m_s.rows.table().recNo(), 5);
     } catch (...) {
@@ -191,6 +187,26 @@ void ShuffleRun::TopUpShuffle()
         throw;
     }
     play().PlaylistBusy = false;
+}
+
+bool ShuffleRun::addPicks(const dbase::Bookmark& onAir, int owed)
+{
+    try {
+        const dbase::Table::WriteHold hold(*m_s.rows.table().table(), 0);
+        m_s.shuffle.removeMarkersAfter(onAir);
+        for (int i = 0; i < owed; ++i)
+            shufflePick();
+        m_s.shuffle.appendTrailer();
+    } catch (const dbase::TableLocked& e) {
+        m_s.shuffle.requestTopUp();
+        if (!std::exchange(m_toldListHeld, true))
+            tell(QStringLiteral("Shuffle play cannot add titles now: %1 The studio plays the "
+                                "titles it has and adds more once the list can be written.")
+                     .arg(e.text()));
+        return false;
+    }
+    m_toldListHeld = false;
+    return true;
 }
 
 void ShuffleRun::reclaimStep(ReclaimStep step)

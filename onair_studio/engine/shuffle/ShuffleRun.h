@@ -17,6 +17,9 @@ class ShufflePlay;
 class ShuffleRotation;
 class TMP3Data;
 struct PlayFlags;
+namespace dbase {
+struct Bookmark;
+}
 
 // Shuffle play as the studio runs it: a new list of seven picks and the
 // trailer, the top-up that keeps seven items from the one on air, and the
@@ -79,6 +82,11 @@ public:
 private:
     void StartShuffle();
     void TopUpShuffle();
+    // The picks owed and the trailer after them, under one try of the
+    // list's lock: another program holding it (stopped, or cut off from its
+    // file server) never holds up playout, and the top-up is tried again at
+    // the next tick. False, with nothing written, while it holds it.
+    bool addPicks(const dbase::Bookmark& onAir, int owed);
     // Rows the top-ups marked deleted, once they outnumber the live ones,
     // leave the working playlist while no other program has it open; every
     // record number the studio keeps follows its row.
@@ -97,6 +105,8 @@ private:
     std::shared_ptr<const void> m_editorMark = std::make_shared<int>();
     // Picks past the list's end were told for the new list that waits.
     bool m_toldPastEnd = false;
+    // Told once while the list cannot take the picks.
+    bool m_toldListHeld = false;
 };
 
 } // namespace kelvo

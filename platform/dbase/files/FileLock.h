@@ -67,6 +67,8 @@ void unlockRange(int fd, off_t start, off_t length);
 class ScopedRangeLock
 {
 public:
+    // Holds nothing: for a scope whose lock an enclosing one already holds.
+    ScopedRangeLock() noexcept : m_fd(-1), m_start(0), m_length(0) {}
     ScopedRangeLock(int fd, LockKind kind, off_t start, off_t length, const LockWait& wait);
     ~ScopedRangeLock();
     ScopedRangeLock(ScopedRangeLock&& other) noexcept;

@@ -1,12 +1,14 @@
 #include "TestTables.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/dbase/Errors.h"
+#include "platform/dbase/files/FileLock.h"
 #include "platform/dbase/files/PosixFile.h"
 #include "platform/dbase/search/SearchColumns.h"
 #include "platform/dbase/tests/mdxcheck/MdxChecker.h"
 
 #include <QFile>
 #include <QProcess>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
@@ -385,6 +387,47 @@ TEST(ProcessSharingTest, AnIndexFileOfAKilledWriterIsRemovedByTheNextOpen)
         Table afterKill(table, OpenMode::Shared, data.clock);
     }
     EXPECT_FALSE(QFileInfo::exists(temp));
+}
+
+// A program that must never stall tries another program's lock once: the
+// try costs no wait and leaves the table's own wait as it was for everyone
+// else; a WriteHold keeps the append lock across several writes, which then
+// wait for nothing, and no other program gets it in between.
+TEST(ProcessSharingTest, OneTryOfAHeldLockWaitsForNothingAndAWriteHoldKeepsTheLock)
+{
+    DataFolder data;
+    data.makeTable("Held.dbf", {{"one", "1", ""}, {"two", "2", ""}});
+    Cursor c(data.session, "KELVODATA", "Held.dbf");
+    c.open();
+    QProcess holder;
+    holder.start(KELVO_DBASE_APPENDER, {data.path("Held.dbf"), "Holder", "0", "stop"});
+    ASSERT_TRUE(holder.waitForReadyRead(30000));
+    ASSERT_EQ(holder.readLine().trimmed(), "locked");
+    const std::int64_t start = data.clock.nowMs();
+    EXPECT_THROW(c.table()->reload(0), TableLocked);
+    EXPECT_THROW(Table::WriteHold(*c.table(), 0), TableLocked);
+    Cursor other(data.session, "KELVODATA", "Held.dbf");
+    EXPECT_THROW(other.open(0), TableLocked);
+    EXPECT_EQ(data.clock.nowMs(), start);
+    EXPECT_THROW(c.table()->reload(), TableLocked);
+    EXPECT_GE(data.clock.nowMs() - start, kLockWaitMs) << "the table's own wait is kept";
+    ::kill(pid_t(holder.processId()), SIGKILL);
+    ASSERT_TRUE(holder.waitForFinished(30000));
+
+    const PosixFile outsider(data.path("Held.dbf"), true);
+    {
+        const Table::WriteHold hold(*c.table(), 0);
+        for (const char* artist : {"first", "second"}) {
+            c.setFieldText("ARTIST", artist);
+            c.post();
+            c.next();
+            EXPECT_FALSE(tryLockRange(outsider.fd(), LockKind::Exclusive, kAppendLockOffset, 1))
+                << "held between the writes";
+        }
+        c.table()->reload();
+    }
+    EXPECT_TRUE(tryLockRange(outsider.fd(), LockKind::Exclusive, kAppendLockOffset, 1));
+    EXPECT_EQ(test::visitForward(c), QStringList({"first", "second"}));
 }
 
 } // namespace
