@@ -318,6 +318,11 @@ void SocketThread::run()
                     QStringLiteral("IndyThreadSock.Execute"));
     }
     closeDescriptor();
+    markEnded();
+}
+
+void SocketThread::markEnded()
+{
     std::function<void()> onEnded;
     {
         std::lock_guard lock(m_mutex);

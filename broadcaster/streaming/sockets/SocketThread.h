@@ -105,6 +105,8 @@ private:
     void enterState(std::uint8_t state);
     void recordError(int code, const QString& text, const QString& operation);
     void closeDescriptor();
+    // Marks the thread ended and tells the owner's end callback, once.
+    void markEnded();
     // Notes how much of what was written the peer has not acknowledged yet;
     // true while some is.
     bool noteUnacknowledged();
