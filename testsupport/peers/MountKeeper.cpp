@@ -37,8 +37,11 @@ void MountKeeper::run()
 {
     while (!m_quit) {
         const int accepted = m_listener.accept(0);
-        if (accepted >= 0)
-            m_sources.push_back({accepted});
+        if (accepted >= 0) {
+            Source source;
+            source.fd = accepted;
+            m_sources.push_back(std::move(source));
+        }
         std::vector<pollfd> fds;
         for (const Source& source : m_sources)
             fds.push_back({source.fd, short(source.ending ? 0 : POLLIN), 0});

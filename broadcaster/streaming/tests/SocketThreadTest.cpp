@@ -1,10 +1,10 @@
 #include "broadcaster/streaming/sockets/SocketThread.h"
 
+#include "testsupport/Eventually.h"
 #include "testsupport/LoopbackPeer.h"
 #include "testsupport/TestEnvironment.h"
 
 #include <chrono>
-#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -13,17 +13,6 @@ namespace {
 
 using namespace test;
 using std::chrono::steady_clock;
-
-// Waits, bounded, for something the socket's own thread brings about.
-bool eventually(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 2000; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
-}
 
 QString portText(int port)
 {

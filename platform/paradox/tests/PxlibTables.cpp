@@ -32,8 +32,9 @@ void makeTable(const QString& path, const std::vector<PxColumn>& columns,
     ASSERT_EQ(PX_create_file(doc, fields, int(columns.size()), QFile::encodeName(path).constData(),
                              pxfFileTypNonIndexDB),
               0);
-    if (codePage != 0)
+    if (codePage != 0) {
         ASSERT_EQ(PX_set_value(doc, "codepage", float(codePage)), 0);
+    }
     if (blobs) {
         const QString mb =
             QFileInfo(path).path() + "/" + QFileInfo(path).completeBaseName() + ".MB";
