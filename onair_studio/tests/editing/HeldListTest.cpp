@@ -1,48 +1,20 @@
 #include "onair_studio/engine/editing/OnAirEditor.h"
 #include "onair_studio/engine/startup_recovery/OnAirFiles.h"
+#include "onair_studio/tests/support/ListHolder.h"
 #include "onair_studio/tests/support/StudioFixture.h"
 #include "studio_common/PlaylistTable.h"
 #include "studio_common/TimeText.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <csignal>
 #include <gtest/gtest.h>
 
 namespace kelvo {
 namespace {
 
 using test::item;
+using test::ListHolder;
 using test::Studio;
-
-// Another program holds the list's append lock and has stopped: a writer
-// stalled in the middle of an append, or a host cut off from its file server.
-class ListHolder
-{
-public:
-    explicit ListHolder(const QString& list)
-    {
-        m_process.start(QStringLiteral(KELVO_DBASE_APPENDER), {list, "Holder", "0", "stop"});
-        m_locked = m_process.waitForReadyRead(30000) && m_process.readLine().trimmed() == "locked";
-    }
-    ~ListHolder() { release(); }
-    ListHolder(const ListHolder&) = delete;
-    ListHolder& operator=(const ListHolder&) = delete;
-
-    bool locked() const { return m_locked; }
-    void release()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(m_process.processId()), SIGKILL);
-        m_process.waitForFinished(30000);
-    }
-
-private:
-    QProcess m_process;
-    bool m_locked = false;
-};
 
 // The studio's timers and the editor's, each call timed on the studio's
 // clock: every wait for a lock sleeps on it.

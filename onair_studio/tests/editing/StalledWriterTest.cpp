@@ -1,3 +1,4 @@
+#include "onair_studio/tests/support/ListHolder.h"
 #include "onair_studio/tests/support/StudioFixture.h"
 #include "platform/core/LineFile.h"
 #include "platform/dbase/TableCopy.h"
@@ -89,30 +90,6 @@ TEST(StalledWriter, TheStudioPlaysOnFromItsListAndFollowsTheNewOneOnceItIsFree)
     EXPECT_EQ(studio.link.songs.last().toStdString(), song("M1", 10).toStdString());
 }
 
-// A process that holds the append lock of a file copied over the current
-// playlist, stopped, until it is killed.
-class StoppedHolder
-{
-public:
-    explicit StoppedHolder(const QString& list)
-    {
-        m_process.start(QStringLiteral(KELVO_DBASE_APPENDER), {list, "Holder", "0", "stop"});
-        EXPECT_TRUE(m_process.waitForReadyRead(30000));
-        EXPECT_EQ(m_process.readLine().trimmed(), "locked");
-    }
-    ~StoppedHolder() { letGo(); }
-    void letGo()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(m_process.processId()), SIGKILL);
-        m_process.waitForFinished(30000);
-    }
-
-private:
-    QProcess m_process;
-};
-
 // A planned show is handed to a studio that plays, while the program that
 // wrote it holds its append lock longer than the studio's list lasts. The
 // studio never falls silent between items: in shuffle mode it plays picks
@@ -178,10 +155,11 @@ TEST_P(HeldHandOver, TheStudioPlaysOnAndThenTheNewListWithoutStart)
 
     const QString list = QDir(studio.dataFolder).filePath(playlist::kCurrentPlaylist);
     dbase::copyTableFile(saved, list);
-    StoppedHolder holder(list);
+    test::ListHolder holder(list);
+    ASSERT_TRUE(holder.locked());
     // Longer than the seven items the shuffle list holds ahead.
     tickAndWatch(600);
-    holder.letGo();
+    holder.release();
     const std::int64_t released = studio.clock.nowMs();
     tickAndWatch(600);
 
